@@ -1,0 +1,17 @@
+// Strict conversion between UTF-16 and UTF-8 at the operating-system edge. Both directions
+// return an empty text for invalid input instead of inserting replacement characters, so a
+// damaged name never silently turns into a different valid one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmora77::platform {
+
+// UTF-16 to UTF-8; empty for empty or invalid input (lone surrogates).
+std::string utf16_to_utf8(std::u16string_view text);
+
+// UTF-8 to UTF-16; empty for empty or invalid input (overlong forms, surrogates, truncation).
+std::u16string utf8_to_utf16(std::string_view text);
+
+}  // namespace pelmora77::platform

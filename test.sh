@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds both builds and runs every test: native (sanitizers) first, then the Windows build
+# under Wine. Ends with one line "N passed, N failed".
+#   ./test.sh [--native | --windows] [-R REGEX] [--bench] [--fuzz]
+set -uo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+phase_native=1
+phase_windows=1
+regex=""
+bench=0
+fuzz=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --native) phase_windows=0 ;;
+    --windows) phase_native=0 ;;
+    -R) regex="$2"; shift ;;
+    --bench) bench=1 ;;
+    --fuzz) fuzz=1 ;;
+    *) echo "usage: $0 [--native|--windows] [-R REGEX] [--bench] [--fuzz]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+source "$root/tools/scripts/setup.sh"
+pelmora_install_packages || exit 1
+
+jobs=$(nproc)
+passed=0
+failed=0
+
+# Adds the test cases of every GoogleTest XML report in $1 to the totals; a test executable that
+# failed in CTest without a failing case in its report (a crash, a leak report at exit) counts
+# as one failed case.
+count_results() {
+  local results_dir=$1 junit=$2
+  local counts
+  counts=$(python3 "$root/tools/scripts/count_gtest.py" "$results_dir" "$junit") || counts="0 1"
+  passed=$((passed + ${counts% *}))
+  failed=$((failed + ${counts#* }))
+}
+
+run_native() {
+  local build="$root/build/linux"
+  local generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  [ -f "$build/CMakeCache.txt" ] && generator=()
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null ||
+    { failed=$((failed + 1)); return; }
+  echo "== native build"
+  if ! cmake --build "$build" -j "$jobs"; then
+    echo "native build failed" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  echo "== native tests"
+  local results="$build/test-results"
+  rm -rf "$results" && mkdir -p "$results"
+  local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
+  [ -n "$regex" ] && args+=(-R "$regex")
+  GTEST_OUTPUT="xml:$results/" ASAN_OPTIONS=detect_leaks=1 ctest "${args[@]}"
+  count_results "$results" "$results/ctest.xml"
+}
+
+run_windows() {
+  local build="$root/build/win32"
+  local generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  [ -f "$build/CMakeCache.txt" ] && generator=()
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null ||
+    { failed=$((failed + 1)); return; }
+  echo "== windows build"
+  if ! cmake --build "$build" -j "$jobs"; then
+    echo "windows build failed" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  echo "== windows tests (Wine)"
+  pelmora_start_wine || { failed=$((failed + 1)); return; }
+  local results="$build/test-results"
+  rm -rf "$results" && mkdir -p "$results"
+  local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
+  [ -n "$regex" ] && args+=(-R "$regex")
+  GTEST_OUTPUT="xml:$(winepath -w "$results")\\" ctest "${args[@]}" </dev/null
+  count_results "$results" "$results/ctest.xml"
+  pelmora_stop_wine
+}
+
+[ $phase_native = 1 ] && run_native
+[ $phase_windows = 1 ] && run_windows
+
+if [ $bench = 1 ]; then
+  build="$root/build/bench"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF \
+    -DPELMORA_SANITIZE=OFF >/dev/null && cmake --build "$build" -j "$jobs" || failed=$((failed + 1))
+fi
+if [ $fuzz = 1 ]; then
+  build="$root/build/fuzz"
+  pelmora_install_packages clang libclang-rt-14-dev || exit 1
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPELMORA_FUZZ=ON -DPELMORA_SANITIZE=OFF -DPELMORA_TESTS=OFF >/dev/null &&
+    cmake --build "$build" -j "$jobs" || failed=$((failed + 1))
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

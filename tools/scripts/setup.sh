@@ -1,0 +1,75 @@
+# Shared by ./test.sh and ./run.sh: installs what the builds need and runs the Wine server.
+# Sourced, not run.
+
+PELMORA_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick cmake ninja-build
+  ccache libgtest-dev libgmock-dev googletest libssl-dev libbenchmark-dev python3)
+
+pelmora_install_packages() {
+  local missing=() package
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386 || return 1
+  fi
+  for package in "${PELMORA_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  local sudo=()
+  [ "$(id -u)" != 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq >/dev/null || return 1
+  "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null || return 1
+}
+
+# Wine: a private prefix, no debug output, no crash dialog (a crashing test must fail, not hang),
+# one server started inside the X display before the first program.
+export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
+export WINEDEBUG=-all
+export WINEARCH=win32
+pelmora_xvfb_pid=""
+
+pelmora_start_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    pelmora_xvfb_pid=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && return 0
+      kill -0 "$pelmora_xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    unset DISPLAY
+  done
+  echo "cannot start Xvfb" >&2
+  return 1
+}
+
+pelmora_start_wine() {
+  pelmora_start_display || return 1
+  trap pelmora_stop_wine EXIT
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Preparing the Wine prefix $WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  return 0
+}
+
+pelmora_stop_wine() {
+  wineserver -k >/dev/null 2>&1
+  if [ -n "$pelmora_xvfb_pid" ]; then
+    kill "$pelmora_xvfb_pid" 2>/dev/null
+    wait "$pelmora_xvfb_pid" 2>/dev/null
+    pelmora_xvfb_pid=""
+  fi
+}
