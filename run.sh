@@ -9,12 +9,14 @@ root=$(pwd)
 source "$root/tools/scripts/setup.sh"
 pelmora_install_packages || exit 1
 
-build="$root/build/win32"
+# The x86_64 build of the program runs under the 64-bit Wine (this kind of machine cannot run
+# 32-bit code); build/win32 holds the i686 program that is delivered.
+build="$root/build/win64"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 [ -f "$build/CMakeCache.txt" ] && generator=()
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null || exit 1
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" --target pelmora_dovoruzudi || exit 1
 program="$build/app/pelmora_dovoruzudi.exe"
 
@@ -28,7 +30,7 @@ pelmora_start_wine || exit 1
 
 # Register the base for the user where the legacy platform keeps its list; a UTF-16 .reg file
 # keeps the Russian title intact whatever the locale.
-demo_windows="$(winepath -w "$demo")"
+demo_windows="$(pelmora_wine_path "$demo")"
 [[ "$demo_windows" == *\\ ]] || demo_windows="$demo_windows\\"
 reg_file="$root/build/demo-base.reg"
 {
@@ -38,17 +40,18 @@ reg_file="$root/build/demo-base.reg"
   printf '[HKEY_CURRENT_USER\\Software\\Pelmora77\\Dovoruzudi\\Settings]\r\n'
   printf '"LauncherLastDatabasePath"="%s"\r\n' "${demo_windows//\\/\\\\}"
 } | iconv -f UTF-8 -t UTF-16 >"$reg_file"
-wine regedit /S "$(winepath -w "$reg_file")" </dev/null >/dev/null 2>&1
-wineserver -w
+# regedit returns when the keys are written; the server keeps running (persistent), so there is
+# nothing to wait for.
+"$PELMORA_WINE" regedit /S "$(pelmora_wine_path "$reg_file")" </dev/null >/dev/null 2>&1
 
 if [ $headless = 0 ]; then
-  wine "$program" </dev/null
+  "$PELMORA_WINE" "$program" </dev/null
   status=$?
   pelmora_stop_wine
   exit $status
 fi
 
-wine "$program" </dev/null >/dev/null 2>&1 &
+"$PELMORA_WINE" "$program" </dev/null >/dev/null 2>&1 &
 wine_pid=$!
 shown=0
 for _ in $(seq 1 100); do
@@ -64,7 +67,7 @@ if [ $shown = 1 ]; then
   sleep 2
   import -window root "$root/build/run-screenshot.png" && echo "screenshot: build/run-screenshot.png"
   # taskkill without /F asks the windows to close, so the program ends through its own path.
-  wine taskkill /IM pelmora_dovoruzudi.exe </dev/null >/dev/null 2>&1
+  "$PELMORA_WINE" taskkill /IM pelmora_dovoruzudi.exe </dev/null >/dev/null 2>&1
   for _ in $(seq 1 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
   wait "$wine_pid"
   status=$?
