@@ -132,21 +132,50 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
   return finish(result, out);
 }
 
-// Brings one digit down into the running remainder and subtracts the divisor as often as it
-// fits (at most nine times); returns that count, the next quotient digit.
-int long_division_step(std::string& remainder, char digit, std::string_view divisor) {
-  if (remainder == "0") {
-    remainder[0] = digit;
-  } else {
-    remainder.push_back(digit);
+// The running remainder of a long division. Each digit brought down yields the next quotient
+// digit: how often the divisor can be subtracted (at most nine times). A divisor of up to 18
+// digits keeps the remainder in 64 bits (remainder x 10 + 9 stays below 10^19), which gives the
+// same digits as subtracting digit strings at a fraction of the cost; longer divisors subtract
+// digit strings.
+class LongDivision {
+ public:
+  explicit LongDivision(std::string_view divisor) : divisor_(divisor) {
+    small_ = divisor.size() <= 18;
+    if (!small_) return;
+    for (const char c : divisor) small_divisor_ = small_divisor_ * 10 + static_cast<uint64_t>(c - '0');
   }
-  int count = 0;
-  while (compare_views(remainder, divisor) >= 0) {
-    subtract_in_place(remainder, divisor);
-    ++count;
+
+  int step(char digit) {
+    if (small_) {
+      small_remainder_ = small_remainder_ * 10 + static_cast<uint64_t>(digit - '0');
+      const uint64_t count = small_remainder_ / small_divisor_;
+      small_remainder_ -= count * small_divisor_;
+      return static_cast<int>(count);
+    }
+    if (remainder_ == "0") {
+      remainder_[0] = digit;
+    } else {
+      remainder_.push_back(digit);
+    }
+    int count = 0;
+    while (compare_views(remainder_, divisor_) >= 0) {
+      subtract_in_place(remainder_, divisor_);
+      ++count;
+    }
+    return count;
   }
-  return count;
-}
+
+  bool remainder_is_zero() const { return small_ ? small_remainder_ == 0 : remainder_ == "0"; }
+
+  std::string remainder() const { return small_ ? std::to_string(small_remainder_) : remainder_; }
+
+ private:
+  std::string_view divisor_;
+  bool small_ = false;
+  uint64_t small_divisor_ = 0;
+  uint64_t small_remainder_ = 0;
+  std::string remainder_ = "0";
+};
 
 // Appends a quotient digit; a quotient of "0" is replaced, so it never has leading zeros.
 void append_quotient_digit(std::string& quotient, int digit) {
@@ -448,18 +477,16 @@ int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal result;
   result.negative = x->negative != y->negative;
   result.digits.clear();
-  std::string remainder = "0";
-  for (const char digit : dividend) {
-    append_quotient_digit(result.digits, long_division_step(remainder, digit, divisor));
-  }
-  if (remainder != "0") {
+  LongDivision division(divisor);
+  for (const char digit : dividend) append_quotient_digit(result.digits, division.step(digit));
+  if (!division.remainder_is_zero()) {
     int64_t groups = 0;
     if (!fraction_groups(*x, *y, groups)) return kDecimalFailed;
     const int64_t limit = 9 * groups;
     int64_t produced = 0;
-    while (remainder != "0" && produced < limit) {
+    while (!division.remainder_is_zero() && produced < limit) {
       if (result.digits.size() >= kMaxDecimalDigits) return kDecimalFailed;
-      append_quotient_digit(result.digits, long_division_step(remainder, '0', divisor));
+      append_quotient_digit(result.digits, division.step('0'));
       ++produced;
     }
     // The last digit is truncated, not rounded.
@@ -488,7 +515,9 @@ int decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal result;
   result.negative = x->negative;
   result.scale = scale;
-  for (const char digit : dividend) long_division_step(result.digits, digit, divisor);
+  LongDivision division(divisor);
+  for (const char digit : dividend) division.step(digit);
+  result.digits = division.remainder();
   return finish(result, out) ? kDecimalOk : kDecimalFailed;
 }
 

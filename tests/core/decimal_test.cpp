@@ -305,6 +305,10 @@ TEST(Decimal, Division) {
       {Op::divide, "-6", "-3", "2"},
       {Op::divide, "123456789012", "3", "41152263004"},
       {Op::divide, power_of_ten(4095), "2", "5" + repeat('0', 4094)},
+      // Divisors beyond 18 digits.
+      {Op::divide, "98765432109876543210987654321", "12345678901234567890",
+       "8000000072.900000663470006037570054941"},
+      {Op::divide, "-1", "3333333333333333333.3", "-0.000000000000000000300000000000000000003"},
       // A 4096-digit dividend leaves no room for the fraction digits of a non-terminating
       // quotient.
       {Op::divide, power_of_ten(4095), "3", "fail"},
@@ -327,6 +331,9 @@ TEST(Decimal, Remainder) {
       {Op::remainder, "10", "2.5", "0"},
       {Op::remainder, "2", "7", "2"},
       {Op::remainder, kNines4096, "10", "9"},
+      {Op::remainder, "98765432109876543210987654321", "12345678901234567890",
+       "11111119202098766241"},
+      {Op::remainder, "-1", "3333333333333333333.3", "-1"},
       {Op::remainder, "1", kTiny, "fail"},
   });
   Decimal out;
