@@ -71,10 +71,9 @@ void subtract_in_place(std::string& a, std::string_view b) {
   strip_leading_zeros(a);
 }
 
-// Magnitudes of equal scale added right-aligned; false when the carry crosses the bound.
-bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
-  if (a.size() < b.size()) std::swap(a, b);
-  sum.assign(a);
+// Adds b into sum right-aligned (sum at least as long as b); returns the carry out of the
+// first digit.
+int add_into(std::string& sum, std::string_view b) {
   int carry = 0;
   std::size_t si = sum.size();
   std::size_t bi = b.size();
@@ -85,7 +84,14 @@ bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
     carry = digit >= 10 ? 1 : 0;
     sum[si] = static_cast<char>('0' + digit - carry * 10);
   }
-  if (carry == 0) return true;
+  return carry;
+}
+
+// Magnitudes of equal scale added right-aligned; false when the carry crosses the bound.
+bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
+  if (a.size() < b.size()) std::swap(a, b);
+  sum.assign(a);
+  if (add_into(sum, b) == 0) return true;
   if (sum.size() >= kMaxDecimalDigits) return false;
   sum.insert(sum.begin(), '1');
   return true;
@@ -133,16 +139,25 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
 }
 
 // The running remainder of a long division. Each digit brought down yields the next quotient
-// digit: how often the divisor can be subtracted (at most nine times). A divisor of up to 18
-// digits keeps the remainder in 64 bits (remainder x 10 + 9 stays below 10^19), which gives the
-// same digits as subtracting digit strings at a fraction of the cost; longer divisors subtract
-// digit strings.
+// digit: how often the divisor fits into the remainder (at most nine times). A divisor of up to
+// 18 digits keeps the remainder in 64 bits (remainder x 10 + 9 stays below 10^19); a longer one
+// compares the remainder with the divisor's nine multiples, made once, and subtracts the largest
+// that fits. Both give exactly the digits of repeated subtraction at a fraction of its cost.
 class LongDivision {
  public:
-  explicit LongDivision(std::string_view divisor) : divisor_(divisor) {
+  explicit LongDivision(std::string_view divisor) {
     small_ = divisor.size() <= 18;
-    if (!small_) return;
-    for (const char c : divisor) small_divisor_ = small_divisor_ * 10 + static_cast<uint64_t>(c - '0');
+    if (small_) {
+      for (const char c : divisor) {
+        small_divisor_ = small_divisor_ * 10 + static_cast<uint64_t>(c - '0');
+      }
+      return;
+    }
+    multiples_[1].assign(divisor);
+    for (std::size_t k = 2; k < multiples_.size(); ++k) {
+      multiples_[k] = multiples_[k - 1];
+      if (add_into(multiples_[k], divisor) != 0) multiples_[k].insert(multiples_[k].begin(), '1');
+    }
   }
 
   int step(char digit) {
@@ -157,12 +172,12 @@ class LongDivision {
     } else {
       remainder_.push_back(digit);
     }
-    int count = 0;
-    while (compare_views(remainder_, divisor_) >= 0) {
-      subtract_in_place(remainder_, divisor_);
+    std::size_t count = 0;
+    while (count + 1 < multiples_.size() && compare_views(remainder_, multiples_[count + 1]) >= 0) {
       ++count;
     }
-    return count;
+    if (count > 0) subtract_in_place(remainder_, multiples_[count]);
+    return static_cast<int>(count);
   }
 
   bool remainder_is_zero() const { return small_ ? small_remainder_ == 0 : remainder_ == "0"; }
@@ -170,10 +185,10 @@ class LongDivision {
   std::string remainder() const { return small_ ? std::to_string(small_remainder_) : remainder_; }
 
  private:
-  std::string_view divisor_;
   bool small_ = false;
   uint64_t small_divisor_ = 0;
   uint64_t small_remainder_ = 0;
+  std::array<std::string, 10> multiples_;  // k x divisor at index k, for long divisors
   std::string remainder_ = "0";
 };
 
