@@ -16,7 +16,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool has_valid_invariants(const Decimal& value) {
   if (value.digits.empty() || value.digits.size() > kMaxDecimalDigits) return false;
   if (value.scale > kMaxDecimalScale) return false;
-  return std::all_of(value.digits.begin(), value.digits.end(), is_digit);
+  // A plain loop: every operation checks its operands, so this runs on every call.
+  for (const char c : value.digits) {
+    if (static_cast<unsigned char>(c - '0') > 9) return false;
+  }
+  return true;
 }
 
 void strip_leading_zeros(std::string& digits) {
