@@ -3,30 +3,25 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/cp1251.h"
+
 namespace pelmora77::database {
 
 namespace {
 
-// Bytes 0x80-0xFF. 0x98 is unassigned in the code page and kept as U+0098 so that every byte
-// of a stored field survives a round trip.
-constexpr std::array<uint16_t, 128> kHighHalf = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // C8
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // D0
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // D8
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
-};
+// Bytes 0x80-0xFF as code points. 0x98 is unassigned in the code page and kept as U+0098 so
+// that every byte of a stored field survives a round trip.
+const std::array<uint16_t, 128>& high_half() {
+  static const std::array<uint16_t, 128> table = [] {
+    std::array<uint16_t, 128> entries{};
+    for (unsigned i = 0; i < entries.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(0x80 + i);
+      entries[i] = byte == 0x98 ? 0x0098 : static_cast<uint16_t>(text::cp1251_unit(byte));
+    }
+    return entries;
+  }();
+  return table;
+}
 
 bool is_ascii_space(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
 
@@ -45,7 +40,7 @@ void append_utf8(std::string& out, uint32_t code_point) {
 
 }  // namespace
 
-uint32_t dbf_code_point(uint8_t byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
+uint32_t dbf_code_point(uint8_t byte) { return byte < 0x80 ? byte : high_half()[byte - 0x80]; }
 
 std::string trim_ascii_spaces(const std::string& text) {
   size_t begin = 0;
@@ -106,9 +101,10 @@ std::string encode_dbf_text(const std::string& utf8) {
       out.push_back(static_cast<char>(code_point));
       continue;
     }
+    const auto& table = high_half();
     size_t index = 0;
-    while (index < kHighHalf.size() && kHighHalf[index] != code_point) ++index;
-    if (index == kHighHalf.size()) {
+    while (index < table.size() && table[index] != code_point) ++index;
+    if (index == table.size()) {
       throw std::runtime_error("value contains a character outside Windows-1251");
     }
     out.push_back(static_cast<char>(0x80 + index));
