@@ -50,7 +50,8 @@ std::vector<uint8_t> python_raw(const std::vector<uint8_t>& data, int level) {
   std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                static_cast<std::streamsize>(data.size()));
   const std::string command =
-      "python3 -c \"import sys,zlib;c=zlib.compressobj(" + std::to_string(level) +
+      std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") +
+      " -c \"import sys,zlib;c=zlib.compressobj(" + std::to_string(level) +
       ",zlib.DEFLATED,-15);d=open(sys.argv[1],'rb').read();"
       "open(sys.argv[2],'wb').write(c.compress(d)+c.flush())\" '" +
       input.string() + "' '" + output.string() + "' 2>/dev/null";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -76,17 +77,25 @@ TEST(RawDeflate, InflatesZlibOutputOfEveryLevelAndStrategy) {
 
 // python3's own zlib, run as a child process: an encoder that shares no code with this build.
 TEST(RawDeflate, InflatesMebibyteMadeByPython) {
-  if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  // The system's interpreter: version-manager shims in front of it take seconds to start.
+  const std::string python =
+      std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import zlib' >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no python3";
+  }
   test::TempDir dir;
   const std::string script =
-      "import sys, zlib\n"
-      "data = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(1 << 20)) + b'abc' * 1000\n"
+      "import random, sys, zlib\n"
+      "r = random.Random(1)\n"
+      "parts = (r.randbytes(r.randrange(1, 40)) + b'words repeated ' * r.randrange(1, 5)\n"
+      "         for _ in range(30000))\n"
+      "data = b''.join(parts)[:1 << 20]\n"
       "open(sys.argv[1] + '/input', 'wb').write(data)\n"
       "for level in (1, 6, 9):\n"
       "    c = zlib.compressobj(level, zlib.DEFLATED, -15)\n"
       "    open(sys.argv[1] + '/level%d' % level, 'wb').write(c.compress(data) + c.flush())\n";
   test::write_file(dir / "make.py", script);
-  const std::string command = "python3 '" + (dir / "make.py").string() + "' '" +
+  const std::string command = python + " '" + (dir / "make.py").string() + "' '" +
                               dir.path().string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const auto input = test::read_file(dir / "input");
