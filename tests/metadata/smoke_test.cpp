@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "metadata/metadata_stream_reader.h"
+TEST(Smoke, Builds) { SUCCEED(); }
