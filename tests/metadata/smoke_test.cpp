@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "metadata/metadata_stream_reader.h"
-TEST(Smoke, Builds) { SUCCEED(); }
