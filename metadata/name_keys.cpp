@@ -164,6 +164,8 @@ std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t len
   std::vector<std::u16string> fields;
   std::u16string field;
   bool in_quotes = false;
+  // A quoted empty field at the end of a line is still a field: "{\"1\",\"\"}" has two.
+  bool field_quoted = false;
   for (size_t i = 0; i < length; ++i) {
     const char16_t c = text[i];
     if (c == u'"') {
@@ -172,17 +174,19 @@ std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t len
         ++i;
       } else {
         in_quotes = !in_quotes;
+        field_quoted = true;
       }
       continue;
     }
     if (c == u',' && !in_quotes) {
       fields.push_back(std::move(field));
       field.clear();
+      field_quoted = false;
       continue;
     }
     if (in_quotes) field.push_back(c);
   }
-  if (in_quotes || !field.empty()) {
+  if (in_quotes || !field.empty() || field_quoted) {
     fields.push_back(std::move(field));
   } else if (length > 0 && text[length - 1] == u',') {
     fields.emplace_back();
