@@ -1,6 +1,8 @@
 // Name keys, decimal conversions and quoted-field splitting shared by the model loaders.
 #include "metadata/name_keys.h"
 
+#include "core/text.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -108,13 +110,7 @@ bool is_metadata_id_text(const std::u16string& text) {
   return true;
 }
 
-bool is_decimal_digits(const std::u16string& text) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (!is_wide_digit(c)) return false;
-  }
-  return true;
-}
+bool is_decimal_digits(const std::u16string& text) { return text::is_all_digits(text); }
 
 int32_t parse_non_negative_decimal(const std::u16string& text) {
   constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
