@@ -2,6 +2,7 @@
 #include "metadata/links_and_numberers.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -215,6 +216,8 @@ void read_links_and_numberers(ApplicationModel& model, const MetadataStreamText&
     return;
   } catch (const LinkFailure& error) {
     failure = error.text;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     failure = widen(error.what());
   }
