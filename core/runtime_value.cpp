@@ -17,6 +17,11 @@ RuntimeValue::RuntimeValue(const RuntimeValue& other)
                                                  : other.typed),
       copy_typed_deep(false) {}
 
+RuntimeValue& RuntimeValue::operator=(const RuntimeValue& other) {
+  if (this != &other) *this = RuntimeValue(other);
+  return *this;
+}
+
 RuntimeValue RuntimeValue::from_boolean(bool value) {
   RuntimeValue result;
   result.kind = runtime_kind::boolean;

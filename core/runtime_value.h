@@ -2,8 +2,8 @@
 // integer, a boolean, a UTF-8 text or an object handle of text and context), optionally
 // carrying the applied value it stands for as an immutable shared payload.
 //
-// Promises to callers: a plain value; copies share the payload unless the source asks for a
-// deep copy (`copy_typed_deep`), and a copy never asks for one itself.
+// Promises to callers: a plain value; copies (constructed or assigned) share the payload unless
+// the source asks for a deep copy (`copy_typed_deep`), and a copy never asks for one itself.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,7 @@ struct RuntimeValue {
   RuntimeValue() = default;
   RuntimeValue(const RuntimeValue& other);
   RuntimeValue(RuntimeValue&&) noexcept = default;
-  RuntimeValue& operator=(const RuntimeValue&) = default;
+  RuntimeValue& operator=(const RuntimeValue& other);
   RuntimeValue& operator=(RuntimeValue&&) noexcept = default;
   ~RuntimeValue() = default;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/decimal.h"
 #include "core/calendar_date.h"
+#include "core/decimal.h"
 #include "core/v7_value.h"
 
 namespace pelmora77::value {

@@ -15,9 +15,9 @@ bool scope_is_shown(const Reference& reference) {
 
 // Compares the UTF-8 of `wide` with the start of `text` and drops the matched part.
 bool consume_wide(std::string_view& text, std::u16string_view wide) {
-  const std::string utf8 = wide_to_utf8(wide);
-  if (text.substr(0, utf8.size()) != utf8) return false;
-  text.remove_prefix(utf8.size());
+  const size_t length = utf8_length(wide);
+  if (text.size() < length || !wide_equals_utf8(wide, text.substr(0, length))) return false;
+  text.remove_prefix(length);
   return true;
 }
 
@@ -57,10 +57,16 @@ const char* object_kind_type_name(int32_t value_kind) {
 }
 
 std::string reference_identity_text(const Reference& reference) {
-  std::string text(identity_prefix);
-  text.append(wide_to_utf8(reference.object_kind)).append(1, '.');
-  text.append(wide_to_utf8(reference.metadata));
-  if (scope_is_shown(reference)) text.append(1, '.').append(wide_to_utf8(reference.type_scope));
+  std::string text;
+  text.reserve(identity_prefix.size() + 2 * (reference.object_kind.size() +
+                                             reference.metadata.size() + 1));
+  text.append(identity_prefix);
+  append_utf8(text, reference.object_kind);
+  text.append(1, '.');
+  append_utf8(text, reference.metadata);
+  if (!scope_is_shown(reference)) return text;
+  text.append(1, '.');
+  append_utf8(text, reference.type_scope);
   return text;
 }
 

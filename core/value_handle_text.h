@@ -17,7 +17,7 @@ const char* object_kind_type_name(int32_t value_kind);
 // non-empty and differs from the metadata name; UTF-8.
 std::string reference_identity_text(const Reference& reference);
 
-// True when `text` equals reference_identity_text(reference); builds only the pieces.
+// True when `text` equals reference_identity_text(reference), without building it.
 bool reference_identity_text_equals(const Reference& reference, std::string_view text);
 
 // The enumeration value name for kind 12 when it is non-empty, else the storage identity.

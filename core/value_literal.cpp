@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "core/calendar_date.h"
 #include "core/decimal.h"
 #include "core/text.h"
-#include "core/calendar_date.h"
 #include "core/value_date_number.h"
 
 namespace pelmora77::value {

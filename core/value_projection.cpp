@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "core/calendar_date.h"
 #include "core/decimal.h"
 #include "core/integer_text.h"
 #include "core/phase_scope.h"
 #include "core/text.h"
-#include "core/calendar_date.h"
 #include "core/value_handle_text.h"
 #include "core/value_reference.h"
 #include "core/value_utf8.h"
@@ -31,16 +31,34 @@ bool has_no_scalar_texts(const V7Value& v) {
   return v.text.empty() && v.number.empty() && v.date.empty();
 }
 
+// Runs `parse` over the ASCII form of `text`; false when a unit is not ASCII. Short texts (all
+// dates and common numbers) are narrowed on the stack: the check runs on every restore.
+template <class Parse>
+bool parse_ascii(const std::u16string& text, Parse parse) {
+  char buffer[64];
+  if (text.size() > sizeof(buffer)) {
+    std::string ascii;
+    return wide_to_ascii(text, ascii) && parse(ascii.data(), ascii.size());
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return false;
+    buffer[i] = static_cast<char>(text[i]);
+  }
+  return parse(buffer, text.size());
+}
+
 bool date_text_is_valid(const std::u16string& date) {
-  std::string ascii;
-  V7Date parsed;
-  return wide_to_ascii(date, ascii) && parse_date_time(ascii.data(), ascii.size(), parsed);
+  return parse_ascii(date, [](const char* bytes, size_t length) {
+    V7Date parsed;
+    return parse_date_time(bytes, length, parsed);
+  });
 }
 
 bool number_text_is_valid(const std::u16string& number) {
-  std::string ascii;
-  Decimal parsed;
-  return wide_to_ascii(number, ascii) && parse_decimal(ascii.data(), ascii.size(), parsed);
+  return parse_ascii(number, [](const char* bytes, size_t length) {
+    Decimal parsed;
+    return parse_decimal(bytes, length, parsed);
+  });
 }
 
 // A whole 64-bit integer number becomes run-time kind 1; every other text stays a text.

@@ -101,13 +101,25 @@ bool decode_sequence(const unsigned char* bytes, size_t count, size_t& position,
 
 std::string wide_to_utf8(const char16_t* units, size_t count) {
   std::string out;
-  out.reserve(count);
-  char bytes[4];
-  size_t position = 0;
-  while (position < count) {
-    out.append(bytes, encode(next_code_point(units, count, position), bytes));
-  }
+  append_utf8(out, std::u16string_view(units, count));
   return out;
+}
+
+void append_utf8(std::string& out, std::u16string_view text) {
+  // Sized once and written in place: every text that enters the run time passes here.
+  const size_t start = out.size();
+  out.resize(start + utf8_length(text));
+  char* cursor = out.data() + start;
+  size_t position = 0;
+  while (position < text.size()) {
+    const char16_t unit = text[position];
+    if (unit < 0x80) {
+      *cursor++ = static_cast<char>(unit);
+      ++position;
+      continue;
+    }
+    cursor += encode(next_code_point(text.data(), text.size(), position), cursor);
+  }
 }
 
 bool utf8_to_wide(const char* bytes, size_t count, std::u16string& out) {
@@ -123,14 +135,38 @@ bool utf8_to_wide(const char* bytes, size_t count, std::u16string& out) {
   return true;
 }
 
+size_t utf8_length(std::u16string_view wide) {
+  size_t length = 0;
+  size_t position = 0;
+  while (position < wide.size()) {
+    if (wide[position] < 0x80) {
+      ++length;
+      ++position;
+      continue;
+    }
+    const char32_t code_point = next_code_point(wide.data(), wide.size(), position);
+    length += code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+  }
+  return length;
+}
+
 bool wide_equals_utf8(std::u16string_view wide, std::string_view utf8) {
+  // Restoring checks every text this way, so ASCII units are compared without encoding.
   char bytes[4];
   size_t position = 0;
   size_t offset = 0;
   while (position < wide.size()) {
+    const char16_t unit = wide[position];
+    if (unit < 0x80) {
+      if (offset == utf8.size() || utf8[offset] != static_cast<char>(unit)) return false;
+      ++position;
+      ++offset;
+      continue;
+    }
     const size_t length = encode(next_code_point(wide.data(), wide.size(), position), bytes);
-    if (utf8.size() - offset < length || utf8.compare(offset, length, bytes, length) != 0) {
-      return false;
+    if (utf8.size() - offset < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+      if (utf8[offset + i] != bytes[i]) return false;
     }
     offset += length;
   }

@@ -412,6 +412,10 @@ TEST(ValueBridge, DeepCopyOfThePayload) {
   EXPECT_NE(deep.typed, r.typed);
   EXPECT_EQ(deep.typed->text, u"x");
   EXPECT_FALSE(deep.copy_typed_deep);
+  RuntimeValue assigned;
+  assigned = r;
+  EXPECT_NE(assigned.typed, r.typed);
+  EXPECT_FALSE(assigned.copy_typed_deep);
   RuntimeValue moved = std::move(r);
   EXPECT_TRUE(moved.copy_typed_deep);
 }
