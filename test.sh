@@ -63,17 +63,25 @@ run_native() {
   count_results "$results" "$results/ctest.xml"
 }
 
-run_windows() {
-  local build="$root/build/win32"
+# Configures and builds one cross build: $1 folder, $2 toolchain file, $3 tests ON/OFF.
+build_windows() {
+  local build=$1 toolchain=$2 tests=$3
   local generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  [ -f "$build/CMakeCache.txt" ] && generator=()
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null ||
-    { failed=$((failed + 1)); return; }
-  echo "== windows build"
-  if ! cmake --build "$build" -j "$jobs"; then
-    echo "windows build failed" >&2
+  command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DPELMORA_TESTS="$tests" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" >/dev/null && cmake --build "$build" -j "$jobs"
+}
+
+run_windows() {
+  echo "== windows build (i686 program)"
+  if ! build_windows "$root/build/win32" toolchain-mingw32.cmake OFF; then
+    echo "i686 windows build failed" >&2
+    failed=$((failed + 1))
+  fi
+  echo "== windows build (x86_64, tests)"
+  local build="$root/build/win64"
+  if ! build_windows "$build" toolchain-mingw64.cmake ON; then
+    echo "x86_64 windows build failed" >&2
     failed=$((failed + 1))
     return
   fi
@@ -83,7 +91,7 @@ run_windows() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  GTEST_OUTPUT="xml:$(winepath -w "$results")\\" ctest "${args[@]}" </dev/null
+  GTEST_OUTPUT="xml:$(pelmora_wine_path "$results")\\" ctest "${args[@]}" </dev/null
   count_results "$results" "$results/ctest.xml"
   pelmora_stop_wine
 }

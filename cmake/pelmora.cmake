@@ -8,8 +8,10 @@ if(WIN32)
                           WINVER=0x0A00)
   add_compile_options(-Wall -Wextra -O2 -g0)
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # The program may use the whole 4 GiB address space on 64-bit Windows.
-  set(PELMORA_EXE_LINK_OPTIONS -Wl,--large-address-aware)
+  # The 32-bit program may use the whole 4 GiB address space on 64-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(PELMORA_EXE_LINK_OPTIONS -Wl,--large-address-aware)
+  endif()
 else()
   option(PELMORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
   if(PELMORA_SANITIZE)

@@ -1,14 +1,11 @@
 # Shared by ./test.sh and ./run.sh: installs what the builds need and runs the Wine server.
 # Sourced, not run.
 
-PELMORA_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick cmake ninja-build
+PELMORA_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth x11-utils imagemagick cmake ninja-build
   ccache libgtest-dev libgmock-dev googletest libssl-dev libbenchmark-dev python3)
 
 pelmora_install_packages() {
   local missing=() package
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386 || return 1
-  fi
   for package in "${PELMORA_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
@@ -24,9 +21,16 @@ pelmora_install_packages() {
 
 # Wine: a private prefix, no debug output, no crash dialog (a crashing test must fail, not hang),
 # one server started inside the X display before the first program.
+# The tests and ./run.sh use the 64-bit Wine with the x86_64 build (build/win64): machines of
+# this kind cannot execute 32-bit Linux code, which the 32-bit Wine needs. The i686 program
+# (build/win32) is the deliverable and is built alongside.
+PELMORA_WINE=/usr/lib/wine/wine64
+PELMORA_WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG=-all
-export WINEARCH=win32
+export WINEARCH=win64
+export WINELOADER=$PELMORA_WINE
+export WINESERVER=$PELMORA_WINESERVER
 pelmora_xvfb_pid=""
 
 pelmora_start_display() {
@@ -54,19 +58,24 @@ pelmora_start_wine() {
   trap pelmora_stop_wine EXIT
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Preparing the Wine prefix $WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
-    wineserver -w
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$PELMORA_WINE" wineboot -i </dev/null >/dev/null 2>&1
+    "$PELMORA_WINESERVER" -w
+    "$PELMORA_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >/dev/null 2>&1
-    wineserver -w
+    "$PELMORA_WINESERVER" -w
   fi
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  "$PELMORA_WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$PELMORA_WINE" cmd /c exit </dev/null >/dev/null 2>&1
   return 0
 }
 
+# Windows path of a Unix path, for programs run under Wine.
+pelmora_wine_path() {
+  "$PELMORA_WINE" winepath -w "$1" 2>/dev/null
+}
+
 pelmora_stop_wine() {
-  wineserver -k >/dev/null 2>&1
+  "$PELMORA_WINESERVER" -k >/dev/null 2>&1
   if [ -n "$pelmora_xvfb_pid" ]; then
     kill "$pelmora_xvfb_pid" 2>/dev/null
     wait "$pelmora_xvfb_pid" 2>/dev/null

@@ -1,0 +1,48 @@
+// 64-bit FNV-1a with the system's own offset basis. Hashed file names, settings keys, cache files
+// and their signatures are all made with this one basis, so that every writer and reader of them
+// agrees; a value made with another basis simply never matches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmora77 {
+
+// The system's own start value (not the published FNV-1a basis).
+inline constexpr uint64_t kFnvOffsetBasis64 = 0x14650FB0739D0383ULL;
+inline constexpr uint64_t kFnvPrime64 = 0x100000001B3ULL;
+
+// One step: xor the byte in, multiply by the prime modulo 2^64.
+constexpr uint64_t fnv1a64_byte(uint64_t hash, uint8_t byte) {
+  return (hash ^ byte) * kFnvPrime64;
+}
+
+// FNV-1a over bytes, continuing from hash (the offset basis for a fresh hash).
+constexpr uint64_t fnv1a64(std::string_view bytes, uint64_t hash = kFnvOffsetBasis64) {
+  for (const char c : bytes) hash = fnv1a64_byte(hash, static_cast<uint8_t>(c));
+  return hash;
+}
+
+inline uint64_t fnv1a64_bytes(const void* data, size_t size, uint64_t hash = kFnvOffsetBasis64) {
+  return fnv1a64(std::string_view(static_cast<const char*>(data), size), hash);
+}
+
+// FNV-1a over UTF-16 units, each fed as four bytes least significant first (the unit's low byte,
+// its high byte, then two zero bytes): the hash of texts turned into names.
+constexpr uint64_t fnv1a64_utf16_units(std::u16string_view text, uint64_t hash = kFnvOffsetBasis64) {
+  for (const char16_t unit : text) {
+    hash = fnv1a64_byte(hash, static_cast<uint8_t>(unit & 0xFF));
+    hash = fnv1a64_byte(hash, static_cast<uint8_t>(unit >> 8));
+    hash = fnv1a64_byte(hash, 0);
+    hash = fnv1a64_byte(hash, 0);
+  }
+  return hash;
+}
+
+// fnv1a64_utf16_units of the text as 16 lower-case hexadecimal digits: the names of entries of
+// the interface-state store and the settings keys of windows and dialogs.
+std::u16string hash_text_to_hex_id(std::u16string_view text);
+
+}  // namespace pelmora77
