@@ -26,8 +26,11 @@ std::atomic<uint64_t> journal_sequence{0};
 void release_setup(FileTransaction::State& state) {
   state.owner_lease.reset();
   if (!state.journal.empty()) {
-    std::error_code ignored;
-    fs::remove_all(to_fs_path(state.journal), ignored);
+    try {
+      remove_transaction_journal(state.journal);
+    } catch (const std::exception&) {
+      // Without a manifest the journal is removed by the next recovery.
+    }
     state.journal.clear();
   }
   state.targets.clear();

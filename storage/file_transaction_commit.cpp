@@ -178,6 +178,14 @@ void FileTransaction::commit() {
   replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version, durable);
   reach_commit_step("manifest-final");
   state.committed = true;
+  // A deleted target's handle moved with it into the journal; closing it now lets the journal
+  // be removed (Windows keeps a file with an open handle until the handle closes).
+  for (const size_t i : applied) {
+    Target& target = state.targets[i];
+    if (!target.remove) continue;
+    target.data_lock = ExclusiveRangeLock();
+    forget_cached_file(target.path);
+  }
   if (!durable) return;
   try {
     reach_commit_step("retire-journal");

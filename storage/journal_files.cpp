@@ -133,7 +133,10 @@ void copy_journal_file_to_path(const std::u16string& journal_file, const std::u1
   platform::OsFile source = open_journal_source(journal_file);
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
-  options.share = platform::share_none;
+  // Shared: the process's cache of data files may still hold a handle of a target it restores
+  // (a deleted target moved back, say); an exclusive open would then fail until the process ends.
+  // The caller's target lease keeps every other writer away.
+  options.share = platform::share_all;
   options.disposition = disposition;
   options.write_through = flush;
   platform::OsFile destination = open_or_throw(destination_path, options, "CreateFileW transaction target");

@@ -135,15 +135,26 @@ void remove_owned_journal(const std::u16string& journal, std::unique_ptr<PacketL
 
 }  // namespace
 
+// A journal holds only files (the older layout's journal folder also holds the journals of
+// others, which are left alone). Each file is deleted on its own and the folder last: a bounded
+// walk, so a file that cannot go yet ends in an error rather than a retry without end.
 void remove_transaction_journal(const std::u16string& journal) {
   const fs::path path = to_fs_path(journal);
   std::error_code error;
-  if (!fs::remove(path, error) && error) {
-    error.clear();
-    fs::remove_all(path, error);
+  if (fs::remove(path, error)) return;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator item(path, error), end; !error && item != end; item.increment(error)) {
+    std::error_code kind;
+    if (!item->is_directory(kind)) files.push_back(item->path());
   }
+  bool failed = static_cast<bool>(error);
+  for (const auto& file : files) failed = !platform::delete_file(from_fs_path(file)) || failed;
+  std::error_code removal;
+  fs::remove(path, removal);
   std::error_code probe;
-  if (error || fs::exists(path, probe) || probe) throw std::runtime_error("cannot remove committed transaction journal");
+  if (failed || removal || fs::exists(path, probe) || probe) {
+    throw std::runtime_error("cannot remove committed transaction journal");
+  }
 }
 
 void recover_transaction_journal(const std::u16string& root, const std::u16string& journal, bool skip_live_journals) {

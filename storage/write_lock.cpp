@@ -103,6 +103,11 @@ void refresh_file_identity(CachedOpenFile& file) {
   file.identity = file_identity(file.path);
 }
 
+void forget_cached_file(const std::u16string& path) {
+  std::lock_guard<std::mutex> guard(cache_mutex);
+  open_file_cache().erase(to_fs_path(path));
+}
+
 ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t length, bool open_always)
     : file_(open_cached_file(path, open_always)), mutex_lock_(file_->mutex, std::try_to_lock), length_(length) {
   if (!mutex_lock_.owns_lock()) {

@@ -64,6 +64,9 @@ struct CachedOpenFile {
 
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always);
 void refresh_file_identity(CachedOpenFile& file);
+// Drops the cache's entry of a path (a file the transaction deleted), so that its handle closes
+// with its last user instead of living on with the process.
+void forget_cached_file(const std::u16string& path);
 
 // An exclusive lock of [0, length) of a cached file; move-only; empty when default-made.
 class ExclusiveRangeLock {
