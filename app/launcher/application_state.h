@@ -1,0 +1,129 @@
+// The one application state of the process (State) and what the runner does to it before any
+// window exists: the settings read from the per-user key, the launch options and the
+// environment switches. The state is portable so that these rules are tested on both builds;
+// window handles are kept as opaque pointers and converted only by window code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/launcher/launch_options.h"
+
+namespace pelmora77 {
+
+class IUserRegistry;
+
+using WindowHandle = void*;
+
+struct BaseEntry {
+  std::u16string path;   // folder of the base; the value name in the legacy list
+  std::u16string title;  // display name
+};
+
+struct LauncherControls {
+  WindowHandle base_list = nullptr;         // 1001
+  WindowHandle hint_line = nullptr;         // 1009
+  WindowHandle diagnostic_check = nullptr;  // 1011
+  WindowHandle exclusive_check = nullptr;   // 1004
+  WindowHandle fast_runtime_check = nullptr;  // 1012
+  WindowHandle force_md_check = nullptr;    // 1017
+  WindowHandle collapse_tray_check = nullptr;  // 1091
+  WindowHandle keep_authorization_check = nullptr;  // 1094
+  WindowHandle create_src_button = nullptr;  // 1014
+  WindowHandle src_status_line = nullptr;   // 1015
+};
+
+class State {
+ public:
+  // Reads the settings of the per-user key; every other field starts at its default.
+  explicit State(IUserRegistry& registry);
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool use_main_window = false;
+
+  // windows
+  WindowHandle launcher_window = nullptr;
+  WindowHandle shell_window = nullptr;
+  LauncherControls controls;
+
+  // launch
+  int32_t renderer = 0;
+  bool exclusive = false;
+  bool external_report_mode = false;
+  std::deque<std::u16string> pending_external_reports;
+  std::u16string program_folder;
+  std::u16string legacy_platform_folder;
+  int32_t standard_mode_requested = 0;
+  bool legacy_platform_enabled = false;
+  bool api_own_session = false;
+
+  // settings ("Software\Pelmora77\Dovoruzudi\Settings")
+  bool extract_mxl_as_is = true;
+  bool check_src_md = false;
+  bool business_code_control = false;
+  bool fast_runtime = false;
+  bool force_md_authority = false;
+  bool business_code_control_working = false;
+
+  // base
+  std::vector<BaseEntry> bases;
+  BaseEntry selected_base;
+  std::u16string mode = u"DOVORUZUDI";
+
+  // status
+  std::string phase = "initialization";
+  std::string failure_code;
+  std::u16string failure_message;
+  int32_t failure_number = 0;
+  bool start_failed = false;
+
+  // user
+  bool credentials_from_command_line = false;
+  std::u16string login;
+  std::u16string password;
+
+  // external reports and lifecycle
+  bool external_session_authorized = false;
+  bool keep_authorization = false;
+  bool collapse_to_tray = false;
+  bool tray_icon_shown = false;
+  bool exit_requested = false;
+  bool closing = false;
+  bool session_ending = false;
+  int32_t exit_code = 0;
+  int32_t modal_depth = 0;
+
+  // start-up identity
+  uint64_t session_identity = 0;
+  uint64_t process_start_tick = 0;
+};
+
+// Reads one environment variable; empty optional when it is not set.
+using EnvironmentReader = std::function<std::optional<std::u16string>(std::u16string_view)>;
+
+// The process environment.
+EnvironmentReader process_environment();
+
+// The value of a variable as UTF-8 text, empty when absent.
+std::string read_environment_text(std::u16string_view name);
+
+// Applies the launch options and the environment switches to the state: the API own session,
+// the authority override, the fast-runtime switches, the external report and the copied fields.
+void apply_launch_options(State& state, const LaunchOptions& options,
+                          const EnvironmentReader& environment);
+
+// True when start-up timing traces are asked for: never with fast runtime; otherwise exactly
+// when "PELMORA77_STARTUP_TIMING" is the one character "1". Read anew on every call.
+bool startup_timing_enabled(const State& state, const EnvironmentReader& environment);
+bool startup_timing_enabled(const State& state);
+
+// The 64-bit session identity from a tick count and the process id.
+uint64_t make_session_identity(uint64_t tick, uint32_t process_id);
+
+}  // namespace pelmora77

@@ -1,0 +1,28 @@
+// Entering the selected base. The staged entry (lock file, login, configuration, session) comes
+// with later work; until then the user is told plainly that the base cannot be opened yet,
+// and the launcher stays as it was.
+#include "app/launcher/win32/launcher_window.h"
+#include "app/presentation/win32/modal_scope.h"
+
+namespace pelmora77 {
+
+bool enter_selected_base(State& state) {
+  HWND list = control(state, kBaseListId);
+  const LRESULT row = list != nullptr ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+  if (row < 0 || static_cast<size_t>(row) >= state.bases.size()) return false;
+  const BaseEntry& entry = state.bases[static_cast<size_t>(row)];
+  state.selected_base = entry;
+  const std::wstring title(entry.title.begin(), entry.title.end());
+  const std::wstring path(entry.path.begin(), entry.path.end());
+  const std::wstring text = L"Информационная база «" + title + L"» пока не может быть открыта: " +
+                            L"вход в базу в этой версии программы ещё не работает.\r\n" + path;
+  if (!state.api_own_session) {
+    presentation::show_message_box(static_cast<HWND>(state.launcher_window), text, L"Pelmora",
+                                   MB_OK | MB_ICONINFORMATION);
+  }
+  state.phase = "database_entry";
+  state.failure_code = "database-entry-unavailable";
+  return false;
+}
+
+}  // namespace pelmora77

@@ -1,0 +1,148 @@
+#include "app/presentation/win32/modal_scope.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "app/presentation/win32/window_factory.h"
+
+namespace pelmora77::presentation {
+namespace {
+
+thread_local std::vector<ModalScope*> modal_stack;
+
+struct FocusReturn {
+  HWND modal = nullptr;
+  HWND focus = nullptr;
+};
+
+std::mutex focus_mutex;
+std::map<HWND, FocusReturn>& focus_returns() {
+  static std::map<HWND, FocusReturn> map;
+  return map;
+}
+
+bool owns_foreground_window(HWND window) {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == nullptr || window == nullptr) return false;
+  if (foreground == window || IsChild(window, foreground)) return true;
+  for (HWND owner = GetWindow(foreground, GW_OWNER); owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == window) return true;
+  }
+  return false;
+}
+
+bool usable(HWND window) { return window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window); }
+
+}  // namespace
+
+ModalScope::ModalScope(HWND modal_window, HWND owner) : modal_(modal_window), owner_(owner) {
+  if (owner != nullptr && IsWindow(owner)) root_ = GetAncestor(owner, GA_ROOT);
+  disables_owner_ = root_ != nullptr && IsWindow(root_) && IsWindowEnabled(root_);
+  modal_stack.push_back(this);
+  if (!disables_owner_) return;
+  {
+    std::lock_guard lock(focus_mutex);
+    focus_returns()[root_] = {modal_, nullptr};
+  }
+  EnableWindow(root_, FALSE);
+}
+
+ModalScope::~ModalScope() {
+  end(false);
+  const auto it = std::find(modal_stack.begin(), modal_stack.end(), this);
+  if (it != modal_stack.end()) modal_stack.erase(it);
+}
+
+void ModalScope::end(bool restore_activation) {
+  if (ended_) return;
+  ended_ = true;
+  if (!disables_owner_) return;
+  HWND focus = nullptr;
+  {
+    std::lock_guard lock(focus_mutex);
+    const auto it = focus_returns().find(root_);
+    if (it != focus_returns().end() && it->second.modal == modal_) {
+      if (it->second.focus != nullptr && IsWindow(it->second.focus)) focus = it->second.focus;
+      focus_returns().erase(it);
+    }
+  }
+  const bool owned_foreground = restore_activation && owns_foreground_window(modal_);
+  HWND foreground_before = GetForegroundWindow();
+  if (!IsWindow(root_)) return;
+  EnableWindow(root_, TRUE);
+  if (!restore_activation || !owned_foreground) return;
+  if (!IsWindowVisible(root_) || !IsWindowEnabled(root_)) return;
+  HWND foreground_now = GetForegroundWindow();
+  if (foreground_now != foreground_before && foreground_now != root_) return;
+  SetForegroundWindow(root_);
+  if (GetForegroundWindow() != root_) return;
+  SetActiveWindow(root_);
+  if (usable(focus) && GetAncestor(focus, GA_ROOT) == root_) {
+    SetFocus(focus);
+  } else if (usable(owner_)) {
+    SetFocus(owner_);
+  }
+}
+
+void end_modal_scope(HWND modal_window, bool restore_activation) {
+  for (auto it = modal_stack.rbegin(); it != modal_stack.rend(); ++it) {
+    if ((*it)->modal_window() == modal_window) {
+      (*it)->end(restore_activation);
+      return;
+    }
+  }
+}
+
+HWND current_modal_window() {
+  if (modal_stack.empty()) return nullptr;
+  HWND window = modal_stack.back()->modal_window();
+  return IsWindow(window) ? window : nullptr;
+}
+
+int modal_scope_depth() { return static_cast<int>(modal_stack.size()); }
+
+int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation) {
+  if (dialog == nullptr || !IsWindow(dialog)) return -1;
+  ModalScope scope(dialog, owner);
+  MSG message{};
+  while (IsWindow(dialog)) {
+    const BOOL status = GetMessageW(&message, nullptr, 0, 0);
+    if (status == 0 || status == -1) {
+      if (IsWindow(dialog)) DestroyWindow(dialog);
+      if (status == 0) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return 1;
+      }
+      return -1;
+    }
+    if (dialog_navigation && IsDialogMessageW(dialog, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+void center_window_on_owner(HWND window, HWND owner, int client_width, int client_height) {
+  if (window == nullptr || !IsWindow(window) || client_width <= 0 || client_height <= 0) return;
+  RECT frame{0, 0, client_width, client_height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  RECT reference{};
+  if (owner != nullptr && IsWindow(owner)) {
+    GetWindowRect(owner, &reference);
+  } else {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    reference = info.rcWork;
+  }
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int x = reference.left + (reference.right - reference.left - width) / 2;
+  const int y = reference.top + (reference.bottom - reference.top - height) / 2;
+  SetWindowPos(window, nullptr, x, y, width, height, SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace pelmora77::presentation

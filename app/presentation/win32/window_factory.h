@@ -1,0 +1,41 @@
+// The presentation layer's centre: the window factory that marks presentation windows, the one
+// message loop of a thread with dialog-style keyboard navigation, DPI of a window, and the
+// small shared helpers (background brush, class name, Windows error texts).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace pelmora77::presentation {
+
+enum WindowKind { kDialogWindow = 0, kMainWindow = 1, kContainerWindow = 2, kPopupWindow = 3 };
+
+HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style, const wchar_t* class_name,
+                   const wchar_t* title, DWORD style, int x, int y, int width, int height, HWND parent,
+                   HMENU menu, HINSTANCE instance, void* creation_parameter);
+
+using MessagePreFilter = bool (*)(MSG& message, void* data);
+
+// Runs until WM_QUIT; returns its code, or -1 when GetMessageW fails.
+int run_message_loop(HWND root, bool dialog_navigation, MessagePreFilter pre_filter, void* data);
+
+HWND find_presentation_root(HWND window);
+
+// GetDpiForWindow resolved at run time; 96 when unknown.
+UINT window_dpi(HWND window);
+int scale_for_window_dpi(HWND window, int value);
+
+HBRUSH interface_style_background_brush();
+int current_interface_style();
+
+std::wstring window_class_name(HWND window);
+
+}  // namespace pelmora77::presentation
+
+namespace pelmora77 {
+
+// The operation's text followed by " (error ", the last error in decimal and ")".
+std::wstring format_last_error_text(const std::wstring& text);
+
+}  // namespace pelmora77

@@ -1,0 +1,61 @@
+// Every way in which the model loaders and queries compare and cut names and fields, kept in one
+// place so that a loader and a query can never disagree: trimming, case folding, the compact
+// comparison key, the journal column key, the id-token test, decimal conversions, the splitting
+// of a metadata-text line into quoted fields and the canonical kind words.
+//
+// White space is one fixed table (the Unicode white-space characters that are not no-break
+// spaces), the same on every build, so a name compares the same way on Windows and Linux.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora77::application {
+
+bool is_wide_space(char16_t c);
+bool is_wide_digit(char16_t c);
+// Latin and Cyrillic letters and decimal digits.
+bool is_wide_alnum(char16_t c);
+
+// Leading and trailing white space, U+0000 and U+00FF removed.
+std::u16string trim_metadata_text(const std::u16string& text);
+// A–Z and А–Я lowered, Ё to ё; nothing else changes.
+std::u16string fold_name_case(const std::u16string& text);
+// Trimmed, every white space and no-break space removed, then folded.
+std::u16string compact_name_key(const std::u16string& text);
+// White space, '_', '-' and '.' removed, Latin capitals lowered (Cyrillic kept as written).
+std::u16string journal_name_key(const std::u16string& text);
+
+// Not empty, and only decimal digits and '-'.
+bool is_metadata_id_text(const std::u16string& text);
+// Not empty, and only the digits 0 to 9.
+bool is_decimal_digits(const std::u16string& text);
+
+// Whole-text base-10 integer, optional leading white space and sign; 0 when empty, not wholly a
+// number, or negative; values past the 32-bit range become 2,147,483,647.
+int32_t parse_non_negative_decimal(const std::u16string& text);
+
+// Integer conversions with the standard library's rules (leading white space and a sign
+// accepted, stop at the first non-digit) that throw std::invalid_argument / std::out_of_range
+// whose messages are "invalid sto?? argument" / "sto?? argument out of range".
+int32_t parse_stoi(const std::u16string& text);
+int64_t parse_stoll(const std::u16string& text);
+uint64_t parse_stoul(const std::u16string& text);
+
+// Element 3 when present and not empty, else element 1 when present and not empty, else empty.
+std::u16string pick_display_string(const std::vector<std::u16string>& fields);
+
+// The quoted fields of one metadata-text line.
+std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t length);
+inline std::vector<std::u16string> split_quoted_fields(const std::u16string& line) {
+  return split_quoted_fields(line.data(), line.size());
+}
+
+// 1 "constant", 2 "catalog", 3 "document", 4 "journal", 5 "report", 6 "processing", else empty.
+std::u16string object_kind_word(int code);
+// The canonical kind word of an accepted spelling; otherwise the trimmed, folded input.
+std::u16string normalize_object_kind(const std::u16string& kind);
+
+}  // namespace pelmora77::application

@@ -1,0 +1,17 @@
+// Bounded decoder of raw DEFLATE data (no zlib or gzip wrapper): the compressed streams of the
+// configuration file, the module stream of external reports and the global module text.
+//
+// The decoder never reads outside its input and never produces more than max_output bytes; any
+// defect throws std::runtime_error with a fixed "raw deflate ..." text and nothing partial is
+// returned. Pure function, safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pelmora77 {
+
+std::vector<uint8_t> inflate_raw_deflate(const std::vector<uint8_t>& input, uint64_t max_output,
+                                         uint64_t max_input);
+
+}  // namespace pelmora77

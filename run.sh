@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Windows program, prepares the demo base and runs the program on it under Wine.
+# Without a display it runs under Xvfb, saves a screenshot of the launcher to
+# build/run-screenshot.png and ends the program.
+set -uo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+source "$root/tools/scripts/setup.sh"
+pelmora_install_packages || exit 1
+
+# The x86_64 build of the program runs under the 64-bit Wine (this kind of machine cannot run
+# 32-bit code); build/win32 holds the i686 program that is delivered.
+build="$root/build/win64"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+[ -f "$build/CMakeCache.txt" ] && generator=()
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null || exit 1
+cmake --build "$build" -j "$(nproc)" --target pelmora_dovoruzudi || exit 1
+program="$build/app/pelmora_dovoruzudi.exe"
+
+# The demo base folder (its configuration and data come with the demo-base builder).
+demo="$root/build/demo-base"
+rm -rf "$demo" && mkdir -p "$demo" && cp -r "$root/tools/demo_base/." "$demo/"
+
+headless=0
+[ -z "${DISPLAY:-}" ] && headless=1
+pelmora_start_wine || exit 1
+
+# Register the base for the user where the legacy platform keeps its list; a UTF-16 .reg file
+# keeps the Russian title intact whatever the locale.
+demo_windows="$(pelmora_wine_path "$demo")"
+[[ "$demo_windows" == *\\ ]] || demo_windows="$demo_windows\\"
+reg_file="$root/build/demo-base.reg"
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Zu\\1Zu7\\7.7\\Titles]\r\n'
+  printf '"%s"="%s"\r\n' "${demo_windows//\\/\\\\}" "Демонстрационная база"
+  printf '[HKEY_CURRENT_USER\\Software\\Pelmora77\\Dovoruzudi\\Settings]\r\n'
+  printf '"LauncherLastDatabasePath"="%s"\r\n' "${demo_windows//\\/\\\\}"
+} | iconv -f UTF-8 -t UTF-16 >"$reg_file"
+# regedit returns when the keys are written; the server keeps running (persistent), so there is
+# nothing to wait for.
+"$PELMORA_WINE" regedit /S "$(pelmora_wine_path "$reg_file")" </dev/null >/dev/null 2>&1
+
+if [ $headless = 0 ]; then
+  "$PELMORA_WINE" "$program" </dev/null
+  status=$?
+  pelmora_stop_wine
+  exit $status
+fi
+
+"$PELMORA_WINE" "$program" </dev/null >/dev/null 2>&1 &
+wine_pid=$!
+shown=0
+for _ in $(seq 1 100); do
+  if xwininfo -root -tree 2>/dev/null | grep -q 'Pelmora: собственный runtime'; then
+    shown=1
+    break
+  fi
+  kill -0 "$wine_pid" 2>/dev/null || break
+  sleep 0.3
+done
+status=1
+if [ $shown = 1 ]; then
+  sleep 2
+  import -window root "$root/build/run-screenshot.png" && echo "screenshot: build/run-screenshot.png"
+  # taskkill without /F asks the windows to close, so the program ends through its own path.
+  "$PELMORA_WINE" taskkill /IM pelmora_dovoruzudi.exe </dev/null >/dev/null 2>&1
+  for _ in $(seq 1 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
+  wait "$wine_pid"
+  status=$?
+  echo "program ended with exit code $status"
+else
+  echo "the launcher window did not appear" >&2
+  kill "$wine_pid" 2>/dev/null
+fi
+pelmora_stop_wine
+exit $status

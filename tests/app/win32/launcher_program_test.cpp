@@ -1,0 +1,134 @@
+// Starts the real program under Wine with a registered base, finds the launcher by its class,
+// reads its list of bases, closes it and checks the exit codes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/launcher/user_registry.h"
+
+namespace pelmora77 {
+namespace {
+
+std::wstring program_path() {
+  std::wstring path;
+  for (const char* c = PELMORA_DOVORUZUDI_EXE; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : wchar_t(*c));
+  // A Unix build path is reached through Wine's drive Z:.
+  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
+  return path;
+}
+
+struct Process {
+  PROCESS_INFORMATION info{};
+  bool started = false;
+  ~Process() {
+    if (!started) return;
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 99);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  DWORD wait_exit_code(DWORD milliseconds) {
+    if (WaitForSingleObject(info.hProcess, milliseconds) != WAIT_OBJECT_0) return 0xFFFFFFFF;
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    return code;
+  }
+};
+
+bool start(Process& process, const std::wstring& arguments) {
+  std::wstring command = L"\"" + program_path() + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  process.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &process.info) != FALSE;
+  return process.started;
+}
+
+struct FindData {
+  DWORD process_id;
+  HWND found;
+};
+
+BOOL CALLBACK collect_launcher(HWND window, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner == d->process_id && lstrcmpW(name, L"Pelmora77DovoruzudiLauncher") == 0 && IsWindowVisible(window)) {
+    d->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND find_launcher(DWORD process_id, DWORD timeout) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  while (GetTickCount64() < deadline) {
+    FindData data{process_id, nullptr};
+    EnumWindows(collect_launcher, reinterpret_cast<LPARAM>(&data));
+    if (data.found != nullptr) return data.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+std::wstring temp_base_folder() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + L"pelmora-launcher-test-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  CreateDirectoryW((folder + L"\\Src").c_str(), nullptr);
+  return folder + L"\\";
+}
+
+TEST(LauncherProgram, ListsTheRegisteredBaseAndClosesWithExitCodeZero) {
+  const std::wstring folder = temp_base_folder();
+  const std::u16string path(folder.begin(), folder.end());
+  const std::u16string title = u"Тестовая база лаунчера";
+  ASSERT_EQ(user_registry().write_text(kLegacyTitlesKey, path, title), 0u);
+
+  Process process;
+  ASSERT_TRUE(start(process, L""));
+  HWND launcher = find_launcher(process.info.dwProcessId, 20000);
+  ASSERT_NE(launcher, nullptr);
+  HWND list = GetDlgItem(launcher, 1001);
+  ASSERT_NE(list, nullptr);
+  bool listed = false;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[512] = {};
+    if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 511) continue;
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    if (std::u16string(text, text + lstrlenW(text)) == title) listed = true;
+  }
+  EXPECT_TRUE(listed);
+  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.wait_exit_code(20000), 0u);
+  user_registry().delete_value(kLegacyTitlesKey, path);
+  RemoveDirectoryW((folder + L"Src").c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST(LauncherProgram, ExitCodesOfRefusedStarts) {
+  struct Case {
+    const wchar_t* arguments;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {L"--database C:\\pelmora-no-such-base", 3},
+      {L"--renderer HTML5", 2},
+      {L"--database", 2},
+      {L"table.mxl", 2},
+  };
+  for (const Case& c : cases) {
+    Process process;
+    ASSERT_TRUE(start(process, c.arguments));
+    // Wine reports exit codes modulo 256.
+    EXPECT_EQ(process.wait_exit_code(20000) & 0xFF, c.expected) << std::string(c.arguments, c.arguments + lstrlenW(c.arguments));
+  }
+}
+
+}  // namespace
+}  // namespace pelmora77
