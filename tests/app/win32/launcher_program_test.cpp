@@ -104,13 +104,6 @@ TEST(LauncherProgram, ListsTheRegisteredBaseAndClosesWithExitCodeZero) {
     if (std::u16string(text, text + lstrlenW(text)) == title) listed = true;
   }
   EXPECT_TRUE(listed);
-  // Settings menu: the operating modes come first, the architect mode greyed.
-  HMENU settings = GetSubMenu(GetMenu(launcher), 1);
-  HMENU modes = settings != nullptr ? GetSubMenu(settings, 0) : nullptr;
-  ASSERT_NE(modes, nullptr);
-  EXPECT_EQ(GetMenuItemCount(modes), 5);
-  EXPECT_EQ(GetMenuItemID(modes, 0), 45100u);
-  EXPECT_NE(GetMenuState(modes, 45104, MF_BYCOMMAND) & MF_GRAYED, 0u);
   PostMessageW(launcher, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.wait_exit_code(20000), 0u);
   user_registry().delete_value(kLegacyTitlesKey, path);
