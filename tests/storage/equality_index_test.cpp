@@ -143,10 +143,9 @@ TEST(EqualityIndexTest, TagsThatCannotServeAreSkipped) {
   test::write_dbf(dir / "T.DBF", spec);
   // Only unusable tags: a filtered one, a descending one and one too short. The index falls
   // back to a scan and still answers.
-  test::write_cdx_fixture(dir.path(), "T.CDX",
-                          {test::tag_spec("F", "CODE", 4, "CODE='AB'"),
-                           test::tag_spec("D", "CODE", 4, "", true), test::tag_spec("S", "CODE", 2)},
-                          {});
+  test::write_cdx_template(dir / "T.CDX",
+                           {{test::tag_spec("F", "CODE", 4, "CODE='AB'"),
+                             test::tag_spec("D", "CODE", 4, "", true), test::tag_spec("S", "CODE", 2)}});
   const uint64_t size = fs::file_size(dir / "T.DBF");
   const Table schema = read_table(dir / "T.DBF", false);
   const auto entry = get_equality_index(dir / "T.DBF", "CODE", size, schema.header_length,
