@@ -163,7 +163,11 @@ std::shared_ptr<EqualIndexEntry> load_equality_cache_file(
     const uint64_t hash = in.u64();
     const uint32_t record = in.u32();
     if (!in.ok() || record >= record_count) return nullptr;
-    entry->trimmed_rows[hash].push_back(record);
+    // Lists are written ascending; a repeated or unordered number would make a reader return
+    // one record twice, so such a file is not used.
+    std::vector<uint32_t>& rows = entry->trimmed_rows[hash];
+    if (!rows.empty() && rows.back() >= record) return nullptr;
+    rows.push_back(record);
   }
   return entry;
 }

@@ -189,6 +189,12 @@ TEST(EqualityIndexTest, CacheFilesMustMatchTheirTable) {
   EXPECT_NE(load_equality_cache_file(file, 1, 2, 1000, 77, 65, 5, 3, 1, 4), nullptr);
   test::write_file(file, bytes.substr(0, bytes.size() - 1));
   EXPECT_EQ(load_equality_cache_file(file, 1, 2, 1000, 77, 65, 5, 3, 1, 4), nullptr);
+  // A damaged file naming one record twice under one value would duplicate rows: refused.
+  EqualIndexEntry repeated;
+  repeated.source_size = 1000;
+  repeated.trimmed_rows[hash_text64("A")] = {2, 2};
+  write_equality_cache_file(file, repeated, 1, 2, 77, 65, 5, 3, 1, 4);
+  EXPECT_EQ(load_equality_cache_file(file, 1, 2, 1000, 77, 65, 5, 3, 1, 4), nullptr);
 
   write_ordered_rows_file(dir / "x.ord", {2, 0}, 1, 2, 1000, 77, 65, 5, 3);
   EXPECT_EQ(load_ordered_rows_file(dir / "x.ord", 1, 2, 1000, 77, 65, 5, 3),
