@@ -214,8 +214,8 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
           "DBF field exceeds record");
   EqualityIndexCache& cache = EqualityIndexCache::instance();
   const auto info = platform::file_info(path.u16string());
-  const std::optional<int64_t> write_time =
-      info ? std::optional<int64_t>(info->write_time) : std::nullopt;
+  const bool has_write_time = info.has_value();  // without it no cache is consulted or written
+  const int64_t time = has_write_time ? info->write_time : 0;
   std::optional<CdxSource> cdx;
   if (exact && is_character) cdx = find_cdx(path);
   const uint64_t cdx_size = cdx ? cdx->size : 0;
@@ -225,9 +225,8 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
   const std::string key = path_text + "|" + field_name + (exact ? "|exact" : "|trimmed");
   const uint64_t path_hash = hash_text64(path_text);
   const uint64_t field_hash = hash_text64(field_name);
-  const int64_t time = write_time.value_or(0);
 
-  if (write_time) {
+  if (has_write_time) {
     if (auto hit = cache.find(key, source_size, time, cdx_size, cdx_time)) return hit;
   }
   if (cdx) {
@@ -239,7 +238,7 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
     }
   }
   const fs::path cache_file = equality_cache_file_path(path, field_name);
-  if (write_time && !exact) {
+  if (has_write_time && !exact) {
     auto loaded = load_equality_cache_file(cache_file, path_hash, field_hash, source_size, time,
                                            header_length, record_length, record_count,
                                            field_offset, field_width);
@@ -251,7 +250,7 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
   auto scanned = scan_table(path, source_size, time, header_length, record_length, record_count,
                             field_offset, field_width, exact);
   cache.store(key, scanned, cdx_size, cdx_time);
-  if (write_time && !exact) {
+  if (has_write_time && !exact) {
     write_equality_cache_file(cache_file, *scanned, path_hash, field_hash, time, header_length,
                               record_length, record_count, field_offset, field_width);
   }
