@@ -1,8 +1,7 @@
-// Files as storage code needs them: opened for reading while other processes read, write and
-// delete them (no lock is taken), read at given positions, measured (size and last write time),
-// written whole with their bytes on disk, and moved over a target in one step so that readers
-// see either the old or the new complete file. Write times are 100-nanosecond units since
-// 1601-01-01 on both builds.
+// Reading files as table readers need it: opened while other processes read, write and delete
+// them (no lock is taken), read at given positions without a shared file pointer, and measured
+// (size and last write time, in 100-nanosecond units since 1601-01-01 on both builds); and the
+// user's local application-data folder. Writing, moving and deleting files is os_file.h.
 #pragma once
 
 #include <cstddef>
@@ -46,15 +45,6 @@ class ReadOnlyFile {
  private:
   intptr_t handle_ = -1;
 };
-
-// Creates or truncates the file, writes the bytes and flushes them to the disk; false on any
-// failure (a partly written file may remain: the caller removes it).
-bool write_file_flushed(std::u16string_view path, const void* data, size_t size);
-
-// Moves source over target (replacing it) so that the move itself survives a crash.
-bool replace_file(std::u16string_view source, std::u16string_view target);
-
-bool remove_file(std::u16string_view path);
 
 // The user's local application-data folder (on Linux the cache folder of the XDG layout).
 std::optional<std::u16string> local_app_data_folder();

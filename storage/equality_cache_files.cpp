@@ -4,6 +4,7 @@
 // body is checked against the table's record or row count; anything else reads as a miss.
 // Files are written whole under a unique temporary name and moved into place, so readers in
 // other processes see the old or the new complete file. Failures never reach the caller.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/fnv_hash.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/os_file.h"
 #include "storage/equality_index.h"
 
 namespace pelmora77::database {
@@ -90,6 +92,23 @@ std::optional<std::string> read_cache_file(const fs::path& path, uint64_t limit)
   return bytes;
 }
 
+bool write_flushed(const std::u16string& path, const std::string& bytes) {
+  platform::OsFile file;
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.share = platform::share_read | platform::share_write;
+  options.disposition = platform::FileDisposition::create_always;
+  if (!file.open(path, options)) return false;
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t left = bytes.size() - done;
+    const auto piece = static_cast<uint32_t>(std::min<size_t>(left, 1u << 30));
+    uint32_t written = 0;
+    if (!file.write(bytes.data() + done, piece, &written) || written == 0) return false;
+    done += written;
+  }
+  return file.flush();
+}
+
 void write_cache_file(const fs::path& path, const std::string& bytes) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
@@ -99,9 +118,9 @@ void write_cache_file(const fs::path& path, const std::string& bytes) {
       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   const fs::path temporary = fs::path(path.native() + fs::path(".tmp." + stamp).native());
   const std::u16string temporary_text = temporary.u16string();
-  if (!platform::write_file_flushed(temporary_text, bytes.data(), bytes.size()) ||
-      !platform::replace_file(temporary_text, path.u16string())) {
-    platform::remove_file(temporary_text);
+  if (!write_flushed(temporary_text, bytes) ||
+      !platform::move_file(temporary_text, path.u16string(), true, true)) {
+    platform::delete_file(temporary_text);
   }
 }
 

@@ -23,13 +23,6 @@ int64_t file_time(const struct timespec& time) {
          static_cast<int64_t>(time.tv_nsec) / 100;
 }
 
-std::string parent_folder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 std::optional<FileInfo> file_info(std::u16string_view path) {
@@ -97,34 +90,6 @@ std::optional<uint64_t> ReadOnlyFile::size() const {
   if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
   return static_cast<uint64_t>(status.st_size);
 }
-
-bool write_file_flushed(std::u16string_view path, const void* data, size_t size) {
-  const int fd = ::open(native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t put = ::write(fd, static_cast<const char*>(data) + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;
-    if (ok) done += static_cast<size_t>(put);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  return ::close(fd) == 0 && ok;
-}
-
-bool replace_file(std::u16string_view source, std::u16string_view target) {
-  const std::string to = native(target);
-  if (::rename(native(source).c_str(), to.c_str()) != 0) return false;
-  // The rename is durable only once the folder holding it is on disk.
-  const int folder = ::open(parent_folder(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
-bool remove_file(std::u16string_view path) { return ::unlink(native(path).c_str()) == 0; }
 
 std::optional<std::u16string> local_app_data_folder() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");

@@ -97,30 +97,6 @@ std::optional<uint64_t> ReadOnlyFile::size() const {
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-bool write_file_flushed(std::u16string_view path, const void* data, size_t size) {
-  const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < size;) {
-    const size_t left = size - done;
-    const DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD put = 0;
-    ok = WriteFile(handle, static_cast<const char*>(data) + done, piece, &put, nullptr) && put > 0;
-    done += put;
-  }
-  ok = FlushFileBuffers(handle) && ok;
-  return CloseHandle(handle) && ok;
-}
-
-bool replace_file(std::u16string_view source, std::u16string_view target) {
-  return MoveFileExW(native(source).c_str(), native(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool remove_file(std::u16string_view path) { return DeleteFileW(native(path).c_str()) != 0; }
-
 std::optional<std::u16string> local_app_data_folder() {
   PWSTR folder = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {

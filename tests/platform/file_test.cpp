@@ -32,23 +32,16 @@ TEST(PlatformFileTest, ReadsAtPositionsWhileOthersWrite) {
   EXPECT_FALSE(ReadOnlyFile().open(dir.path().u16string()));
 }
 
-TEST(PlatformFileTest, WritesFlushedAndReplacesInOneStep) {
+TEST(PlatformFileTest, ReportsSizeAndWriteTimeOfRegularFilesOnly) {
   test::TempDir dir;
   const auto target = dir / "target.bin";
-  const auto temporary = dir / "target.bin.tmp";
-  test::write_file(target, "old");
-  const std::string bytes = "new contents";
-  ASSERT_TRUE(write_file_flushed(temporary.u16string(), bytes.data(), bytes.size()));
-  ASSERT_TRUE(replace_file(temporary.u16string(), target.u16string()));
-  EXPECT_EQ(test::read_file(target), bytes);
-  EXPECT_FALSE(std::filesystem::exists(temporary));
+  test::write_file(target, "new contents");
   const auto info = file_info(target.u16string());
   ASSERT_TRUE(info.has_value());
-  EXPECT_EQ(info->size, bytes.size());
+  EXPECT_EQ(info->size, 12u);
   EXPECT_GT(info->write_time, 116444736000000000LL);  // after 1970 in 1601-based units
   EXPECT_FALSE(file_info(dir.path().u16string()).has_value());
-  EXPECT_TRUE(remove_file(target.u16string()));
-  EXPECT_FALSE(file_info(target.u16string()).has_value());
+  EXPECT_FALSE(file_info((dir / "missing").u16string()).has_value());
 }
 
 }  // namespace
