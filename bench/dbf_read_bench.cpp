@@ -4,7 +4,9 @@
 // measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,6 @@
 
 #include "platform/environment.h"
 #include "storage/dbf_table.h"
-#include "tests/support/dbf_builder.h"
 
 namespace {
 
@@ -22,21 +23,49 @@ using namespace pelmora77;
 
 constexpr int kRows = 100000;
 
+// CODE C(9), GRP C(6), NAME C(40), SUM N(15,2), DAY D(8): written here because the test
+// fixture writers are not part of benchmark builds.
+void write_bench_table(const fs::path& path) {
+  struct Column { const char* name; char type; uint8_t length; uint8_t decimals; };
+  const Column columns[] = {{"CODE", 'C', 9, 0}, {"GRP", 'C', 6, 0}, {"NAME", 'C', 40, 0},
+                            {"SUM", 'N', 15, 2}, {"DAY", 'D', 8, 0}};
+  const uint16_t header_length = 32 + 32 * 5 + 1;
+  const uint16_t record_length = 1 + 9 + 6 + 40 + 15 + 8;
+  std::string bytes(header_length, '\0');
+  bytes[0] = 0x03;
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((kRows >> (8 * i)) & 0xFF);
+  bytes[8] = static_cast<char>(header_length & 0xFF);
+  bytes[9] = static_cast<char>(header_length >> 8);
+  bytes[10] = static_cast<char>(record_length & 0xFF);
+  bytes[11] = static_cast<char>(record_length >> 8);
+  for (int c = 0; c < 5; ++c) {
+    const size_t at = 32 + 32 * c;
+    std::copy_n(columns[c].name, std::strlen(columns[c].name), bytes.begin() + at);
+    bytes[at + 11] = columns[c].type;
+    bytes[at + 16] = static_cast<char>(columns[c].length);
+    bytes[at + 17] = static_cast<char>(columns[c].decimals);
+  }
+  bytes[header_length - 1] = 0x0D;
+  const auto left = [](std::string text, size_t width) { text.resize(width, ' '); return text; };
+  const auto right = [](const std::string& text, size_t width) {
+    return std::string(width - text.size(), ' ') + text;
+  };
+  for (int i = 0; i < kRows; ++i) {
+    bytes += " " + left(std::to_string(100000000 + i), 9) + left("G" + std::to_string(i % 500), 6) +
+             left("name of row " + std::to_string(i), 40) + right(std::to_string(i) + ".25", 15) +
+             "20240131";
+  }
+  bytes.push_back(0x1A);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
+                                                                static_cast<std::streamsize>(bytes.size()));
+}
+
 const fs::path& table_path() {
   static const fs::path path = [] {
     const fs::path folder = fs::temp_directory_path() / "pelmora-dbf-read-bench";
     fs::create_directories(folder);
     platform::set_environment_variable(u"PELMORA77_CACHE_DIR", (folder / "cache").u16string());
-    test::DbfSpec spec;
-    spec.fields = {{"CODE", 'C', 9}, {"GRP", 'C', 6}, {"NAME", 'C', 40}, {"SUM", 'N', 15, 2},
-                   {"DAY", 'D', 8}};
-    for (int i = 0; i < kRows; ++i) {
-      spec.rows.push_back({false,
-                           {std::to_string(100000000 + i), "G" + std::to_string(i % 500),
-                            "name of row " + std::to_string(i), std::to_string(i) + ".25",
-                            "20240131"}});
-    }
-    test::write_dbf(folder / "BENCH.DBF", spec);
+    write_bench_table(folder / "BENCH.DBF");
     return folder / "BENCH.DBF";
   }();
   return path;
