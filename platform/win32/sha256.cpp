@@ -48,3 +48,53 @@ Sha256Status sha256(const uint8_t* data, size_t size, std::array<uint8_t, 32>& d
 }
 
 }  // namespace pelmora77::platform
+
+namespace pelmora77::platform {
+
+struct Sha256Stream::State {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  std::vector<UCHAR> object;
+};
+
+Sha256Stream::Sha256Stream() : state_(new State) {
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+    state_->algorithm = nullptr;
+    return;
+  }
+  DWORD object_length = 0;
+  if (!read_length_property(state_->algorithm, BCRYPT_OBJECT_LENGTH, object_length)) return;
+  state_->object.resize(object_length);
+  status_ = BCRYPT_SUCCESS(BCryptCreateHash(state_->algorithm, &state_->hash,
+                                            state_->object.data(), object_length, nullptr, 0, 0))
+                ? Sha256Status::ok
+                : Sha256Status::failed;
+}
+
+Sha256Stream::~Sha256Stream() {
+  if (state_->hash != nullptr) BCryptDestroyHash(state_->hash);
+  if (state_->algorithm != nullptr) BCryptCloseAlgorithmProvider(state_->algorithm, 0);
+  delete state_;
+}
+
+bool Sha256Stream::update(const uint8_t* data, size_t size) {
+  for (size_t done = 0; status_ == Sha256Status::ok && done < size;) {
+    const ULONG piece = static_cast<ULONG>(std::min<size_t>(size - done, 0x40000000));
+    if (!BCRYPT_SUCCESS(BCryptHashData(state_->hash, const_cast<PUCHAR>(data + done), piece, 0))) {
+      status_ = Sha256Status::failed;
+    }
+    done += piece;
+  }
+  return status_ == Sha256Status::ok;
+}
+
+bool Sha256Stream::finish(std::array<uint8_t, 32>& digest) {
+  if (status_ != Sha256Status::ok) return false;
+  if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), 32, 0))) {
+    status_ = Sha256Status::failed;
+  }
+  return status_ == Sha256Status::ok;
+}
+
+}  // namespace pelmora77::platform
