@@ -454,7 +454,9 @@ uint32_t CdxTagPatcher::take_new_page() {
 uint32_t CdxTagPatcher::finish_root(uint32_t root, Separators separators) {
   uint32_t candidate = root;
   if (separators.empty()) {
-    encode_page(root, CdxPatchNode{.is_leaf = true}, nullptr);
+    CdxPatchNode empty;
+    empty.is_leaf = true;
+    encode_page(root, std::move(empty), nullptr);
   } else {
     while (separators.size() > 1) {
       const uint32_t page = take_new_page();
