@@ -73,5 +73,3 @@ void BM_CdxPatchFewKeys(benchmark::State& state) {
 BENCHMARK(BM_CdxPatchFewKeys);
 
 }  // namespace
-
-BENCHMARK_MAIN();
