@@ -18,7 +18,7 @@ field::LogicalFieldRef resolve_accounting_field_ref(const std::u16string& field_
   static const Standard kStandard[] = {
       {u"-2568", 1}, {u"-2569", 2}, {u"-2570", 7}, {u"-2571", 8}, {u"-2572", 9}};
   for (const Standard& standard : kStandard) {
-    if (field_id == standard.id) return field::LogicalFieldRef::standard_field_ref(standard.number);
+    if (field_id == standard.id) return field::LogicalFieldRef::standard_field(standard.number);
   }
   if (field_id == u"-2670") return field::LogicalFieldRef::named_field(u"Содержание");
   if (is_decimal_digits(field_id) && field_id != u"0") {

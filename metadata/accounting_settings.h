@@ -7,7 +7,7 @@
 #include <string>
 
 #include "metadata/application_model.h"
-#include "metadata/logical_field_ref.h"
+#include "core/logical_field_ref.h"
 #include "metadata/metadata_stream_text.h"
 
 namespace pelmora77::application {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/logical_field_ref.h"
+#include "core/logical_field_ref.h"
 
 namespace pelmora77::application {
 

@@ -294,7 +294,7 @@ TEST(MetadataStreamReader, AccountingPart) {
   EXPECT_TRUE(kind.quick_choice);
   EXPECT_FALSE(kind.empty_input_allowed);
   ASSERT_EQ(kind.field_bindings.size(), 1u);  // the "abc" binding is not well formed
-  EXPECT_EQ(kind.field_bindings[0].field_ref, field::LogicalFieldRef::standard_field_ref(2));
+  EXPECT_EQ(kind.field_bindings[0].field_ref, field::LogicalFieldRef::standard_field(2));
   EXPECT_EQ(kind.field_bindings[0].new_line, 1);
 
   // Reading the same text twice leaves one parameter per name.

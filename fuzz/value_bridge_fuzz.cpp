@@ -1,0 +1,39 @@
+// Run-time values reach the bridge from module code and from other processes' texts: any
+// kind, value kind and bytes must restore to a consistent applied value or be refused with a
+// code, and whatever restores must retain again onto the same scalar form.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/runtime_value.h"
+#include "core/runtime_value_negate.h"
+#include "core/value_bridge.h"
+#include "core/value_projection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pelmora77;
+  if (size < 2) return 0;
+  module::RuntimeValue r;
+  r.kind = data[0] % 6;
+  r.value_kind = data[1] % 30;
+  r.text.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+  r.integer = static_cast<int64_t>(size) - 5;
+  value::V7Value restored;
+  std::string error;
+  if (value::restore_v7_value(r, &restored, &error)) {
+    if (r.kind != module::runtime_kind::none) {
+      bool matched = false;
+      if (!value::verify_v7_projection(restored, value::ProjectionCheck{matched, r, restored.kind},
+                                       &error) ||
+          !matched) {
+        std::abort();
+      }
+    }
+  } else if (error.empty()) {
+    std::abort();
+  }
+  module::RuntimeValue negated;
+  value::negate_runtime_value(r, &negated, &error);
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Files opened the way the transaction layer needs them: explicit access, sharing, creation
+// disposition and write-through; reads and writes at the file pointer; byte-range locks that
+// belong to the open handle; moves and deletions of files. Both builds behave alike:
+//  - a byte-range lock is held by the handle that took it, never waits (fail-immediately), and a
+//    second handle of the same process is refused like another process;
+//  - locks are mandatory for reads and writes through this class: a handle cannot read a range
+//    that another handle holds exclusively, nor write a range that another handle holds at all
+//    (error_lock_violation, as Windows reports it);
+//  - a move with write-through is durable when it returns (the folder is flushed as well).
+// Every failing call returns false and leaves its code in platform::last_error().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelmora77::platform {
+
+// The calling thread's last system error code (GetLastError / errno) and its setter.
+uint32_t last_error();
+void set_last_error(uint32_t code);
+
+// Codes both builds report for the same situations.
+inline constexpr uint32_t error_file_not_found = 2;
+inline constexpr uint32_t error_lock_violation = 33;
+
+enum class FileAccess : uint32_t { read = 1, write = 2, read_write = 3 };
+
+enum FileShare : uint32_t { share_none = 0, share_read = 1, share_write = 2, share_delete = 4,
+                            share_all = 7 };
+
+enum class FileDisposition { open_existing, open_always, create_new, create_always };
+
+struct FileOpenOptions {
+  FileAccess access = FileAccess::read;
+  uint32_t share = share_all;
+  FileDisposition disposition = FileDisposition::open_existing;
+  bool write_through = false;
+  bool random_access = false;
+};
+
+// One open file handle; move-only, closed on destruction.
+class OsFile {
+ public:
+  OsFile() = default;
+  ~OsFile();
+  OsFile(OsFile&& other) noexcept;
+  OsFile& operator=(OsFile&& other) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  // Opens the path (UTF-16); false and last_error() on failure.
+  bool open(const std::u16string& path, const FileOpenOptions& options);
+  bool is_open() const;
+  void close();
+
+  // Reads at most size bytes at the file pointer; *done is 0 at the end of the file.
+  bool read(void* buffer, uint32_t size, uint32_t* done);
+  bool write(const void* buffer, uint32_t size, uint32_t* done);
+  // Moves the file pointer to an absolute offset; position() is the pointer as it stands.
+  bool seek(uint64_t offset);
+  bool position(uint64_t* offset);
+  bool size(uint64_t* size);
+  // Cuts or extends the file at the file pointer.
+  bool set_end_of_file();
+  bool flush();
+
+  // One range [offset, offset + length) of the file, locked through this handle without waiting.
+  // Contention reports false with error_lock_violation.
+  bool lock_range(uint64_t offset, uint64_t length, bool exclusive);
+  bool unlock_range(uint64_t offset, uint64_t length);
+
+ private:
+#ifdef _WIN32
+  void* handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+#else
+  int fd_ = -1;
+  bool read_only_ = false;
+  bool mandatory_check(uint64_t length, bool for_write);
+#endif
+};
+
+// Moves a file; with replace an existing destination is replaced; with write_through the move
+// is on disk when the call returns. Fails across volumes.
+bool move_file(const std::u16string& from, const std::u16string& to, bool replace, bool write_through);
+
+// Makes the entries of a folder (files created, moved or deleted in it) durable. Windows keeps
+// its folders durable through the file system's own log, so this does nothing there.
+bool flush_folder(const std::u16string& path);
+
+// Deletes a file; a missing file fails with error_file_not_found.
+bool delete_file(const std::u16string& path);
+
+}  // namespace pelmora77::platform

@@ -1,0 +1,51 @@
+// The transaction journal's layout and its manifest: the small text file that lists what a
+// transaction touches and how far it got. The writer produces versions 3 to 5; the reader also
+// accepts versions 1 and 2 left by older writers, and rejects anything damaged with a message
+// instead of guessing (a wrong guess would roll the wrong files).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora77::database {
+
+inline constexpr const char* manifest_version_1 = "PELMORA77_FILE_TRANSACTION_V1";
+inline constexpr const char* manifest_version_2 = "PELMORA77_FILE_TRANSACTION_V2";
+inline constexpr const char* manifest_version_3 = "PELMORA77_FILE_TRANSACTION_V3";
+inline constexpr const char* manifest_version_4 = "PELMORA77_FILE_TRANSACTION_V4";
+inline constexpr const char* manifest_version_5 = "PELMORA77_FILE_TRANSACTION_V5";
+
+inline constexpr const char16_t* lock_file_name = u".pelmora77-write.lock";
+inline constexpr const char16_t* journal_folder_name = u".pelmora77-file-transaction";
+
+struct ManifestEntry {
+  std::u16string path;  // relative to the root
+  uint32_t slot = 0;
+  char image_type = 'I';  // 'I', 'D', 'C' or 'X'
+};
+
+struct TransactionManifest {
+  std::string version;
+  std::string state;  // "prepared", "logical" or "committed"
+  std::vector<ManifestEntry> entries;
+};
+
+// root + ".pelmora77-file-transaction".
+std::u16string transaction_journal_root(const std::u16string& root);
+// journal + slot in decimal + suffix (".original", ".intended", ".deleted", ".delta").
+std::u16string journal_slot_path(const std::u16string& journal, uint32_t slot, std::u16string_view suffix);
+std::u16string delta_bundle_path(const std::u16string& journal);
+// journal + name (for "manifest", "manifest.next", "owner", "committed").
+std::u16string journal_file_path(const std::u16string& journal, std::u16string_view name);
+
+std::string format_transaction_manifest(const std::string& version, const std::string& state,
+                                        const std::vector<ManifestEntry>& entries);
+TransactionManifest parse_transaction_manifest(std::string_view text);
+TransactionManifest read_transaction_manifest(const std::u16string& manifest_path);
+
+std::string hex_upper(std::string_view bytes);
+int hex_digit(char character);
+
+}  // namespace pelmora77::database

@@ -1,0 +1,109 @@
+// The lock-file protocol of a transaction root: one-byte leases on ".pelmora77-write.lock"
+// (byte 0 writers and readers, byte 1 admission, bytes from 2 one per target), the process-wide
+// cache of open data files with their whole-range data locks, the contention exception and the
+// bounded retry loop. No lock request ever waits inside the operating system: waiting is only
+// the retry loop's sleep, bounded by the lease wait time. Every lock is owned by an object whose
+// destructor releases it, so no failure leaves a range locked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/os_file.h"
+
+namespace pelmora77::database {
+
+// A byte range held by someone else; code is always 33.
+class LockContention {
+ public:
+  uint32_t code = platform::error_lock_violation;
+};
+
+inline constexpr uint32_t data_lock_length = 805306368;  // 0x30000000
+inline constexpr uint64_t write_byte = 0;
+inline constexpr uint64_t admission_byte = 1;
+
+// A one-byte lease on a file through its own handle; locked from construction to destruction.
+class PacketLease {
+ public:
+  PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high, bool exclusive,
+              bool open_always, bool write_access);
+  ~PacketLease();
+  PacketLease(const PacketLease&) = delete;
+  PacketLease& operator=(const PacketLease&) = delete;
+
+  uint64_t offset() const { return offset_; }
+
+ private:
+  platform::OsFile handle_;
+  uint64_t offset_ = 0;
+  bool held_ = false;
+};
+
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset, bool exclusive,
+                                               bool open_always);
+
+struct FileIdentity {
+  uint64_t size = 0;
+  int64_t last_write = 0;
+  bool operator==(const FileIdentity& other) const = default;
+};
+
+FileIdentity file_identity(const std::u16string& path);
+
+struct CachedOpenFile {
+  std::u16string path;
+  platform::OsFile handle;
+  FileIdentity identity;
+  std::mutex mutex;  // only ever try-locked: keeps two range locks off one shared handle
+};
+
+std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always);
+void refresh_file_identity(CachedOpenFile& file);
+// Drops the cache's entry of a path (a file the transaction deleted), so that its handle closes
+// with its last user instead of living on with the process.
+void forget_cached_file(const std::u16string& path);
+
+// An exclusive lock of [0, length) of a cached file; move-only; empty when default-made.
+class ExclusiveRangeLock {
+ public:
+  ExclusiveRangeLock() = default;
+  ExclusiveRangeLock(const std::u16string& path, uint32_t length, bool open_always);
+  ~ExclusiveRangeLock();
+  ExclusiveRangeLock(ExclusiveRangeLock&& other) noexcept;
+  ExclusiveRangeLock& operator=(ExclusiveRangeLock&& other) noexcept;
+
+  // Releases the file range only (idempotent).
+  void unlock();
+  bool locked() const { return locked_; }
+  const std::shared_ptr<CachedOpenFile>& file() const { return file_; }
+
+ private:
+  void release();
+
+  std::shared_ptr<CachedOpenFile> file_;
+  std::unique_lock<std::mutex> mutex_lock_;
+  uint32_t length_ = 0;
+  bool locked_ = false;
+};
+
+// The lease wait time: min(ms, 300000), initially 0.
+void set_lease_timeout_ms(uint32_t ms);
+uint32_t lease_timeout_ms();
+
+// Runs the step until it returns without LockContention or the wait time is spent; then the
+// failure "LockFileEx failed: 33". Other exceptions pass through at once.
+void retry_on_lock_contention(const std::function<void()>& step);
+void lease_backoff_sleep(uint32_t ms);
+
+// Leases of one transaction (or recovery) on target bytes, by lock identity.
+using TargetLeaseMap = std::map<uint64_t, std::unique_ptr<PacketLease>>;
+
+// Takes the target's exclusive lease on the root's lock file unless the map has it already.
+void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root, const std::u16string& target);
+
+}  // namespace pelmora77::database
