@@ -1,0 +1,163 @@
+#include "storage/dbf_record_update.h"
+
+#include <array>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/atomic_replace.h"
+#include "platform/sha256.h"
+#include "storage/dbf_field.h"
+#include "storage/dbf_field_encoding.h"
+#include "storage/dbf_record_file.h"
+
+namespace pelmora77::database {
+
+namespace {
+
+// Size and digest of the table when it was first read, to prove nobody changed it before the
+// move. Interim until the base's shared file identities take this over.
+struct FileIdentity {
+  uint64_t size = 0;
+  std::array<uint8_t, 32> digest{};
+};
+
+FileIdentity identity_of(const std::vector<uint8_t>& bytes) {
+  FileIdentity identity;
+  identity.size = bytes.size();
+  if (platform::sha256(bytes.data(), bytes.size(), identity.digest) != platform::Sha256Status::ok) {
+    throw std::runtime_error("cannot hash DBF file");
+  }
+  return identity;
+}
+
+FileIdentity capture_identity(const std::filesystem::path& path) {
+  return identity_of(read_dbf_file_bytes(path));
+}
+
+void verify_identity(const std::filesystem::path& path, const FileIdentity& captured) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    throw std::runtime_error("input file disappeared during operation: " + path.string());
+  }
+  const FileIdentity now = identity_of(read_dbf_file_bytes(path));
+  if (now.size != captured.size || now.digest != captured.digest) {
+    throw std::runtime_error("input changed during read: " + path.string());
+  }
+}
+
+bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
+  }
+  return true;
+}
+
+bool all_spaces(const std::vector<uint8_t>& image, size_t at, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (image[at + i] != ' ') return false;
+  }
+  return true;
+}
+
+// Checks the record against the schema and writes blank numeric fields as formatted zeros.
+void normalize_record(std::vector<uint8_t>& image, size_t offset, const DbfLayout& layout) {
+  const uint8_t flag = image[offset];
+  if (flag != ' ' && flag != '*') throw std::runtime_error("DBF record deletion flag is invalid");
+  const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
+  for (size_t i = 0; i < layout.fields.size(); ++i) {
+    const Field& field = layout.fields[i];
+    if (field.type != 'N' && field.type != 'F') continue;
+    const size_t at = offset + positions[i];
+    if (!all_spaces(image, at, field.length)) continue;
+    const std::string zero = writable_field_text(field, "0");
+    if (zero.size() != field.length) throw std::runtime_error("encoded DBF field width mismatch");
+    std::copy(zero.begin(), zero.end(), image.begin() + static_cast<ptrdiff_t>(at));
+  }
+}
+
+std::filesystem::path temporary_path(const std::filesystem::path& table) {
+  const auto clock = std::chrono::steady_clock::now().time_since_epoch();
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock).count();
+  const std::u8string name = table.filename().u8string() +
+                             std::u8string(u8".lintra-txn-") +
+                             std::filesystem::path(std::to_string(ns) + ".tmp").u8string();
+  return table.parent_path() / std::filesystem::path(name);
+}
+
+}  // namespace
+
+std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
+                                              uint32_t record_index,
+                                              const std::vector<DbfFieldUpdate>& updates) {
+  if (updates.empty()) throw std::runtime_error("empty DBF update");
+  std::vector<uint8_t> image = read_dbf_file_bytes(path);
+  const DbfLayout layout = parse_dbf_layout(image);
+  if (record_index >= layout.record_count) {
+    throw std::runtime_error("DBF record index is out of range");
+  }
+  const uint64_t offset = layout.header_length + uint64_t{layout.record_length} * record_index;
+  if (offset + layout.record_length > image.size()) throw std::runtime_error("truncated DBF record");
+  if (image[offset] == '*') throw std::runtime_error("DBF record is deleted");
+
+  const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
+  for (const DbfFieldUpdate& update : updates) {
+    if (equals_ignore_ascii_case(update.field, "ID") ||
+        equals_ignore_ascii_case(update.field, "IDDOC")) {
+      throw std::runtime_error("storage identity is immutable");
+    }
+    const size_t index = require_field_index(layout.fields, update.field);
+    const Field& field = layout.fields[index];
+    const std::string bytes = writable_field_text(field, update.value);
+    if (bytes.size() != field.length) throw std::runtime_error("encoded DBF field width mismatch");
+    std::copy(bytes.begin(), bytes.end(),
+              image.begin() + static_cast<ptrdiff_t>(offset + positions[index]));
+  }
+  normalize_record(image, static_cast<size_t>(offset), layout);
+  return image;
+}
+
+DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t record_index,
+                                 const std::vector<DbfFieldUpdate>& updates) {
+  DbfWriteResult result;
+  std::filesystem::path temporary;
+  try {
+    const FileIdentity identity = capture_identity(path);
+    const std::vector<uint8_t> image = apply_dbf_record_updates(path, record_index, updates);
+    temporary = temporary_path(path);
+    // Written through to the disk before the move: a power loss after the move must not leave
+    // a table whose new bytes never reached the disk.
+    if (!platform::write_file_through(temporary, image.data(), image.size())) {
+      std::error_code error;
+      throw std::runtime_error(std::filesystem::exists(temporary, error)
+                                   ? "cannot flush DBF transaction file"
+                                   : "cannot create DBF transaction file");
+    }
+    verify_identity(path, identity);
+    if (!platform::replace_file_atomically(temporary, path)) {
+      throw std::runtime_error("cannot commit DBF transaction");
+    }
+    const std::vector<uint8_t> written = read_dbf_file_bytes(path);
+    const DbfLayout layout = parse_dbf_layout(written);
+    if (record_index >= layout.record_count ||
+        dbf_record_bytes(written, layout, record_index)[0] == '*') {
+      throw std::runtime_error("DBF verification failed after commit");
+    }
+  } catch (const std::exception& error) {
+    if (!temporary.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+    }
+    result.code = "write-error";
+    result.message = error.what();
+    return result;
+  }
+  result.ok = true;
+  result.code = "ok";
+  return result;
+}
+
+}  // namespace pelmora77::database
