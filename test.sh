@@ -101,7 +101,9 @@ run_windows() {
 
 if [ $bench = 1 ]; then
   build="$root/build/bench"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF \
+  generator=()
+  command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF \
     -DPELMORA_SANITIZE=OFF >/dev/null && cmake --build "$build" -j "$jobs" || failed=$((failed + 1))
 fi
 if [ $fuzz = 1 ]; then
