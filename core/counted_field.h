@@ -24,6 +24,9 @@ class TextScanner {
   void read_counted_field(std::u16string& out);
 
   bool ok() const { return ok_; }
+  // Puts the scanner in its error state; for readers that find a well-framed field whose text
+  // they cannot accept.
+  void fail() { ok_ = false; }
   size_t position() const { return position_; }
 
  private:

@@ -10,7 +10,7 @@
 #include "storage/commit_steps.h"
 #include "storage/file_transaction.h"
 #include "storage/journal_files.h"
-#include "storage/phase_span.h"
+#include "core/phase_span.h"
 #include "storage/system_failure.h"
 #include "storage/transaction_manifest.h"
 #include "storage/transaction_statistics.h"
@@ -69,7 +69,7 @@ class CommitTimer {
 void FileTransaction::commit() {
   CommitTimer timer;
   profiling::PhaseSpan commit_span("transaction.commit");
-  auto prepare_span = std::make_unique<profiling::PhaseSpan>("transaction.prepare-journal", &commit_span);
+  auto prepare_span = std::make_unique<profiling::PhaseSpan>("transaction.prepare-journal");
   State& state = *state_;
   if (state.committed) fail("transaction is already committed");
   std::vector<size_t> staged;
@@ -123,7 +123,7 @@ void FileTransaction::commit() {
   const std::string version = creates_or_removes ? manifest_version_5 : !deltas.empty() ? manifest_version_4
                                                                                           : manifest_version_3;
   prepare_span->finish();
-  profiling::PhaseSpan write_span("transaction.durable-write", &commit_span);
+  profiling::PhaseSpan write_span("transaction.durable-write");
 
   // The first manifest also goes through "manifest.next" and a move, so that a "manifest" on disk
   // is always complete: a crash while writing it leaves no manifest, and recovery may then

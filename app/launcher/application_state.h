@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/launcher/launch_options.h"
+#include "app/launcher/startup_background_tasks.h"
 
 namespace pelmora77 {
 
@@ -98,6 +99,10 @@ class State {
   bool session_ending = false;
   int32_t exit_code = 0;
   int32_t modal_depth = 0;
+
+  // background data session of the base being entered
+  std::shared_ptr<BackgroundDataSessionTask> background_data_session;
+  std::future<BackgroundDataSessionResult> background_data_session_future;
 
   // start-up identity
   uint64_t session_identity = 0;

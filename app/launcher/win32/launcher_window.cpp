@@ -10,9 +10,12 @@
 #include "app/launcher/launcher_layout.h"
 #include "app/launcher/src_state_check.h"
 #include "app/launcher/user_registry.h"
+#include "app/launcher/win32/control_colours.h"
+#include "app/launcher/win32/operating_mode_menu.h"
 #include "app/presentation/interface_language.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/native_controls.h"
+#include "app/presentation/win32/paint_batch.h"
 #include "app/presentation/win32/window_factory.h"
 
 namespace pelmora77 {
@@ -64,6 +67,7 @@ HMENU build_menu(const State& state) {
 
   HMENU settings = CreatePopupMenu();
   auto check = [](bool on) { return static_cast<UINT>(MF_STRING | (on ? MF_CHECKED : MF_UNCHECKED)); };
+  append_operating_mode_menu(settings);
   AppendMenuW(settings, check(state.check_src_md), kCheckSrcMdCommand,
               localized(u"Проверять соответствие Src и MD при открытии базы").c_str());
   AppendMenuW(settings, check(state.extract_mxl_as_is), kExtractMxlCommand, L"Извлекать MXL без преобразования");
@@ -293,29 +297,6 @@ void on_dpi_changed(State& state, LPARAM l) {
   presentation::invalidate_owner_tree(launcher(state));
 }
 
-LRESULT control_colour(UINT message, WPARAM w, LPARAM l, bool& handled) {
-  handled = true;
-  HDC dc = reinterpret_cast<HDC>(w);
-  if (dc == nullptr) {
-    handled = false;
-    return 0;
-  }
-  if (message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX) {
-    static const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    SetTextColor(dc, RGB(36, 50, 71));
-    SetBkColor(dc, RGB(255, 255, 255));
-    return reinterpret_cast<LRESULT>(white);
-  }
-  if (message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC) {
-    SetTextColor(dc, RGB(36, 50, 71));
-    SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(presentation::interface_style_background_brush());
-  }
-  (void)l;
-  handled = false;
-  return 0;
-}
-
 }  // namespace
 
 State* current_state() { return current; }
@@ -423,7 +404,8 @@ void update_launcher_hint(State& state) {
 }
 
 LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_CLOSE && presentation::modal_scope_depth() > 0) return 0;
+  // A close while a dialog is open cancels the dialogs first and closes the launcher after them.
+  if (presentation::defer_close_during_modal_scope(window, message, true)) return 0;
   if (message == WM_GETMINMAXINFO && current != nullptr) {
     const LauncherLayout layout = compute_launcher_layout(presentation::window_dpi(window),
                                                           current->external_report_mode, 640, 0);
@@ -433,15 +415,8 @@ LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARA
     info->ptMinTrackSize.y = minimum.cy + layout.required_height;
     return 0;
   }
-  if (message == WM_ERASEBKGND) {
-    RECT clip{};
-    GetClipBox(reinterpret_cast<HDC>(w), &clip);
-    FillRect(reinterpret_cast<HDC>(w), &clip, presentation::interface_style_background_brush());
-    return 1;
-  }
-  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
-    bool handled = false;
-    const LRESULT result = control_colour(message, w, l, handled);
+  if (message == WM_ERASEBKGND || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)) {
+    const auto [result, handled] = paint_control_background(message, w, l);
     if (handled) return result;
   }
   switch (message) {
@@ -456,6 +431,7 @@ LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARA
       return 0;
     case WM_COMMAND: {
       if (current == nullptr) return 0;
+      if (run_operating_mode_command(*current, window, LOWORD(w))) return 0;
       const auto& table = command_table();
       const auto it = table.find(LOWORD(w));
       if (it != table.end()) it->second(*current, w);

@@ -5,6 +5,7 @@
 #include "app/presentation/message_box_model.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/native_controls.h"
+#include "app/presentation/win32/paint_batch.h"
 #include "app/presentation/win32/window_factory.h"
 
 namespace pelmora77::presentation {
@@ -169,6 +170,7 @@ MessageBoxResult present_builtin_message(HWND owner, const MessageBoxModel& mode
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    scope.close_if_requested();
   }
   return result;
 }

@@ -11,6 +11,16 @@ namespace pelmora77::presentation {
 namespace {
 
 thread_local std::vector<ModalScope*> modal_stack;
+// Windows whose WM_CLOSE arrived while modal scopes ran; closed when the last scope ends.
+thread_local std::vector<HWND> deferred_closes;
+
+void close_deferred_windows() {
+  std::vector<HWND> windows;
+  windows.swap(deferred_closes);
+  for (HWND window : windows) {
+    if (IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
 
 struct FocusReturn {
   HWND modal = nullptr;
@@ -53,6 +63,33 @@ ModalScope::~ModalScope() {
   end(false);
   const auto it = std::find(modal_stack.begin(), modal_stack.end(), this);
   if (it != modal_stack.end()) modal_stack.erase(it);
+  if (modal_stack.empty()) close_deferred_windows();
+}
+
+void ModalScope::close_if_requested() {
+  if (!close_requested_ || close_sent_ || !IsWindow(modal_)) return;
+  // Only the innermost scope closes now; the outer ones follow as their loops resume.
+  if (modal_stack.empty() || modal_stack.back() != this) return;
+  close_sent_ = true;
+  SendMessageW(modal_, WM_CLOSE, 0, 0);
+}
+
+bool defer_close_during_modal_scope(HWND window, UINT message, bool all_scopes) {
+  if (message != WM_CLOSE || modal_stack.empty() || window == nullptr) return false;
+  for (ModalScope* scope : modal_stack) {
+    HWND modal = scope->modal_window();
+    if (all_scopes || modal == window || IsChild(window, modal) || scope->owner() == window) {
+      scope->request_close();
+    }
+  }
+  if (std::find(deferred_closes.begin(), deferred_closes.end(), window) == deferred_closes.end()) {
+    deferred_closes.push_back(window);
+  }
+  // Wakes the innermost loop so that it acts on the request even when no other message comes.
+  if (HWND innermost = modal_stack.back()->modal_window(); IsWindow(innermost)) {
+    PostMessageW(innermost, WM_NULL, 0, 0);
+  }
+  return true;
 }
 
 void ModalScope::end(bool restore_activation) {
@@ -117,9 +154,11 @@ int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation) {
       }
       return -1;
     }
-    if (dialog_navigation && IsDialogMessageW(dialog, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    if (!dialog_navigation || !IsDialogMessageW(dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    scope.close_if_requested();
   }
   return 0;
 }

@@ -236,27 +236,4 @@ void install_edit_selection_behavior(HWND window) {
   SetWindowSubclass(window, edit_subclass, kEditSubclass, 0);
 }
 
-bool set_window_rect(HWND window, const RECT& rect) {
-  if (window == nullptr || !IsWindow(window) || rect.left >= rect.right || rect.top >= rect.bottom) {
-    return false;
-  }
-  return SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
-                      rect.bottom - rect.top, SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
-}
-
-void invalidate_owner_tree(HWND window) {
-  if (window == nullptr || !IsWindow(window)) return;
-  UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME;
-  if (!IsWindowVisible(window)) {
-    RedrawWindow(window, nullptr, nullptr, flags);
-    return;
-  }
-  flags |= RDW_UPDATENOW;
-  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  // Without WS_CLIPCHILDREN for the call, the background under the children is repainted too.
-  if ((style & WS_CLIPCHILDREN) != 0) SetWindowLongPtrW(window, GWL_STYLE, style & ~WS_CLIPCHILDREN);
-  RedrawWindow(window, nullptr, nullptr, flags);
-  if ((style & WS_CLIPCHILDREN) != 0) SetWindowLongPtrW(window, GWL_STYLE, style);
-}
-
 }  // namespace pelmora77::presentation

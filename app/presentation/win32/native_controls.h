@@ -1,7 +1,6 @@
 // Native child controls of every window: the owned-children list of an owner (so that font and
 // DPI changes walk it without EnumChildWindows), the interface fonts per DPI with a graceful
-// fallback where "Segoe UI" is not installed, control creation and text measuring; plus the
-// two paint helpers the launcher needs (moving to a rectangle, redrawing an owner tree).
+// fallback where "Segoe UI" is not installed, control creation and text measuring.
 #pragma once
 
 #include <windows.h>
@@ -40,8 +39,5 @@ HWND create_child_control(HWND parent, const wchar_t* class_name, const wchar_t*
 SIZE measure_text(HWND window, HFONT font, const std::wstring& text, int width, UINT format);
 
 void install_edit_selection_behavior(HWND window);
-
-bool set_window_rect(HWND window, const RECT& rect);
-void invalidate_owner_tree(HWND window);
 
 }  // namespace pelmora77::presentation

@@ -22,6 +22,13 @@ int run_message_loop(HWND root, bool dialog_navigation, MessagePreFilter pre_fil
 
 HWND find_presentation_root(HWND window);
 
+// Inactive windows (hidden workspace pages, a form's hidden layers): their layout and redraw
+// are deferred until they are shown. The flag false marks the window inactive.
+void set_window_inactive(HWND window, bool active);
+// The window itself or its nearest WS_CHILD ancestor that is marked inactive; null when none.
+HWND find_inactive_ancestor(HWND window);
+bool is_layout_active(HWND window);
+
 // GetDpiForWindow resolved at run time; 96 when unknown.
 UINT window_dpi(HWND window);
 int scale_for_window_dpi(HWND window, int value);

@@ -111,6 +111,38 @@ TEST(LauncherProgram, ListsTheRegisteredBaseAndClosesWithExitCodeZero) {
   RemoveDirectoryW(folder.c_str());
 }
 
+BOOL CALLBACK collect_message_box(HWND window, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner == d->process_id && lstrcmpW(name, L"Pelmora77.BuiltinFormPresentationHost") == 0 &&
+      IsWindowVisible(window)) {
+    d->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(LauncherProgram, CloseDuringAMessageBoxCancelsItAndThenCloses) {
+  Process process;
+  ASSERT_TRUE(start(process, L""));
+  HWND launcher = find_launcher(process.info.dwProcessId, 20000);
+  ASSERT_NE(launcher, nullptr);
+  // "Открыть внешний отчёт или обработку…" answers with a message box in this version.
+  PostMessageW(launcher, WM_COMMAND, 1092, 0);
+  FindData box{process.info.dwProcessId, nullptr};
+  for (int i = 0; i < 100 && box.found == nullptr; ++i) {
+    Sleep(100);
+    EnumWindows(collect_message_box, reinterpret_cast<LPARAM>(&box));
+  }
+  ASSERT_NE(box.found, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(launcher));
+  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.wait_exit_code(20000), 0u);
+}
+
 TEST(LauncherProgram, ExitCodesOfRefusedStarts) {
   struct Case {
     const wchar_t* arguments;

@@ -1,0 +1,17 @@
+// The file of a rights profile in the Src folder "Права": the profile name in its canonical
+// file-name form plus ".txt". The canonical form belongs to the Src naming rules; callers pass
+// that rule in until the Src library provides it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pelmora77 {
+
+// Turns a logical name into its on-disk form; throws std::runtime_error with the refusal code.
+using CanonicalNameRule = std::function<std::u16string(std::u16string_view)>;
+
+std::u16string rights_profile_file_name(std::u16string_view profile_name, const CanonicalNameRule& canonical);
+
+}  // namespace pelmora77
