@@ -1,12 +1,17 @@
-// Raw DEFLATE decoding. Huffman codes are canonical and decoded bit by bit against per-length
-// code ranges: a code is found after as many bits as its length, and 15 bits without a match is
-// an error, so over-subscribed or incomplete codes from damaged input fail only when a bit
-// sequence really matches nothing. Every read checks the input's end first; every write checks
-// the output bound first.
+// Raw DEFLATE decoding, table driven. Huffman codes are canonical; a 1024-entry table on the next
+// 10 bits gives the symbol and length of every code up to 10 bits, and longer codes fall back to
+// a bit-by-bit walk of the per-length code ranges. Both resolve a bit sequence to the shortest
+// code length whose range holds it, so over-subscribed or incomplete codes from damaged input
+// decode the same either way and fail only when a sequence really matches nothing within 15 bits.
+//
+// Bits come from a 64-bit buffer refilled a word at a time; a read fails as truncated only when
+// the bits it needs lie past the input's end, never because of the read-ahead. Every write checks
+// the output bound first; the output grows geometrically but never past the bound.
 #include "metadata/raw_deflate.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,38 +19,74 @@ namespace pelmora77 {
 namespace {
 
 constexpr int kMaxBits = 15;
+constexpr int kTableBits = 10;
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
+uint64_t load_le64(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Codes are defined first bit most significant; the buffer holds the first bit read in bit 0.
+uint32_t reverse_bits(uint32_t code, int length) {
+  uint32_t reversed = 0;
+  for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+  return reversed;
+}
+
+// Bits above `held_` in the buffer are always zero, so a peek past the input's end sees zeros
+// and the caller decides from `held()` whether the bits it used were real.
 class BitReader {
  public:
   BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-  uint32_t bits(int count) {
-    while (held_ < count) {
-      if (position_ >= size_) fail("raw deflate truncated");
+  int held() const { return held_; }
+  uint32_t peek(int count) const { return static_cast<uint32_t>(buffer_ & ((1ull << count) - 1)); }
+  void consume(int count) {
+    buffer_ >>= count;
+    held_ -= count;
+  }
+
+  // Tops the buffer up to at least 56 bits, or to whatever the input still holds.
+  void refill() {
+    if (held_ > 55) return;
+    if (size_ - position_ >= 8) {
+      const int take = (63 - held_) >> 3;
+      buffer_ |= (load_le64(data_ + position_) & (~0ull >> (64 - 8 * take))) << held_;
+      position_ += static_cast<size_t>(take);
+      held_ += 8 * take;
+      return;
+    }
+    while (held_ <= 56 && position_ < size_) {
       buffer_ |= static_cast<uint64_t>(data_[position_++]) << held_;
       held_ += 8;
     }
-    const uint32_t value = static_cast<uint32_t>(buffer_ & ((1ull << count) - 1));
-    buffer_ >>= count;
-    held_ -= count;
+  }
+
+  uint32_t bits(int count) {
+    if (held_ < count) {
+      refill();
+      if (held_ < count) fail("raw deflate truncated");
+    }
+    const uint32_t value = peek(count);
+    consume(count);
     return value;
   }
 
-  void align_to_byte() {
-    buffer_ >>= held_ % 8;
-    held_ -= held_ % 8;
-  }
+  void align_to_byte() { consume(held_ % 8); }
 
   // Copies whole bytes after align_to_byte(); bytes still held in the bit buffer come first.
-  void copy_bytes(std::vector<uint8_t>& out, uint32_t count) {
+  void copy_bytes(uint8_t* out, uint32_t count) {
     while (count > 0 && held_ > 0) {
-      out.push_back(static_cast<uint8_t>(bits(8)));
+      *out++ = static_cast<uint8_t>(peek(8));
+      consume(8);
       --count;
     }
     if (size_ - position_ < count) fail("raw deflate truncated");
-    out.insert(out.end(), data_ + position_, data_ + position_ + count);
+    if (count > 0) std::memcpy(out, data_ + position_, count);
     position_ += count;
   }
 
@@ -71,16 +112,54 @@ class Huffman {
     for (int symbol = 0; symbol < count; ++symbol) {
       if (lengths[symbol] != 0) symbols_[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
     }
+    build_table();
   }
 
   int decode(BitReader& reader) const {
+    if (reader.held() < kMaxBits) reader.refill();
+    const uint16_t entry = table_[reader.peek(kTableBits)];
+    const int length = entry & 0xF;
+    if (length == 0) return decode_long(reader);
+    if (length > reader.held()) fail("raw deflate truncated");
+    reader.consume(length);
+    return entry >> 4;
+  }
+
+ private:
+  // Entry = symbol << 4 | length; 0 where no code of up to kTableBits bits matches. Lengths are
+  // filled longest first so that the shortest matching code of each bit pattern wins.
+  void build_table() {
+    std::array<int32_t, kMaxBits + 1> first{};
+    std::array<int32_t, kMaxBits + 1> index{};
+    for (int length = 1; length < kMaxBits; ++length) {
+      first[length + 1] = (first[length] + counts_[length]) << 1;
+      index[length + 1] = index[length] + counts_[length];
+    }
+    for (int length = kTableBits; length >= 1; --length) {
+      const int32_t end = std::min<int32_t>(first[length] + counts_[length], 1 << length);
+      for (int32_t code = first[length]; code < end; ++code) {
+        const int symbol = symbols_[index[length] + (code - first[length])];
+        const uint16_t entry = static_cast<uint16_t>(symbol << 4 | length);
+        const uint32_t reversed = reverse_bits(static_cast<uint32_t>(code), length);
+        for (uint32_t slot = reversed; slot < table_.size(); slot += 1u << length) table_[slot] = entry;
+      }
+    }
+  }
+
+  // Codes longer than the table: the same walk, one bit at a time over the peeked bits.
+  int decode_long(BitReader& reader) const {
+    const uint32_t bits = reader.peek(kMaxBits);
     int32_t code = 0;
     int32_t first = 0;
     int32_t index = 0;
     for (int length = 1; length <= kMaxBits; ++length) {
-      code |= static_cast<int32_t>(reader.bits(1));
+      if (length > reader.held()) fail("raw deflate truncated");
+      code |= static_cast<int32_t>((bits >> (length - 1)) & 1);
       const int32_t count = counts_[length];
-      if (code - first < count) return symbols_[index + (code - first)];
+      if (code - first < count) {
+        reader.consume(length);
+        return symbols_[index + (code - first)];
+      }
       index += count;
       first = (first + count) << 1;
       code <<= 1;
@@ -88,9 +167,9 @@ class Huffman {
     fail("raw deflate invalid huffman code");
   }
 
- private:
   std::array<uint16_t, kMaxBits + 1> counts_{};
   std::array<uint16_t, 320> symbols_{};
+  std::array<uint16_t, 1 << kTableBits> table_{};
 };
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -110,7 +189,7 @@ class Inflater {
  public:
   Inflater(const std::vector<uint8_t>& input, uint64_t max_output)
       : reader_(input.data(), input.size()), max_output_(max_output) {
-    out_.reserve(static_cast<size_t>(std::min<uint64_t>(max_output, 4096)));
+    out_.resize(static_cast<size_t>(std::min<uint64_t>(max_output, 4096)));
   }
 
   std::vector<uint8_t> run() {
@@ -124,6 +203,7 @@ class Inflater {
         default: fail("raw deflate reserved block");
       }
     }
+    out_.resize(written_);
     return std::move(out_);
   }
 
@@ -132,10 +212,12 @@ class Inflater {
     reader_.align_to_byte();
     const uint32_t length = reader_.bits(16);
     const uint32_t complement = reader_.bits(16);
-    if ((length ^ complement) != 0xFFFF || out_.size() + uint64_t{length} > max_output_) {
+    if ((length ^ complement) != 0xFFFF || written_ + uint64_t{length} > max_output_) {
       fail("raw deflate stored block invalid");
     }
-    reader_.copy_bytes(out_, length);
+    make_room(length);
+    reader_.copy_bytes(out_.data() + written_, length);
+    written_ += length;
   }
 
   void fixed() {
@@ -195,8 +277,9 @@ class Inflater {
     for (;;) {
       const int symbol = literals.decode(reader_);
       if (symbol < 256) {
-        if (out_.size() >= max_output_) fail("raw deflate output bound");
-        out_.push_back(static_cast<uint8_t>(symbol));
+        if (written_ >= max_output_) fail("raw deflate output bound");
+        if (written_ == out_.size()) make_room(1);
+        out_[written_++] = static_cast<uint8_t>(symbol);
         continue;
       }
       if (symbol == 256) return;
@@ -208,24 +291,41 @@ class Inflater {
       if (distance_symbol > 29) fail("raw deflate distance invalid");
       const uint32_t distance =
           kDistanceBase[distance_symbol] + reader_.bits(kDistanceExtra[distance_symbol]);
-      if (distance == 0 || distance > out_.size() || out_.size() + uint64_t{length} > max_output_) {
+      if (distance == 0 || distance > written_ || written_ + uint64_t{length} > max_output_) {
         fail("raw deflate backreference invalid");
       }
       copy_back(distance, length);
     }
   }
 
-  // Byte by byte, so that an overlapping copy repeats its pattern.
+  // An overlapping copy repeats its pattern: eight bytes at a time when the source lies at
+  // least eight bytes back and the buffer has room to overshoot, else byte by byte.
   void copy_back(uint32_t distance, uint32_t length) {
-    const size_t start = out_.size();
-    out_.resize(start + length);
-    uint8_t* data = out_.data();
-    for (size_t i = start; i < start + length; ++i) data[i] = data[i - distance];
+    make_room(length);
+    uint8_t* to = out_.data() + written_;
+    const uint8_t* from = to - distance;
+    written_ += length;
+    if (distance >= 8 && out_.size() - written_ >= 8) {
+      for (uint32_t done = 0; done < length; done += 8) std::memcpy(to + done, from + done, 8);
+      return;
+    }
+    for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+  }
+
+  // Callers have checked that written_ + count stays within max_output_.
+  void make_room(uint32_t count) {
+    const uint64_t needed = uint64_t{written_} + count;
+    if (needed <= out_.size()) return;
+    // Beyond max_size() resize throws length_error, as appending byte by byte would.
+    const uint64_t doubled =
+        std::min<uint64_t>({uint64_t{out_.size()} * 2, max_output_, out_.max_size()});
+    out_.resize(static_cast<size_t>(std::max(needed, doubled)));
   }
 
   BitReader reader_;
   uint64_t max_output_;
-  std::vector<uint8_t> out_;
+  std::vector<uint8_t> out_;  // sized ahead of written_; trimmed at the end
+  size_t written_ = 0;
 };
 
 }  // namespace
