@@ -8,13 +8,14 @@ root=$(pwd)
 
 phase_native=1
 phase_windows=1
+phase_chosen=0
 regex=""
 bench=0
 fuzz=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --native) phase_windows=0 ;;
-    --windows) phase_native=0 ;;
+    --native) phase_windows=0; phase_chosen=1 ;;
+    --windows) phase_native=0; phase_chosen=1 ;;
     -R) regex="$2"; shift ;;
     --bench) bench=1 ;;
     --fuzz) fuzz=1 ;;
@@ -96,6 +97,11 @@ run_windows() {
   pelmora_stop_wine
 }
 
+# --bench and --fuzz alone build only those; with --native or --windows the tests run as well.
+if [ $phase_chosen = 0 ] && { [ $bench = 1 ] || [ $fuzz = 1 ]; }; then
+  phase_native=0
+  phase_windows=0
+fi
 [ $phase_native = 1 ] && run_native
 [ $phase_windows = 1 ] && run_windows
 
