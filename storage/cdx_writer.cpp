@@ -9,7 +9,9 @@ namespace pelmora77::database {
 
 namespace {
 
-constexpr uint64_t kLastPageOffset = 0xFFFFFDFFu;
+// Readers take sibling offsets as signed 32-bit values, -1 meaning none: the last page must
+// start below 2^31.
+constexpr uint64_t kLastPageOffset = 0x7FFFFE00u;
 // A leaf entry packs its duplicate and trailing counts under one-byte masks; a key length above
 // 255 would let those counts overflow them.
 constexpr uint16_t kLargestKeyLength = 255;

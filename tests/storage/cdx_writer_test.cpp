@@ -161,6 +161,23 @@ TEST(CdxLeafEncodingTest, LongestKeysReadBackAndLongerAreRefused) {
   }
 }
 
+// Every page, and so every sibling offset written, stays below 2^31.
+TEST(CdxTreePlanTest, PagesStopBelowTwoGibibytes) {
+  const CdxTreePlan one_leaf = build_cdx_tree({{cdx_key("A", 10), 1}}, 10);
+  struct Case {
+    uint64_t first_page;
+    bool fits;
+  };
+  for (const Case& c : {Case{0x7FFFFC00u, true}, Case{0x7FFFFE00u, true}, Case{0x80000000u, false},
+                        Case{0xFFFFFC00u, false}}) {
+    CdxTreePlan plan = one_leaf;
+    uint64_t next_page = c.first_page;
+    const std::string error = error_of([&] { assign_cdx_pages(plan, next_page); });
+    EXPECT_EQ(error, c.fits ? "" : invalid("writer CDX exceeds offset range")) << c.first_page;
+    if (c.fits) EXPECT_EQ(plan.nodes[0].page, c.first_page);
+  }
+}
+
 class CdxWriteTest : public ::testing::Test {
  protected:
   TempDir dir;
