@@ -127,7 +127,9 @@ void FileTransaction::commit() {
 
   // The first manifest also goes through "manifest.next" and a move, so that a "manifest" on disk
   // is always complete: a crash while writing it leaves no manifest, and recovery may then
-  // remove the journal knowing that no target was touched.
+  // remove the journal knowing that no target was touched. The journal's own folder is flushed
+  // first, so that the files the manifest names are there after a crash as well.
+  if (durable && !platform::flush_folder(state.journal)) throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(transaction_journal_root(state.root))) throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(state.root)) throw_system_failure("FlushFileBuffers");
   replace_transaction_manifest(state.journal, "prepared", entries, version, durable);
