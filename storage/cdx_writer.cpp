@@ -9,7 +9,12 @@ namespace pelmora77::database {
 
 namespace {
 
-constexpr uint64_t kLastPageOffset = 0xFFFFFDFFu;
+// Readers take sibling offsets as signed 32-bit values, -1 meaning none: the last page must
+// start below 2^31.
+constexpr uint64_t kLastPageOffset = 0x7FFFFE00u;
+// A leaf entry packs its duplicate and trailing counts under one-byte masks; a key length above
+// 255 would let those counts overflow them.
+constexpr uint16_t kLargestKeyLength = 255;
 
 uint32_t bit_length(uint64_t value) {
   uint32_t bits = 0;
@@ -57,7 +62,7 @@ KeyCompression compress_key(const CdxKey& key, const CdxKey* previous, uint16_t 
 }
 
 void check_key_length(uint16_t key_length) {
-  if (key_length == 0 || key_length > kCdxLeafArea) raise_invalid_cdx("writer key length");
+  if (key_length == 0 || key_length > kLargestKeyLength) raise_invalid_cdx("writer key length");
 }
 
 bool entry_less(const CdxLeafEntry& a, const CdxLeafEntry& b, uint16_t key_length) {

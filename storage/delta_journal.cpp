@@ -1,6 +1,7 @@
 #include "storage/delta_journal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -258,6 +259,9 @@ void seek_file(platform::OsFile& file, uint64_t offset, PositionCache* cache) {
 }
 
 void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length, std::vector<uint8_t>& out) {
+  // The buffer is sized from the length: a length no buffer can hold would otherwise be cut down
+  // by the conversion to size_t while the read still fills all of it.
+  if (length > out.max_size() || length > UINT64_MAX - offset) fail("delta read range overflow");
   seek_file(file, offset, nullptr);
   out.resize(static_cast<size_t>(length));
   read_exact(file, out.data(), length);

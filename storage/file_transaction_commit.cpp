@@ -127,7 +127,9 @@ void FileTransaction::commit() {
 
   // The first manifest also goes through "manifest.next" and a move, so that a "manifest" on disk
   // is always complete: a crash while writing it leaves no manifest, and recovery may then
-  // remove the journal knowing that no target was touched.
+  // remove the journal knowing that no target was touched. The journal's own folder is flushed
+  // first, so that the files the manifest names are there after a crash as well.
+  if (durable && !platform::flush_folder(state.journal)) throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(transaction_journal_root(state.root))) throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(state.root)) throw_system_failure("FlushFileBuffers");
   replace_transaction_manifest(state.journal, "prepared", entries, version, durable);
@@ -137,16 +139,26 @@ void FileTransaction::commit() {
   try {
     for (uint32_t slot = 0; slot < staged.size(); ++slot) {
       Target& target = state.targets[staged[slot]];
-      applied.push_back(staged[slot]);
+      // A created file counts as applied only once this step has made it (below): a file that
+      // appeared under the name meanwhile belongs to someone else and the rollback leaves it.
+      if (entries[slot].image_type != 'C') applied.push_back(staged[slot]);
       switch (entries[slot].image_type) {
         case 'D':
           apply_delta(live_handle(target), *target.delta, false, false);
           refresh_file_identity(*target.data_lock.file());
           break;
-        case 'C':
-          copy_journal_file_to_path(journal_slot_path(state.journal, slot, u".intended"), target.path,
-                                    platform::FileDisposition::create_new, durable);
+        case 'C': {
+          bool created = false;
+          try {
+            copy_journal_file_to_path(journal_slot_path(state.journal, slot, u".intended"), target.path,
+                                      platform::FileDisposition::create_new, durable, &created);
+          } catch (...) {
+            if (created) applied.push_back(staged[slot]);
+            throw;
+          }
+          applied.push_back(staged[slot]);
           break;
+        }
         case 'X':
           if (!platform::move_file(target.path, journal_slot_path(state.journal, slot, u".deleted"), false, true)) {
             throw_system_failure("move transaction deletion target");

@@ -129,7 +129,7 @@ void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile
 }
 
 void copy_journal_file_to_path(const std::u16string& journal_file, const std::u16string& destination_path,
-                               platform::FileDisposition disposition, bool flush) {
+                               platform::FileDisposition disposition, bool flush, bool* opened) {
   platform::OsFile source = open_journal_source(journal_file);
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
@@ -140,6 +140,7 @@ void copy_journal_file_to_path(const std::u16string& journal_file, const std::u1
   options.disposition = disposition;
   options.write_through = flush;
   platform::OsFile destination = open_or_throw(destination_path, options, "CreateFileW transaction target");
+  if (opened != nullptr) *opened = true;
   copy_file_contents(source, destination, flush, false);
   // A new file's name must be as durable as its bytes.
   if (flush && !platform::flush_folder(parent_of(destination_path))) throw_system_failure("FlushFileBuffers");

@@ -31,8 +31,10 @@ void replace_transaction_manifest(const std::u16string& journal, const std::stri
 void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush, bool journal);
 void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file, bool flush);
 void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination, bool flush);
+// Sets *opened once the destination is open, so a caller can tell a file it made (and may
+// remove again) from one that was already there.
 void copy_journal_file_to_path(const std::u16string& journal_file, const std::u16string& destination,
-                               platform::FileDisposition disposition, bool flush);
+                               platform::FileDisposition disposition, bool flush, bool* opened = nullptr);
 
 void flush_file(platform::OsFile& file);
 uint64_t handle_file_size(platform::OsFile& file);

@@ -190,7 +190,8 @@ TransactionManifest parse_transaction_manifest(std::string_view text) {
   uint64_t count = 0;
   // A count larger than the bytes left cannot be honest: every entry line takes several bytes.
   if (!read_unsigned(count_text, count) || count > lines.remaining()) fail("invalid transaction manifest entry count");
-  manifest.entries.reserve(static_cast<size_t>(count));
+  // No room is reserved from the count: the bytes left bound it only loosely, and in the 32-bit
+  // program a large dishonest count would ask for gigabytes before the first entry is read.
   for (uint64_t i = 0; i < count; ++i) {
     if (!lines.next(line)) fail("truncated transaction manifest");
     manifest.entries.push_back(parse_entry(line, version));

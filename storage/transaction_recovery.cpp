@@ -128,9 +128,14 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
 // The owner file is closed before its folder goes: a file still open is not gone on every
 // Windows file system until its last handle closes. Every caller holds lock-file bytes that
 // keep other recoveries out, so the journal cannot be taken over in between.
+// The parent folder is flushed after the removal: until then a crash could bring the journal
+// back, and a later recovery would act on it again.
 void remove_owned_journal(const std::u16string& journal, std::unique_ptr<PacketLease>& owner_lease) {
   owner_lease.reset();
   remove_transaction_journal(journal);
+  if (!platform::flush_folder(from_fs_path(to_fs_path(journal).parent_path()))) {
+    throw_system_failure("FlushFileBuffers");
+  }
 }
 
 }  // namespace

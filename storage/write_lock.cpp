@@ -109,14 +109,16 @@ void forget_cached_file(const std::u16string& path) {
 }
 
 ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t length, bool open_always)
-    : file_(open_cached_file(path, open_always)), mutex_lock_(file_->mutex, std::try_to_lock), length_(length) {
-  if (!mutex_lock_.owns_lock()) {
+    : file_(open_cached_file(path, open_always)), mutex_lock_(file_->mutex, std::defer_lock), length_(length) {
+  if (file_->mutex_owner.load() == std::this_thread::get_id() || !mutex_lock_.try_lock()) {
     file_.reset();
     throw LockContention{};
   }
+  file_->mutex_owner.store(std::this_thread::get_id());
   if (!file_->handle.lock_range(0, length_, true)) {
     const bool contention = platform::last_error() == platform::error_lock_violation;
     const std::string failure = format_system_failure("LockFileEx");
+    file_->mutex_owner.store(std::thread::id());
     mutex_lock_.unlock();
     file_.reset();
     if (contention) throw LockContention{};
@@ -162,7 +164,10 @@ void ExclusiveRangeLock::unlock() {
 
 void ExclusiveRangeLock::release() {
   unlock();
-  if (mutex_lock_.owns_lock()) mutex_lock_.unlock();
+  if (mutex_lock_.owns_lock()) {
+    file_->mutex_owner.store(std::thread::id());
+    mutex_lock_.unlock();
+  }
   mutex_lock_ = std::unique_lock<std::mutex>();
   file_.reset();
 }

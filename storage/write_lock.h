@@ -6,12 +6,14 @@
 // destructor releases it, so no failure leaves a range locked.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/os_file.h"
 
@@ -60,6 +62,9 @@ struct CachedOpenFile {
   platform::OsFile handle;
   FileIdentity identity;
   std::mutex mutex;  // only ever try-locked: keeps two range locks off one shared handle
+  // The thread holding the mutex, empty when free: a thread must not try-lock a mutex it
+  // already holds (a transaction's thread running recovery on the same root, say).
+  std::atomic<std::thread::id> mutex_owner{};
 };
 
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always);

@@ -131,6 +131,53 @@ TEST(CdxLeafEncodingTest, SpacesAndDuplicatesAreCompressed) {
   EXPECT_EQ(page[12] | (page[13] << 8), 488 - 2 * 2);  // no key bytes stored at all
 }
 
+// The duplicate and trailing counts of a leaf entry live under one-byte masks: an all-space key
+// of the longest length must still read back, and a longer key length is refused.
+TEST(CdxLeafEncodingTest, LongestKeysReadBackAndLongerAreRefused) {
+  for (const uint16_t length : {uint16_t{240}, uint16_t{255}}) {
+    const std::vector<CdxLeafEntry> entries = {
+        {cdx_key("", length), 1},
+        {cdx_key("A", length), 2},
+        {cdx_key(std::string(length, 'B')), 3},
+        {cdx_key(std::string(length - 1, 'B') + "C"), 4}};
+    std::vector<uint8_t> page(512, 0);
+    encode_cdx_leaf(page, 0, entries, length, cdx_leaf_packing(length, 4));
+    CdxTagHeader header;
+    header.key_length = length;
+    page[0] = 3;
+    page[2] = static_cast<uint8_t>(entries.size());
+    const CdxNode node = parse_cdx_node(page, 0, header, true);
+    ASSERT_EQ(node.leaf_entries.size(), entries.size()) << length;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(node.leaf_entries[i].key, entries[i].key) << length << " entry " << i;
+      EXPECT_EQ(node.leaf_entries[i].record, entries[i].record);
+    }
+  }
+  for (const uint16_t length : {uint16_t{256}, uint16_t{300}}) {
+    EXPECT_EQ(error_of([&] { cdx_leaf_packing(length, 1); }), invalid("writer key length"));
+    EXPECT_EQ(error_of([&] { build_cdx_tree({{cdx_key("", length), 1}}, length); }),
+              invalid("writer key length"))
+        << length;
+  }
+}
+
+// Every page, and so every sibling offset written, stays below 2^31.
+TEST(CdxTreePlanTest, PagesStopBelowTwoGibibytes) {
+  const CdxTreePlan one_leaf = build_cdx_tree({{cdx_key("A", 10), 1}}, 10);
+  struct Case {
+    uint64_t first_page;
+    bool fits;
+  };
+  for (const Case& c : {Case{0x7FFFFC00u, true}, Case{0x7FFFFE00u, true}, Case{0x80000000u, false},
+                        Case{0xFFFFFC00u, false}}) {
+    CdxTreePlan plan = one_leaf;
+    uint64_t next_page = c.first_page;
+    const std::string error = error_of([&] { assign_cdx_pages(plan, next_page); });
+    EXPECT_EQ(error, c.fits ? "" : invalid("writer CDX exceeds offset range")) << c.first_page;
+    if (c.fits) EXPECT_EQ(plan.nodes[0].page, c.first_page);
+  }
+}
+
 class CdxWriteTest : public ::testing::Test {
  protected:
   TempDir dir;

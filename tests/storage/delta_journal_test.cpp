@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "storage/system_failure.h"
 #include "tests/support/temp_dir.h"
@@ -162,6 +164,28 @@ TEST_F(DeltaOnFile, OriginalCheckAndRangeReads) {
   }
   EXPECT_THROW(read_range_into(file, 4, 10, out), std::runtime_error);
   EXPECT_EQ(read_whole_file(file), bytes("abcdef"));
+}
+
+// A length must be refused before the buffer is sized from it: cut down to size_t it would leave
+// a small buffer that the read then overruns.
+TEST_F(DeltaOnFile, RangeReadRefusesLengthsNoBufferCanHold) {
+  platform::OsFile file = open("abcdef");
+  struct Case {
+    uint64_t offset, length;
+  };
+  std::vector<Case> cases = {
+      {0, UINT64_MAX}, {2, UINT64_MAX - 1}, {(uint64_t{1} << 63) - 1, (uint64_t{1} << 63) + 1}};
+  if (sizeof(size_t) < sizeof(uint64_t)) cases.push_back({0, (uint64_t{1} << 32) + 3});
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    try {
+      read_range_into(file, c.offset, c.length, out);
+      ADD_FAILURE() << c.offset << "+" << c.length;
+    } catch (const std::exception& failure) {
+      EXPECT_STREQ(failure.what(), "delta read range overflow") << c.offset << "+" << c.length;
+    }
+    EXPECT_TRUE(out.empty());
+  }
 }
 
 }  // namespace

@@ -154,6 +154,25 @@ TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedMani
   EXPECT_FALSE(fs::exists(journal_root()));
 }
 
+// A file that appears under a staged creation's name before the commit is someone else's: the
+// creation fails, the commit rolls back, and that file stays as it was.
+TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingIt) {
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    {
+      FileTransaction transaction(root(), {file("a.dbf")}, mode, 0);
+      transaction.stage_image(file("a.dbf"), bytes("new a"));
+      transaction.create_file(file("new.dbf"), bytes("ours"));
+      test::write_file(dir_ / "new.dbf", "theirs");
+      EXPECT_NE(message_of([&] { transaction.commit(); }), "no failure");
+      EXPECT_EQ(content("a.dbf"), "old a");
+      EXPECT_EQ(content("new.dbf"), "theirs");
+    }
+    fs::remove(dir_ / "new.dbf");
+    recover_transaction_root(root());
+  }
+}
+
 TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
   {
     FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);

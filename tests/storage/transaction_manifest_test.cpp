@@ -67,6 +67,15 @@ TEST(TransactionManifest, RejectsDamageWithItsMessage) {
   for (const auto& c : cases) EXPECT_EQ(reject_message(c.text), c.message) << c.text;
 }
 
+// A count as large as the bytes that follow passes the count check; the entries must still be
+// read one by one, not room made for all of them up front (gigabytes in the 32-bit program).
+TEST(TransactionManifest, LargeDishonestCountFailsOnItsFirstEntry) {
+  const size_t count = 60000000;
+  const std::string text =
+      "PELMORA77_FILE_TRANSACTION_V3\nprepared\n" + std::to_string(count) + "\n" + std::string(count, 'x');
+  EXPECT_EQ(reject_message(text), "invalid transaction manifest entry");
+}
+
 TEST(TransactionManifest, MissingFileHasNoManifest) {
   EXPECT_THROW(
       {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "storage/system_failure.h"
 #include "storage/transaction_root.h"
@@ -112,6 +113,36 @@ TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
   lock.unlock();
   EXPECT_TRUE(other.read(buffer, 4, &done));
   EXPECT_EQ(done, 4u);
+}
+
+// A thread asking again for a file it holds (recovery run by a transaction's own thread) is
+// told of contention without touching the mutex it owns; once released, the file is free to it.
+TEST(WriteLock, HolderThreadIsRefusedUntilItReleasesEvenAfterAMove) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "records");
+  const std::u16string path = wide(dir / "table.dbf");
+  {
+    ExclusiveRangeLock held(path, data_lock_length, false);
+    EXPECT_THROW(ExclusiveRangeLock(path, 1, false), LockContention);
+    ExclusiveRangeLock moved(std::move(held));
+    EXPECT_THROW(ExclusiveRangeLock(path, data_lock_length, false), LockContention);
+    bool other_refused = false;
+    std::thread([&] {
+      try {
+        ExclusiveRangeLock(path, 1, false);
+      } catch (const LockContention&) {
+        other_refused = true;
+      }
+    }).join();
+    EXPECT_TRUE(other_refused);
+  }
+  EXPECT_NO_THROW(ExclusiveRangeLock(path, data_lock_length, false));
+  bool other_locked = false;
+  std::thread([&] {
+    ExclusiveRangeLock lock(path, data_lock_length, false);
+    other_locked = lock.locked();
+  }).join();
+  EXPECT_TRUE(other_locked);
 }
 
 TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
