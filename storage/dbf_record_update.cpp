@@ -9,7 +9,7 @@
 #include "platform/sha256.h"
 #include "storage/dbf_field.h"
 #include "storage/dbf_field_encoding.h"
-#include "storage/dbf_record_file.h"
+#include "storage/dbf_table.h"
 
 namespace pelmora77::database {
 
@@ -32,7 +32,7 @@ FileIdentity identity_of(const std::vector<uint8_t>& bytes) {
 }
 
 FileIdentity capture_identity(const std::filesystem::path& path) {
-  return identity_of(read_dbf_file_bytes(path));
+  return identity_of(read_dbf_file_image(path).bytes);
 }
 
 void verify_identity(const std::filesystem::path& path, const FileIdentity& captured) {
@@ -40,7 +40,7 @@ void verify_identity(const std::filesystem::path& path, const FileIdentity& capt
   if (!std::filesystem::is_regular_file(path, error)) {
     throw std::runtime_error("input file disappeared during operation: " + path.string());
   }
-  const FileIdentity now = identity_of(read_dbf_file_bytes(path));
+  const FileIdentity now = identity_of(read_dbf_file_image(path).bytes);
   if (now.size != captured.size || now.digest != captured.digest) {
     throw std::runtime_error("input changed during read: " + path.string());
   }
@@ -54,29 +54,6 @@ bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
     if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
   }
   return true;
-}
-
-bool all_spaces(const std::vector<uint8_t>& image, size_t at, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (image[at + i] != ' ') return false;
-  }
-  return true;
-}
-
-// Checks the record against the schema and writes blank numeric fields as formatted zeros.
-void normalize_record(std::vector<uint8_t>& image, size_t offset, const DbfLayout& layout) {
-  const uint8_t flag = image[offset];
-  if (flag != ' ' && flag != '*') throw std::runtime_error("DBF record deletion flag is invalid");
-  const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
-  for (size_t i = 0; i < layout.fields.size(); ++i) {
-    const Field& field = layout.fields[i];
-    if (field.type != 'N' && field.type != 'F') continue;
-    const size_t at = offset + positions[i];
-    if (!all_spaces(image, at, field.length)) continue;
-    const std::string zero = writable_field_text(field, "0");
-    if (zero.size() != field.length) throw std::runtime_error("encoded DBF field width mismatch");
-    std::copy(zero.begin(), zero.end(), image.begin() + static_cast<ptrdiff_t>(at));
-  }
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& table) {
@@ -94,13 +71,10 @@ std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
                                               uint32_t record_index,
                                               const std::vector<DbfFieldUpdate>& updates) {
   if (updates.empty()) throw std::runtime_error("empty DBF update");
-  std::vector<uint8_t> image = read_dbf_file_bytes(path);
-  const DbfLayout layout = parse_dbf_layout(image);
-  if (record_index >= layout.record_count) {
-    throw std::runtime_error("DBF record index is out of range");
-  }
-  const uint64_t offset = layout.header_length + uint64_t{layout.record_length} * record_index;
-  if (offset + layout.record_length > image.size()) throw std::runtime_error("truncated DBF record");
+  DbfFileImage file = read_dbf_file_image(path);
+  const Table& layout = file.table;
+  std::vector<uint8_t>& image = file.bytes;
+  const size_t offset = dbf_record_offset(file, record_index);
   if (image[offset] == '*') throw std::runtime_error("DBF record is deleted");
 
   const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
@@ -116,8 +90,10 @@ std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
     std::copy(bytes.begin(), bytes.end(),
               image.begin() + static_cast<ptrdiff_t>(offset + positions[index]));
   }
-  normalize_record(image, static_cast<size_t>(offset), layout);
-  return image;
+  if (image[offset] != ' ') throw std::runtime_error("DBF record deletion flag is invalid");
+  // Blank numbers become formatted zeros, so that equal numbers have equal bytes.
+  decode_dbf_record(layout, image.data() + offset, layout.record_length);
+  return std::move(image);
 }
 
 DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t record_index,
@@ -140,10 +116,9 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     if (!platform::replace_file_atomically(temporary, path)) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
-    const std::vector<uint8_t> written = read_dbf_file_bytes(path);
-    const DbfLayout layout = parse_dbf_layout(written);
-    if (record_index >= layout.record_count ||
-        dbf_record_bytes(written, layout, record_index)[0] == '*') {
+    const DbfFileImage written = read_dbf_file_image(path);
+    if (record_index >= written.usable_records ||
+        written.bytes[dbf_record_offset(written, record_index)] == '*') {
       throw std::runtime_error("DBF verification failed after commit");
     }
   } catch (const std::exception& error) {
