@@ -1,50 +1,18 @@
 #include "storage/dbf_record_update.h"
 
-#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/atomic_replace.h"
-#include "platform/sha256.h"
 #include "storage/dbf_field.h"
 #include "storage/dbf_field_encoding.h"
 #include "storage/dbf_table.h"
+#include "storage/ib_files.h"
 
 namespace pelmora77::database {
 
 namespace {
-
-// Size and digest of the table when it was first read, to prove nobody changed it before the
-// move. Interim until the base's shared file identities take this over.
-struct FileIdentity {
-  uint64_t size = 0;
-  std::array<uint8_t, 32> digest{};
-};
-
-FileIdentity identity_of(const std::vector<uint8_t>& bytes) {
-  FileIdentity identity;
-  identity.size = bytes.size();
-  if (platform::sha256(bytes.data(), bytes.size(), identity.digest) != platform::Sha256Status::ok) {
-    throw std::runtime_error("cannot hash DBF file");
-  }
-  return identity;
-}
-
-FileIdentity capture_identity(const std::filesystem::path& path) {
-  return identity_of(read_dbf_file_image(path).bytes);
-}
-
-void verify_identity(const std::filesystem::path& path, const FileIdentity& captured) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw std::runtime_error("input file disappeared during operation: " + path.string());
-  }
-  const FileIdentity now = identity_of(read_dbf_file_image(path).bytes);
-  if (now.size != captured.size || now.digest != captured.digest) {
-    throw std::runtime_error("input changed during read: " + path.string());
-  }
-}
 
 bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -101,7 +69,7 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
   DbfWriteResult result;
   std::filesystem::path temporary;
   try {
-    const FileIdentity identity = capture_identity(path);
+    const std::vector<FileIdentity> identity = capture_file_identities({path});
     const std::vector<uint8_t> image = apply_dbf_record_updates(path, record_index, updates);
     temporary = temporary_path(path);
     // Written through to the disk before the move: a power loss after the move must not leave
@@ -112,7 +80,7 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
                                    ? "cannot flush DBF transaction file"
                                    : "cannot create DBF transaction file");
     }
-    verify_identity(path, identity);
+    verify_file_identities(identity);
     if (!platform::replace_file_atomically(temporary, path)) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
