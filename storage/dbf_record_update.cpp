@@ -1,10 +1,11 @@
 #include "storage/dbf_record_update.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/atomic_replace.h"
+#include "platform/os_file.h"
 #include "storage/dbf_field.h"
 #include "storage/dbf_field_encoding.h"
 #include "storage/dbf_table.h"
@@ -31,6 +32,28 @@ std::filesystem::path temporary_path(const std::filesystem::path& table) {
                              std::u8string(u8".lintra-txn-") +
                              std::filesystem::path(std::to_string(ns) + ".tmp").u8string();
   return table.parent_path() / std::filesystem::path(name);
+}
+
+// Creates the temporary file beside the table and writes the new image to the disk: a power loss
+// after the move must not leave a table whose new bytes never reached the disk.
+void write_temporary_file(const std::filesystem::path& temporary, const std::vector<uint8_t>& image) {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.disposition = platform::FileDisposition::create_always;
+  platform::OsFile file;
+  if (!file.open(temporary.u16string(), options)) {
+    throw std::runtime_error("cannot create DBF transaction file");
+  }
+  size_t written = 0;
+  while (written < image.size()) {
+    const auto chunk = static_cast<uint32_t>(std::min<size_t>(image.size() - written, size_t{1} << 30));
+    uint32_t done = 0;
+    if (!file.write(image.data() + written, chunk, &done) || done == 0) {
+      throw std::runtime_error("cannot flush DBF transaction file");
+    }
+    written += done;
+  }
+  if (!file.flush()) throw std::runtime_error("cannot flush DBF transaction file");
 }
 
 }  // namespace
@@ -72,16 +95,10 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     const std::vector<FileIdentity> identity = capture_file_identities({path});
     const std::vector<uint8_t> image = apply_dbf_record_updates(path, record_index, updates);
     temporary = temporary_path(path);
-    // Written through to the disk before the move: a power loss after the move must not leave
-    // a table whose new bytes never reached the disk.
-    if (!platform::write_file_through(temporary, image.data(), image.size())) {
-      std::error_code error;
-      throw std::runtime_error(std::filesystem::exists(temporary, error)
-                                   ? "cannot flush DBF transaction file"
-                                   : "cannot create DBF transaction file");
-    }
+    write_temporary_file(temporary, image);
     verify_file_identities(identity);
-    if (!platform::replace_file_atomically(temporary, path)) {
+    // Replaces the table with the move written through (its folder flushed after it).
+    if (!platform::move_file(temporary.u16string(), path.u16string(), true, true)) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
     const DbfFileImage written = read_dbf_file_image(path);
