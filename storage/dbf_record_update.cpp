@@ -1,50 +1,19 @@
 #include "storage/dbf_record_update.h"
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/atomic_replace.h"
-#include "platform/sha256.h"
+#include "platform/os_file.h"
 #include "storage/dbf_field.h"
 #include "storage/dbf_field_encoding.h"
-#include "storage/dbf_record_file.h"
+#include "storage/dbf_table.h"
+#include "storage/ib_files.h"
 
 namespace pelmora77::database {
 
 namespace {
-
-// Size and digest of the table when it was first read, to prove nobody changed it before the
-// move. Interim until the base's shared file identities take this over.
-struct FileIdentity {
-  uint64_t size = 0;
-  std::array<uint8_t, 32> digest{};
-};
-
-FileIdentity identity_of(const std::vector<uint8_t>& bytes) {
-  FileIdentity identity;
-  identity.size = bytes.size();
-  if (platform::sha256(bytes.data(), bytes.size(), identity.digest) != platform::Sha256Status::ok) {
-    throw std::runtime_error("cannot hash DBF file");
-  }
-  return identity;
-}
-
-FileIdentity capture_identity(const std::filesystem::path& path) {
-  return identity_of(read_dbf_file_bytes(path));
-}
-
-void verify_identity(const std::filesystem::path& path, const FileIdentity& captured) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw std::runtime_error("input file disappeared during operation: " + path.string());
-  }
-  const FileIdentity now = identity_of(read_dbf_file_bytes(path));
-  if (now.size != captured.size || now.digest != captured.digest) {
-    throw std::runtime_error("input changed during read: " + path.string());
-  }
-}
 
 bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -56,29 +25,6 @@ bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool all_spaces(const std::vector<uint8_t>& image, size_t at, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (image[at + i] != ' ') return false;
-  }
-  return true;
-}
-
-// Checks the record against the schema and writes blank numeric fields as formatted zeros.
-void normalize_record(std::vector<uint8_t>& image, size_t offset, const DbfLayout& layout) {
-  const uint8_t flag = image[offset];
-  if (flag != ' ' && flag != '*') throw std::runtime_error("DBF record deletion flag is invalid");
-  const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
-  for (size_t i = 0; i < layout.fields.size(); ++i) {
-    const Field& field = layout.fields[i];
-    if (field.type != 'N' && field.type != 'F') continue;
-    const size_t at = offset + positions[i];
-    if (!all_spaces(image, at, field.length)) continue;
-    const std::string zero = writable_field_text(field, "0");
-    if (zero.size() != field.length) throw std::runtime_error("encoded DBF field width mismatch");
-    std::copy(zero.begin(), zero.end(), image.begin() + static_cast<ptrdiff_t>(at));
-  }
-}
-
 std::filesystem::path temporary_path(const std::filesystem::path& table) {
   const auto clock = std::chrono::steady_clock::now().time_since_epoch();
   const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock).count();
@@ -88,19 +34,38 @@ std::filesystem::path temporary_path(const std::filesystem::path& table) {
   return table.parent_path() / std::filesystem::path(name);
 }
 
+// Creates the temporary file beside the table and writes the new image to the disk: a power loss
+// after the move must not leave a table whose new bytes never reached the disk.
+void write_temporary_file(const std::filesystem::path& temporary, const std::vector<uint8_t>& image) {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.disposition = platform::FileDisposition::create_always;
+  platform::OsFile file;
+  if (!file.open(temporary.u16string(), options)) {
+    throw std::runtime_error("cannot create DBF transaction file");
+  }
+  size_t written = 0;
+  while (written < image.size()) {
+    const auto chunk = static_cast<uint32_t>(std::min<size_t>(image.size() - written, size_t{1} << 30));
+    uint32_t done = 0;
+    if (!file.write(image.data() + written, chunk, &done) || done == 0) {
+      throw std::runtime_error("cannot flush DBF transaction file");
+    }
+    written += done;
+  }
+  if (!file.flush()) throw std::runtime_error("cannot flush DBF transaction file");
+}
+
 }  // namespace
 
 std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
                                               uint32_t record_index,
                                               const std::vector<DbfFieldUpdate>& updates) {
   if (updates.empty()) throw std::runtime_error("empty DBF update");
-  std::vector<uint8_t> image = read_dbf_file_bytes(path);
-  const DbfLayout layout = parse_dbf_layout(image);
-  if (record_index >= layout.record_count) {
-    throw std::runtime_error("DBF record index is out of range");
-  }
-  const uint64_t offset = layout.header_length + uint64_t{layout.record_length} * record_index;
-  if (offset + layout.record_length > image.size()) throw std::runtime_error("truncated DBF record");
+  DbfFileImage file = read_dbf_file_image(path);
+  const Table& layout = file.table;
+  std::vector<uint8_t>& image = file.bytes;
+  const size_t offset = dbf_record_offset(file, record_index);
   if (image[offset] == '*') throw std::runtime_error("DBF record is deleted");
 
   const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
@@ -116,8 +81,10 @@ std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
     std::copy(bytes.begin(), bytes.end(),
               image.begin() + static_cast<ptrdiff_t>(offset + positions[index]));
   }
-  normalize_record(image, static_cast<size_t>(offset), layout);
-  return image;
+  if (image[offset] != ' ') throw std::runtime_error("DBF record deletion flag is invalid");
+  // Blank numbers become formatted zeros, so that equal numbers have equal bytes.
+  decode_dbf_record(layout, image.data() + offset, layout.record_length);
+  return std::move(image);
 }
 
 DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t record_index,
@@ -125,25 +92,18 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
   DbfWriteResult result;
   std::filesystem::path temporary;
   try {
-    const FileIdentity identity = capture_identity(path);
+    const std::vector<FileIdentity> identity = capture_file_identities({path});
     const std::vector<uint8_t> image = apply_dbf_record_updates(path, record_index, updates);
     temporary = temporary_path(path);
-    // Written through to the disk before the move: a power loss after the move must not leave
-    // a table whose new bytes never reached the disk.
-    if (!platform::write_file_through(temporary, image.data(), image.size())) {
-      std::error_code error;
-      throw std::runtime_error(std::filesystem::exists(temporary, error)
-                                   ? "cannot flush DBF transaction file"
-                                   : "cannot create DBF transaction file");
-    }
-    verify_identity(path, identity);
-    if (!platform::replace_file_atomically(temporary, path)) {
+    write_temporary_file(temporary, image);
+    verify_file_identities(identity);
+    // Replaces the table with the move written through (its folder flushed after it).
+    if (!platform::move_file(temporary.u16string(), path.u16string(), true, true)) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
-    const std::vector<uint8_t> written = read_dbf_file_bytes(path);
-    const DbfLayout layout = parse_dbf_layout(written);
-    if (record_index >= layout.record_count ||
-        dbf_record_bytes(written, layout, record_index)[0] == '*') {
+    const DbfFileImage written = read_dbf_file_image(path);
+    if (record_index >= written.usable_records ||
+        written.bytes[dbf_record_offset(written, record_index)] == '*') {
       throw std::runtime_error("DBF verification failed after commit");
     }
   } catch (const std::exception& error) {

@@ -66,6 +66,21 @@ TablePage read_table_page(const std::filesystem::path& path,
                           const std::vector<std::string>& projection, uint32_t first_record,
                           uint32_t limit);
 
+// A table's layout with every byte of its file, for a writer that rewrites the file exactly
+// (header, other records and end-of-file mark kept as they are). Beyond the checks of
+// read_table, the fields must fill the record exactly ("DBF record length mismatch").
+struct DbfFileImage {
+  Table table;                 // layout only, no rows
+  uint32_t usable_records = 0;  // usable_record_count of the file
+  std::vector<uint8_t> bytes;
+};
+
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path);
+
+// The offset of the record (deletion flag first) at a zero-based index in the image; throws
+// "DBF record index is out of range" at or above usable_records.
+size_t dbf_record_offset(const DbfFileImage& image, uint32_t index);
+
 // Same length and equal after ASCII lower-casing (Cyrillic bytes compared as they are).
 bool equals_ignore_case(const std::string& a, const std::string& b);
 std::optional<uint32_t> find_field_index(const Table& table, const std::string& name);

@@ -4,6 +4,7 @@
 // inside the record before its bytes are used.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -307,6 +308,31 @@ Table read_dbf_table(const std::filesystem::path& path, bool read_rows,
     *total_out = paged ? count : static_cast<uint32_t>(table.rows.size());
   }
   return std::move(table);
+}
+
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
+  OpenedTable opened = open_table(path);
+  const Table& table = opened.table;
+  size_t used = 1;
+  for (const Field& field : table.fields) used += field.length;
+  require(used == table.record_length, "DBF record length mismatch");
+  require(opened.size <= SIZE_MAX, "DBF is too large: ", path_message_text(path));
+
+  DbfFileImage image;
+  image.bytes.resize(static_cast<size_t>(opened.size));
+  count_provider(&ProviderTelemetryCounters::seeks);
+  count_provider(&ProviderTelemetryCounters::read_bytes, image.bytes.size());
+  const auto got = opened.file.read_at(0, image.bytes.data(), image.bytes.size());
+  require(got && *got == image.bytes.size(), "cannot read DBF: ", path_message_text(path));
+  image.usable_records = usable_record_count(opened.size, table.header_length,
+                                             table.record_length, table.record_count);
+  image.table = std::move(opened.table);
+  return image;
+}
+
+size_t dbf_record_offset(const DbfFileImage& image, uint32_t index) {
+  require(index < image.usable_records, "DBF record index is out of range");
+  return image.table.header_length + size_t{image.table.record_length} * index;
 }
 
 Table read_table(const std::filesystem::path& path, bool read_rows) {

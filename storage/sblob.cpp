@@ -6,7 +6,7 @@
 
 #include "storage/cdx_format.h"
 #include "storage/cdx_reader.h"
-#include "storage/dbf_record_file.h"
+#include "storage/dbf_table.h"
 #include "storage/dbf_text.h"
 
 namespace pelmora77::database {
@@ -157,9 +157,9 @@ std::optional<std::string> read_blob_chain(const std::filesystem::path& path,
                                            uint32_t field_id) {
   const std::string field_text = blob_field_id_text(field_id);
   const std::string object = object_id_bytes(object_id, object_id_size);
-  const std::vector<uint8_t> file = read_dbf_file_bytes(path);
-  const DbfLayout layout = parse_dbf_layout(file);
-  check_blob_table_schema(layout.fields);
+  const DbfFileImage file = read_dbf_file_image(path);
+  const std::vector<Field>& fields = file.table.fields;
+  check_blob_table_schema(fields);
   const std::filesystem::path cdx = cdx_path_of(path);
   check_blob_main_tag(cdx);
 
@@ -171,20 +171,20 @@ std::optional<std::string> read_blob_chain(const std::filesystem::path& path,
     raise_invalid_blob("chain exceeds BLOCKNO N4 capacity");
   }
 
-  const std::vector<size_t> offsets = dbf_field_offsets(layout.fields);
+  const std::vector<size_t> offsets = dbf_field_offsets(fields);
   std::array<size_t, 4> at{};
   for (size_t k = 0; k < kBlobFields.size(); ++k) {
-    at[k] = require_field_index(layout.fields, kBlobFields[k].name);
+    at[k] = require_field_index(fields, kBlobFields[k].name);
   }
-  auto raw = [&](const std::vector<uint8_t>& record, size_t k) {
-    const auto begin = record.begin() + static_cast<ptrdiff_t>(offsets[at[k]]);
-    return std::string(begin, begin + layout.fields[at[k]].length);
+  auto raw = [&](const uint8_t* record, size_t k) {
+    const char* begin = reinterpret_cast<const char*>(record) + offsets[at[k]];
+    return std::string(begin, fields[at[k]].length);
   };
   std::vector<BlobBlock> blocks;
   blocks.reserve(page.records.size());
   for (uint32_t record_number : page.records) {
     if (record_number == 0) raise_invalid_blob("zero CDX record number");
-    const std::vector<uint8_t> record = dbf_record_bytes(file, layout, record_number - 1);
+    const uint8_t* record = file.bytes.data() + dbf_record_offset(file, record_number - 1);
     if (record[0] == '*') throw std::runtime_error("CDX selected a DBF-deleted row");
     if (raw(record, 0) != field_text || raw(record, 1) != object) {
       raise_invalid_blob("CDX key points outside requested C4/C9");

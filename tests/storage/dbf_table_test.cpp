@@ -190,6 +190,39 @@ TEST(DbfTableReaderTest, DamagedTablesGiveTheirErrors) {
   EXPECT_EQ(error_of(dir.path()).rfind("DBF is not a regular file: ", 0), 0u);
 }
 
+TEST(DbfTableReaderTest, FileImageKeepsEveryByteAndLocatesWholeRecords) {
+  test::TempDir dir;
+  std::string bytes = test::build_dbf(people_spec());
+  bytes.resize(bytes.size() - 1 - 5);  // the last record cut short, no end mark
+  test::write_file(dir / "short.dbf", bytes);
+  const DbfFileImage image = read_dbf_file_image(dir / "short.dbf");
+  EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.end()), bytes);
+  EXPECT_EQ(image.table.record_count, 10u);
+  EXPECT_EQ(image.usable_records, 9u);
+  EXPECT_TRUE(image.table.rows.empty());
+  const size_t header = image.table.header_length;
+  EXPECT_EQ(dbf_record_offset(image, 0), header);
+  EXPECT_EQ(bytes.substr(dbf_record_offset(image, 5), 5), "*C5  ");
+  EXPECT_EQ(dbf_record_offset(image, 8), header + 8 * 19);
+  try {
+    dbf_record_offset(image, 9);
+    ADD_FAILURE() << "a partial record was located";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "DBF record index is out of range");
+  }
+
+  // Records wider than their fields could not be rewritten field by field.
+  std::string wide_record = test::build_dbf(people_spec());
+  put_u16(wide_record, 10, 20);
+  test::write_file(dir / "wide.dbf", wide_record);
+  try {
+    read_dbf_file_image(dir / "wide.dbf");
+    ADD_FAILURE() << "a record wider than its fields was accepted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "DBF record length mismatch");
+  }
+}
+
 TEST(DbfRecordCheckTest, BlankNumbersBecomeZeroAndWidthsAreChecked) {
   Table table;
   table.record_length = 9;
