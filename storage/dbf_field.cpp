@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,7 +24,7 @@ std::string ascii_lower(std::string text) {
 }
 
 // Signed 64-bit prefix reading: optional sign, then digits up to the first non-digit.
-std::optional<int64_t> read_integer_prefix(const std::string& text) {
+std::optional<int64_t> read_integer_prefix(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -42,7 +43,7 @@ std::optional<int64_t> read_integer_prefix(const std::string& text) {
 }
 
 // Longest valid floating-point prefix in the classic notation.
-std::optional<double> read_double_prefix(const std::string& text) {
+std::optional<double> read_double_prefix(std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') {
@@ -55,25 +56,34 @@ std::optional<double> read_double_prefix(const std::string& text) {
   return value;
 }
 
-FieldValue unparsed(FieldValue value, const std::string& trimmed) {
-  value.kind = FieldValueKind::Unparsed;
-  value.text = decode_dbf_text(trimmed);
-  return value;
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The field's bytes without leading and trailing white space, as trim_ascii_spaces trims them.
+std::string_view trimmed_view(const std::string& raw) {
+  size_t begin = 0;
+  size_t end = raw.size();
+  while (begin < end && is_ascii_space(raw[begin])) ++begin;
+  while (end > begin && is_ascii_space(raw[end - 1])) --end;
+  return std::string_view(raw).substr(begin, end - begin);
 }
 
-FieldValue decode_numeric(const Field& field, FieldValue value, const std::string& trimmed) {
+void set_unparsed(FieldValue& value, std::string_view trimmed) {
+  value.kind = FieldValueKind::Unparsed;
+  value.text = decode_dbf_text(trimmed.data(), trimmed.size());
+}
+
+void decode_numeric(const Field& field, FieldValue& value, std::string_view trimmed) {
   if (field.decimals == 0) {
     const auto integer = read_integer_prefix(trimmed);
-    if (!integer) return unparsed(std::move(value), trimmed);
+    if (!integer) return set_unparsed(value, trimmed);
     value.kind = FieldValueKind::Integer;
     value.integer = *integer;
-    return value;
+    return;
   }
   const auto number = read_double_prefix(trimmed);
-  if (!number) return unparsed(std::move(value), trimmed);
+  if (!number) return set_unparsed(value, trimmed);
   value.kind = FieldValueKind::Number;
   value.number = *number;
-  return value;
 }
 
 void check_record(const uint8_t* record, size_t length) {
@@ -103,12 +113,13 @@ std::string number_text(double number) {
 FieldValue decode_field(const Field& field, const uint8_t* bytes) {
   FieldValue value;
   value.raw.assign(reinterpret_cast<const char*>(bytes), field.length);
-  const std::string trimmed = trim_ascii_spaces(value.raw);
+  const std::string_view trimmed = trimmed_view(value.raw);
   if (trimmed.empty()) return value;
   switch (field.type) {
     case 'N':
     case 'F':
-      return decode_numeric(field, std::move(value), trimmed);
+      decode_numeric(field, value, trimmed);
+      return value;
     case 'L': {
       const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(trimmed[0])));
       value.kind = FieldValueKind::Logical;
@@ -118,7 +129,9 @@ FieldValue decode_field(const Field& field, const uint8_t* bytes) {
     case 'D':
       if (trimmed.size() == 8) {
         value.kind = FieldValueKind::Date;
-        value.text = trimmed.substr(0, 4) + "-" + trimmed.substr(4, 2) + "-" + trimmed.substr(6, 2);
+        value.text.reserve(10);
+        value.text.append(trimmed.substr(0, 4)).append(1, '-');
+        value.text.append(trimmed.substr(4, 2)).append(1, '-').append(trimmed.substr(6, 2));
         return value;
       }
       break;
@@ -126,7 +139,7 @@ FieldValue decode_field(const Field& field, const uint8_t* bytes) {
       break;
   }
   value.kind = FieldValueKind::Text;
-  value.text = decode_dbf_text(trimmed);
+  value.text = decode_dbf_text(trimmed.data(), trimmed.size());
   return value;
 }
 

@@ -112,7 +112,8 @@ class RowBuilder {
   RowBuilder(const std::vector<Field>& all_fields, const std::vector<std::string>* projection,
              bool baseline)
       : fields_(all_fields), projection_(projection), baseline_(baseline),
-        keep_(keep_flags(all_fields, projection)) {}
+        keep_(keep_flags(all_fields, projection)),
+        kept_count_(static_cast<size_t>(std::count(keep_.begin(), keep_.end(), true))) {}
 
   bool kept(size_t index, const std::string& name) const {
     if (!baseline_ || projection_ == nullptr) return keep_[index];
@@ -122,6 +123,7 @@ class RowBuilder {
   Row build(const uint8_t* record, size_t record_length) const {
     Row row;
     row.deleted = record[0] == '*';
+    row.values.reserve(kept_count_);
     size_t offset = 1;
     for (size_t i = 0; i < fields_.size(); ++i) {
       const Field& field = fields_[i];
@@ -146,6 +148,7 @@ class RowBuilder {
   const std::vector<std::string>* projection_;
   bool baseline_;
   std::vector<bool> keep_;
+  size_t kept_count_;
 };
 
 struct OpenedTable {

@@ -1,5 +1,6 @@
 #include "storage/dbf_text.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -51,9 +52,30 @@ std::string trim_ascii_spaces(const std::string& text) {
 }
 
 std::string decode_dbf_text(const std::string& bytes) {
+  return decode_dbf_text(bytes.data(), bytes.size());
+}
+
+std::string decode_dbf_text(const char* bytes, size_t size) {
+  const auto* begin = reinterpret_cast<const uint8_t*>(bytes);
+  const auto* end = begin + size;
+  // Field text is mostly ASCII: copy it as it is, and size the result exactly otherwise.
+  const auto* first_high = std::find_if(begin, end, [](uint8_t b) { return b >= 0x80; });
+  if (first_high == end) return std::string(bytes, size);
+  const auto& table = high_half();
+  size_t length = 0;
+  for (const auto* p = begin; p != end; ++p) {
+    if (*p < 0x80) {
+      length += 1;
+    } else {
+      length += table[*p - 0x80] < 0x800 ? 2 : 3;
+    }
+  }
   std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) append_utf8(out, dbf_code_point(static_cast<uint8_t>(c)));
+  out.reserve(length);
+  out.append(bytes, static_cast<size_t>(first_high - begin));
+  for (const auto* p = first_high; p != end; ++p) {
+    append_utf8(out, *p < 0x80 ? *p : table[*p - 0x80]);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 // all 256 byte values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ std::string trim_ascii_spaces(const std::string& text);
 
 // Windows-1251 bytes to UTF-8; never fails.
 std::string decode_dbf_text(const std::string& bytes);
+std::string decode_dbf_text(const char* bytes, size_t size);
 
 // Structural UTF-8 decoder: rejects bad lead and continuation bytes and truncated sequences,
 // checks nothing else (overlong forms and surrogates come back as computed). Throws
