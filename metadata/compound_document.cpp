@@ -216,7 +216,7 @@ class Parser {
   void build_paths() {
     paths_.resize(records_.size());
     data_.resize(records_.size());
-    paths_[0] = u"/";
+    paths_[0].assign(1, u'/');
     std::vector<bool> visited(records_.size(), false);
     std::vector<std::pair<uint32_t, size_t>> stack;  // entry number, index of the parent
     stack.emplace_back(records_[0].child, 0);

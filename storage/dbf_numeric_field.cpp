@@ -32,7 +32,7 @@ std::string formatted_rounded(const Field& field, const value::Decimal& unrounde
                               const value::Decimal& rounded) {
   std::string text = value::format_decimal(rounded);
   if (text.empty()) throw std::runtime_error("number cannot be rounded for DBF field " + field.name);
-  if (unrounded.negative && has_nonzero_digit(unrounded) && !rounded.negative) text.insert(0, "-");
+  if (unrounded.negative && has_nonzero_digit(unrounded) && !rounded.negative) text.insert(text.begin(), '-');
   return right_aligned(field, text);
 }
 

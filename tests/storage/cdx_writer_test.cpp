@@ -174,7 +174,9 @@ TEST(CdxTreePlanTest, PagesStopBelowTwoGibibytes) {
     uint64_t next_page = c.first_page;
     const std::string error = error_of([&] { assign_cdx_pages(plan, next_page); });
     EXPECT_EQ(error, c.fits ? "" : invalid("writer CDX exceeds offset range")) << c.first_page;
-    if (c.fits) EXPECT_EQ(plan.nodes[0].page, c.first_page);
+    if (c.fits) {
+      EXPECT_EQ(plan.nodes[0].page, c.first_page);
+    }
   }
 }
 
