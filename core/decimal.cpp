@@ -475,6 +475,25 @@ bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {
   return finish(result, out);
 }
 
+namespace {
+
+// Both operands of a division as digit strings at their common scale.
+struct AlignedOperands {
+  uint32_t scale = 0;
+  std::string storage_a;
+  std::string storage_b;
+  std::string_view dividend;
+  std::string_view divisor;
+};
+
+bool align_division_operands(const Decimal& x, const Decimal& y, AlignedOperands& out) {
+  out.scale = std::max(x.scale, y.scale);
+  return decimal_digits_at_scale(x, out.scale, out.storage_a, out.dividend) &&
+         decimal_digits_at_scale(y, out.scale, out.storage_b, out.divisor);
+}
+
+}  // namespace
+
 int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
@@ -483,21 +502,14 @@ int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   const int early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out);
   if (early >= 0) return early;
 
-  const uint32_t scale = std::max(x->scale, y->scale);
-  std::string aligned_a;
-  std::string aligned_b;
-  std::string_view dividend;
-  std::string_view divisor;
-  if (!decimal_digits_at_scale(*x, scale, aligned_a, dividend) ||
-      !decimal_digits_at_scale(*y, scale, aligned_b, divisor)) {
-    return kDecimalFailed;
-  }
+  AlignedOperands aligned;
+  if (!align_division_operands(*x, *y, aligned)) return kDecimalFailed;
 
   Decimal result;
   result.negative = x->negative != y->negative;
   result.digits.clear();
-  LongDivision division(divisor);
-  for (const char digit : dividend) append_quotient_digit(result.digits, division.step(digit));
+  LongDivision division(aligned.divisor);
+  for (const char digit : aligned.dividend) append_quotient_digit(result.digits, division.step(digit));
   if (!division.remainder_is_zero()) {
     int64_t groups = 0;
     if (!fraction_groups(*x, *y, groups)) return kDecimalFailed;
@@ -522,20 +534,13 @@ int decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {
   const int early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out);
   if (early >= 0) return early;
 
-  const uint32_t scale = std::max(x->scale, y->scale);
-  std::string aligned_a;
-  std::string aligned_b;
-  std::string_view dividend;
-  std::string_view divisor;
-  if (!decimal_digits_at_scale(*x, scale, aligned_a, dividend) ||
-      !decimal_digits_at_scale(*y, scale, aligned_b, divisor)) {
-    return kDecimalFailed;
-  }
+  AlignedOperands aligned;
+  if (!align_division_operands(*x, *y, aligned)) return kDecimalFailed;
   Decimal result;
   result.negative = x->negative;
-  result.scale = scale;
-  LongDivision division(divisor);
-  for (const char digit : dividend) division.step(digit);
+  result.scale = aligned.scale;
+  LongDivision division(aligned.divisor);
+  for (const char digit : aligned.dividend) division.step(digit);
   result.digits = division.remainder();
   return finish(result, out) ? kDecimalOk : kDecimalFailed;
 }

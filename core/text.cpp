@@ -8,30 +8,6 @@
 #include "platform/text_conversion.h"
 
 namespace pelmora77 {
-namespace {
-
-bool is_high_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
 
 std::string utf16_to_utf8(std::u16string_view text) { return platform::utf16_to_utf8(text); }
 
@@ -39,21 +15,8 @@ std::u16string utf8_to_utf16(std::string_view text) { return platform::utf8_to_u
 
 namespace module {
 
-std::string utf16_to_utf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (is_high_surrogate(cp)) {
-      if (i + 1 >= text.size() || !is_low_surrogate(text[i + 1])) return {};
-      cp = cp * 1024 + text[++i] - 56613888;
-    } else if (is_low_surrogate(cp)) {
-      return {};
-    }
-    append_utf8(out, cp);
-  }
-  return out;
-}
+// The conversion done without the operating system; gives the same results as the one above.
+std::string utf16_to_utf8(std::u16string_view text) { return platform::portable_utf16_to_utf8(text); }
 
 std::string utf16_to_utf8_with_fallback(std::u16string_view text, const char* fallback) {
   std::string converted = utf16_to_utf8(text);

@@ -11,6 +11,10 @@ namespace pelmora77::platform {
 // UTF-16 to UTF-8; empty for empty or invalid input (lone surrogates).
 std::string utf16_to_utf8(std::u16string_view text);
 
+// The same conversion written out without the operating system, identical in both builds; the
+// native build's utf16_to_utf8 is this one.
+std::string portable_utf16_to_utf8(std::u16string_view text);
+
 // UTF-8 to UTF-16; empty for empty or invalid input (overlong forms, surrogates, truncation).
 std::u16string utf8_to_utf16(std::string_view text);
 
