@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <random>
 
-#include "storage/cdx_delta_patcher.h"
-#include "storage/cdx_reader.h"
-#include "storage/cdx_writer.h"
+#include "storage/cdx/cdx_delta_patcher.h"
+#include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_writer.h"
 #include "tests/support/cdx_template_builder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "storage/dbf_table.h"
+#include "storage/dbf/dbf_table.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/decimal.h"
+#include "core/value/decimal.h"
 
 namespace {
 

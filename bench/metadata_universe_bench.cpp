@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "metadata/metadata_stream_reader.h"
-#include "metadata/metadata_text.h"
-#include "metadata/metadata_universe.h"
+#include "metadata/md/metadata_stream_reader.h"
+#include "metadata/md/metadata_text.h"
+#include "metadata/model/metadata_universe.h"
 
 using namespace pelmora77;
 

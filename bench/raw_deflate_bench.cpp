@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/raw_deflate.h"
+#include "metadata/compound/raw_deflate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/phase_span.h"
-#include "core/text.h"
+#include "core/profiling/phase_span.h"
+#include "core/text/text.h"
 
 namespace {
 

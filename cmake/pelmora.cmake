@@ -1,5 +1,6 @@
 # Shared build rules. Every top folder is one library whose sources are the .cpp files of the
-# folder, plus win32/*.cpp in the Windows build or posix/*.cpp in the native build.
+# folder and its component sub-folders, plus those of win32/ folders in the Windows build or of
+# posix/ folders in the native build.
 
 set(PELMORA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
@@ -29,14 +30,20 @@ else()
   set(PELMORA_EXE_LINK_OPTIONS)
 endif()
 
+# Sources of a library or test folder and its component sub-folders. Files under a win32/
+# folder build only into Windows, files under posix/ only natively; helper/ and data/ folders
+# hold programs and files that are built or read on their own.
 function(pelmora_collect_sources out dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "^${dir}/(.*/)?(posix|win32|helper|data)/")
+  file(GLOB_RECURSE platform_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(WIN32)
-    file(GLOB extra CONFIGURE_DEPENDS ${dir}/win32/*.cpp)
+    list(FILTER platform_sources INCLUDE REGEX "^${dir}/(.*/)?win32/")
   else()
-    file(GLOB extra CONFIGURE_DEPENDS ${dir}/posix/*.cpp)
+    list(FILTER platform_sources INCLUDE REGEX "^${dir}/(.*/)?posix/")
   endif()
-  set(${out} ${sources} ${extra} PARENT_SCOPE)
+  list(FILTER platform_sources EXCLUDE REGEX "^${dir}/(.*/)?(helper|data)/")
+  set(${out} ${sources} ${platform_sources} PARENT_SCOPE)
 endfunction()
 
 # pelmora_add_library(pelmora_core [WINDOWS_ONLY] DEPS pelmora_platform ... SYSTEM_LIBS ...)

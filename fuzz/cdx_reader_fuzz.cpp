@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/cdx_reader.h"
+#include "storage/cdx/cdx_reader.h"
 
 namespace {
 

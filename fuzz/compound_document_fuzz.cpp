@@ -6,10 +6,10 @@
 #include <exception>
 #include <vector>
 
-#include "metadata/compound_document.h"
-#include "metadata/md_payload.h"
-#include "metadata/md_stream_index.h"
-#include "metadata/users_compound_file.h"
+#include "metadata/compound/compound_document.h"
+#include "metadata/md/md_payload.h"
+#include "metadata/md/md_stream_index.h"
+#include "metadata/compound/users_compound_file.h"
 
 using namespace pelmora77;
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "metadata/metadata_stream_reader.h"
-#include "metadata/metadata_text.h"
+#include "metadata/md/metadata_stream_reader.h"
+#include "metadata/md/metadata_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/calendar_date.h"
-#include "core/decimal.h"
+#include "core/value/calendar_date.h"
+#include "core/value/decimal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "metadata/raw_deflate.h"
+#include "metadata/compound/raw_deflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/runtime_value.h"
-#include "core/runtime_value_negate.h"
-#include "core/value_bridge.h"
-#include "core/value_projection.h"
+#include "core/value/runtime_value.h"
+#include "core/value/runtime_value_negate.h"
+#include "core/value/value_bridge.h"
+#include "core/value/value_projection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelmora77;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/counted_field.h"
+#include "core/text/counted_field.h"
 
 namespace pelmora77 {
 

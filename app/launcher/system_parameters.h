@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/calendar_date.h"
+#include "core/value/calendar_date.h"
 
 namespace pelmora77 {
 

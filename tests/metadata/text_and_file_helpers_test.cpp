@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "metadata/cp1251_encoder.h"
-#include "metadata/read_file_bytes.h"
+#include "metadata/compound/cp1251_encoder.h"
+#include "metadata/md/read_file_bytes.h"
 #include "platform/text_conversion.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "storage/cdx_reader.h"
-#include "storage/dbf_field.h"
-#include "tests/storage/cdx_fixture.h"
+#include "storage/cdx/cdx_reader.h"
+#include "storage/dbf/dbf_field.h"
+#include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace pelmora77::database {

@@ -1,0 +1,16 @@
+// File identity keys.
+#include "core/text/path_key.h"
+
+namespace pelmora77 {
+
+std::u16string normalized_absolute_path(const std::filesystem::path& path) {
+  std::u16string key = std::filesystem::absolute(path).lexically_normal().u16string();
+  for (char16_t& unit : key) {
+    if (unit == u'/') unit = u'\\';
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
+  }
+  while (!key.empty() && key.back() == u'\\') key.pop_back();
+  return key;
+}
+
+}  // namespace pelmora77

@@ -1,0 +1,92 @@
+// Handle texts of applied values in the run time.
+#include "core/value/value_handle_text.h"
+
+#include "core/value/value_utf8.h"
+
+namespace pelmora77::value {
+
+namespace {
+
+constexpr std::string_view identity_prefix = "pelmora77.reference.";
+
+bool scope_is_shown(const Reference& reference) {
+  return !reference.type_scope.empty() && reference.type_scope != reference.metadata;
+}
+
+// Compares the UTF-8 of `wide` with the start of `text` and drops the matched part.
+bool consume_wide(std::string_view& text, std::u16string_view wide) {
+  const size_t length = utf8_length(wide);
+  if (text.size() < length || !wide_equals_utf8(wide, text.substr(0, length))) return false;
+  text.remove_prefix(length);
+  return true;
+}
+
+bool consume_ascii(std::string_view& text, std::string_view ascii) {
+  if (text.substr(0, ascii.size()) != ascii) return false;
+  text.remove_prefix(ascii.size());
+  return true;
+}
+
+}  // namespace
+
+const char* object_kind_type_name(int32_t value_kind) {
+  switch (value_kind) {
+    case kind::accounting_totals:
+      return "БухгалтерскиеИтоги";
+    case kind::value_list:
+      return "value_list";
+    case kind::value_table:
+      return "value_table";
+    case kind::query:
+      return "query";
+    case kind::table_document:
+      return "table_document";
+    case kind::external_component:
+      return "external_component";
+    case kind::accounting_operation:
+      return "Операция";
+    case kind::accounting_posting:
+      return "Проводка";
+    case kind::periodic_attribute:
+      return "periodic_attribute";
+    case kind::table_section:
+      return "table_section";
+    default:
+      return nullptr;
+  }
+}
+
+std::string reference_identity_text(const Reference& reference) {
+  std::string text;
+  text.reserve(identity_prefix.size() + 2 * (reference.object_kind.size() +
+                                             reference.metadata.size() + 1));
+  text.append(identity_prefix);
+  append_utf8(text, reference.object_kind);
+  text.append(1, '.');
+  append_utf8(text, reference.metadata);
+  if (!scope_is_shown(reference)) return text;
+  text.append(1, '.');
+  append_utf8(text, reference.type_scope);
+  return text;
+}
+
+bool reference_identity_text_equals(const Reference& reference, std::string_view text) {
+  if (!consume_ascii(text, identity_prefix) || !consume_wide(text, reference.object_kind) ||
+      !consume_ascii(text, ".") || !consume_wide(text, reference.metadata)) {
+    return false;
+  }
+  if (scope_is_shown(reference) &&
+      (!consume_ascii(text, ".") || !consume_wide(text, reference.type_scope))) {
+    return false;
+  }
+  return text.empty();
+}
+
+std::u16string_view reference_key_text(const V7Value& value) {
+  if (value.kind == kind::enumeration && !value.reference.logical.empty()) {
+    return value.reference.logical;
+  }
+  return value.reference.storage;
+}
+
+}  // namespace pelmora77::value

@@ -1,0 +1,226 @@
+// Name keys, decimal conversions and quoted-field splitting shared by the model loaders.
+#include "metadata/model/name_keys.h"
+
+#include "core/text/text.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace pelmora77::application {
+
+bool is_wide_space(char16_t c) {
+  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return true;
+  if (c < 0x1680) return false;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+bool is_wide_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool is_wide_alnum(char16_t c) {
+  return is_wide_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+         (c >= 0x0400 && c <= 0x045F);
+}
+
+namespace {
+
+bool is_trimmed_away(char16_t c) { return c == 0 || c == 0x00FF || is_wide_space(c); }
+
+char16_t fold_unit(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0x0410 && c <= 0x042F)) return c + 0x20;
+  if (c == 0x0401) return 0x0451;
+  return c;
+}
+
+struct ParsedInteger {
+  bool any_digit = false;
+  bool negative = false;
+  bool overflow = false;
+  uint64_t magnitude = 0;
+  size_t end = 0;  // index after the last digit
+};
+
+// Reads optional white space, one sign and the longest run of digits; the magnitude saturates
+// above `limit` with the overflow flag set.
+ParsedInteger scan_integer(const std::u16string& text, uint64_t limit) {
+  ParsedInteger result;
+  size_t i = 0;
+  while (i < text.size() && is_wide_space(text[i])) ++i;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    result.negative = text[i] == u'-';
+    ++i;
+  }
+  for (; i < text.size() && is_wide_digit(text[i]); ++i) {
+    result.any_digit = true;
+    const uint64_t digit = text[i] - u'0';
+    if (result.overflow) continue;
+    if (result.magnitude > (limit - digit) / 10) {
+      result.overflow = true;
+      result.magnitude = limit;
+      continue;
+    }
+    result.magnitude = result.magnitude * 10 + digit;
+  }
+  result.end = i;
+  return result;
+}
+
+}  // namespace
+
+std::u16string trim_metadata_text(const std::u16string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && is_trimmed_away(text[begin])) ++begin;
+  while (end > begin && is_trimmed_away(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::u16string fold_name_case(const std::u16string& text) {
+  std::u16string folded(text);
+  for (char16_t& c : folded) c = fold_unit(c);
+  return folded;
+}
+
+std::u16string compact_name_key(const std::u16string& text) {
+  const std::u16string trimmed = trim_metadata_text(text);
+  std::u16string key;
+  key.reserve(trimmed.size());
+  for (char16_t c : trimmed) {
+    if (is_wide_space(c) || c == 0x00A0) continue;
+    key.push_back(fold_unit(c));
+  }
+  return key;
+}
+
+std::u16string journal_name_key(const std::u16string& text) {
+  std::u16string key;
+  key.reserve(text.size());
+  for (char16_t c : text) {
+    if (is_wide_space(c) || c == u'_' || c == u'-' || c == u'.') continue;
+    key.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c);
+  }
+  return key;
+}
+
+bool is_metadata_id_text(const std::u16string& text) {
+  if (text.empty()) return false;
+  for (char16_t c : text) {
+    if (!is_wide_digit(c) && c != u'-') return false;
+  }
+  return true;
+}
+
+bool is_decimal_digits(const std::u16string& text) { return text::is_all_digits(text); }
+
+int32_t parse_non_negative_decimal(const std::u16string& text) {
+  constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
+  const ParsedInteger parsed = scan_integer(text, kMax);
+  if (!parsed.any_digit || parsed.end != text.size() || parsed.negative) return 0;
+  return static_cast<int32_t>(parsed.magnitude);
+}
+
+int32_t parse_stoi(const std::u16string& text) {
+  const ParsedInteger parsed = scan_integer(text, uint64_t{1} << 31);
+  if (!parsed.any_digit) throw std::invalid_argument("invalid stoi argument");
+  const uint64_t limit = parsed.negative ? (uint64_t{1} << 31) : (uint64_t{1} << 31) - 1;
+  if (parsed.overflow || parsed.magnitude > limit) {
+    throw std::out_of_range("stoi argument out of range");
+  }
+  return parsed.negative ? static_cast<int32_t>(-static_cast<int64_t>(parsed.magnitude))
+                         : static_cast<int32_t>(parsed.magnitude);
+}
+
+int64_t parse_stoll(const std::u16string& text) {
+  const ParsedInteger parsed = scan_integer(text, uint64_t{1} << 63);
+  if (!parsed.any_digit) throw std::invalid_argument("invalid stoll argument");
+  const uint64_t limit = parsed.negative ? (uint64_t{1} << 63) : (uint64_t{1} << 63) - 1;
+  if (parsed.overflow || parsed.magnitude > limit) {
+    throw std::out_of_range("stoll argument out of range");
+  }
+  if (!parsed.negative) return static_cast<int64_t>(parsed.magnitude);
+  return parsed.magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min()
+                                                  : -static_cast<int64_t>(parsed.magnitude);
+}
+
+uint64_t parse_stoul(const std::u16string& text) {
+  const ParsedInteger parsed = scan_integer(text, std::numeric_limits<uint64_t>::max());
+  if (!parsed.any_digit) throw std::invalid_argument("invalid stoul argument");
+  if (parsed.overflow) throw std::out_of_range("stoul argument out of range");
+  // Like the standard conversion, a minus sign wraps the value around.
+  return parsed.negative ? uint64_t{0} - parsed.magnitude : parsed.magnitude;
+}
+
+std::u16string pick_display_string(const std::vector<std::u16string>& fields) {
+  if (fields.size() > 3 && !fields[3].empty()) return fields[3];
+  if (fields.size() > 1 && !fields[1].empty()) return fields[1];
+  return {};
+}
+
+std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t length) {
+  std::vector<std::u16string> fields;
+  std::u16string field;
+  bool in_quotes = false;
+  // A quoted empty field at the end of a line is still a field: "{\"1\",\"\"}" has two.
+  bool field_quoted = false;
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if (c == u'"') {
+      if (in_quotes && i + 1 < length && text[i + 1] == u'"') {
+        field.push_back(u'"');
+        ++i;
+      } else {
+        in_quotes = !in_quotes;
+        field_quoted = true;
+      }
+      continue;
+    }
+    if (c == u',' && !in_quotes) {
+      fields.push_back(std::move(field));
+      field.clear();
+      field_quoted = false;
+      continue;
+    }
+    if (in_quotes) field.push_back(c);
+  }
+  if (in_quotes || !field.empty() || field_quoted) {
+    fields.push_back(std::move(field));
+  } else if (length > 0 && text[length - 1] == u',') {
+    fields.emplace_back();
+  }
+  return fields;
+}
+
+std::u16string object_kind_word(int code) {
+  switch (code) {
+    case 1: return u"constant";
+    case 2: return u"catalog";
+    case 3: return u"document";
+    case 4: return u"journal";
+    case 5: return u"report";
+    case 6: return u"processing";
+    default: return {};
+  }
+}
+
+std::u16string normalize_object_kind(const std::u16string& kind) {
+  struct Spelling {
+    const char16_t* canonical;
+    std::vector<std::u16string> accepted;
+  };
+  static const std::vector<Spelling> kSpellings = {
+      {u"catalog", {u"catalog", u"catalogue", u"справочник", u"справочники", u"каталог"}},
+      {u"document", {u"document", u"документ", u"документы"}},
+      {u"journal", {u"journal", u"журнал", u"журналы"}},
+      {u"report", {u"report", u"отчет", u"отчеты"}},
+      {u"processing", {u"processing", u"обработка", u"обработки"}},
+  };
+  std::u16string folded = fold_name_case(trim_metadata_text(kind));
+  for (const Spelling& spelling : kSpellings) {
+    for (const std::u16string& accepted : spelling.accepted) {
+      if (folded == accepted) return spelling.canonical;
+    }
+  }
+  return folded;
+}
+
+}  // namespace pelmora77::application

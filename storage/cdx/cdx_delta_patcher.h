@@ -1,0 +1,24 @@
+// Computes the byte ranges that turn an existing CDX file into one whose tags hold the given
+// removals and insertions, without writing anything: a delta producer names each tag's changes,
+// every changed tree is patched page by page, tag headers whose root moved are patched, and the
+// directory's version counter goes up by one when anything changed. The result is ready for the
+// base's file transaction: patches in ascending offset order, never overlapping, each below the
+// original size carrying the source bytes it replaces, and a new size that is a multiple of 512
+// and never below the original. A failure throws and leaves nothing behind.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_tag_tree_patch.h"
+
+namespace pelmora77::database {
+
+using CdxDeltaProducer = std::function<CdxTagChanges(const CdxTagMetadata&)>;
+
+// Calls the producer once per tag in directory order. Errors inside a tag's tree come back as
+// "invalid CDX: tag <name>: <inner error>"; errors of the producer propagate unchanged.
+CdxPatchSet patch_cdx(const std::filesystem::path& source_path, const CdxDeltaProducer& producer);
+
+}  // namespace pelmora77::database

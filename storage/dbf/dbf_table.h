@@ -1,0 +1,102 @@
+// The DBF table reader: opens a table file of the information base, checks its header and field
+// descriptors, and reads its records (all of them, those whose field equals a value, or one page
+// of live records) into a plain `Table` value, optionally keeping only some fields. Files are
+// opened sharing reading and writing with other processes and no lock is taken, so a writer
+// elsewhere may change the file meanwhile; callers that need a stable view check file
+// identities (ib_files.h). Damaged files fail with std::runtime_error, never by reading outside
+// the file or the record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/dbf/dbf_field.h"
+
+namespace pelmora77::database {
+
+struct Table {
+  std::filesystem::path path;
+  std::string name;  // the file name without its last extension
+  uint8_t version = 0;
+  uint32_t record_count = 0;  // as stored in the header, not clamped to the file
+  uint16_t header_length = 0;
+  uint16_t record_length = 0;
+  std::vector<Field> fields;
+  std::vector<Row> rows;
+};
+
+struct TableSelection {
+  Table table;
+  std::vector<uint32_t> record_numbers;  // zero-based, parallel to table.rows
+  uint32_t scanned = 0;
+};
+
+struct TablePage {
+  Table table;
+  std::vector<uint32_t> record_numbers;
+  uint32_t total = 0;
+  uint32_t scanned = 0;
+};
+
+Table read_dbf_table(const std::filesystem::path& path, bool read_rows = false,
+                     const std::vector<std::string>* projection = nullptr,
+                     const std::string* predicate_field = nullptr,
+                     const std::string* predicate_value = nullptr, bool exact = false,
+                     std::optional<uint32_t> first_record = std::nullopt,
+                     std::optional<uint32_t> limit = std::nullopt, uint32_t* total_out = nullptr,
+                     uint32_t* scanned_out = nullptr,
+                     std::vector<uint32_t>* record_numbers_out = nullptr);
+
+Table read_table(const std::filesystem::path& path, bool read_rows);
+Table read_table_projected(const std::filesystem::path& path,
+                           const std::vector<std::string>& projection);
+Table read_table_where(const std::filesystem::path& path, const std::vector<std::string>& projection,
+                       const std::string& field, const std::string& value);
+Table read_table_where_exact(const std::filesystem::path& path,
+                             const std::vector<std::string>& projection, const std::string& field,
+                             const std::string& value);
+TableSelection select_table_where_exact(const std::filesystem::path& path,
+                                        const std::vector<std::string>& projection,
+                                        const std::string& field, const std::string& value);
+TablePage read_table_page(const std::filesystem::path& path,
+                          const std::vector<std::string>& projection, uint32_t first_record,
+                          uint32_t limit);
+
+// A table's layout with every byte of its file, for a writer that rewrites the file exactly
+// (header, other records and end-of-file mark kept as they are). Beyond the checks of
+// read_table, the fields must fill the record exactly ("DBF record length mismatch").
+struct DbfFileImage {
+  Table table;                 // layout only, no rows
+  uint32_t usable_records = 0;  // usable_record_count of the file
+  std::vector<uint8_t> bytes;
+};
+
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path);
+
+// The offset of the record (deletion flag first) at a zero-based index in the image; throws
+// "DBF record index is out of range" at or above usable_records.
+size_t dbf_record_offset(const DbfFileImage& image, uint32_t index);
+
+// Same length and equal after ASCII lower-casing (Cyrillic bytes compared as they are).
+bool equals_ignore_case(const std::string& a, const std::string& b);
+std::optional<uint32_t> find_field_index(const Table& table, const std::string& name);
+
+// Throws std::runtime_error(message + detail) when the condition is false.
+void require(bool condition, const char* message, const std::string& detail = {});
+
+// The number of records that exist: min(header count, whole records after the header).
+uint32_t usable_record_count(uint64_t file_size, uint16_t header_length, uint16_t record_length,
+                             uint32_t header_record_count);
+
+// Checks a record buffer against the table's layout and writes a formatted zero into every
+// entirely blank numeric field; true when it rewrote one.
+bool decode_dbf_record(const Table& table, uint8_t* record, size_t length);
+
+// A path as narrow text for messages; never throws.
+std::string path_message_text(const std::filesystem::path& path);
+
+}  // namespace pelmora77::database

@@ -1,0 +1,161 @@
+#include "storage/transaction/journal_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "storage/transaction/commit_steps.h"
+#include "storage/transaction/system_failure.h"
+#include "storage/transaction/transaction_statistics.h"
+
+namespace pelmora77::database {
+
+namespace {
+
+void write_chunk(platform::OsFile& file, const uint8_t* bytes, uint32_t size, const std::string& operation) {
+  uint32_t written = 0;
+  while (written < size) {
+    uint32_t done = 0;
+    if (!file.write(bytes + written, size - written, &done)) throw_system_failure(operation);
+    if (done == 0) throw std::runtime_error("short transaction write");
+    written += done;
+  }
+}
+
+platform::OsFile open_or_throw(const std::u16string& path, const platform::FileOpenOptions& options,
+                               const std::string& operation) {
+  platform::OsFile file;
+  if (!file.open(path, options)) throw_system_failure(operation);
+  statistics::count_open();
+  return file;
+}
+
+platform::OsFile open_journal_source(const std::u16string& journal_file) {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read;
+  options.share = platform::share_read;
+  options.disposition = platform::FileDisposition::open_existing;
+  return open_or_throw(journal_file, options, "CreateFileW journal source");
+}
+
+std::u16string parent_of(const std::u16string& path) { return from_fs_path(to_fs_path(path).parent_path()); }
+
+}  // namespace
+
+void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size, const std::string& operation) {
+  uint64_t at = 0;
+  while (at < size) {
+    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(size - at, copy_buffer_bytes));
+    if (commit_step_observer_installed() && chunk > 1) {
+      // Two halves with a step between them: a crash test can stop the writer mid-write.
+      const uint32_t half = chunk / 2;
+      write_chunk(file, bytes + at, half, operation);
+      reach_commit_step("torn-write");
+      write_chunk(file, bytes + at + half, chunk - half, operation);
+    } else {
+      write_chunk(file, bytes + at, chunk, operation);
+    }
+    at += chunk;
+  }
+}
+
+void write_file_contents(platform::OsFile& file, const uint8_t* bytes, uint64_t size, bool durable) {
+  if (!file.seek(0)) throw_system_failure("SetFilePointerEx");
+  write_all(file, bytes, size, "WriteFile");
+  statistics::count_write(size, false);
+  if (!file.seek(size) || !file.set_end_of_file()) throw_system_failure("SetEndOfFile");
+  if (durable) flush_file(file);
+}
+
+void write_journal_file(const std::u16string& path, const uint8_t* bytes, uint64_t size, bool durable) {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read_write;
+  options.share = platform::share_none;
+  options.disposition = platform::FileDisposition::create_always;
+  options.write_through = durable;
+  platform::OsFile file = open_or_throw(path, options, "CreateFileW journal");
+  write_file_contents(file, bytes, size, durable);
+}
+
+void write_journal_file(const std::u16string& path, const std::string& text, bool durable) {
+  write_journal_file(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), durable);
+}
+
+void replace_transaction_manifest(const std::u16string& journal, const std::string& state,
+                                  const std::vector<ManifestEntry>& entries, const std::string& version,
+                                  bool durable) {
+  const std::u16string next = journal_file_path(journal, u"manifest.next");
+  write_journal_file(next, format_transaction_manifest(version, state, entries), durable);
+  reach_commit_step("manifest-next-written");
+  if (!platform::move_file(next, journal_file_path(journal, u"manifest"), true, durable)) {
+    throw_system_failure("replace transaction manifest");
+  }
+}
+
+void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush, bool journal) {
+  if (!source.seek(0) || !destination.seek(0)) throw_system_failure("SetFilePointerEx");
+  statistics::count_seeks(2);
+  std::vector<uint8_t> buffer(copy_buffer_bytes, 0);
+  for (;;) {
+    uint32_t got = 0;
+    if (!source.read(buffer.data(), copy_buffer_bytes, &got)) throw_system_failure("ReadFile");
+    statistics::count_read(got);
+    if (got == 0) break;
+    write_all(destination, buffer.data(), got, "WriteFile");
+    statistics::count_write(got, journal);
+  }
+  uint64_t end = 0;
+  statistics::count_seeks(1);
+  if (!destination.position(&end) || !destination.set_end_of_file()) throw_system_failure("Finalize transaction copy");
+  if (!flush) return;
+  const int64_t started = statistics::steady_now_ns();
+  if (!destination.flush()) throw_system_failure("Finalize transaction copy");
+  statistics::count_flush(started);
+}
+
+void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file, bool flush) {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read_write;
+  options.share = platform::share_none;
+  options.disposition = platform::FileDisposition::create_always;
+  options.write_through = flush;
+  platform::OsFile destination = open_or_throw(journal_file, options, "CreateFileW journal copy");
+  copy_file_contents(source, destination, flush, true);
+}
+
+void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination, bool flush) {
+  platform::OsFile source = open_journal_source(journal_file);
+  copy_file_contents(source, destination, flush, false);
+}
+
+void copy_journal_file_to_path(const std::u16string& journal_file, const std::u16string& destination_path,
+                               platform::FileDisposition disposition, bool flush, bool* opened) {
+  platform::OsFile source = open_journal_source(journal_file);
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read_write;
+  // Shared: the process's cache of data files may still hold a handle of a target it restores
+  // (a deleted target moved back, say); an exclusive open would then fail until the process ends.
+  // The caller's target lease keeps every other writer away.
+  options.share = platform::share_all;
+  options.disposition = disposition;
+  options.write_through = flush;
+  platform::OsFile destination = open_or_throw(destination_path, options, "CreateFileW transaction target");
+  if (opened != nullptr) *opened = true;
+  copy_file_contents(source, destination, flush, false);
+  // A new file's name must be as durable as its bytes.
+  if (flush && !platform::flush_folder(parent_of(destination_path))) throw_system_failure("FlushFileBuffers");
+}
+
+void flush_file(platform::OsFile& file) {
+  const int64_t started = statistics::steady_now_ns();
+  if (!file.flush()) throw_system_failure("FlushFileBuffers");
+  statistics::count_flush(started);
+}
+
+uint64_t handle_file_size(platform::OsFile& file) {
+  uint64_t size = 0;
+  if (!file.size(&size)) throw_system_failure("GetFileSizeEx");
+  return size;
+}
+
+}  // namespace pelmora77::database

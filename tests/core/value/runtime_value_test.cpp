@@ -1,0 +1,335 @@
+// Operations on run-time values: construction from text, unary minus, equality, ordering,
+// debug descriptions, the bridge's UTF conversions and the trace filter.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/value/runtime_call.h"
+#include "core/value/runtime_value.h"
+#include "core/value/runtime_value_compare.h"
+#include "core/value/runtime_value_debug.h"
+#include "core/value/runtime_value_negate.h"
+#include "core/value/scalar_order.h"
+#include "core/value/value_bridge.h"
+#include "core/value/value_trace.h"
+#include "core/value/value_utf8.h"
+#include "tests/core/value/value_fixtures.h"
+
+namespace pelmora77::value {
+namespace {
+
+using module::RuntimeValue;
+using test::account;
+using test::catalog_item;
+using test::enumeration_value;
+using test::object_of;
+using test::scalar_of;
+
+RuntimeValue retained(const V7Value& value) {
+  RuntimeValue r;
+  EXPECT_TRUE(retain_v7_value(value, &r)) << module::describe_runtime_value(r);
+  return r;
+}
+
+TEST(RuntimeValue, Constructors) {
+  const RuntimeValue fresh;
+  EXPECT_EQ(fresh.kind, 0);
+  EXPECT_EQ(fresh.value_kind, 1);
+  const RuntimeValue handle = RuntimeValue::from_text_with_context("ctx", "id");
+  EXPECT_EQ(handle.kind, 4);
+  EXPECT_EQ(handle.value_kind, 22);
+  EXPECT_EQ(handle.context, "ctx");
+  EXPECT_EQ(handle.text, "id");
+  EXPECT_EQ(RuntimeValue::from_text("t").value_kind, 3);
+  EXPECT_EQ(RuntimeValue::from_boolean(true).value_kind, 7);
+
+  struct Case {
+    int32_t value_kind;
+    std::string text;
+    int32_t kind;
+    int64_t integer;
+    bool boolean;
+  };
+  const std::vector<Case> cases = {
+      {7, "1", 2, 0, true},          {7, "true", 2, 0, true},       {7, "T", 2, 0, true},
+      {7, "0", 2, 0, false},         {7, "false", 2, 0, false},     {7, "F", 2, 0, false},
+      {7, "TRUE", 3, 0, false},      {6, "-5", 1, -5, false},       {6, "+5", 3, 0, false},
+      {6, " 5", 3, 0, false},        {6, "5.0", 3, 0, false},       {6, "-", 3, 0, false},
+      {6, "9223372036854775807", 1, std::numeric_limits<int64_t>::max(), false},
+      {6, "9223372036854775808", 3, 0, false},
+      {4, "12", 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RuntimeValue r = module::make_runtime_value_from_text(c.value_kind, std::string(c.text));
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.value_kind, c.value_kind);
+    EXPECT_EQ(r.integer, c.integer);
+    EXPECT_EQ(r.boolean, c.boolean);
+    EXPECT_EQ(r.text, c.kind == 3 ? c.text : "");
+  }
+}
+
+TEST(RuntimeValue, Negation) {
+  struct Case {
+    const char* name;
+    RuntimeValue operand;
+    std::string code;  // empty for success
+    int32_t kind = 0;
+    int64_t integer = 0;
+    std::string text = {};
+  };
+  RuntimeValue integer_of_string = RuntimeValue::from_integer(3);
+  integer_of_string.value_kind = 4;
+  RuntimeValue inconsistent = retained(scalar_of(kind::number, u"3"));
+  inconsistent.integer = 4;
+  const std::vector<Case> cases = {
+      {"integer", RuntimeValue::from_integer(5), "", 1, -5},
+      {"retained integer", retained(scalar_of(kind::number, u"7")), "", 1, -7},
+      {"smallest integer", RuntimeValue::from_integer(std::numeric_limits<int64_t>::min()),
+       "integer-overflow"},
+      {"largest integer", RuntimeValue::from_integer(std::numeric_limits<int64_t>::max()), "", 1,
+       -std::numeric_limits<int64_t>::max()},
+      {"integer of another kind", integer_of_string, "type-error"},
+      {"integer with an inconsistent payload", inconsistent, "type-error"},
+      {"undefined", RuntimeValue(), "", 1, 0},
+      {"decimal", retained(scalar_of(kind::number, u"12.50")), "", 3, 0, "-12.5"},
+      {"negative decimal", retained(scalar_of(kind::number, u"-0.5")), "", 3, 0, "0.5"},
+      {"huge number", retained(scalar_of(kind::number, u"99999999999999999999")), "", 3, 0,
+       "-99999999999999999999"},
+      {"number as text", module::make_runtime_value_from_text(6, "2.5"), "", 3, 0, "-2.5"},
+      {"string", RuntimeValue::from_text("abc"), "type-error"},
+      {"boolean", RuntimeValue::from_boolean(true), "type-error"},
+      {"reference", retained(catalog_item(u"Goods", u"1")), "type-error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeValue out = RuntimeValue::from_text("untouched");
+    std::string error = "stale";
+    const bool ok = negate_runtime_value(c.operand, &out, &error);
+    EXPECT_EQ(ok, c.code.empty());
+    EXPECT_EQ(error, c.code);
+    if (!ok) {
+      EXPECT_EQ(out.text, "untouched");
+      continue;
+    }
+    EXPECT_EQ(out.kind, c.kind);
+    EXPECT_EQ(out.value_kind, kind::number);
+    EXPECT_EQ(out.integer, c.integer);
+    EXPECT_EQ(out.text, c.text);
+    V7Value restored;
+    EXPECT_TRUE(restore_v7_value(out, &restored, &error)) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(negate_runtime_value(RuntimeValue::from_integer(1), nullptr, &error));
+  EXPECT_EQ(error, "runtime-value-target-null");
+}
+
+TEST(ScalarOrder, ClassesAndReferences) {
+  struct Case {
+    const char* name;
+    V7Value a;
+    V7Value b;
+    bool ok;
+    int32_t order;
+  };
+  V7Value other_catalog = catalog_item(u"Abc", u"9");
+  V7Value ill = catalog_item(u"Goods", u"1");
+  ill.reference.object_kind = u"document";
+  const std::vector<Case> cases = {
+      {"empty before number", set_empty_v7_value(), scalar_of(kind::number, u"1"), true, -1},
+      {"number before string 0", scalar_of(kind::number, u"1"), scalar_of(kind::string, u"0"),
+       true, -1},
+      {"text before date", scalar_of(kind::text, u"z"),
+       scalar_of(kind::date, u"2024-01-01 00:00:00"), true, -1},
+      {"date before account", scalar_of(kind::date, u"2024-01-01 00:00:00"), account(u"41"), true,
+       -1},
+      {"account before catalog", account(u"41"), catalog_item(u"Goods", u"1"), true, -1},
+      {"catalog after number", catalog_item(u"Goods", u"1"), scalar_of(kind::number, u"1"), true,
+       1},
+      {"catalogs by name", catalog_item(u"Goods", u"1"), other_catalog, true, 1},
+      {"same catalog by storage", catalog_item(u"Goods", u"1"), catalog_item(u"Goods", u"2"),
+       true, -1},
+      {"accounts normalised", account(u"41 0 1"), account(u"41 1"), true, 0},
+      {"enumeration by value name", enumeration_value(u"E", u"B"), enumeration_value(u"E", u"A"),
+       true, 1},
+      {"numbers by value", scalar_of(kind::number, u"10"), scalar_of(kind::number, u"9"), true, 1},
+      {"undefined and empty do not order", make_undefined_v7_value(), set_empty_v7_value(), false,
+       0},
+      {"two text values do not order", scalar_of(kind::text, u"a"), scalar_of(kind::text, u"b"),
+       false, 0},
+      {"ill-formed reference", ill, catalog_item(u"Goods", u"1"), false, 0},
+      {"unordered kind", object_of(kind::value_list, u"l"), set_empty_v7_value(), false, 0},
+      {"unordered second", set_empty_v7_value(), test::boolean_of(true), false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t order = 0;
+    EXPECT_EQ(compare_v7_scalars(c.a, c.b, &order), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(order, c.order) << c.name;
+    }
+  }
+  EXPECT_FALSE(compare_v7_scalars(set_empty_v7_value(), set_empty_v7_value(), nullptr));
+  EXPECT_EQ(reference_order_key(account(u" 41\t1")), u"41 1");
+}
+
+TEST(RuntimeValue, Equality) {
+  struct Case {
+    const char* name;
+    RuntimeValue a;
+    RuntimeValue b;
+    bool equal;
+    bool equal_without_object_text;
+  };
+  V7Value detailed = catalog_item(u"Goods", u"1");
+  detailed.reference.type_detail = u"detail";
+  RuntimeValue handle_a = RuntimeValue::from_text_with_context("value_list", "l/1");
+  const std::vector<Case> cases = {
+      {"same handle text", handle_a, handle_a, true, false},
+      {"same element, other type detail", retained(catalog_item(u"Goods", u"1")),
+       retained(detailed), true, true},
+      {"accounts normalised", retained(account(u"41 0 1")), retained(account(u"41 1")), true,
+       true},
+      {"different elements", retained(catalog_item(u"Goods", u"1")),
+       retained(catalog_item(u"Goods", u"2")), false, false},
+      {"reference and its bare handle", retained(catalog_item(u"Goods", u"1")),
+       [] {
+         RuntimeValue r = retained(catalog_item(u"Goods", u"1"));
+         r.typed.reset();
+         return r;
+       }(),
+       true, false},
+      {"integers", RuntimeValue::from_integer(3), RuntimeValue::from_integer(3), true, true},
+      {"integer and text", RuntimeValue::from_integer(3), RuntimeValue::from_text("3"), false,
+       false},
+      {"texts", RuntimeValue::from_text("a"), RuntimeValue::from_text("a"), true, true},
+      {"booleans", RuntimeValue::from_boolean(true), RuntimeValue::from_boolean(false), false,
+       false},
+      {"undefined and empty", RuntimeValue(), retained(set_empty_v7_value()), true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module::runtime_values_equal(c.a, c.b, true), c.equal) << c.name;
+    EXPECT_EQ(module::runtime_values_equal(c.a, c.b, false), c.equal_without_object_text)
+        << c.name;
+  }
+}
+
+// A runtime context that answers "Строка" with a fixed text per handle.
+class PresentingContext : public module::IRuntimeContext {
+ public:
+  void call(module::RuntimeResponse& response, const module::RuntimeRequest& request) override {
+    ++calls;
+    last_request = request;
+    response.handled = true;
+    response.ok = true;
+    response.code = "ok";
+    response.value = RuntimeValue::from_text("shown " + request.arguments.at(0).text);
+  }
+  int calls = 0;
+  module::RuntimeRequest last_request;
+};
+
+class RefusingContext : public module::IRuntimeContext {
+ public:
+  void call(module::RuntimeResponse& response, const module::RuntimeRequest&) override {
+    response.handled = true;
+    response.ok = false;
+    response.code = "refused";
+  }
+};
+
+TEST(RuntimeValue, Ordering) {
+  int32_t order = 5;
+  EXPECT_TRUE(compare_runtime_values(RuntimeValue::from_integer(2),
+                                     retained(scalar_of(kind::number, u"10.5")), nullptr, order));
+  EXPECT_EQ(order, -1);
+  EXPECT_TRUE(compare_runtime_values(retained(scalar_of(kind::number, u"1.50")),
+                                     RuntimeValue::from_text("1.5"), nullptr, order));
+  EXPECT_EQ(order, 0);
+  // A value that does not restore does not compare.
+  EXPECT_FALSE(compare_runtime_values(module::make_runtime_value_from_text(5, "junk"),
+                                      RuntimeValue::from_text("a"), nullptr, order));
+
+  const RuntimeValue list = retained(object_of(kind::value_list, u"l/1"));
+  EXPECT_FALSE(compare_runtime_values(list, RuntimeValue::from_text("a"), nullptr, order));
+  PresentingContext context;
+  ASSERT_TRUE(compare_runtime_values(list, RuntimeValue::from_text("shown l/2"), &context, order));
+  EXPECT_EQ(order, -1);
+  EXPECT_EQ(context.calls, 1);
+  EXPECT_EQ(context.last_request.kind, 1);
+  EXPECT_EQ(context.last_request.name, "Строка");
+  EXPECT_EQ(context.last_request.member, "Строка");
+  ASSERT_EQ(context.last_request.arguments.size(), 1u);
+  EXPECT_EQ(context.last_request.arguments[0].text, "l/1");
+  RefusingContext refusing;
+  EXPECT_FALSE(compare_runtime_values(list, RuntimeValue::from_text("a"), &refusing, order));
+}
+
+TEST(RuntimeValue, DebugDescriptions) {
+  EXPECT_EQ(module::describe_runtime_value(RuntimeValue()),
+            "kind=0,value-kind=1,integer=0,boolean=0,context=,text=,language-type=,typed=0");
+  EXPECT_EQ(module::describe_runtime_value(RuntimeValue::from_text("a;b\tc\r\nd")),
+            "kind=3,value-kind=3,integer=0,boolean=0,context=,text=a,b c  d,language-type=,"
+            "typed=0");
+  V7Value item = catalog_item(u"Goods;x", u"1");
+  EXPECT_EQ(module::describe_runtime_value(retained(item)),
+            "kind=4,value-kind=8,integer=0,boolean=0,context=pelmora77.reference.catalog.Goods,x,"
+            "text=1,language-type=,typed=1,typed-kind=8,typed-reference=1,typed-scalar=,"
+            "typed-decimal=,typed-meta=Goods,x,typed-storage=1,typed-empty=0");
+  const RuntimeValue arguments[] = {RuntimeValue::from_integer(-1), RuntimeValue::from_boolean(true)};
+  EXPECT_EQ(module::describe_runtime_arguments(arguments, 2),
+            "argc=2;arg0={kind=1,value-kind=6,integer=-1,boolean=0,context=,text=,language-type=,"
+            "typed=0};arg1={kind=2,value-kind=7,integer=0,boolean=1,context=,text=,"
+            "language-type=,typed=0}");
+  EXPECT_EQ(module::describe_runtime_arguments(nullptr, 0), "argc=0");
+}
+
+TEST(ValueUtf8, Conversions) {
+  EXPECT_EQ(wide_to_utf8(u"Ёж \U0001F600"), "Ёж \xF0\x9F\x98\x80");
+  const char16_t lone_high[] = {u'a', 0xD83D};
+  EXPECT_EQ(wide_to_utf8(lone_high, 2), "a\xEF\xBF\xBD");
+  const char16_t lone_low[] = {0xDE00, u'b'};
+  EXPECT_EQ(wide_to_utf8(lone_low, 2), "\xEF\xBF\xBD" "b");
+  EXPECT_TRUE(wide_equals_utf8(u"Ёж", "Ёж"));
+  EXPECT_FALSE(wide_equals_utf8(u"Ёж", "Ё"));
+  EXPECT_FALSE(wide_equals_utf8(u"Ё", "Ёж"));
+
+  struct Case {
+    std::string bytes;
+    bool ok;
+    std::u16string decoded;  // what is there after the call
+  };
+  const std::vector<Case> cases = {
+      {"", true, u""},
+      {"a\xD0\x81\xF0\x9F\x98\x80", true, u"aЁ\U0001F600"},
+      {"\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
+      {"ab\x80", false, u"ab"},
+      {"a\xF8\x88\x80\x80\x80", false, u"a"},
+      {"\xC0\x80", false, u""},
+      {"\xE0\x80\x80", false, u""},
+      {"\xED\xA0\x80", false, u""},
+      {"\xF4\x90\x80\x80", false, u""},
+      {"x\xE2\x82", false, u"x"},
+      {"\xD0\x41", false, u""},
+  };
+  for (const Case& c : cases) {
+    std::u16string out = u"stale";
+    EXPECT_EQ(utf8_to_wide(c.bytes, out), c.ok) << c.bytes;
+    EXPECT_EQ(out, c.decoded) << c.bytes;
+  }
+}
+
+TEST(ValueTrace, EveryQueryAnswersFalse) {
+  EXPECT_TRUE(value_trace_registry().log_path.empty());
+  EXPECT_EQ(&value_trace_registry(), &value_trace_registry());
+  for (const std::string name : {"comparison-error", "ЗначениеВСтроку", "", "\xFF"}) {
+    EXPECT_FALSE(thread_name_set_contains(name.data(), name.size()));
+    EXPECT_FALSE(thread_name_set_contains_second(name.data(), name.size()));
+  }
+  append_value_trace_line("nothing is written");
+}
+
+}  // namespace
+}  // namespace pelmora77::value

@@ -1,0 +1,93 @@
+// Every name folding of the model loaders and queries, as tables of cases.
+#include "metadata/model/name_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmora77::application {
+namespace {
+
+TEST(NameKeys, Foldings) {
+  struct Case {
+    std::u16string input, trimmed, folded, compact, journal;
+  };
+  const Case cases[] = {
+      {u"  Товары\u00FF", u"Товары", u"  товары\u00FF", u"товары", u"Товары\u00FF"},
+      {u"Основной план \u00A0счетов", u"Основной план \u00A0счетов", u"основной план \u00A0счетов",
+       u"основнойплансчетов", u"Основнойплан\u00A0счетов"},
+      {u"ЁЛКА Ёж", u"ЁЛКА Ёж", u"ёлка ёж", u"ёлкаёж", u"ЁЛКАЁж"},
+      {u"Nom_Er-1.A", u"Nom_Er-1.A", u"nom_er-1.a", u"nom_er-1.a", u"nomer1a"},
+      {std::u16string(u"\0x\u3000", 3), u"x", std::u16string(u"\0x\u3000", 3), u"x",
+       std::u16string(u"\0x", 2)},
+      {u"ÄÖ", u"ÄÖ", u"ÄÖ", u"ÄÖ", u"ÄÖ"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trim_metadata_text(c.input), c.trimmed);
+    EXPECT_EQ(fold_name_case(c.input), c.folded);
+    EXPECT_EQ(compact_name_key(c.input), c.compact);
+    EXPECT_EQ(journal_name_key(c.input), c.journal);
+  }
+  EXPECT_EQ(compact_name_key(u"Основной план  счетов"), compact_name_key(u"основнойпланСЧЕТОВ"));
+}
+
+TEST(NameKeys, IdsAndNumbers) {
+  EXPECT_TRUE(is_metadata_id_text(u"-"));
+  EXPECT_TRUE(is_metadata_id_text(u"1-2"));
+  EXPECT_FALSE(is_metadata_id_text(u""));
+  EXPECT_FALSE(is_metadata_id_text(u"12a"));
+  struct Number {
+    const char16_t* text;
+    int32_t value;
+  };
+  const Number numbers[] = {{u"12", 12}, {u" +7", 7}, {u"12 ", 0}, {u"", 0}, {u"-5", 0},
+                            {u"99999999999", 2147483647}, {u"x", 0}};
+  for (const Number& n : numbers) EXPECT_EQ(parse_non_negative_decimal(n.text), n.value);
+  EXPECT_EQ(parse_stoi(u"12abc"), 12);
+  EXPECT_EQ(parse_stoi(u" -2147483648"), -2147483647 - 1);
+  EXPECT_THROW(parse_stoi(u"abc"), std::invalid_argument);
+  EXPECT_THROW(parse_stoi(u"2147483648"), std::out_of_range);
+  EXPECT_EQ(parse_stoll(u"9223372036854775807"), INT64_MAX);
+  EXPECT_THROW(parse_stoll(u""), std::invalid_argument);
+  EXPECT_EQ(parse_stoul(u"3x"), 3u);
+  EXPECT_GT(parse_stoul(u"-1"), 4u);
+  try {
+    parse_stoll(u"-");
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "invalid stoll argument");
+  }
+}
+
+TEST(NameKeys, SplitQuotedFields) {
+  struct Case {
+    std::u16string line;
+    std::vector<std::u16string> fields;
+  };
+  const Case cases[] = {
+      {u"{\"a,b\",\"c\"\"d\"}", {u"a,b", u"c\"d"}},
+      {u"{\"x\",", {u"x", u""}},
+      {u"{\"1\",\"A\",\"\",\"\"},", {u"1", u"A", u"", u"", u""}},
+      {u"{\"1\",\"A\",\"\",\"\"}", {u"1", u"A", u"", u""}},
+      {u"{\"open", {u"open"}},
+      {u"{\"1\",\"\"}", {u"1", u""}},
+      {u"", {}},
+      {u"}", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_quoted_fields(c.line), c.fields);
+  EXPECT_EQ(pick_display_string({u"1", u"A", u"B", u"C"}), u"C");
+  EXPECT_EQ(pick_display_string({u"1", u"A", u"B", u""}), u"A");
+  EXPECT_EQ(pick_display_string({u"1"}), u"");
+}
+
+TEST(NameKeys, KindWords) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"  Справочники ", u"catalog"}, {u"Catalogue", u"catalog"}, {u"Enum", u"enum"},
+      {u"ОТЧЁТ", u"отчёт"},           {u"Отчет", u"report"},      {u"ОБРАБОТКИ", u"processing"},
+      {u"Журнал", u"journal"},        {u"документ", u"document"},
+  };
+  for (const auto& [input, canonical] : cases) EXPECT_EQ(normalize_object_kind(input), canonical);
+  EXPECT_EQ(object_kind_word(1), u"constant");
+  EXPECT_EQ(object_kind_word(6), u"processing");
+  EXPECT_EQ(object_kind_word(7), u"");
+}
+
+}  // namespace
+}  // namespace pelmora77::application

@@ -1,0 +1,240 @@
+#include "storage/transaction/file_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "storage/transaction/commit_steps.h"
+#include "storage/transaction/read_coordination.h"
+#include "storage/transaction/system_failure.h"
+#include "storage/transaction/transaction_manifest.h"
+#include "storage/transaction/transaction_recovery.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelmora77::database {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string wide(const fs::path& path) { return from_fs_path(path); }
+std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::string message_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+// Throws at the n-th time a named step is reached (n counts from 1), while installed.
+class FailAtStep {
+ public:
+  FailAtStep(const char* step, int occurrence) {
+    step_ = step;
+    remaining_ = occurrence;
+    previous_ = set_commit_step_observer(&FailAtStep::observe);
+  }
+  ~FailAtStep() { set_commit_step_observer(previous_); }
+
+ private:
+  static void observe(const char* step) {
+    if (std::strcmp(step, step_) == 0 && --remaining_ == 0) throw std::runtime_error(std::string("injected at ") + step);
+  }
+  static inline const char* step_ = nullptr;
+  static inline int remaining_ = 0;
+  CommitStepObserver previous_ = nullptr;
+};
+
+class FileTransactionTest : public ::testing::Test {
+ protected:
+  FileTransactionTest() {
+    test::write_file(dir_ / "a.dbf", "old a");
+    test::write_file(dir_ / "b.cdx", "old b");
+    test::write_file(dir_ / "c.dbf", "old c");
+  }
+  std::u16string root() const { return wide(dir_.path()); }
+  std::u16string file(const char* name) const { return wide(dir_ / name); }
+  std::string content(const char* name) const { return test::read_file(dir_ / name); }
+  fs::path journal_root() const { return dir_ / ".pelmora77-file-transaction"; }
+  test::TempDir dir_;
+};
+
+TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
+  {
+    FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")}, 1, 0);
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction has no staged files");
+  }
+  EXPECT_FALSE(fs::exists(journal_root()));
+  EXPECT_EQ(content("a.dbf"), "old a");
+}
+
+TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal) {
+  std::u16string journal;
+  {
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("old"), bytes("NEW")}}});
+    transaction.create_file(file("c2.dbf"), bytes("created"));
+    transaction.commit();
+    journal = transaction.journal();
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction is already committed");
+    EXPECT_EQ(message_of([&] { transaction.stage_deletion(file("a.dbf")); }), "transaction is already committed");
+  }
+  const TransactionManifest manifest = read_transaction_manifest(journal_file_path(journal, u"manifest"));
+  EXPECT_EQ(manifest.version, manifest_version_5);
+  EXPECT_EQ(manifest.state, "logical");
+  ASSERT_EQ(manifest.entries.size(), 3u);
+  EXPECT_EQ(manifest.entries[0].image_type, 'I');
+  EXPECT_EQ(manifest.entries[1].image_type, 'D');
+  EXPECT_EQ(manifest.entries[2].image_type, 'C');
+  for (const char* name : {"0.original", "0.intended", "deltas.bundle", "2.intended"}) {
+    EXPECT_TRUE(fs::exists(to_fs_path(journal) / name)) << name;
+  }
+  EXPECT_EQ(content("a.dbf"), "new a");
+  EXPECT_EQ(content("b.cdx"), "NEW b");
+  EXPECT_EQ(content("c2.dbf"), "created");
+  recover_transaction_root(root());
+  EXPECT_FALSE(fs::exists(journal_root()));
+  EXPECT_EQ(content("c2.dbf"), "created");
+}
+
+TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
+  {
+    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    transaction.commit();
+  }
+  EXPECT_FALSE(fs::exists(journal_root()));
+  FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+  transaction.stage_image(file("a.dbf"), bytes("newer a"));
+  transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 6, {DeltaPatch{5, {}, bytes("!")}}});
+  transaction.commit();
+  EXPECT_EQ(read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).version, manifest_version_4);
+  EXPECT_EQ(content("b.cdx"), "old b!");
+}
+
+TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
+  test::write_file(dir_ / "prepared.tmp", "prepared c");
+  {
+    FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, 0, 0);
+    transaction.stage_delta(file("a.dbf"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
+    transaction.stage_deletion(file("a.dbf"));  // the last staging wins
+    transaction.stage_prepared_file(file("c.dbf"), file("prepared.tmp"));
+    EXPECT_EQ(message_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
+              "prepared image must differ from live targets");
+    transaction.commit();
+    EXPECT_TRUE(fs::exists(to_fs_path(transaction.journal()) / "0.deleted"));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "a.dbf"));
+  EXPECT_FALSE(fs::exists(dir_ / "prepared.tmp"));
+  EXPECT_EQ(content("c.dbf"), "prepared c");
+}
+
+TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedManifest) {
+  std::u16string journal;
+  {
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx"), file("c.dbf")}, 1, 0);
+    transaction.stage_image(file("a.dbf"), bytes("new a, longer"));
+    transaction.stage_deletion(file("b.cdx"));
+    transaction.stage_image(file("c.dbf"), bytes("new c"));
+    FailAtStep fail("target-applied", 3);
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "injected at target-applied");
+    journal = transaction.journal();
+    EXPECT_EQ(read_transaction_manifest(journal_file_path(journal, u"manifest")).state, "prepared");
+  }
+  EXPECT_EQ(content("a.dbf"), "old a");
+  EXPECT_EQ(content("b.cdx"), "old b");
+  EXPECT_EQ(content("c.dbf"), "old c");
+  recover_transaction_root(root());
+  EXPECT_EQ(content("a.dbf"), "old a");
+  EXPECT_FALSE(fs::exists(journal_root()));
+}
+
+// A file that appears under a staged creation's name before the commit is someone else's: the
+// creation fails, the commit rolls back, and that file stays as it was.
+TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingIt) {
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    {
+      FileTransaction transaction(root(), {file("a.dbf")}, mode, 0);
+      transaction.stage_image(file("a.dbf"), bytes("new a"));
+      transaction.create_file(file("new.dbf"), bytes("ours"));
+      test::write_file(dir_ / "new.dbf", "theirs");
+      EXPECT_NE(message_of([&] { transaction.commit(); }), "no failure");
+      EXPECT_EQ(content("a.dbf"), "old a");
+      EXPECT_EQ(content("new.dbf"), "theirs");
+    }
+    fs::remove(dir_ / "new.dbf");
+    recover_transaction_root(root());
+  }
+}
+
+TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
+  {
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);
+    transaction.stage_image(file("a.dbf"), bytes("new a"), [](const std::u16string&) { return false; });
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("xxx"), bytes("NEW")}}});
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    transaction.stage_image(file("b.cdx"), bytes("new b"));
+    transaction.add_commit_check([](FileTransaction&) { throw std::runtime_error("saved operation header changed"); });
+    EXPECT_EQ(message_of([&] { transaction.commit(); }), "saved operation header changed");
+  }
+  EXPECT_EQ(content("a.dbf"), "old a");
+  EXPECT_FALSE(fs::exists(journal_root()));
+}
+
+// A failure while retiring the journal comes after the commit took effect: the commit reports
+// success (a retry would commit twice), and the journal left behind only says "committed".
+TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
+  {
+    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    FailAtStep fail("retire-journal", 1);
+    EXPECT_NO_THROW(transaction.commit());
+    EXPECT_EQ(read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).state, "committed");
+  }
+  EXPECT_EQ(content("a.dbf"), "new a");
+  EXPECT_FALSE(fs::exists(journal_root()));  // the destructor retired it after all
+}
+
+TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
+  FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+  EXPECT_EQ(message_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
+            "transaction file was not selected: " + utf8_path_text(file("b.cdx")));
+  EXPECT_EQ(message_of([&] { transaction.create_file(file("a.dbf"), {}); }),
+            "transaction create target already exists or is unavailable");
+  transaction.create_file(file("new.dbf"), {});
+  EXPECT_EQ(message_of([&] { transaction.create_file(file("new.dbf"), {}); }),
+            "transaction create target already exists or is unavailable");
+  EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
+  EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }), "LockFileEx failed: 33");
+}
+
+TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
+  FileTransaction first(root(), {file("a.dbf")}, 0, 0);
+  FileTransaction second(root(), {file("b.cdx")}, 0, 0);
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }), "LockFileEx failed: 33");
+  EXPECT_EQ(message_of([&] { second.create_file(file("x.dbf"), {}); }), "no failure");
+  EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }), "transaction create target is locked");
+  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+}
+
+TEST_F(FileTransactionTest, ThreadReadingTheBaseIsRefusedAWriteTransaction) {
+  auto reading = acquire_read_coordination_lock(root());
+  EXPECT_FALSE(path_outside_read_coordination(file("a.dbf")));
+  EXPECT_TRUE(path_outside_read_coordination(wide(dir_.path().parent_path() / "elsewhere.txt")));
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }), "language-transaction-write-not-supported");
+  reading.reset();
+  EXPECT_TRUE(path_outside_read_coordination(file("a.dbf")));
+  EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, 1, 0));
+}
+
+}  // namespace
+}  // namespace pelmora77::database

@@ -1,0 +1,162 @@
+#include "storage/transaction/transaction_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "storage/transaction/delta_journal.h"
+#include "storage/transaction/read_coordination.h"
+#include "storage/transaction/system_failure.h"
+#include "storage/transaction/transaction_manifest.h"
+#include "storage/transaction/write_lock.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelmora77::database {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string wide(const fs::path& path) { return from_fs_path(path); }
+
+std::string message_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+// A base folder with one journal whose files the test writes by hand.
+class Recovery : public ::testing::Test {
+ protected:
+  Recovery() : journal_(dir_ / ".pelmora77-file-transaction" / "txn-1-0") { fs::create_directories(journal_); }
+  std::u16string root() const { return wide(dir_.path()); }
+  void journal_file(const std::string& name, const std::string& content) { test::write_file(journal_ / name, content); }
+  void manifest(const char* version, const char* state, const std::vector<ManifestEntry>& entries) {
+    journal_file("manifest", format_transaction_manifest(version, state, entries));
+  }
+  bool journal_exists() const { return fs::exists(journal_); }
+  test::TempDir dir_;
+  fs::path journal_;
+};
+
+TEST_F(Recovery, EmptyOrAbsentJournalFolderPassesTheReadCheck) {
+  fs::remove_all(dir_ / ".pelmora77-file-transaction");
+  EXPECT_NO_THROW(require_no_pending_transactions(root()));
+  fs::create_directories(dir_ / ".pelmora77-file-transaction");
+  EXPECT_NO_THROW(require_no_pending_transactions(root()));
+  recover_root_journals(root(), false);
+  EXPECT_FALSE(fs::exists(dir_ / ".pelmora77-file-transaction"));
+}
+
+TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
+  test::write_file(dir_ / "a.dbf", "live");
+  journal_file("owner", "");
+  journal_file("0.original", "old");
+  journal_file("manifest.next", "PELMORA77_FILE_TRANSACTION_V3\nprep");  // torn first manifest
+  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }), "transaction recovery required before read");
+  recover_root_journals(root(), false);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "a.dbf"), "live");
+}
+
+TEST_F(Recovery, DamagedManifestStillRefusesAndStays) {
+  journal_file("manifest", "PELMORA77_FILE_TRANSACTION_V3\nprepared\n");
+  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }), "invalid transaction manifest");
+  EXPECT_TRUE(journal_exists());
+}
+
+TEST_F(Recovery, PreparedJournalRollsEveryKindBack) {
+  test::write_file(dir_ / "image.dbf", "half-new");
+  test::write_file(dir_ / "created.dbf", "new file");
+  test::write_file(dir_ / "delta.cdx", "aXYdef");
+  journal_file("0.original", "original image");
+  journal_file("0.intended", "new image");
+  journal_file("1.intended", "new file");
+  journal_file("3.original", "deleted file");
+  const DeltaJournal delta{6, 6, {DeltaPatch{1, {'b', 'c'}, {'X', 'Y'}}}};
+  const auto bundle = build_delta_bundle({{2, &delta}});
+  journal_file("deltas.bundle", std::string(bundle.begin(), bundle.end()));
+  manifest(manifest_version_5, "prepared",
+           {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"delta.cdx", 2, 'D'}, {u"deleted.dbf", 3, 'X'}});
+  recover_root_journals(root(), false);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "original image");
+  EXPECT_FALSE(fs::exists(dir_ / "created.dbf"));
+  EXPECT_EQ(test::read_file(dir_ / "delta.cdx"), "abcdef");
+  EXPECT_EQ(test::read_file(dir_ / "deleted.dbf"), "deleted file");
+}
+
+TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
+  test::write_file(dir_ / "image.dbf", "old");
+  test::write_file(dir_ / "created.dbf", "already there");
+  journal_file("0.original", "old");
+  journal_file("0.intended", "new image");
+  journal_file("1.intended", "new file");
+  manifest(manifest_version_5, "logical", {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"gone.dbf", 2, 'X'}});
+  recover_root_journals(root(), false);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new image");
+  EXPECT_EQ(test::read_file(dir_ / "created.dbf"), "already there");
+}
+
+TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
+  test::write_file(dir_ / "image.dbf", "new");
+  journal_file("0.original", "old");
+  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, 'I'}});
+  journal_file("committed", "");
+  recover_root_journals(root(), false);
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new");
+}
+
+TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
+  test::write_file(dir_ / "delta.cdx", "aXYdef");
+  manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, 'D'}});
+  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }), "packed delta journal is missing");
+  EXPECT_TRUE(journal_exists());
+  std::vector<uint8_t> single;
+  append_delta_journal(single, DeltaJournal{6, 6, {DeltaPatch{1, {'b', 'c'}, {'X', 'Y'}}}});
+  journal_file("0.delta", std::string(single.begin(), single.end()));
+  manifest(manifest_version_5, "prepared", {{u"delta.cdx", 0, 'D'}});
+  recover_root_journals(root(), false);
+  EXPECT_EQ(test::read_file(dir_ / "delta.cdx"), "abcdef");
+}
+
+TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
+  test::write_file(dir_ / "a.dbf", "x");
+  test::write_file(dir_ / "b.dbf", "y");
+  test::write_file(dir_ / "c.dbf", "half");
+  journal_file("2.original", "old c");
+  manifest(manifest_version_3, "prepared", {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
+  const std::string message = message_of([&] { recover_root_journals(root(), false); });
+  EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0), 0u) << message;
+  EXPECT_NE(message.find("; CreateFileW backup failed: "), std::string::npos) << message;
+  EXPECT_EQ(test::read_file(dir_ / "c.dbf"), "old c");
+  EXPECT_TRUE(journal_exists());
+}
+
+TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
+  journal_file("owner", "");
+  auto owner = make_packet_lease(wide(journal_ / "owner"), 0, true, true);
+  recover_root_journals(root(), true);
+  EXPECT_TRUE(journal_exists());
+  EXPECT_THROW(recover_root_journals(root(), false), LockContention);
+  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+  owner.reset();
+  EXPECT_TRUE(acquire_read_coordination_lock(root()));
+  EXPECT_FALSE(journal_exists());
+}
+
+TEST_F(Recovery, StrayFileBlocksReadersAndStays) {
+  fs::remove_all(journal_);
+  test::write_file(dir_ / ".pelmora77-file-transaction" / "stray", "?");
+  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }), "transaction recovery required before read");
+  recover_root_journals(root(), false);
+  EXPECT_TRUE(fs::exists(dir_ / ".pelmora77-file-transaction" / "stray"));
+}
+
+}  // namespace
+}  // namespace pelmora77::database

@@ -1,0 +1,179 @@
+#include "storage/transaction/write_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "storage/transaction/system_failure.h"
+#include "storage/transaction/transaction_root.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelmora77::database {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string wide(const fs::path& path) { return from_fs_path(path); }
+
+std::string message_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+struct LeaseTimeout {
+  explicit LeaseTimeout(uint32_t ms) { set_lease_timeout_ms(ms); }
+  ~LeaseTimeout() { set_lease_timeout_ms(0); }
+};
+
+TEST(TransactionRoot, SpellingsOfOneFolderGiveOneRootWithoutTrailingSeparator) {
+  test::TempDir dir;
+  fs::create_directory(dir / "Demo");
+  const std::u16string root = canonical_transaction_root(wide(dir / "Demo"));
+  EXPECT_EQ(canonical_transaction_root(wide(dir / "Demo" / "")), root);
+  EXPECT_EQ(canonical_transaction_root(wide(dir / "Demo" / "." / ".." / "Demo")), root);
+  EXPECT_NE(root.back(), u'/');
+  test::write_file(dir / "file.dbf", "x");
+  const std::string expected = "transaction root is not a directory: " + utf8_path_text(wide(dir / "file.dbf"));
+  EXPECT_EQ(message_of([&] { canonical_transaction_root(wide(dir / "file.dbf")); }), expected);
+  EXPECT_NE(message_of([&] { canonical_transaction_root(wide(dir / "missing")); }), "no failure");
+}
+
+TEST(TransactionRoot, LockIdentitiesIgnoreCaseAndSeparators) {
+  const std::u16string root = u"/base";
+  EXPECT_EQ(target_lock_identity(root, u"/base/a.dbf"), 950756436172424512ull);
+  EXPECT_EQ(target_lock_identity(root, u"/base/A.DBF"), 950756436172424512ull);
+  EXPECT_EQ(target_lock_identity(root, u"/base/sub/table.dbf"), 2748800554960591554ull);
+  EXPECT_EQ(target_lock_identity(root, u"/base/SUB/TABLE.DBF"), 2748800554960591554ull);
+  EXPECT_EQ(message_of([&] { target_lock_identity(root, root); }).rfind("canonical target lock identity failed: ", 0), 0u);
+}
+
+TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
+  test::TempDir dir;
+  const std::u16string root = canonical_transaction_root(wide(dir.path()));
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / ".pelmora77-file-transaction");
+  for (const char* name : {"table.dbf", "sub/.pelmora77-write.lock", ".pelmora77-write.lock",
+                           ".pelmora77-file-transaction/manifest"}) {
+    test::write_file(dir / name, "x");
+  }
+  test::TempDir outside;
+  test::write_file(outside / "other.dbf", "x");
+  EXPECT_EQ(resolve_transaction_target(root, u"table.dbf"), wide(dir / "table.dbf"));
+  EXPECT_EQ(message_of([&] { resolve_transaction_target(root, u""); }), "transaction file path is empty");
+  for (const std::u16string& path : {std::u16string(u"sub"), std::u16string(u"missing.dbf"), wide(outside / "other.dbf"),
+                                    std::u16string(u"../x.dbf")}) {
+    EXPECT_EQ(message_of([&] { resolve_transaction_target(root, path); }).rfind("transaction file is outside root or unavailable: ", 0),
+              0u);
+  }
+  for (const std::u16string& path : {std::u16string(u".pelmora77-write.lock"), std::u16string(u"sub/.pelmora77-write.lock"),
+                                    std::u16string(u".pelmora77-file-transaction/manifest")}) {
+    EXPECT_EQ(message_of([&] { resolve_transaction_target(root, path); }).rfind("transaction file is reserved for transaction state: ", 0),
+              0u);
+  }
+  EXPECT_EQ(resolve_new_transaction_target(root, u"sub/new.dbf"), wide(dir / "sub" / "new.dbf"));
+  EXPECT_EQ(message_of([&] { resolve_new_transaction_target(root, u"nowhere/new.dbf"); })
+                .rfind("transaction new file is outside root or parent is unavailable: ", 0),
+            0u);
+}
+
+TEST(WriteLock, LeasesOfOneProcessExcludeEachOtherLikeProcesses) {
+  test::TempDir dir;
+  const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
+  auto first = make_packet_lease(lock_file, 5, true, true);
+  EXPECT_THROW(make_packet_lease(lock_file, 5, true, true), LockContention);
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 6, true, true));
+  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, true);
+  auto shared_b = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, false);
+  EXPECT_THROW(make_packet_lease(lock_file, 7, true, true), LockContention);
+  first.reset();
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 5, true, true));
+}
+
+TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "records");
+  ExclusiveRangeLock lock(wide(dir / "table.dbf"), data_lock_length, false);
+  EXPECT_THROW(ExclusiveRangeLock(wide(dir / "table.dbf"), data_lock_length, false), LockContention);
+  platform::OsFile other;
+  ASSERT_TRUE(other.open(wide(dir / "table.dbf"), {}));
+  char buffer[4];
+  uint32_t done = 0;
+#ifndef _WIN32
+  // Windows refuses the read itself; Wine, which runs the Windows tests, does not enforce it.
+  EXPECT_FALSE(other.read(buffer, 4, &done));
+  EXPECT_EQ(platform::last_error(), platform::error_lock_violation);
+#endif
+  lock.unlock();
+  EXPECT_TRUE(other.read(buffer, 4, &done));
+  EXPECT_EQ(done, 4u);
+}
+
+// A thread asking again for a file it holds (recovery run by a transaction's own thread) is
+// told of contention without touching the mutex it owns; once released, the file is free to it.
+TEST(WriteLock, HolderThreadIsRefusedUntilItReleasesEvenAfterAMove) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "records");
+  const std::u16string path = wide(dir / "table.dbf");
+  {
+    ExclusiveRangeLock held(path, data_lock_length, false);
+    EXPECT_THROW(ExclusiveRangeLock(path, 1, false), LockContention);
+    ExclusiveRangeLock moved(std::move(held));
+    EXPECT_THROW(ExclusiveRangeLock(path, data_lock_length, false), LockContention);
+    bool other_refused = false;
+    std::thread([&] {
+      try {
+        ExclusiveRangeLock(path, 1, false);
+      } catch (const LockContention&) {
+        other_refused = true;
+      }
+    }).join();
+    EXPECT_TRUE(other_refused);
+  }
+  EXPECT_NO_THROW(ExclusiveRangeLock(path, data_lock_length, false));
+  bool other_locked = false;
+  std::thread([&] {
+    ExclusiveRangeLock lock(path, data_lock_length, false);
+    other_locked = lock.locked();
+  }).join();
+  EXPECT_TRUE(other_locked);
+}
+
+TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "one");
+  const auto first = open_cached_file(wide(dir / "table.dbf"), false);
+  EXPECT_EQ(open_cached_file(wide(dir / "table.dbf"), false), first);
+  test::write_file(dir / "table.dbf", "longer content");
+  EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), first);
+}
+
+TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
+  test::TempDir dir;
+  const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
+  auto held = make_packet_lease(lock_file, 0, true, true);
+  const auto try_lease = [&] { make_packet_lease(lock_file, 0, true, true); };
+  EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  set_lease_timeout_ms(400000);
+  EXPECT_EQ(lease_timeout_ms(), 300000u);
+  LeaseTimeout timeout(150);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(140));
+  int attempts = 0;
+  retry_on_lock_contention([&] {
+    if (++attempts == 3) held.reset();
+    try_lease();
+  });
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(message_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }), "other");
+}
+
+}  // namespace
+}  // namespace pelmora77::database
