@@ -32,7 +32,8 @@ const std::filesystem::path& fixture() {
     std::filesystem::create_directories(folder);
     const auto file = folder / "BENCH.CDX";
     std::filesystem::remove(file);
-    test::write_cdx_template(folder / "T.CDX", {{test::CdxTagSpec{"CODE", "CODE", 12, "", false, false}}});
+    test::write_cdx_template(folder / "T.CDX",
+                             {{test::CdxTagSpec{"CODE", "CODE", 12, "", false, false}}});
     database::write_cdx(folder / "T.CDX", file, [](const database::CdxTagMetadata& tag) {
       database::CdxTagEntries entries{tag.name, {}};
       for (uint32_t record = 1; record <= kRecords; ++record) {
@@ -65,8 +66,8 @@ void BM_CdxPatchFewKeys(benchmark::State& state) {
       changes.removals.push_back({key_of(record), record});
       changes.insertions.push_back({key_of(record + 13), record});
     }
-    const auto set = database::patch_cdx(
-        fixture(), [&](const database::CdxTagMetadata&) { return changes; });
+    const auto set =
+        database::patch_cdx(fixture(), [&](const database::CdxTagMetadata&) { return changes; });
     benchmark::DoNotOptimize(set.patches.size());
   }
 }

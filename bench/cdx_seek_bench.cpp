@@ -22,7 +22,8 @@ const std::filesystem::path& fixture() {
     std::filesystem::create_directories(folder);
     const auto file = folder / "BENCH.CDX";
     std::filesystem::remove(file);
-    test::write_cdx_template(folder / "T.CDX", {{test::CdxTagSpec{"CODE", "CODE", 12, "", false, false}}});
+    test::write_cdx_template(folder / "T.CDX",
+                             {{test::CdxTagSpec{"CODE", "CODE", 12, "", false, false}}});
     database::write_cdx(folder / "T.CDX", file, [](const database::CdxTagMetadata& tag) {
       database::CdxTagEntries entries{tag.name, {}};
       for (uint32_t record = 1; record <= 100000; ++record) {
@@ -80,9 +81,9 @@ BENCHMARK(BM_CdxSeekUncached);
 void BM_CdxFullRangeWalk(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t count = 0;
-    database::scan_cdx_range(fixture(), "CODE", database::CdxKey{'K'}, {}, 4096,
-                             [&](const database::CdxRecordBatch& batch) { count += batch.size(); },
-                             state.range(0) != 0);
+    database::scan_cdx_range(
+        fixture(), "CODE", database::CdxKey{'K'}, {}, 4096,
+        [&](const database::CdxRecordBatch& batch) { count += batch.size(); }, state.range(0) != 0);
     benchmark::DoNotOptimize(count);
   }
 }

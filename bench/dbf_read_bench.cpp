@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,9 +26,17 @@ constexpr int kRows = 100000;
 // CODE C(9), GRP C(6), NAME C(40), SUM N(15,2), DAY D(8): written here because the test
 // fixture writers are not part of benchmark builds.
 void write_bench_table(const fs::path& path) {
-  struct Column { const char* name; char type; uint8_t length; uint8_t decimals; };
-  const Column columns[] = {{"CODE", 'C', 9, 0}, {"GRP", 'C', 6, 0}, {"NAME", 'C', 40, 0},
-                            {"SUM", 'N', 15, 2}, {"DAY", 'D', 8, 0}};
+  struct Column {
+    const char* name;
+    char type;
+    uint8_t length;
+    uint8_t decimals;
+  };
+  const Column columns[] = {{"CODE", 'C', 9, 0},
+                            {"GRP", 'C', 6, 0},
+                            {"NAME", 'C', 40, 0},
+                            {"SUM", 'N', 15, 2},
+                            {"DAY", 'D', 8, 0}};
   const uint16_t header_length = 32 + 32 * 5 + 1;
   const uint16_t record_length = 1 + 9 + 6 + 40 + 15 + 8;
   std::string bytes(header_length, '\0');
@@ -46,7 +54,10 @@ void write_bench_table(const fs::path& path) {
     bytes[at + 17] = static_cast<char>(columns[c].decimals);
   }
   bytes[header_length - 1] = 0x0D;
-  const auto left = [](std::string text, size_t width) { text.resize(width, ' '); return text; };
+  const auto left = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
   const auto right = [](const std::string& text, size_t width) {
     return std::string(width - text.size(), ' ') + text;
   };
@@ -56,8 +67,8 @@ void write_bench_table(const fs::path& path) {
              "20240131";
   }
   bytes.push_back(0x1A);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const fs::path& table_path() {
@@ -88,7 +99,8 @@ double sequential_seconds() {
     for (int i = 0; i < 20; ++i) {
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(read_bytes_sequentially(table_path()));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
   }();

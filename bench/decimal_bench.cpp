@@ -42,7 +42,8 @@ Operands make_operands(int digits, uint32_t seed) {
     pelmora77::value::parse_decimal(text.data(), text.size(), value);
     operands.decimals.push_back(value);
     // Only the last 15 digits for the machine baselines, so they never overflow.
-    const std::string tail = value.digits.substr(value.digits.size() > 15 ? value.digits.size() - 15 : 0);
+    const std::string tail =
+        value.digits.substr(value.digits.size() > 15 ? value.digits.size() - 15 : 0);
     operands.integers.push_back(std::stoll(tail) | 1);
     operands.doubles.push_back(std::stod(text));
   }
@@ -100,7 +101,8 @@ void BM_DecimalMultiplyVsInt64(benchmark::State& state) {
   run_against_baseline(state, pelmora77::value::decimal_multiply,
                        [](const Operands& a, const Operands& b, std::size_t i, std::size_t j) {
                          // Cents times cents, scaled back as fixed-point money code would.
-                         int64_t product = (a.integers[i] % 100000000) * (b.integers[j] % 100000000);
+                         int64_t product =
+                             (a.integers[i] % 100000000) * (b.integers[j] % 100000000);
                          benchmark::DoNotOptimize(product /= 100);
                        });
 }

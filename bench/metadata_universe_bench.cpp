@@ -33,10 +33,12 @@ std::u16string generated_text(size_t catalogs, size_t documents) {
   for (size_t i = 0; i < catalogs; ++i) {
     const std::u16string id = number(1000 + i);
     text += quoted({id, u"Справочник" + id, u"", u"Синоним " + id, u"0", u"5", u"1", u"1", u"2",
-                    u"50", u"2", u"2", u"1", u"0", u"0", u"0", u"1", u"1"}) + u",\n{\"Params\",\n";
+                    u"50", u"2", u"2", u"1", u"0", u"0", u"0", u"1", u"1"}) +
+            u",\n{\"Params\",\n";
     for (size_t a = 0; a < 3; ++a) {
       text += quoted({id + number(a), u"Реквизит" + number(a), u"", u"", u"S", u"10", u"0", u"0",
-                      u"0", u"0", u"0"}) + u"},\n";
+                      u"0", u"0", u"0"}) +
+              u"},\n";
     }
     text += u"}},\n";
   }
@@ -44,14 +46,17 @@ std::u16string generated_text(size_t catalogs, size_t documents) {
   for (size_t i = 0; i < documents; ++i) {
     const std::u16string id = number(100000 + i);
     text += quoted({id, u"Документ" + id, u"", u"", u"10", u"0", u"2", u"2", u"9", u"0", u"0", u"0",
-                    u"0", u"0", u"0"}) + u",{\"Refers\"},\"0\",\"0\",\"0\",\"0\",\"0\",\"1\",\n{\"Head Fields\",\n";
+                    u"0", u"0", u"0"}) +
+            u",{\"Refers\"},\"0\",\"0\",\"0\",\"0\",\"0\",\"1\",\n{\"Head Fields\",\n";
     for (size_t a = 0; a < 3; ++a) {
       text += quoted({id + number(a), u"Поле" + number(a), u"", u"", u"N", u"10", u"2", u"0", u"0",
-                      u"0", u"0"}) + u"},\n";
+                      u"0", u"0"}) +
+              u"},\n";
     }
     text += u"}},\n";
   }
-  text += u"},\n{\"Journalisters\",\n" + quoted({u"9", u"Общий", u"", u"", u"0", u"1", u"0", u"0", u"0"}) +
+  text += u"},\n{\"Journalisters\",\n" +
+          quoted({u"9", u"Общий", u"", u"", u"0", u"1", u"0", u"0", u"0"}) +
           u",{\"JournalFld\"}}\n}}\n";
   return text;
 }
@@ -62,7 +67,8 @@ const application::MetadataStreamText& source() {
 }
 
 const application::ApplicationModel& model() {
-  static const application::ApplicationModel loaded = application::parse_main_metadata_stream(source());
+  static const application::ApplicationModel loaded =
+      application::parse_main_metadata_stream(source());
   return loaded;
 }
 
@@ -98,7 +104,8 @@ void BM_UniverseFindCatalog(benchmark::State& state) {
 
 void BM_BaselineUnorderedMap(benchmark::State& state) {
   std::unordered_map<std::u16string, const application::MetadataObject*> map;
-  for (const application::MetadataObject& object : model().objects) map.emplace(object.name, &object);
+  for (const application::MetadataObject& object : model().objects)
+    map.emplace(object.name, &object);
   const std::vector<std::u16string> names = lookup_names();
   for (auto _ : state) {
     for (const std::u16string& name : names) benchmark::DoNotOptimize(map.find(name));

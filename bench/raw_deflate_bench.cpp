@@ -47,8 +47,8 @@ std::vector<uint8_t> python_raw(const std::vector<uint8_t>& data, int level) {
   const auto dir = std::filesystem::temp_directory_path();
   const auto input = dir / "pelmora77-bench-inflate.in";
   const auto output = dir / "pelmora77-bench-inflate.out";
-  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                               static_cast<std::streamsize>(data.size()));
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   const std::string command =
       std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3") +
       " -c \"import sys,zlib;c=zlib.compressobj(" + std::to_string(level) +

@@ -26,8 +26,9 @@ bool expected_failure(const std::runtime_error& error) {
 }
 
 const std::filesystem::path& scratch_file() {
-  static const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                            ("pelmora77-cdx-fuzz-" + std::to_string(getpid()) + ".cdx");
+  static const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("pelmora77-cdx-fuzz-" + std::to_string(getpid()) + ".cdx");
   return path;
 }
 
@@ -47,9 +48,12 @@ void probe_tag(const std::filesystem::path& path, const CdxTagMetadata& tag, uin
   guarded([&] { seek_cdx_prefix(path, tag.name, prefix, 0, 50, true); });
   guarded([&] { scan_cdx_pages(path, tag.name, {prefix, CdxKey(1, ' ')}, 1, 20, false, true); });
   for (const bool descending : {false, true}) {
-    guarded([&] { read_cdx_range_page(path, tag.name, prefix, upper, 0, 100, true, false, descending); });
     guarded([&] {
-      scan_cdx_range_to_end(path, tag.name, prefix, {}, 64, [](const CdxRecordBatch&) {}, descending);
+      read_cdx_range_page(path, tag.name, prefix, upper, 0, 100, true, false, descending);
+    });
+    guarded([&] {
+      scan_cdx_range_to_end(
+          path, tag.name, prefix, {}, 64, [](const CdxRecordBatch&) {}, descending);
     });
   }
 }

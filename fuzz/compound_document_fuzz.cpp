@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "metadata/compound/compound_document.h"
+#include "metadata/compound/users_compound_file.h"
 #include "metadata/md/md_payload.h"
 #include "metadata/md/md_stream_index.h"
-#include "metadata/compound/users_compound_file.h"
 
 using namespace pelmora77;
 

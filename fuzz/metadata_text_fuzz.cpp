@@ -25,9 +25,10 @@ char16_t widen(uint8_t byte) {
 }
 
 bool own_failure(const std::runtime_error& error) {
-  for (const char* message : {kMetadataLimitExceeded, kMetadataUnexpectedEnd, kMetadataUnexpectedToken,
-                              kMetadataUnterminatedString, kMetadataUnterminatedList,
-                              kMetadataSignatureMissing, kMetadataRootNotList}) {
+  for (const char* message :
+       {kMetadataLimitExceeded, kMetadataUnexpectedEnd, kMetadataUnexpectedToken,
+        kMetadataUnterminatedString, kMetadataUnterminatedList, kMetadataSignatureMissing,
+        kMetadataRootNotList}) {
     if (std::strcmp(error.what(), message) == 0) return true;
   }
   return false;

@@ -25,8 +25,13 @@ inline constexpr uint32_t error_lock_violation = 33;
 
 enum class FileAccess : uint32_t { read = 1, write = 2, read_write = 3 };
 
-enum FileShare : uint32_t { share_none = 0, share_read = 1, share_write = 2, share_delete = 4,
-                            share_all = 7 };
+enum FileShare : uint32_t {
+  share_none = 0,
+  share_read = 1,
+  share_write = 2,
+  share_delete = 4,
+  share_all = 7
+};
 
 enum class FileDisposition { open_existing, open_always, create_new, create_always };
 
@@ -81,7 +86,8 @@ class OsFile {
 
 // Moves a file; with replace an existing destination is replaced; with write_through the move
 // is on disk when the call returns. Fails across volumes.
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace, bool write_through);
+bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
+               bool write_through);
 
 // Makes the entries of a folder (files created, moved or deleted in it) durable. Windows keeps
 // its folders durable through the file system's own log, so this does nothing there.

@@ -27,7 +27,8 @@ std::optional<std::u16string> read_user_registry_text(std::u16string_view key,
                                                       std::u16string_view name, size_t max_units);
 
 // Creates the key when needed and writes the value.
-uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name, uint32_t value);
+uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name,
+                                   uint32_t value);
 uint32_t write_user_registry_text(std::u16string_view key, std::u16string_view name,
                                   std::u16string_view text);
 

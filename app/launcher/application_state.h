@@ -27,16 +27,16 @@ struct BaseEntry {
 };
 
 struct LauncherControls {
-  WindowHandle base_list = nullptr;         // 1001
-  WindowHandle hint_line = nullptr;         // 1009
-  WindowHandle diagnostic_check = nullptr;  // 1011
-  WindowHandle exclusive_check = nullptr;   // 1004
-  WindowHandle fast_runtime_check = nullptr;  // 1012
-  WindowHandle force_md_check = nullptr;    // 1017
-  WindowHandle collapse_tray_check = nullptr;  // 1091
+  WindowHandle base_list = nullptr;                 // 1001
+  WindowHandle hint_line = nullptr;                 // 1009
+  WindowHandle diagnostic_check = nullptr;          // 1011
+  WindowHandle exclusive_check = nullptr;           // 1004
+  WindowHandle fast_runtime_check = nullptr;        // 1012
+  WindowHandle force_md_check = nullptr;            // 1017
+  WindowHandle collapse_tray_check = nullptr;       // 1091
   WindowHandle keep_authorization_check = nullptr;  // 1094
-  WindowHandle create_src_button = nullptr;  // 1014
-  WindowHandle src_status_line = nullptr;   // 1015
+  WindowHandle create_src_button = nullptr;         // 1014
+  WindowHandle src_status_line = nullptr;           // 1015
 };
 
 class State {

@@ -62,7 +62,8 @@ std::vector<BaseEntry> read_legacy_base_list(IUserRegistry& registry) {
   return bases;
 }
 
-int32_t preferred_base_row(const std::vector<BaseEntry>& bases, std::u16string_view preferred_path) {
+int32_t preferred_base_row(const std::vector<BaseEntry>& bases,
+                           std::u16string_view preferred_path) {
   int32_t row = -1;
   for (size_t i = 0; i < bases.size(); ++i) {
     if (equal_ignoring_case(bases[i].path, preferred_path)) row = static_cast<int32_t>(i);

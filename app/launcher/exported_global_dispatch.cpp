@@ -9,7 +9,9 @@ thread_local bool dispatch_active = false;
 
 bool exported_global_dispatch_active() { return dispatch_active; }
 
-ExportedGlobalDispatchScope::ExportedGlobalDispatchScope() : previous_(dispatch_active) { dispatch_active = true; }
+ExportedGlobalDispatchScope::ExportedGlobalDispatchScope() : previous_(dispatch_active) {
+  dispatch_active = true;
+}
 ExportedGlobalDispatchScope::~ExportedGlobalDispatchScope() { dispatch_active = previous_; }
 
 }  // namespace pelmora77

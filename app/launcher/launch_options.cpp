@@ -10,7 +10,9 @@ namespace {
 
 bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-char16_t ascii_lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t ascii_lower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 // Options that take the next element as their value; each handler stores it and says whether
 // the value is acceptable.
@@ -18,10 +20,21 @@ using ValueHandler = std::function<bool(LaunchOptions&, const std::u16string&)>;
 
 const std::vector<std::pair<std::u16string_view, ValueHandler>>& value_options() {
   static const std::vector<std::pair<std::u16string_view, ValueHandler>> table = {
-      {u"--bin", [](LaunchOptions& o, const std::u16string& v) { o.bin_folder = v; return true; }},
-      {u"--database", [](LaunchOptions& o, const std::u16string& v) { o.database = v; return true; }},
+      {u"--bin",
+       [](LaunchOptions& o, const std::u16string& v) {
+         o.bin_folder = v;
+         return true;
+       }},
+      {u"--database",
+       [](LaunchOptions& o, const std::u16string& v) {
+         o.database = v;
+         return true;
+       }},
       {u"--ert",
-       [](LaunchOptions& o, const std::u16string& v) { o.external_report = v; return true; }},
+       [](LaunchOptions& o, const std::u16string& v) {
+         o.external_report = v;
+         return true;
+       }},
       {u"--login",
        [](LaunchOptions& o, const std::u16string& v) {
          o.login = v;
@@ -34,8 +47,8 @@ const std::vector<std::pair<std::u16string_view, ValueHandler>>& value_options()
          o.credentials_given = true;
          return true;
        }},
-      {u"--renderer",
-       [](LaunchOptions& o, const std::u16string& v) { return parse_renderer_option(v, o.renderer); }},
+      {u"--renderer", [](LaunchOptions& o,
+                         const std::u16string& v) { return parse_renderer_option(v, o.renderer); }},
   };
   return table;
 }
@@ -89,7 +102,8 @@ ParsedCommandLine parse_launch_arguments(const std::vector<std::u16string>& argu
   LaunchOptions& options = result.options;
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::u16string& argument = arguments[i];
-    if (const ValueHandler* handler = find_value_option(argument); handler && i + 1 < arguments.size()) {
+    if (const ValueHandler* handler = find_value_option(argument);
+        handler && i + 1 < arguments.size()) {
       ++i;
       if (!(*handler)(options, arguments[i])) return result;
       continue;

@@ -11,9 +11,9 @@
 namespace pelmora77 {
 
 struct LaunchOptions {
-  std::u16string bin_folder;  // program folder: "--bin", else the executable's folder
-  std::u16string database;    // "--database"
-  bool exclusive = false;     // "--exclusive"
+  std::u16string bin_folder;       // program folder: "--bin", else the executable's folder
+  std::u16string database;         // "--database"
+  bool exclusive = false;          // "--exclusive"
   std::u16string external_report;  // "--ert" or a bare argument ending in ".ert"
   std::u16string login;
   std::u16string password;

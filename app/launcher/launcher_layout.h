@@ -21,10 +21,10 @@ struct LauncherLayout {
   int32_t button_width = 0;  // of the three list buttons
   int32_t top = 0;           // content top
   int32_t list_height = 0;
-  int32_t bottom_y = 0;      // the exit button's row
-  int32_t y[10] = {};        // y[1] .. y[9]: rows of the right column
-  int32_t status_height = 0; // the Src status block
-  int32_t external_y = 0;    // first external-report row (0 without it)
+  int32_t bottom_y = 0;       // the exit button's row
+  int32_t y[10] = {};         // y[1] .. y[9]: rows of the right column
+  int32_t status_height = 0;  // the Src status block
+  int32_t external_y = 0;     // first external-report row (0 without it)
   int32_t external_height = 0;
   int32_t required_height = 0;
   int32_t client_height = 0;

@@ -6,7 +6,9 @@
 namespace pelmora77 {
 namespace {
 
-bool is_white_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool is_white_space(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 
 }  // namespace
 
@@ -22,11 +24,16 @@ std::u16string menu_command_object_name(std::u16string_view command_text) {
 
 std::u16string metadata_kind_for_word(std::u16string_view word) {
   static const std::array<std::pair<std::u16string_view, std::u16string_view>, 10> kinds = {{
-      {u"Справочник", u"catalog"}, {u"Справочники", u"catalog"},
-      {u"Документ", u"document"},  {u"Документы", u"document"},
-      {u"Журнал", u"journal"},     {u"Журналы", u"journal"},
-      {u"Отчет", u"report"},       {u"Отчеты", u"report"},
-      {u"Обработка", u"processing"}, {u"Обработки", u"processing"},
+      {u"Справочник", u"catalog"},
+      {u"Справочники", u"catalog"},
+      {u"Документ", u"document"},
+      {u"Документы", u"document"},
+      {u"Журнал", u"journal"},
+      {u"Журналы", u"journal"},
+      {u"Отчет", u"report"},
+      {u"Отчеты", u"report"},
+      {u"Обработка", u"processing"},
+      {u"Обработки", u"processing"},
   }};
   for (const auto& [kind_word, kind] : kinds) {
     if (kind_word == word) return std::u16string(kind);

@@ -12,6 +12,7 @@ namespace pelmora77 {
 // Turns a logical name into its on-disk form; throws std::runtime_error with the refusal code.
 using CanonicalNameRule = std::function<std::u16string(std::u16string_view)>;
 
-std::u16string rights_profile_file_name(std::u16string_view profile_name, const CanonicalNameRule& canonical);
+std::u16string rights_profile_file_name(std::u16string_view profile_name,
+                                        const CanonicalNameRule& canonical);
 
 }  // namespace pelmora77

@@ -7,10 +7,14 @@ namespace {
 
 bool well_formed(const SearchCandidate& c) {
   switch (c.kind) {
-    case 0: return !c.text.empty() && c.number == 0 && c.second_text.empty();
-    case 1: return c.text.empty() && c.number != 0 && c.second_text.empty();
-    case 2: return c.text.empty() && c.number == 0 && !c.second_text.empty();
-    default: return false;
+    case 0:
+      return !c.text.empty() && c.number == 0 && c.second_text.empty();
+    case 1:
+      return c.text.empty() && c.number != 0 && c.second_text.empty();
+    case 2:
+      return c.text.empty() && c.number == 0 && !c.second_text.empty();
+    default:
+      return false;
   }
 }
 

@@ -36,7 +36,8 @@ void run_data_session(DataSessionStart start) {
     }
   }
   int32_t expected = kBackgroundRunning;
-  const int32_t finished = task.notification_target.load() ? kBackgroundFinishedNotified : kBackgroundFinished;
+  const int32_t finished =
+      task.notification_target.load() ? kBackgroundFinishedNotified : kBackgroundFinished;
   // A word that the UI side already set to "abandoned" stays so.
   task.completion.compare_exchange_strong(expected, finished);
   task.ready_changed.notify_all();
@@ -46,7 +47,9 @@ void run_data_session(DataSessionStart start) {
 }  // namespace
 
 namespace detail {
-void raise_startup_priority() { platform::set_current_thread_priority(platform::kThreadPriorityAboveNormal); }
+void raise_startup_priority() {
+  platform::set_current_thread_priority(platform::kThreadPriorityAboveNormal);
+}
 }  // namespace detail
 
 std::shared_ptr<BackgroundDataSessionTask> start_background_data_session_thread(
@@ -55,7 +58,8 @@ std::shared_ptr<BackgroundDataSessionTask> start_background_data_session_thread(
   auto promise = std::make_shared<std::promise<BackgroundDataSessionResult>>();
   future_slot = promise->get_future();
   auto task = std::make_shared<BackgroundDataSessionTask>();
-  DataSessionStart start{promise, task, base_folder, std::move(model), thread_priority, std::move(opener)};
+  DataSessionStart start{promise,          task, base_folder, std::move(model), thread_priority,
+                         std::move(opener)};
   std::thread(run_data_session, std::move(start)).detach();
   return task;
 }

@@ -22,7 +22,8 @@ class PlatformUserRegistry final : public IUserRegistry {
   uint32_t delete_value(std::u16string_view key, std::u16string_view name) override {
     return platform::delete_user_registry_value(key, name);
   }
-  std::optional<std::vector<platform::RegistryTextValue>> list_texts(std::u16string_view key) override {
+  std::optional<std::vector<platform::RegistryTextValue>> list_texts(
+      std::u16string_view key) override {
     return platform::list_user_registry_texts(key);
   }
 };

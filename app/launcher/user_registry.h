@@ -23,11 +23,13 @@ class IUserRegistry {
   virtual std::optional<std::u16string> read_text(std::u16string_view key, std::u16string_view name,
                                                   size_t max_units) = 0;
   // 0 on success, else the system error code.
-  virtual uint32_t write_dword(std::u16string_view key, std::u16string_view name, uint32_t value) = 0;
+  virtual uint32_t write_dword(std::u16string_view key, std::u16string_view name,
+                               uint32_t value) = 0;
   virtual uint32_t write_text(std::u16string_view key, std::u16string_view name,
                               std::u16string_view text) = 0;
   virtual uint32_t delete_value(std::u16string_view key, std::u16string_view name) = 0;
-  virtual std::optional<std::vector<platform::RegistryTextValue>> list_texts(std::u16string_view key) = 0;
+  virtual std::optional<std::vector<platform::RegistryTextValue>> list_texts(
+      std::u16string_view key) = 0;
 };
 
 // The process's per-user registry.

@@ -13,13 +13,14 @@ bool is_letter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c 
 struct WindowsPath {
   std::u16string root_name;  // "C:" or "\\server"
   bool root_directory = false;
-  std::u16string relative;   // the rest, as written
+  std::u16string relative;  // the rest, as written
 };
 
 WindowsPath split(std::u16string_view path) {
   WindowsPath parts;
   size_t pos = 0;
-  if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && !is_separator(path[2])) {
+  if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) &&
+      !is_separator(path[2])) {
     pos = 2;
     while (pos < path.size() && !is_separator(path[pos])) ++pos;
     parts.root_name = u"\\\\" + std::u16string(path.substr(2, pos - 2));
@@ -99,7 +100,8 @@ std::u16string lexically_normal_windows_path(std::u16string_view path) {
   return out;
 }
 
-std::string user_working_folder(std::u16string_view base_folder, const std::u16string* user_folder) {
+std::string user_working_folder(std::u16string_view base_folder,
+                                const std::u16string* user_folder) {
   if (base_folder.empty() || !is_absolute(base_folder)) return std::string();
   const std::u16string joined = user_folder != nullptr && !user_folder->empty()
                                     ? join(base_folder, *user_folder)
@@ -107,7 +109,8 @@ std::string user_working_folder(std::u16string_view base_folder, const std::u16s
   const std::u16string folder = lexically_normal_windows_path(joined);
   const WindowsPath parts = split(folder);
   if (parts.root_name.empty()) return std::string();
-  if (parts.root_name.size() == 2 && parts.root_name[1] == u':' && !parts.root_directory) return std::string();
+  if (parts.root_name.size() == 2 && parts.root_name[1] == u':' && !parts.root_directory)
+    return std::string();
   return platform::utf16_to_utf8(folder);
 }
 

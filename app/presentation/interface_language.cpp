@@ -26,7 +26,8 @@ constexpr TextPair kTexts[] = {
     {u"Настройка AI…", u"AI settings…"},
     {u"Настройка AI", u"AI settings"},
     {u"Пока не работают", u"Unavailable commands"},
-    {u"Проверять соответствие Src и MD при открытии базы", u"Check Src and MD consistency when opening a database"},
+    {u"Проверять соответствие Src и MD при открытии базы",
+     u"Check Src and MD consistency when opening a database"},
     {u"Включить контроль бизнес-кода", u"Enable business-code validation"},
     {u"Интерфейс: классический", u"Interface: classic"},
     {u"Интерфейс: современный", u"Interface: modern"},
@@ -35,12 +36,16 @@ constexpr TextPair kTexts[] = {
     {u"Язык", u"Language"},
     {u"Русский", u"Russian"},
     {u"Английский", u"English"},
-    {u"Язык интерфейса изменён. Новые окна и сообщения уже используют выбранный язык.", u"The interface language has changed. New windows and messages now use the selected language."},
+    {u"Язык интерфейса изменён. Новые окна и сообщения уже используют выбранный язык.",
+     u"The interface language has changed. New windows and messages now use the selected "
+     u"language."},
     {u"Не удалось сохранить язык интерфейса.", u"Failed to save the interface language."},
     {u"Не удалось записать документ или элемент", u"Failed to save the document or catalog item"},
     {u"Не удалось отменить проведение", u"Failed to unpost the document"},
-    {u"Элемент справочника не записан: такой код уже существует.", u"The catalog item was not saved: this code already exists."},
-    {u"Элемент справочника не записан: код не заполнен.", u"The catalog item was not saved: the code is empty."},
+    {u"Элемент справочника не записан: такой код уже существует.",
+     u"The catalog item was not saved: this code already exists."},
+    {u"Элемент справочника не записан: код не заполнен.",
+     u"The catalog item was not saved: the code is empty."},
     {u"Операция не выполнена", u"The operation failed"},
     {u"ОК", u"OK"},
     {u"Отмена", u"Cancel"},
@@ -79,7 +84,9 @@ constexpr TextPair kTexts[] = {
 
 int cached_language = -1;
 
-char16_t ascii_lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t ascii_lower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 std::filesystem::path to_path(const std::u16string& text) { return std::filesystem::path(text); }
 
@@ -93,13 +100,15 @@ std::u16string detail_in(std::u16string_view text, std::u16string_view key) {
     if (at == 0 || text[at - 1] == u';') {
       const size_t begin = at + needle.size();
       const size_t end = text.find(u';', begin);
-      return std::u16string(text.substr(begin, end == std::u16string_view::npos ? end : end - begin));
+      return std::u16string(
+          text.substr(begin, end == std::u16string_view::npos ? end : end - begin));
     }
     from = at + 1;
   }
 }
 
-std::u16string detail(std::u16string_view code, std::u16string_view message, std::u16string_view key) {
+std::u16string detail(std::u16string_view code, std::u16string_view message,
+                      std::u16string_view key) {
   std::u16string value = detail_in(code, key);
   return value.empty() ? detail_in(message, key) : value;
 }
@@ -178,7 +187,8 @@ int read_ui_language_setting(IUserRegistry& registry) {
     return kUiLanguageRussian;
   }
   const std::optional<std::u16string> value = registry.read_text(kSettingsKey, u"UiLanguage", 16);
-  if (value && value->size() == 2 && ascii_lower((*value)[0]) == u'e' && ascii_lower((*value)[1]) == u'n') {
+  if (value && value->size() == 2 && ascii_lower((*value)[0]) == u'e' &&
+      ascii_lower((*value)[1]) == u'n') {
     return kUiLanguageEnglish;
   }
   return kUiLanguageRussian;
@@ -227,7 +237,8 @@ std::u16string localized_ui_text(std::u16string_view text) {
   return localized_ui_text(text, current_ui_language());
 }
 
-std::u16string write_failure_text(std::u16string_view code, std::u16string_view message, int language) {
+std::u16string write_failure_text(std::u16string_view code, std::u16string_view message,
+                                  int language) {
   const bool english = language == kUiLanguageEnglish;
   constexpr std::u16string_view not_found = u"catalog-item-not-found";
   if (code.find(not_found) != std::u16string_view::npos ||
@@ -238,12 +249,14 @@ std::u16string write_failure_text(std::u16string_view code, std::u16string_view 
     std::u16string text = english ? u"The item in catalog" : u"Элемент справочника";
     if (!name.empty()) text += u" «" + name + u"»";
     text += english ? u" was not found." : u" не найден.";
-    if (!identity.empty()) text += (english ? u" Internal ID: «" : u" Внутренний ID: «") + identity + u"».";
+    if (!identity.empty())
+      text += (english ? u" Internal ID: «" : u" Внутренний ID: «") + identity + u"».";
     return text;
   }
   if (code.find(u'\u001D') != std::u16string_view::npos) return std::u16string();
   if (code == u"catalog-code-duplicate") {
-    return localized_ui_text(u"Элемент справочника не записан: такой код уже существует.", language);
+    return localized_ui_text(u"Элемент справочника не записан: такой код уже существует.",
+                             language);
   }
   if (code == u"catalog-code-empty") {
     return localized_ui_text(u"Элемент справочника не записан: код не заполнен.", language);

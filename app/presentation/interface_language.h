@@ -37,7 +37,8 @@ std::u16string localized_ui_text(std::u16string_view text, int language);
 std::u16string localized_ui_text(std::u16string_view text);
 
 // The user text of a failed object write, from its code and technical message.
-std::u16string write_failure_text(std::u16string_view code, std::u16string_view message, int language);
+std::u16string write_failure_text(std::u16string_view code, std::u16string_view message,
+                                  int language);
 std::u16string write_failure_text(std::u16string_view code, std::u16string_view message);
 
 }  // namespace pelmora77::presentation

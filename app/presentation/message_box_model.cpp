@@ -9,22 +9,30 @@ namespace {
 
 std::vector<MessageBoxButton> buttons_for(uint32_t flags) {
   switch (flags & 0xF) {
-    case 1: return {{1, u"ОК"}, {2, u"Отмена"}};
-    case 2: return {{3, u"Прервать"}, {4, u"Повторить"}, {5, u"Пропустить"}};
-    case 3: return {{6, u"Да"}, {7, u"Нет"}, {2, u"Отмена"}};
-    case 4: return {{6, u"Да"}, {7, u"Нет"}};
-    case 5: return {{4, u"Повторить"}, {2, u"Отмена"}};
-    default: return {{1, u"ОК"}};
+    case 1:
+      return {{1, u"ОК"}, {2, u"Отмена"}};
+    case 2:
+      return {{3, u"Прервать"}, {4, u"Повторить"}, {5, u"Пропустить"}};
+    case 3:
+      return {{6, u"Да"}, {7, u"Нет"}, {2, u"Отмена"}};
+    case 4:
+      return {{6, u"Да"}, {7, u"Нет"}};
+    case 5:
+      return {{4, u"Повторить"}, {2, u"Отмена"}};
+    default:
+      return {{1, u"ОК"}};
   }
 }
 
 }  // namespace
 
 std::optional<MessageBoxModel> build_message_box_model(std::u16string_view text,
-                                                       const std::u16string* caption, uint32_t flags) {
+                                                       const std::u16string* caption,
+                                                       uint32_t flags) {
   if (text.find(u'\u001D') != std::u16string_view::npos) return std::nullopt;
   MessageBoxModel model;
-  model.text = text.find(u"Закрыто") != std::u16string_view::npos ? u"Закрыто" : std::u16string(text);
+  model.text =
+      text.find(u"Закрыто") != std::u16string_view::npos ? u"Закрыто" : std::u16string(text);
   model.caption = caption == nullptr ? u"Pelmora" : *caption;
   model.flags = flags;
   model.buttons = buttons_for(flags);

@@ -28,6 +28,7 @@ struct MessageBoxModel {
 // The model to show; empty when the text must not be shown at all. A missing caption is the
 // product word "Pelmora"; an empty one stays empty.
 std::optional<MessageBoxModel> build_message_box_model(std::u16string_view text,
-                                                       const std::u16string* caption, uint32_t flags);
+                                                       const std::u16string* caption,
+                                                       uint32_t flags);
 
 }  // namespace pelmora77::presentation

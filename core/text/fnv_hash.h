@@ -15,9 +15,7 @@ inline constexpr uint64_t kFnvOffsetBasis64 = 0x14650FB0739D0383ULL;
 inline constexpr uint64_t kFnvPrime64 = 0x100000001B3ULL;
 
 // One step: xor the byte in, multiply by the prime modulo 2^64.
-constexpr uint64_t fnv1a64_byte(uint64_t hash, uint8_t byte) {
-  return (hash ^ byte) * kFnvPrime64;
-}
+constexpr uint64_t fnv1a64_byte(uint64_t hash, uint8_t byte) { return (hash ^ byte) * kFnvPrime64; }
 
 // FNV-1a over bytes, continuing from hash (the offset basis for a fresh hash).
 constexpr uint64_t fnv1a64(std::string_view bytes, uint64_t hash = kFnvOffsetBasis64) {
@@ -31,7 +29,8 @@ inline uint64_t fnv1a64_bytes(const void* data, size_t size, uint64_t hash = kFn
 
 // FNV-1a over UTF-16 units, each fed as four bytes least significant first (the unit's low byte,
 // its high byte, then two zero bytes): the hash of texts turned into names.
-constexpr uint64_t fnv1a64_utf16_units(std::u16string_view text, uint64_t hash = kFnvOffsetBasis64) {
+constexpr uint64_t fnv1a64_utf16_units(std::u16string_view text,
+                                       uint64_t hash = kFnvOffsetBasis64) {
   for (const char16_t unit : text) {
     hash = fnv1a64_byte(hash, static_cast<uint8_t>(unit & 0xFF));
     hash = fnv1a64_byte(hash, static_cast<uint8_t>(unit >> 8));

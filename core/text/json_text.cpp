@@ -11,14 +11,29 @@ void append_escaped(std::string& out, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const unsigned char byte = static_cast<unsigned char>(bytes[i]);
     switch (byte) {
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      default: break;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      default:
+        break;
     }
     if (byte < 0x20) {
       out += "\\u00";
@@ -40,7 +55,9 @@ std::string escape_utf8(const char* bytes, size_t length) {
   return out;
 }
 
-std::string escape_utf8_string(std::string_view text) { return escape_utf8(text.data(), text.size()); }
+std::string escape_utf8_string(std::string_view text) {
+  return escape_utf8(text.data(), text.size());
+}
 
 std::string quote_wide(std::u16string_view text) {
   const std::string utf8 = utf16_to_utf8(text);

@@ -16,7 +16,9 @@ std::u16string utf8_to_utf16(std::string_view text) { return platform::utf8_to_u
 namespace module {
 
 // The conversion done without the operating system; gives the same results as the one above.
-std::string utf16_to_utf8(std::u16string_view text) { return platform::portable_utf16_to_utf8(text); }
+std::string utf16_to_utf8(std::u16string_view text) {
+  return platform::portable_utf16_to_utf8(text);
+}
 
 std::string utf16_to_utf8_with_fallback(std::u16string_view text, const char* fallback) {
   std::string converted = utf16_to_utf8(text);

@@ -56,7 +56,9 @@ namespace text {
 
 // Well-formed UTF-8 without NUL bytes; the empty range is not valid.
 bool is_valid_utf8(const char* bytes, size_t length);
-inline bool is_valid_utf8(std::string_view bytes) { return is_valid_utf8(bytes.data(), bytes.size()); }
+inline bool is_valid_utf8(std::string_view bytes) {
+  return is_valid_utf8(bytes.data(), bytes.size());
+}
 
 // Decodes the code point at position (meant for validated text), folds ASCII and Russian
 // capitals to lower case and advances position past it. False only when position is already at
@@ -66,7 +68,9 @@ bool utf8_decode_next(const char* bytes, size_t length, size_t& position, uint32
 // A copy with "A".."Z", "А".."Я" and "Ё" folded to lower case; every other byte unchanged, so the
 // byte length stays the same.
 std::string utf8_fold_case(const char* bytes, size_t length);
-inline std::string utf8_fold_case(std::string_view bytes) { return utf8_fold_case(bytes.data(), bytes.size()); }
+inline std::string utf8_fold_case(std::string_view bytes) {
+  return utf8_fold_case(bytes.data(), bytes.size());
+}
 
 // The folded copy of a valid name, else the empty text: the key under which run-time registries
 // store and look up names, so invalid names never match anything.

@@ -10,14 +10,13 @@ namespace {
 constexpr int64_t kLastDayNumber = 3'652'058;  // 9999-12-31
 constexpr uint16_t kMaxYear = 9999;
 
-constexpr std::array<uint8_t, 12> kMonthLengths = {31, 28, 31, 30, 31, 30,
-                                                   31, 31, 30, 31, 30, 31};
+constexpr std::array<uint8_t, 12> kMonthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_empty_date(const V7Date& date) {
-  return date.year == 1 && date.month == 1 && date.day == 1 && date.hour == 0 &&
-         date.minute == 0 && date.second == 0;
+  return date.year == 1 && date.month == 1 && date.day == 1 && date.hour == 0 && date.minute == 0 &&
+         date.second == 0;
 }
 
 void append_two_digits(std::string& text, unsigned value) {
@@ -107,9 +106,7 @@ bool parse_iso_day(const char* bytes, std::size_t length, V7Date& out) {
 
 }  // namespace
 
-bool is_leap_year(uint16_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool is_leap_year(uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 uint8_t days_in_month(uint16_t year, uint8_t month) {
   if (month < 1 || month > 12) return 0;
@@ -196,8 +193,8 @@ bool parse_unsigned_digits(const char* bytes, std::size_t length, uint32_t& out)
 }
 
 bool parse_date_time(const char* bytes, std::size_t length, V7Date& out) {
-  if (length != 19 || bytes[4] != '-' || bytes[7] != '-' || bytes[10] != ' ' ||
-      bytes[13] != ':' || bytes[16] != ':') {
+  if (length != 19 || bytes[4] != '-' || bytes[7] != '-' || bytes[10] != ' ' || bytes[13] != ':' ||
+      bytes[16] != ':') {
     return false;
   }
   uint8_t century = 0;

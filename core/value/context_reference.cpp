@@ -5,18 +5,15 @@
 
 namespace pelmora77 {
 
-std::optional<value::Reference> make_context_reference(int32_t value_kind,
-                                                       std::u16string object_kind,
-                                                       std::u16string metadata,
-                                                       std::u16string storage,
-                                                       std::u16string type_scope,
-                                                       std::u16string type_detail) {
+std::optional<value::Reference> make_context_reference(
+    int32_t value_kind, std::u16string object_kind, std::u16string metadata, std::u16string storage,
+    std::u16string type_scope, std::u16string type_detail) {
   value::Reference reference;
   reference.object_kind = std::move(object_kind);
   reference.metadata = std::move(metadata);
   reference.empty = storage.empty();
-  reference.identity_mode = storage.empty() ? value::identity_mode::none
-                                            : value::identity_mode::storage;
+  reference.identity_mode =
+      storage.empty() ? value::identity_mode::none : value::identity_mode::storage;
   reference.storage = std::move(storage);
   reference.type_scope = std::move(type_scope);
   reference.type_detail = std::move(type_detail);

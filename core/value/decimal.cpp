@@ -301,9 +301,9 @@ bool parse_decimal(const char* bytes, std::size_t length, Decimal& out) {
 std::string format_decimal(const Decimal& value) {
   if (!has_valid_invariants(value)) return {};
   const std::size_t first = value.digits.find_first_not_of('0');
-  const std::string_view significant =
-      first == std::string::npos ? std::string_view("0")
-                                 : std::string_view(value.digits).substr(first);
+  const std::string_view significant = first == std::string::npos
+                                           ? std::string_view("0")
+                                           : std::string_view(value.digits).substr(first);
   const std::size_t count = significant.size();
   const std::size_t scale = value.scale;
 
@@ -509,7 +509,8 @@ int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   result.negative = x->negative != y->negative;
   result.digits.clear();
   LongDivision division(aligned.divisor);
-  for (const char digit : aligned.dividend) append_quotient_digit(result.digits, division.step(digit));
+  for (const char digit : aligned.dividend)
+    append_quotient_digit(result.digits, division.step(digit));
   if (!division.remainder_is_zero()) {
     int64_t groups = 0;
     if (!fraction_groups(*x, *y, groups)) return kDecimalFailed;

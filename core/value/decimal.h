@@ -54,8 +54,7 @@ const Decimal* normalize_decimal(const Decimal& value, Decimal& scratch);
 bool decimal_is_zero(const Decimal& value);
 
 // Magnitude order of two digit strings without leading zeros: -1, 0 or 1.
-int compare_digit_strings(const char* a, std::size_t a_length, const char* b,
-                          std::size_t b_length);
+int compare_digit_strings(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
 // The digits of value brought to target_scale by appending zeros (leading zeros removed), in out;
 // out views either value.digits or scratch. False below the value's scale or beyond the bound.
 bool decimal_digits_at_scale(const Decimal& value, uint32_t target_scale, std::string& scratch,

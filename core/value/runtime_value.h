@@ -27,9 +27,9 @@ struct RuntimeValue {
   int32_t value_kind = value::kind::undefined;  // the applied value kind it stands for
   int64_t integer = 0;
   bool boolean = false;
-  std::string text;           // UTF-8
-  std::string context;        // UTF-8; second part of a handle
-  std::string language_type;  // set by the interpreter; shown in debug texts only
+  std::string text;            // UTF-8
+  std::string context;         // UTF-8; second part of a handle
+  std::string language_type;   // set by the interpreter; shown in debug texts only
   value::SharedV7Value typed;  // the applied value, when known
   bool copy_typed_deep = false;
 

@@ -9,15 +9,33 @@ namespace {
 
 // Indexed by kind code; entry 0 stands for every code without a token.
 constexpr const char* kind_tokens[] = {
-    "unsupported",        "undefined",          "empty",
-    "scalar",             "string",             "date",
-    "number",             "boolean",            "catalog_reference",
-    "catalog_object",     "document_reference", "document_object",
-    "enumeration",        "account_reference",  "subconto_kind",
-    "accounting_totals",  "value_list",         "value_table",
-    "query",              "text",               "table_document",
-    "external_component", "composite_reference", "accounting_operation",
-    "accounting_posting", "periodic_attribute", "table_section",
+    "unsupported",
+    "undefined",
+    "empty",
+    "scalar",
+    "string",
+    "date",
+    "number",
+    "boolean",
+    "catalog_reference",
+    "catalog_object",
+    "document_reference",
+    "document_object",
+    "enumeration",
+    "account_reference",
+    "subconto_kind",
+    "accounting_totals",
+    "value_list",
+    "value_table",
+    "query",
+    "text",
+    "table_document",
+    "external_component",
+    "composite_reference",
+    "accounting_operation",
+    "accounting_posting",
+    "periodic_attribute",
+    "table_section",
     "account_chart",
 };
 static_assert(sizeof(kind_tokens) / sizeof(kind_tokens[0]) == kind::last + 1);
@@ -26,8 +44,8 @@ static_assert(sizeof(kind_tokens) / sizeof(kind_tokens[0]) == kind::last + 1);
 
 bool Reference::is_default() const {
   return object_kind.empty() && metadata.empty() && type_detail.empty() && logical.empty() &&
-         storage.empty() && type_scope.empty() && !empty && identity_mode == 0 &&
-         numeric_id == 0 && id_suffix == std::array<uint8_t, 3>{};
+         storage.empty() && type_scope.empty() && !empty && identity_mode == 0 && numeric_id == 0 &&
+         id_suffix == std::array<uint8_t, 3>{};
 }
 
 bool V7Value::holds_well_formed_reference() const {

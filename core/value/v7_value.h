@@ -90,10 +90,10 @@ struct V7Value {
   bool has_reference = false;  // `reference` carries a typed reference
   Reference reference;
   Presentation presentation;
-  std::u16string text;    // payload of kinds 3, 4 and 19
-  std::u16string number;  // canonical decimal text of kind 6
-  std::u16string date;    // "YYYY-MM-DD hh:mm:ss" of kind 5, or empty
-  bool boolean = false;   // payload of kind 7
+  std::u16string text;             // payload of kinds 3, 4 and 19
+  std::u16string number;           // canonical decimal text of kind 6
+  std::u16string date;             // "YYYY-MM-DD hh:mm:ss" of kind 5, or empty
+  bool boolean = false;            // payload of kind 7
   std::u16string object_identity;  // identity of a live run-time object
 
   // True when `has_reference` is set and the reference is well formed for `kind`.
@@ -118,7 +118,7 @@ bool is_reference_kind(int32_t value_kind);
 bool is_reference_like(const V7Value& value);
 
 V7Value make_undefined_v7_value();
-V7Value set_empty_v7_value();  // kind 2 with a resolved presentation
+V7Value set_empty_v7_value();                              // kind 2 with a resolved presentation
 SharedV7Value make_shared_v7_value(const V7Value& value);  // one allocation for value and count
 
 // Sets the three presentation texts to `text` and marks the presentation resolved.
@@ -130,6 +130,6 @@ std::u16string v7value_text(const V7Value& value);
 }  // namespace pelmora77::value
 
 namespace pelmora77 {
-using value::value_kind_name;
 using value::v7value_text;
+using value::value_kind_name;
 }  // namespace pelmora77

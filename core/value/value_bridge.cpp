@@ -1,8 +1,8 @@
 // Retaining and restoring applied values in the run time.
 #include "core/value/value_bridge.h"
 
-#include "core/value/integer_text.h"
 #include "core/profiling/phase_scope.h"
+#include "core/value/integer_text.h"
 #include "core/value/value_handle_text.h"
 #include "core/value/value_projection.h"
 #include "core/value/value_utf8.h"

@@ -17,8 +17,7 @@
 
 namespace pelmora77::value {
 
-bool retain_v7_value(const V7Value& value, module::RuntimeValue* out,
-                     std::string* error = nullptr);
+bool retain_v7_value(const V7Value& value, module::RuntimeValue* out, std::string* error = nullptr);
 
 bool restore_v7_value(const module::RuntimeValue& value, V7Value* out,
                       std::string* error = nullptr);

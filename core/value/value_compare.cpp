@@ -3,9 +3,9 @@
 
 #include <string_view>
 
+#include "core/text/text.h"
 #include "core/value/calendar_date.h"
 #include "core/value/decimal.h"
-#include "core/text/text.h"
 #include "core/value/value_date_number.h"
 
 namespace pelmora77::value {

@@ -58,8 +58,8 @@ const char* object_kind_type_name(int32_t value_kind) {
 
 std::string reference_identity_text(const Reference& reference) {
   std::string text;
-  text.reserve(identity_prefix.size() + 2 * (reference.object_kind.size() +
-                                             reference.metadata.size() + 1));
+  text.reserve(identity_prefix.size() +
+               2 * (reference.object_kind.size() + reference.metadata.size() + 1));
   text.append(identity_prefix);
   append_utf8(text, reference.object_kind);
   text.append(1, '.');

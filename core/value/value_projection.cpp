@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "core/profiling/phase_scope.h"
+#include "core/text/text.h"
 #include "core/value/calendar_date.h"
 #include "core/value/decimal.h"
 #include "core/value/integer_text.h"
-#include "core/profiling/phase_scope.h"
-#include "core/text/text.h"
 #include "core/value/value_handle_text.h"
 #include "core/value/value_reference.h"
 #include "core/value/value_utf8.h"
@@ -23,8 +23,8 @@ struct Emission {
   int64_t integer = 0;
   bool boolean = false;
   std::u16string_view text;
-  const char* context_word = nullptr;              // a fixed context ...
-  const Reference* context_reference = nullptr;    // ... or a reference's identity text
+  const char* context_word = nullptr;            // a fixed context ...
+  const Reference* context_reference = nullptr;  // ... or a reference's identity text
 };
 
 bool has_no_scalar_texts(const V7Value& v) {

@@ -32,7 +32,6 @@ struct ProjectionCheck {
 // Both return false with the failure code in `error` (when given) when the value has no
 // consistent projection; `error` is emptied on success.
 bool project_v7_value(const V7Value& value, ProjectionTarget sink, std::string* error = nullptr);
-bool verify_v7_projection(const V7Value& value, ProjectionCheck sink,
-                          std::string* error = nullptr);
+bool verify_v7_projection(const V7Value& value, ProjectionCheck sink, std::string* error = nullptr);
 
 }  // namespace pelmora77::value

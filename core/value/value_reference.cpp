@@ -113,9 +113,9 @@ bool references_equal(const Reference& a, const Reference& b) {
       a.logical != b.logical) {
     return false;
   }
-  return a.type_scope == b.type_scope && a.empty == b.empty &&
-         a.identity_mode == b.identity_mode && a.numeric_id == b.numeric_id &&
-         a.id_suffix == b.id_suffix && storage_identities_equal(a, b);
+  return a.type_scope == b.type_scope && a.empty == b.empty && a.identity_mode == b.identity_mode &&
+         a.numeric_id == b.numeric_id && a.id_suffix == b.id_suffix &&
+         storage_identities_equal(a, b);
 }
 
 std::optional<Reference> make_enumeration_reference(std::u16string enumeration_name,
@@ -132,9 +132,9 @@ std::optional<Reference> make_enumeration_reference(std::u16string enumeration_n
 bool adopt_empty_reference_type(const V7Value& typed, V7Value& target) {
   if (!typed.holds_well_formed_reference() || target.has_reference) return false;
   const bool untyped_empty = target.kind == kind::undefined || target.kind == kind::empty;
-  const bool blank_text = (target.kind == kind::scalar || target.kind == kind::string ||
-                           target.kind == kind::text) &&
-                          target.text.empty();
+  const bool blank_text =
+      (target.kind == kind::scalar || target.kind == kind::string || target.kind == kind::text) &&
+      target.text.empty();
   if (!untyped_empty && !blank_text) return false;
   std::optional<Reference> reference = make_context_reference(
       typed.kind, typed.reference.object_kind, typed.reference.metadata, std::u16string(),

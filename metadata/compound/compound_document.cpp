@@ -233,8 +233,8 @@ class Parser {
       const std::u16string& parent_path = paths_[parent];
       path_units += parent_path.size() + 1 + records_[number].name.size();
       if (path_units > kPathUnitBudget) fail("compound-document-memory-limit");
-      paths_[number] = parent == 0 ? u"/" + records_[number].name
-                                   : parent_path + u"/" + records_[number].name;
+      paths_[number] =
+          parent == 0 ? u"/" + records_[number].name : parent_path + u"/" + records_[number].name;
       stack.emplace_back(records_[number].right, parent);
       stack.emplace_back(records_[number].child, number);
       stack.emplace_back(records_[number].left, parent);
@@ -271,8 +271,8 @@ class Parser {
     } else if (first_minifat_ != kEndOfChain && first_minifat_ != kFreeSector) {
       fail("compound-document-minifat-invalid");
     }
-    mini_stream_ = read_regular(records_[0].start, records_[0].size,
-                                "compound-document-ministream-invalid");
+    mini_stream_ =
+        read_regular(records_[0].start, records_[0].size, "compound-document-ministream-invalid");
   }
 
   std::vector<uint8_t> read_mini(const Record& record) const {

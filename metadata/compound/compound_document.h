@@ -21,13 +21,13 @@ inline constexpr uint8_t kStreamEntry = 2;
 inline constexpr uint8_t kRootEntry = 5;
 
 struct Entry {
-  uint32_t index = 0;          // position of the record in the directory
-  uint8_t type = 0;            // kStorageEntry, kStreamEntry or kRootEntry
-  std::u16string name;         // as stored, without the terminator
-  std::u16string path;         // "/" for the root, "/Name", "/Storage/Name" below it
-  uint64_t size = 0;           // as stored (for the root: the mini stream's size)
+  uint32_t index = 0;   // position of the record in the directory
+  uint8_t type = 0;     // kStorageEntry, kStreamEntry or kRootEntry
+  std::u16string name;  // as stored, without the terminator
+  std::u16string path;  // "/" for the root, "/Name", "/Storage/Name" below it
+  uint64_t size = 0;    // as stored (for the root: the mini stream's size)
   ClassId clsid{};
-  std::vector<uint8_t> data;   // streams only: exactly size bytes
+  std::vector<uint8_t> data;  // streams only: exactly size bytes
 };
 
 struct Document {

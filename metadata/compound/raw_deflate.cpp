@@ -110,7 +110,8 @@ class Huffman {
       offsets[length + 1] = offsets[length] + counts_[length];
     }
     for (int symbol = 0; symbol < count; ++symbol) {
-      if (lengths[symbol] != 0) symbols_[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+      if (lengths[symbol] != 0)
+        symbols_[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
     }
     build_table();
   }
@@ -141,7 +142,8 @@ class Huffman {
         const int symbol = symbols_[index[length] + (code - first[length])];
         const uint16_t entry = static_cast<uint16_t>(symbol << 4 | length);
         const uint32_t reversed = reverse_bits(static_cast<uint32_t>(code), length);
-        for (uint32_t slot = reversed; slot < table_.size(); slot += 1u << length) table_[slot] = entry;
+        for (uint32_t slot = reversed; slot < table_.size(); slot += 1u << length)
+          table_[slot] = entry;
       }
     }
   }
@@ -172,18 +174,18 @@ class Huffman {
   std::array<uint16_t, 1 << kTableBits> table_{};
 };
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                        17,   25,   33,   49,   65,   97,    129,   193,
-                                        257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                        4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                          11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 class Inflater {
  public:
@@ -197,10 +199,17 @@ class Inflater {
     while (!final_block) {
       final_block = reader_.bits(1) == 1;
       switch (reader_.bits(2)) {
-        case 0: stored(); break;
-        case 1: fixed(); break;
-        case 2: dynamic(); break;
-        default: fail("raw deflate reserved block");
+        case 0:
+          stored();
+          break;
+        case 1:
+          fixed();
+          break;
+        case 2:
+          dynamic();
+          break;
+        default:
+          fail("raw deflate reserved block");
       }
     }
     out_.resize(written_);

@@ -65,7 +65,8 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
     ++position;
     if (bytes.size() - position < 4) fail("missing user record header");
     size_t peek = position;
-    if (read_u32(bytes, peek) != 1) record.optional_text = decode_cp1251(read_archive_string(bytes, position));
+    if (read_u32(bytes, peek) != 1)
+      record.optional_text = decode_cp1251(read_archive_string(bytes, position));
     read_u32(bytes, position);
     record.full_name = principal;
   } else {
@@ -109,8 +110,8 @@ void read_into(const std::u16string& path, UserList& list) {
   if (contents.empty()) fail("Container.Contents missing");
   for (const auto& stream : streams) {
     if (!starts_with_page(stream.name)) continue;
-    list.users.push_back(read_user_page(stream.data, find_principal(contents, stream.name),
-                                        stream.name));
+    list.users.push_back(
+        read_user_page(stream.data, find_principal(contents, stream.name), stream.name));
   }
   std::stable_sort(list.users.begin(), list.users.end(),
                    [](const UserRecord& a, const UserRecord& b) { return a.name < b.name; });
@@ -191,7 +192,8 @@ bool verify_user_password(const UserRecord& record, const std::u16string& passwo
   try {
     const std::string& stored = record.password_field;
     if (stored == users_file::kNoPasswordMarker) return password.empty();
-    if (stored.size() != 32 || !std::all_of(stored.begin(), stored.end(), users_file::is_hex_digit)) {
+    if (stored.size() != 32 ||
+        !std::all_of(stored.begin(), stored.end(), users_file::is_hex_digit)) {
       return false;
     }
     std::string typed = users_file::password_digest(password);

@@ -13,14 +13,14 @@
 namespace pelmora77 {
 
 struct UserRecord {
-  std::u16string name;            // the login name
+  std::u16string name;  // the login name
   std::u16string full_name;
-  std::u16string optional_text;   // carried along, not interpreted
+  std::u16string optional_text;  // carried along, not interpreted
   std::u16string interface_name;
   std::u16string rights_name;
-  std::string password_field;     // kNoPasswordMarker or 32 hexadecimal digits, as stored
+  std::string password_field;  // kNoPasswordMarker or 32 hexadecimal digits, as stored
   bool valid = false;
-  std::u16string page;            // the "Page.N" stream that held the record
+  std::u16string page;  // the "Page.N" stream that held the record
 };
 
 struct UserList {

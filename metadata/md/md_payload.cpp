@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "core/text/cp1251.h"
-#include "metadata/md/materializer_failure.h"
 #include "metadata/compound/raw_deflate.h"
+#include "metadata/md/materializer_failure.h"
 #include "platform/sha256.h"
 
 namespace pelmora77::configuration_materializer {
@@ -55,7 +55,8 @@ std::u16string BinaryReader::read_short_string() {
   return text;
 }
 
-std::vector<uint8_t> read_stream_payload(std::span<const uint8_t> stream, std::u16string_view label) {
+std::vector<uint8_t> read_stream_payload(std::span<const uint8_t> stream,
+                                         std::u16string_view label) {
   BinaryReader reader(stream, std::u16string(label));
   uint64_t declared = reader.read_u8();
   if (declared == 0xFF) {
@@ -76,7 +77,8 @@ std::u16string decode_cp1251(std::span<const uint8_t> bytes) {
   }
   std::u16string text;
   text.reserve(bytes.size());
-  for (uint8_t byte : bytes) text.push_back(byte == 0x98 ? char16_t{0x98} : text::cp1251_unit(byte));
+  for (uint8_t byte : bytes)
+    text.push_back(byte == 0x98 ? char16_t{0x98} : text::cp1251_unit(byte));
   return text;
 }
 
@@ -120,7 +122,8 @@ std::vector<ContainerEntry> parse_container_contents(std::span<const uint8_t> st
     }
   }
   if (inside || tokens.empty() || tokens[0] != u"Container.Contents" || (tokens.size() - 1) % 4) {
-    throw_failure(u"container_contents_schema", labelled(label, u": malformed Container.Contents."));
+    throw_failure(u"container_contents_schema",
+                  labelled(label, u": malformed Container.Contents."));
   }
   std::vector<ContainerEntry> entries;
   for (size_t i = 1; i < tokens.size(); i += 4) {

@@ -40,7 +40,8 @@ class BinaryReader {
 };
 
 // The payload after a 1-, 3- or 7-byte length prefix that must match the rest exactly.
-std::vector<uint8_t> read_stream_payload(std::span<const uint8_t> stream, std::u16string_view label);
+std::vector<uint8_t> read_stream_payload(std::span<const uint8_t> stream,
+                                         std::u16string_view label);
 
 // Windows-1251 text, one unit per byte; the code page's one unassigned byte 0x98 keeps its
 // value as U+0098, as the system converter gives it.

@@ -67,7 +67,8 @@ std::span<const uint8_t> require_stream(const StreamIndex& index, std::u16string
     throw_failure(u"stream_missing", u"Required CFB stream is absent: " + std::u16string(path));
   }
   if (!has_valid_size(*entry)) {
-    throw_failure(u"stream_size_invalid", u"CFB stream has an invalid size: " + std::u16string(path));
+    throw_failure(u"stream_size_invalid",
+                  u"CFB stream has an invalid size: " + std::u16string(path));
   }
   return entry->data;
 }
@@ -77,7 +78,8 @@ std::optional<std::vector<uint8_t>> find_stream(const StreamIndex& index,
   const auto* entry = lookup_stream_entry(index, path);
   if (entry == nullptr) return std::nullopt;
   if (entry->type != compound_document::kStreamEntry || !has_valid_size(*entry)) {
-    throw_failure(u"stream_size_invalid", u"CFB stream has an invalid size: " + std::u16string(path));
+    throw_failure(u"stream_size_invalid",
+                  u"CFB stream has an invalid size: " + std::u16string(path));
   }
   return entry->data;
 }

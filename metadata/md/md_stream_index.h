@@ -49,7 +49,6 @@ std::span<const uint8_t> require_stream(const StreamIndex& index, std::u16string
 
 // A copy of the stream's bytes, nothing when the path has no entry; "stream_size_invalid" for a
 // storage at that path.
-std::optional<std::vector<uint8_t>> find_stream(const StreamIndex& index,
-                                                std::u16string_view path);
+std::optional<std::vector<uint8_t>> find_stream(const StreamIndex& index, std::u16string_view path);
 
 }  // namespace pelmora77::configuration_materializer

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "metadata/md/metadata_text.h"
 #include "metadata/model/journal_semantics.h"
 #include "metadata/model/links_and_numberers.h"
 #include "metadata/model/main_interface.h"
-#include "metadata/md/metadata_text.h"
 #include "metadata/model/name_keys.h"
 #include "metadata/model/object_list_traits.h"
 
@@ -179,8 +179,8 @@ struct LinePass {
     const std::u16string key = compact_name_key(c.name);
     for (const ConstantDefinition& existing : model.constants) {
       if (existing.id == c.id || compact_name_key(existing.name) == key) {
-        model.add_diagnostic(u"metadata-constant-duplicate", u"Повторная запись константы пропущена.",
-                             location);
+        model.add_diagnostic(u"metadata-constant-duplicate",
+                             u"Повторная запись константы пропущена.", location);
         return;
       }
     }
@@ -243,8 +243,8 @@ struct LinePass {
     object.code_series = f[6] == u"2";
     object.catalog_auto_numbering = f[8] == u"2";
     if (f[8] != u"1" && f[8] != u"2") {
-      model.add_diagnostic(u"catalog-auto-number-invalid", u"MD: некорректная автонумерация справочника.",
-                           location);
+      model.add_diagnostic(u"catalog-auto-number-invalid",
+                           u"MD: некорректная автонумерация справочника.", location);
     }
   }
 };
@@ -276,27 +276,29 @@ void read_common_attributes(ApplicationModel& model, const MetadataStreamText& s
   if (begin == std::u16string::npos) return;
   size_t end = text.find(u"{\"DocSelRefObj\"", begin);
   if (end == std::u16string::npos) end = text.size();
-  for_each_line(text, begin, end, static_cast<int64_t>(begin), [&](const std::u16string& line, int32_t position) {
-    if (!is_record_line(line) || contains(line, u"{\"GenJrnlFldDef\"")) return;
-    const Fields f = split_quoted_fields(line);
-    if (f.size() < 11 || !is_metadata_id_text(f[0]) || trim_metadata_text(f[1]).empty()) return;
-    MetadataParameter a;
-    a.id = trim_metadata_text(f[0]);
-    a.name = trim_metadata_text(f[1]);
-    a.alias = a.name;
-    a.title = f[3];
-    a.synonym = f[3];
-    a.comment = f[2];
-    a.type_code = trim_metadata_text(f[4]);
-    a.length = parse_non_negative_decimal(f[5]);
-    a.precision = parse_non_negative_decimal(f[6]);
-    a.non_negative = f[8] == u"1";
-    a.digit_grouping = f[9] == u"1";
-    a.selection = f[10] == u"1";
-    set_reference(f, a.type_code, false, a.reference_kind, a.reference_target);
-    a.location = {source.name, position};
-    model.common_attributes.push_back(std::move(a));
-  });
+  for_each_line(
+      text, begin, end, static_cast<int64_t>(begin),
+      [&](const std::u16string& line, int32_t position) {
+        if (!is_record_line(line) || contains(line, u"{\"GenJrnlFldDef\"")) return;
+        const Fields f = split_quoted_fields(line);
+        if (f.size() < 11 || !is_metadata_id_text(f[0]) || trim_metadata_text(f[1]).empty()) return;
+        MetadataParameter a;
+        a.id = trim_metadata_text(f[0]);
+        a.name = trim_metadata_text(f[1]);
+        a.alias = a.name;
+        a.title = f[3];
+        a.synonym = f[3];
+        a.comment = f[2];
+        a.type_code = trim_metadata_text(f[4]);
+        a.length = parse_non_negative_decimal(f[5]);
+        a.precision = parse_non_negative_decimal(f[6]);
+        a.non_negative = f[8] == u"1";
+        a.digit_grouping = f[9] == u"1";
+        a.selection = f[10] == u"1";
+        set_reference(f, a.type_code, false, a.reference_kind, a.reference_target);
+        a.location = {source.name, position};
+        model.common_attributes.push_back(std::move(a));
+      });
 }
 
 void read_enumerations(ApplicationModel& model, const MetadataStreamText& source) {
@@ -309,33 +311,37 @@ void read_enumerations(ApplicationModel& model, const MetadataStreamText& source
   size_t end = std::min(reports, plans);
   if (end == std::u16string::npos) end = text.size();
   EnumerationDefinition* current = nullptr;
-  for_each_line(text, begin, end, static_cast<int64_t>(begin), [&](const std::u16string& line, int32_t position) {
-    if (!is_record_line(line) || contains(line, u"{\"EnumList\"") || contains(line, u"{\"EnumVal\"")) return;
-    const Fields f = split_quoted_fields(line);
-    if (f.size() < 5 || !is_metadata_id_text(f[0]) || trim_metadata_text(f[1]).empty()) return;
-    const SrcLocation location{source.name, position};
-    if (f.size() == 5 && f[4].empty()) {
-      EnumerationDefinition e;
-      e.id = trim_metadata_text(f[0]);
-      e.name = trim_metadata_text(f[1]);
-      e.synonym = f[3];
-      e.comment = f[2];
-      e.presentation = f[3].empty() ? e.name : f[3];
-      e.location = location;
-      model.enumerations.push_back(std::move(e));
-      current = &model.enumerations.back();
-      return;
-    }
-    if (f.size() < 6 || current == nullptr) return;
-    EnumerationValue v;
-    v.id = trim_metadata_text(f[0]);
-    v.name = trim_metadata_text(f[1]);
-    v.synonym = f[3];
-    v.comment = f[2];
-    v.presentation = f[4];
-    v.location = location;
-    current->values.push_back(std::move(v));
-  });
+  for_each_line(
+      text, begin, end, static_cast<int64_t>(begin),
+      [&](const std::u16string& line, int32_t position) {
+        if (!is_record_line(line) || contains(line, u"{\"EnumList\"") ||
+            contains(line, u"{\"EnumVal\""))
+          return;
+        const Fields f = split_quoted_fields(line);
+        if (f.size() < 5 || !is_metadata_id_text(f[0]) || trim_metadata_text(f[1]).empty()) return;
+        const SrcLocation location{source.name, position};
+        if (f.size() == 5 && f[4].empty()) {
+          EnumerationDefinition e;
+          e.id = trim_metadata_text(f[0]);
+          e.name = trim_metadata_text(f[1]);
+          e.synonym = f[3];
+          e.comment = f[2];
+          e.presentation = f[3].empty() ? e.name : f[3];
+          e.location = location;
+          model.enumerations.push_back(std::move(e));
+          current = &model.enumerations.back();
+          return;
+        }
+        if (f.size() < 6 || current == nullptr) return;
+        EnumerationValue v;
+        v.id = trim_metadata_text(f[0]);
+        v.name = trim_metadata_text(f[1]);
+        v.synonym = f[3];
+        v.comment = f[2];
+        v.presentation = f[4];
+        v.location = location;
+        current->values.push_back(std::move(v));
+      });
 }
 
 bool names_account(const std::u16string& kind, const std::u16string& type_code) {
@@ -349,7 +355,8 @@ void resolve_reference(const ApplicationModel& model, Entry& entry, bool account
   if (entry.reference_kind == u"catalog") {
     entry.reference_resolved = false;
     for (const MetadataObject& object : model.objects) {
-      if (object.kind == u"catalog" && object.id == entry.reference_target) entry.reference_resolved = true;
+      if (object.kind == u"catalog" && object.id == entry.reference_target)
+        entry.reference_resolved = true;
     }
     return;
   }
@@ -370,7 +377,8 @@ void resolve_reference(const ApplicationModel& model, Entry& entry, bool account
 
 void resolve_references(ApplicationModel& model) {
   for (ConstantDefinition& c : model.constants) resolve_reference(model, c, true);
-  for (SubcontoKindDefinition& k : model.accounting.subconto_kinds) resolve_reference(model, k, false);
+  for (SubcontoKindDefinition& k : model.accounting.subconto_kinds)
+    resolve_reference(model, k, false);
   for (MetadataParameter& a : model.common_attributes) resolve_reference(model, a, true);
   for (MetadataObject& object : model.objects) {
     for (MetadataParameter& a : object.attributes) resolve_reference(model, a, true);
@@ -393,7 +401,8 @@ bool fail_guard(ApplicationModel& model, const MetadataStreamText& source) {
        u"интерфейс конфигурации не распознан: поток метаданных превышает безопасный лимит"},
       {source.text.size() <= kMetadataTextLimit &&
            source.text.find(u"{\"MainDataContDef\"") == std::u16string::npos,
-       u"metadata-signature-missing", u"интерфейс конфигурации не распознан: MainDataContDef отсутствует"},
+       u"metadata-signature-missing",
+       u"интерфейс конфигурации не распознан: MainDataContDef отсутствует"},
   };
   for (const Guard& guard : guards) {
     if (!guard.failed) continue;

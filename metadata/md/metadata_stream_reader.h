@@ -5,8 +5,8 @@
 // are diagnostics, and a model whose build stopped has status_text set and indexable false.
 #pragma once
 
-#include "metadata/model/application_model.h"
 #include "metadata/md/metadata_stream_text.h"
+#include "metadata/model/application_model.h"
 
 namespace pelmora77::application {
 

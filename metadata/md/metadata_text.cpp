@@ -71,7 +71,8 @@ MetadataNode MetadataTextParser::read_list(uint32_t depth) {
 
 MetadataNode read_metadata_root(MetadataTextParser& parser) {
   const std::u16string& text = *parser.text;
-  const size_t found = text.size() < kSignature.size() ? std::u16string::npos : text.find(kSignature);
+  const size_t found =
+      text.size() < kSignature.size() ? std::u16string::npos : text.find(kSignature);
   if (found == std::u16string::npos) fail(kMetadataSignatureMissing);
   size_t start = found;
   if (found > 0) {

@@ -35,14 +35,25 @@ struct NamedChild {
 };
 
 constexpr NamedChild kNumeric[] = {
-    {7, u"Длина наименования счета"},      {8, u"Длина кода счета"},
-    {9, u"Максимальное количество субконто"}, {10, u"Длина содержания операции"},
-    {11, u"Длина суммы операции"},         {12, u"Точность суммы операции"},
-    {13, u"Длина суммы проводки"},         {14, u"Точность суммы проводки"},
-    {15, u"Длина валютной суммы проводки"}, {16, u"Точность валютной суммы проводки"},
-    {17, u"Длина количества проводки"},    {18, u"Точность количества проводки"},
-    {19, u"Param20"}, {20, u"Param21"}, {21, u"Param22"}, {22, u"Param23"},
-    {30, u"Количество уровней для отбора проводок"}, {50, u"Param51"}, {51, u"Param52"},
+    {7, u"Длина наименования счета"},
+    {8, u"Длина кода счета"},
+    {9, u"Максимальное количество субконто"},
+    {10, u"Длина содержания операции"},
+    {11, u"Длина суммы операции"},
+    {12, u"Точность суммы операции"},
+    {13, u"Длина суммы проводки"},
+    {14, u"Точность суммы проводки"},
+    {15, u"Длина валютной суммы проводки"},
+    {16, u"Точность валютной суммы проводки"},
+    {17, u"Длина количества проводки"},
+    {18, u"Точность количества проводки"},
+    {19, u"Param20"},
+    {20, u"Param21"},
+    {21, u"Param22"},
+    {22, u"Param23"},
+    {30, u"Количество уровней для отбора проводок"},
+    {50, u"Param51"},
+    {51, u"Param52"},
 };
 
 // The key "Количичественный" is written as the format has it.
@@ -83,8 +94,8 @@ const EnumChild kEnumerated[] = {
 constexpr NamedChild kFree[] = {{25, u"Param26"}, {48, u"Param49"}};
 
 constexpr NamedChild kReference[] = {
-    {5, u"Форма для выбора"}, {6, u"Основная форма"},       {23, u"Справочник валют"},
-    {24, u"Реквизит курс"},   {39, u"Кратность"},           {46, u"Разделитель учета"},
+    {5, u"Форма для выбора"},      {6, u"Основная форма"}, {23, u"Справочник валют"},
+    {24, u"Реквизит курс"},        {39, u"Кратность"},     {46, u"Разделитель учета"},
     {47, u"Основной план счетов"},
 };
 
@@ -109,7 +120,8 @@ struct Settings {
     parameter.flag_value = value;
     store(std::move(parameter), node);
   }
-  void store_text(const std::u16string& name, const std::u16string& value, const MetadataNode& node) {
+  void store_text(const std::u16string& name, const std::u16string& value,
+                  const MetadataNode& node) {
     AccountingParameter parameter;
     parameter.name = name;
     parameter.value = value;
@@ -180,7 +192,8 @@ void read_operation_journal(Settings& settings, const MetadataNode& p) {
     if (s.size() < 9) continue;
     const std::u16string prefix = u"Журнал операций." + s[1]->text + u".";
     bool known = false;
-    for (const AccountingIdentity& identity : accounting.identities) known |= identity.id == s[0]->text;
+    for (const AccountingIdentity& identity : accounting.identities)
+      known |= identity.id == s[0]->text;
     if (!known) {
       AccountingIdentity identity;
       identity.id = s[0]->text;
@@ -193,12 +206,15 @@ void read_operation_journal(Settings& settings, const MetadataNode& p) {
     }
     settings.store_number(prefix + u"Param5", parse_stoll(s[4]->text), p);
     settings.store_flag(prefix + u"НЕ дополнительный", s[8]->text == u"1", p);
-    if (s[6]->text != u"0") settings.store_reference(prefix + u"Форма выбора", u"field", s[6]->text, p);
-    if (s[7]->text != u"0") settings.store_reference(prefix + u"Основная форма", u"field", s[7]->text, p);
+    if (s[6]->text != u"0")
+      settings.store_reference(prefix + u"Форма выбора", u"field", s[6]->text, p);
+    if (s[7]->text != u"0")
+      settings.store_reference(prefix + u"Основная форма", u"field", s[7]->text, p);
     if (const MetadataNode* forms = find_child_list(entry, u"Form")) {
       for (size_t f = 1; f < forms->children.size(); ++f) {
         const std::vector<const MetadataNode*> form = leading_strings(forms->children[f]);
-        if (form.size() >= 2) settings.store_text(prefix + u"Формы списка." + form[1]->text, u"", p);
+        if (form.size() >= 2)
+          settings.store_text(prefix + u"Формы списка." + form[1]->text, u"", p);
       }
     }
   }
@@ -218,14 +234,16 @@ void read_subconto_traits(Settings& settings, const MetadataNode& section) {
     SubcontoKindDefinition* kind = find_subconto_kind(settings.model, entry.children[0].text);
     if (kind == nullptr) continue;
     const auto flag = [&](size_t index) {
-      return read_trait_flag(entry, index, settings.model, settings.stream, TraitFamily::subconto_kind);
+      return read_trait_flag(entry, index, settings.model, settings.stream,
+                             TraitFamily::subconto_kind);
     };
     kind->digit_grouping = flag(8);
     kind->non_negative = flag(9);
     kind->quick_choice = flag(14);
     kind->empty_input_allowed = flag(15);
     const std::u16string price = element_text(entry, 11);
-    if (is_decimal_digits(price) && price != u"0") kind->price_field = field::LogicalFieldRef::attribute_field(price);
+    if (is_decimal_digits(price) && price != u"0")
+      kind->price_field = field::LogicalFieldRef::attribute_field(price);
     const std::u16string currency = element_text(entry, 12);
     if (is_decimal_digits(currency) && currency != u"0") {
       kind->currency_price_field = field::LogicalFieldRef::attribute_field(currency);

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "metadata/model/application_model.h"
 #include "core/value/logical_field_ref.h"
 #include "metadata/md/metadata_stream_text.h"
+#include "metadata/model/application_model.h"
 
 namespace pelmora77::application {
 

@@ -54,10 +54,14 @@ namespace {
 
 const char16_t* state_code(int32_t state) {
   switch (state) {
-    case 0: return u"form-role-unsupported";
-    case 1: return u"form-designations-incomplete";
-    case 2: return u"form-role-unassigned";
-    default: return u"form-role-target-missing";
+    case 0:
+      return u"form-role-unsupported";
+    case 1:
+      return u"form-designations-incomplete";
+    case 2:
+      return u"form-role-unassigned";
+    default:
+      return u"form-role-target-missing";
   }
 }
 

@@ -31,11 +31,11 @@ struct Reading {
   std::set<std::u16string> known_documents;
   std::vector<std::pair<std::u16string, std::u16string>> primary_pairs;
   std::vector<std::vector<std::u16string>> explicit_members;  // per journal
-  std::vector<bool> has_explicit_block;                        // per journal
+  std::vector<bool> has_explicit_block;                       // per journal
 };
 
-ModelDiagnostic finding(const std::u16string& stream, const char16_t* code,
-                        std::u16string message, int32_t position) {
+ModelDiagnostic finding(const std::u16string& stream, const char16_t* code, std::u16string message,
+                        int32_t position) {
   return {code, std::move(message), {stream, position}};
 }
 
@@ -58,9 +58,10 @@ void index_document_fields(Reading& reading, const MetadataNode& entry,
       const MetadataNode& field = list->children[i];
       const std::vector<const MetadataNode*> strings = leading_strings(field);
       if (!has_digit_id(strings, 2)) continue;
-      reading.fields.emplace(strings[0]->text,
-                             DocumentField{strings[0]->text, strings[1]->text, document_id,
-                                           {reading.stream, field.offset}});
+      reading.fields.emplace(
+          strings[0]->text,
+          DocumentField{
+              strings[0]->text, strings[1]->text, document_id, {reading.stream, field.offset}});
     }
   }
 }
@@ -70,10 +71,9 @@ void read_documents(Reading& reading, const MetadataNode& documents) {
     const MetadataNode& entry = documents.children[i];
     const std::vector<const MetadataNode*> strings = leading_strings(entry);
     if (!has_digit_id(strings, 9)) {
-      reading.document_findings.push_back(
-          finding(reading.stream, u"journal-document-record-invalid",
-                  u"Запись вида документа не содержит подтверждённый ID основного журнала.",
-                  entry.offset));
+      reading.document_findings.push_back(finding(
+          reading.stream, u"journal-document-record-invalid",
+          u"Запись вида документа не содержит подтверждённый ID основного журнала.", entry.offset));
       continue;
     }
     const std::u16string& id = strings[0]->text;
@@ -130,10 +130,10 @@ void read_columns(Reading& reading, const MetadataNode& entry, JournalDefinition
       if (found == reading.fields.end()) {
         column.sources_resolved = false;
         journal.columns_resolved = false;
-        journal.diagnostics.push_back(finding(
-            reading.stream, u"journal-selection-field-unresolved",
-            u"Графа журнала ссылается на неизвестный реквизит документа: " + field_id,
-            node.offset));
+        journal.diagnostics.push_back(
+            finding(reading.stream, u"journal-selection-field-unresolved",
+                    u"Графа журнала ссылается на неизвестный реквизит документа: " + field_id,
+                    node.offset));
         continue;
       }
       const DocumentField& field = found->second;

@@ -155,7 +155,8 @@ std::u16string resolve_selection_target(const ApplicationModel& model, const std
   for (const MetadataObject& object : model.objects) {
     if (object.id == id) return object_prefix(object.kind) + object.name;
     for (const MetadataParameter& attribute : object.attributes) {
-      if (attribute.id == id) return object_prefix(object.kind) + object.name + u"." + attribute.name;
+      if (attribute.id == id)
+        return object_prefix(object.kind) + object.name + u"." + attribute.name;
     }
   }
   for (const MetadataParameter& attribute : model.common_attributes) {

@@ -4,8 +4,8 @@
 // numberers_read and links_read; what was stored before it stays.
 #pragma once
 
-#include "metadata/model/application_model.h"
 #include "metadata/md/metadata_stream_text.h"
+#include "metadata/model/application_model.h"
 
 namespace pelmora77::application {
 

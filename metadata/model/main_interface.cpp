@@ -21,9 +21,10 @@ const char16_t* section_marker(const std::u16string& line) {
   if (contains(line, u"{\"Reports\"") || contains(line, u"{\"ReportList\"")) return u"report";
   if (contains(line, u"{\"Processings\"") || contains(line, u"{\"CalcVars\"")) return u"processing";
   static const char16_t* const kClearing[] = {
-      u"{\"Consts\"",   u"{\"SbCnts\"",    u"{\"Catalogs\"", u"{\"Documents\"", u"{\"Journalisters\"",
-      u"{\"Journals\"", u"{\"Registers\"", u"{\"Subconto\"", u"{\"Plans\"",     u"{\"EnumList\"",
-      u"{\"CJ\"",       u"{\"Calendars\"", u"{\"Algorithms\"", u"{\"RecalcRules\""};
+      u"{\"Consts\"",        u"{\"SbCnts\"",     u"{\"Catalogs\"",  u"{\"Documents\"",
+      u"{\"Journalisters\"", u"{\"Journals\"",   u"{\"Registers\"", u"{\"Subconto\"",
+      u"{\"Plans\"",         u"{\"EnumList\"",   u"{\"CJ\"",        u"{\"Calendars\"",
+      u"{\"Algorithms\"",    u"{\"RecalcRules\""};
   for (const char16_t* key : kClearing) {
     if (contains(line, key)) return u"";
   }
@@ -36,10 +37,10 @@ bool is_list_entry(const std::vector<std::u16string>& f) {
          !is_metadata_id_text(f[1]);
 }
 
-bool has_object(const ApplicationModel& model, const std::u16string& kind, const std::u16string& id) {
-  return std::any_of(model.objects.begin(), model.objects.end(), [&](const MetadataObject& o) {
-    return o.kind == kind && o.id == id;
-  });
+bool has_object(const ApplicationModel& model, const std::u16string& kind,
+                const std::u16string& id) {
+  return std::any_of(model.objects.begin(), model.objects.end(),
+                     [&](const MetadataObject& o) { return o.kind == kind && o.id == id; });
 }
 
 }  // namespace
@@ -224,7 +225,8 @@ bool resolve_command(ApplicationModel& model, const ParsedInterfaceCommand& pars
                      InterfaceCommand& command) {
   if (parsed.action != u"Открыть" && parsed.action != u"Ввести") {
     model.add_diagnostic(u"interface-command-action-unsupported",
-                         u"неподдерживаемое действие интерфейса: " + parsed.action, command.location);
+                         u"неподдерживаемое действие интерфейса: " + parsed.action,
+                         command.location);
     return false;
   }
   const MetadataObject* target = model.find_object_folded(parsed.kind, parsed.object);
@@ -266,9 +268,11 @@ InterfaceCommandCounts apply_interface_commands(ApplicationModel& model,
       continue;
     }
     ++counts.recognised;
-    InterfaceGroup& group = find_or_add_interface_group(model.interfaces.front(), parsed, source.name);
+    InterfaceGroup& group =
+        find_or_add_interface_group(model.interfaces.front(), parsed, source.name);
     InterfaceCommand command;
-    command.id = u"user:" + parsed.kind + u":" + parsed.object + u":" + parsed.action + u":" + decimal(p);
+    command.id =
+        u"user:" + parsed.kind + u":" + parsed.object + u":" + parsed.action + u":" + decimal(p);
     command.caption = parsed.object + u" \u2014 " + parsed.action;
     command.kind = parsed.kind;
     command.action = parsed.action;
@@ -276,13 +280,15 @@ InterfaceCommandCounts apply_interface_commands(ApplicationModel& model,
     if (resolve_command(model, parsed, command)) {
       ++counts.applied;
       std::erase_if(group.commands, [&](const InterfaceCommand& c) {
-        return c.resolved && c.kind == command.kind && c.target == command.target && !is_user_command(c);
+        return c.resolved && c.kind == command.kind && c.target == command.target &&
+               !is_user_command(c);
       });
     } else {
       ++counts.unresolved;
     }
-    const bool duplicate = std::any_of(group.commands.begin(), group.commands.end(),
-                                       [&](const InterfaceCommand& c) { return same_command(c, command); });
+    const bool duplicate =
+        std::any_of(group.commands.begin(), group.commands.end(),
+                    [&](const InterfaceCommand& c) { return same_command(c, command); });
     if (!duplicate) group.commands.push_back(std::move(command));
     p = end > p ? end : p + 1;
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "metadata/model/application_model.h"
 #include "metadata/md/metadata_stream_text.h"
+#include "metadata/model/application_model.h"
 
 namespace pelmora77::application {
 

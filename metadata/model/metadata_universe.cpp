@@ -60,7 +60,8 @@ void MetadataUniverse::index_object(const MetadataObject& object) {
   for (const FormEntry& form : object.form_designations.forms) {
     forms_.push_back({object.kind, object.id, form.id, 0});
   }
-  if (!object.main_form_id.empty()) forms_.push_back({object.kind, object.id, object.main_form_id, 1});
+  if (!object.main_form_id.empty())
+    forms_.push_back({object.kind, object.id, object.main_form_id, 1});
 }
 
 void MetadataUniverse::index_accounting(const ApplicationModel& model) {
@@ -150,7 +151,8 @@ const MetadataObject* MetadataUniverse::find_document(const char16_t* name, size
 }
 
 const MetadataObject* MetadataUniverse::find_object(const char16_t* kind, size_t kind_length,
-                                                    const char16_t* name, size_t name_length) const {
+                                                    const char16_t* name,
+                                                    size_t name_length) const {
   return find_in_index(object_index_, object_key({kind, kind_length}, {name, name_length}));
 }
 
@@ -163,7 +165,8 @@ const EnumerationDefinition* MetadataUniverse::find_enumeration(const char16_t* 
   return find_in_index(enumeration_index_, {name, length});
 }
 
-const ConstantDefinition* MetadataUniverse::find_constant(const char16_t* name, size_t length) const {
+const ConstantDefinition* MetadataUniverse::find_constant(const char16_t* name,
+                                                          size_t length) const {
   return find_in_index(constant_index_, {name, length});
 }
 
@@ -172,7 +175,7 @@ const RightsDefinition* MetadataUniverse::find_rights(const char16_t* name, size
 }
 
 const ChartOfAccountsDefinition* MetadataUniverse::find_chart_of_accounts(const char16_t* name,
-                                                                         size_t length) const {
+                                                                          size_t length) const {
   return find_in_index(chart_index_, {name, length});
 }
 
@@ -193,7 +196,7 @@ const SubcontoKindDefinition* MetadataUniverse::find_subconto_kind(const char16_
 }
 
 const ChartOfAccountsDefinition* MetadataUniverse::resolve_chart_of_accounts(const char16_t* name,
-                                                                            size_t length) const {
+                                                                             size_t length) const {
   if (model_ == nullptr) return nullptr;
   return model_->find_chart_of_accounts(std::u16string(name, length));
 }
@@ -220,20 +223,31 @@ std::pair<int32_t, size_t> MetadataUniverse::definition_count(int32_t kind_code)
   if (!indexed_) return unavailable;
   const ApplicationModel& model = *model_;
   switch (kind_code) {
-    case 0: return {0, catalogs_.size()};
-    case 1: return {0, documents_.size()};
-    case 2: return {0, journals_.size()};
-    case 3: return model.constants_loaded ? std::pair<int32_t, size_t>{0, constants_.size()} : unavailable;
-    case 4: return {0, enumerations_.size()};
+    case 0:
+      return {0, catalogs_.size()};
+    case 1:
+      return {0, documents_.size()};
+    case 2:
+      return {0, journals_.size()};
+    case 3:
+      return model.constants_loaded ? std::pair<int32_t, size_t>{0, constants_.size()}
+                                    : unavailable;
+    case 4:
+      return {0, enumerations_.size()};
     case 5:
       return model.accounting_present
                  ? std::pair<int32_t, size_t>{0, model.accounting.identities.size()}
                  : unavailable;
-    case 6: return {0, forms_.size()};
-    case 7: return {0, interfaces_.size()};
-    case 8: return model.rights_loaded ? std::pair<int32_t, size_t>{0, rights_.size()} : unavailable;
-    case 9: return model.modules_complete ? std::pair<int32_t, size_t>{0, modules_.size()} : unavailable;
-    default: return unavailable;
+    case 6:
+      return {0, forms_.size()};
+    case 7:
+      return {0, interfaces_.size()};
+    case 8:
+      return model.rights_loaded ? std::pair<int32_t, size_t>{0, rights_.size()} : unavailable;
+    case 9:
+      return model.modules_complete ? std::pair<int32_t, size_t>{0, modules_.size()} : unavailable;
+    default:
+      return unavailable;
   }
 }
 

@@ -49,9 +49,13 @@ class MetadataUniverse {
   const std::vector<const application::EnumerationDefinition*>& enumerations() const {
     return enumerations_;
   }
-  const std::vector<const application::ConstantDefinition*>& constants() const { return constants_; }
+  const std::vector<const application::ConstantDefinition*>& constants() const {
+    return constants_;
+  }
   const std::vector<UniverseFormEntry>& forms() const { return forms_; }
-  const std::vector<const application::InterfaceDefinition*>& interfaces() const { return interfaces_; }
+  const std::vector<const application::InterfaceDefinition*>& interfaces() const {
+    return interfaces_;
+  }
   const std::vector<const application::ModuleEntry*>& modules() const { return modules_; }
   const std::vector<const application::RightsDefinition*>& rights() const { return rights_; }
 
@@ -73,7 +77,7 @@ class MetadataUniverse {
   const application::ConstantDefinition* find_constant(const char16_t* name, size_t length) const;
   const application::RightsDefinition* find_rights(const char16_t* name, size_t length) const;
   const application::ChartOfAccountsDefinition* find_chart_of_accounts(const char16_t* name,
-                                                                      size_t length) const;
+                                                                       size_t length) const;
   const application::AccountDefinition* find_account(const char16_t* chart, size_t chart_length,
                                                      const char16_t* account,
                                                      size_t account_length) const;
@@ -81,9 +85,10 @@ class MetadataUniverse {
                                                                 size_t length) const;
   // With the generic words, prefixes and fallbacks of the model query.
   const application::ChartOfAccountsDefinition* resolve_chart_of_accounts(const char16_t* name,
-                                                                         size_t length) const;
-  const UniverseFormEntry* find_form(const char16_t* kind, size_t kind_length, const char16_t* owner,
-                                     size_t owner_length, int32_t from_main_form_id) const;
+                                                                          size_t length) const;
+  const UniverseFormEntry* find_form(const char16_t* kind, size_t kind_length,
+                                     const char16_t* owner, size_t owner_length,
+                                     int32_t from_main_form_id) const;
   // (status, count): status 0 available, 1 unavailable.
   std::pair<int32_t, size_t> definition_count(int32_t kind_code) const;
 

@@ -139,7 +139,7 @@ int64_t parse_stoll(const std::u16string& text) {
   }
   if (!parsed.negative) return static_cast<int64_t>(parsed.magnitude);
   return parsed.magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min()
-                                                  : -static_cast<int64_t>(parsed.magnitude);
+                                                 : -static_cast<int64_t>(parsed.magnitude);
 }
 
 uint64_t parse_stoul(const std::u16string& text) {
@@ -192,13 +192,20 @@ std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t len
 
 std::u16string object_kind_word(int code) {
   switch (code) {
-    case 1: return u"constant";
-    case 2: return u"catalog";
-    case 3: return u"document";
-    case 4: return u"journal";
-    case 5: return u"report";
-    case 6: return u"processing";
-    default: return {};
+    case 1:
+      return u"constant";
+    case 2:
+      return u"catalog";
+    case 3:
+      return u"document";
+    case 4:
+      return u"journal";
+    case 5:
+      return u"report";
+    case 6:
+      return u"processing";
+    default:
+      return {};
   }
 }
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "metadata/model/form_designations.h"
 #include "metadata/md/metadata_text.h"
+#include "metadata/model/form_designations.h"
 #include "metadata/model/name_keys.h"
 
 namespace pelmora77::application {
@@ -171,8 +171,7 @@ struct TraitReading {
 
   void malformed() {
     model.add_diagnostic(u"document-lifecycle-traits-invalid",
-                         u"MD: некорректное поле свойств вида документа.",
-                         {stream, entry.offset});
+                         u"MD: некорректное поле свойств вида документа.", {stream, entry.offset});
   }
   const MetadataNode* child(size_t index) const {
     return index < entry.children.size() ? &entry.children[index] : nullptr;
@@ -252,8 +251,8 @@ void read_traits_of(TraitReading& r, MetadataObject& document) {
         document.basis_list_complete = false;
         continue;
       }
-      document.basis_links.push_back({u"Документ." + target->name, target->id,
-                                      {r.stream, basis->offset}});
+      document.basis_links.push_back(
+          {u"Документ." + target->name, target->id, {r.stream, basis->offset}});
     }
   }
   if (const std::u16string* mode = r.string_child(17)) {
@@ -305,8 +304,7 @@ void read_document_kind_traits(ApplicationModel& model, const MetadataStreamText
     throw;
   } catch (const std::exception&) {
     model.add_diagnostic(u"document-lifecycle-traits-incomplete",
-                         u"MD: структура свойств видов документов не прочитана.",
-                         {source.name, 0});
+                         u"MD: структура свойств видов документов не прочитана.", {source.name, 0});
   }
 }
 

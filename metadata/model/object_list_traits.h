@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "metadata/model/application_model.h"
 #include "metadata/md/metadata_stream_text.h"
+#include "metadata/model/application_model.h"
 
 namespace pelmora77::application {
 

@@ -25,7 +25,8 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), exit_code_(other.exit_code_) {
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), exit_code_(other.exit_code_) {
   other.pid_ = -1;
 }
 
@@ -39,7 +40,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-bool ChildProcess::start(const std::u16string& executable, const std::vector<std::u16string>& arguments) {
+bool ChildProcess::start(const std::u16string& executable,
+                         const std::vector<std::u16string>& arguments) {
   std::vector<std::string> texts;
   texts.push_back(utf16_to_utf8(executable));
   for (const auto& argument : arguments) texts.push_back(utf16_to_utf8(argument));
@@ -47,7 +49,8 @@ bool ChildProcess::start(const std::u16string& executable, const std::vector<std
   for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawn(&pid, texts[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (::posix_spawn(&pid, texts[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
   pid_ = pid;
   exit_code_.reset();
   return true;
@@ -63,7 +66,8 @@ std::optional<uint32_t> ChildProcess::wait(uint32_t timeout_ms) {
       if (WIFEXITED(status)) {
         exit_code_ = static_cast<uint32_t>(WEXITSTATUS(status));
       } else {
-        exit_code_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? killed_exit_code : 128u + WTERMSIG(status);
+        exit_code_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? killed_exit_code
+                                                                        : 128u + WTERMSIG(status);
       }
       return exit_code_;
     }

@@ -14,7 +14,8 @@ std::optional<std::u16string> get_environment_variable(std::u16string_view name)
   return utf8_to_utf16(value);
 }
 
-bool set_environment_variable(std::u16string_view name, const std::optional<std::u16string>& value) {
+bool set_environment_variable(std::u16string_view name,
+                              const std::optional<std::u16string>& value) {
   const std::string key = utf16_to_utf8(name);
   if (key.empty()) return false;
   if (!value) return ::unsetenv(key.c_str()) == 0;

@@ -8,7 +8,8 @@
 namespace pelmora77::platform {
 
 std::optional<std::u16string> upper_case_invariant(std::u16string_view text) {
-  static const locale_t invariant = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  static const locale_t invariant =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   std::u16string out(text);
   for (char16_t& unit : out) {
     if (unit < 0x80) {

@@ -4,11 +4,11 @@
 // mandatory for every user of the class as they are on Windows.
 #include "platform/os_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <string>
 
@@ -55,7 +55,9 @@ bool sync_folder(const std::string& folder) {
 
 OsFile::~OsFile() { close(); }
 
-OsFile::OsFile(OsFile&& other) noexcept : fd_(other.fd_), read_only_(other.read_only_) { other.fd_ = -1; }
+OsFile::OsFile(OsFile&& other) noexcept : fd_(other.fd_), read_only_(other.read_only_) {
+  other.fd_ = -1;
+}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -73,15 +75,28 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   if (native.empty()) return fail_with(error_file_not_found);
   int flags = O_CLOEXEC;
   switch (options.access) {
-    case FileAccess::read: flags |= O_RDONLY; break;
-    case FileAccess::write: flags |= O_WRONLY; break;
-    case FileAccess::read_write: flags |= O_RDWR; break;
+    case FileAccess::read:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::write:
+      flags |= O_WRONLY;
+      break;
+    case FileAccess::read_write:
+      flags |= O_RDWR;
+      break;
   }
   switch (options.disposition) {
-    case FileDisposition::open_existing: break;
-    case FileDisposition::open_always: flags |= O_CREAT; break;
-    case FileDisposition::create_new: flags |= O_CREAT | O_EXCL; break;
-    case FileDisposition::create_always: flags |= O_CREAT | O_TRUNC; break;
+    case FileDisposition::open_existing:
+      break;
+    case FileDisposition::open_always:
+      flags |= O_CREAT;
+      break;
+    case FileDisposition::create_new:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case FileDisposition::create_always:
+      flags |= O_CREAT | O_TRUNC;
+      break;
   }
   if (options.write_through) flags |= O_DSYNC;
   int fd = -1;
@@ -90,7 +105,8 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
     // Windows locks a range exclusively through a read-only handle; POSIX wants a handle open
     // for writing. The handle is opened read/write where the file allows it and refuses writes.
     fd = ::open(native.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+      fd = ::open(native.c_str(), flags, 0666);
   } else {
     fd = ::open(native.c_str(), flags, 0666);
   }
@@ -204,13 +220,15 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
   return ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace, bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
+               bool write_through) {
   const std::string source = native_path(from);
   const std::string target = native_path(to);
   if (source.empty() || target.empty()) return fail_with(error_file_not_found);
   if (replace) {
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
-  } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
+             0) {
     if (errno != EINVAL) return false;
     // File systems without RENAME_NOREPLACE: a hard link refuses an existing target the same way.
     if (::link(source.c_str(), target.c_str()) != 0) return false;
@@ -218,7 +236,8 @@ bool move_file(const std::u16string& from, const std::u16string& to, bool replac
   }
   if (!write_through) return true;
   if (!sync_folder(parent_folder(target))) return false;
-  if (parent_folder(source) != parent_folder(target) && !sync_folder(parent_folder(source))) return false;
+  if (parent_folder(source) != parent_folder(target) && !sync_folder(parent_folder(source)))
+    return false;
   return true;
 }
 

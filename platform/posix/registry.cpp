@@ -76,7 +76,8 @@ constexpr uint32_t kNotFound = 2;
 
 }  // namespace
 
-std::optional<uint32_t> read_user_registry_dword(std::u16string_view key, std::u16string_view name) {
+std::optional<uint32_t> read_user_registry_dword(std::u16string_view key,
+                                                 std::u16string_view name) {
   std::lock_guard lock(store_mutex);
   const Value* value = find_value(find_key(key), name);
   if (value == nullptr || !std::holds_alternative<uint32_t>(value->data)) return std::nullopt;
@@ -93,7 +94,8 @@ std::optional<std::u16string> read_user_registry_text(std::u16string_view key,
   return text;
 }
 
-uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name, uint32_t value) {
+uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name,
+                                   uint32_t value) {
   return write(key, name, value);
 }
 
@@ -123,8 +125,8 @@ std::optional<std::vector<RegistryTextValue>> list_user_registry_texts(std::u16s
   std::vector<RegistryTextValue> values;
   for (const Value& value : found->values) {
     if (value.name.empty() || !std::holds_alternative<std::u16string>(value.data)) continue;
-    values.push_back({value.name.substr(0, 32767),
-                      std::get<std::u16string>(value.data).substr(0, 32767)});
+    values.push_back(
+        {value.name.substr(0, 32767), std::get<std::u16string>(value.data).substr(0, 32767)});
   }
   return values;
 }

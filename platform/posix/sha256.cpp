@@ -27,7 +27,7 @@ Sha256Stream::Sha256Stream() : state_(new State) {
   state_->context = EVP_MD_CTX_new();
   if (state_->context == nullptr) return;
   status_ = EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) == 1 ? Sha256Status::ok
-                                                                             : Sha256Status::failed;
+                                                                           : Sha256Status::failed;
 }
 
 Sha256Stream::~Sha256Stream() {
@@ -37,7 +37,8 @@ Sha256Stream::~Sha256Stream() {
 
 bool Sha256Stream::update(const uint8_t* data, size_t size) {
   if (status_ != Sha256Status::ok) return false;
-  if (size != 0 && EVP_DigestUpdate(state_->context, data, size) != 1) status_ = Sha256Status::failed;
+  if (size != 0 && EVP_DigestUpdate(state_->context, data, size) != 1)
+    status_ = Sha256Status::failed;
   return status_ == Sha256Status::ok;
 }
 

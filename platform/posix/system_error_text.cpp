@@ -16,8 +16,9 @@ constexpr std::array<std::pair<uint32_t, const char16_t*>, 10> kMessages{{
     {6, u"The handle is invalid.\r\n"},
     {8, u"Not enough memory resources are available to process this command.\r\n"},
     {32, u"The process cannot access the file because it is being used by another process.\r\n"},
-    {33, u"The process cannot access the file because another process has locked a portion of "
-         u"the file.\r\n"},
+    {33,
+     u"The process cannot access the file because another process has locked a portion of "
+     u"the file.\r\n"},
     {80, u"The file exists.\r\n"},
     {87, u"The parameter is incorrect.\r\n"},
     {112, u"There is not enough space on the disk.\r\n"},

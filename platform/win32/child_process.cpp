@@ -36,7 +36,8 @@ ChildProcess::~ChildProcess() {
   CloseHandle(handle_);
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : handle_(other.handle_), exit_code_(other.exit_code_) {
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : handle_(other.handle_), exit_code_(other.exit_code_) {
   other.handle_ = nullptr;
 }
 
@@ -50,7 +51,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-bool ChildProcess::start(const std::u16string& executable, const std::vector<std::u16string>& arguments) {
+bool ChildProcess::start(const std::u16string& executable,
+                         const std::vector<std::u16string>& arguments) {
   std::wstring line;
   append_quoted(line, executable);
   for (const auto& argument : arguments) {
@@ -60,8 +62,8 @@ bool ChildProcess::start(const std::u16string& executable, const std::vector<std
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(executable.c_str()), line.data(), nullptr, nullptr,
-                      FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(executable.c_str()), line.data(), nullptr,
+                      nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return false;
   }
   CloseHandle(info.hThread);

@@ -19,7 +19,8 @@ std::optional<std::u16string> get_environment_variable(std::u16string_view name)
   return std::u16string(buffer.begin(), buffer.end());
 }
 
-bool set_environment_variable(std::u16string_view name, const std::optional<std::u16string>& value) {
+bool set_environment_variable(std::u16string_view name,
+                              const std::optional<std::u16string>& value) {
   const std::wstring key(name.begin(), name.end());
   if (!value) return SetEnvironmentVariableW(key.c_str(), nullptr) != 0;
   const std::wstring text(value->begin(), value->end());

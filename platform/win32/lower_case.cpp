@@ -13,9 +13,9 @@ std::optional<std::u16string> lower_case_invariant(std::u16string_view text) {
       LCMapStringEx(L"", LCMAP_LOWERCASE, source, length, nullptr, 0, nullptr, nullptr, 0);
   if (size <= 0) return std::nullopt;
   std::u16string result(static_cast<size_t>(size), u'\0');
-  const int written = LCMapStringEx(L"", LCMAP_LOWERCASE, source, length,
-                                    reinterpret_cast<wchar_t*>(result.data()), size, nullptr,
-                                    nullptr, 0);
+  const int written =
+      LCMapStringEx(L"", LCMAP_LOWERCASE, source, length, reinterpret_cast<wchar_t*>(result.data()),
+                    size, nullptr, nullptr, 0);
   if (written != size) return std::nullopt;
   return result;
 }

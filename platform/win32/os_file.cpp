@@ -12,14 +12,20 @@ void set_last_error(uint32_t code) { SetLastError(code); }
 
 namespace {
 
-const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+const wchar_t* wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
 
 DWORD disposition_code(FileDisposition disposition) {
   switch (disposition) {
-    case FileDisposition::open_existing: return OPEN_EXISTING;
-    case FileDisposition::open_always: return OPEN_ALWAYS;
-    case FileDisposition::create_new: return CREATE_NEW;
-    case FileDisposition::create_always: return CREATE_ALWAYS;
+    case FileDisposition::open_existing:
+      return OPEN_EXISTING;
+    case FileDisposition::open_always:
+      return OPEN_ALWAYS;
+    case FileDisposition::create_new:
+      return CREATE_NEW;
+    case FileDisposition::create_always:
+      return CREATE_ALWAYS;
   }
   return OPEN_EXISTING;
 }
@@ -35,7 +41,9 @@ OVERLAPPED at_offset(uint64_t offset) {
 
 OsFile::~OsFile() { close(); }
 
-OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = INVALID_HANDLE_VALUE;
+}
 
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
   if (this != &other) {
@@ -49,8 +57,10 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
 bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   close();
   DWORD access = 0;
-  if (static_cast<uint32_t>(options.access) & static_cast<uint32_t>(FileAccess::read)) access |= GENERIC_READ;
-  if (static_cast<uint32_t>(options.access) & static_cast<uint32_t>(FileAccess::write)) access |= GENERIC_WRITE;
+  if (static_cast<uint32_t>(options.access) & static_cast<uint32_t>(FileAccess::read))
+    access |= GENERIC_READ;
+  if (static_cast<uint32_t>(options.access) & static_cast<uint32_t>(FileAccess::write))
+    access |= GENERIC_WRITE;
   DWORD share = 0;
   if (options.share & share_read) share |= FILE_SHARE_READ;
   if (options.share & share_write) share |= FILE_SHARE_WRITE;
@@ -58,8 +68,8 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   if (options.write_through) attributes |= FILE_FLAG_WRITE_THROUGH;
   if (options.random_access) attributes |= FILE_FLAG_RANDOM_ACCESS;
-  HANDLE handle = CreateFileW(wide(path), access, share, nullptr, disposition_code(options.disposition),
-                              attributes, nullptr);
+  HANDLE handle = CreateFileW(wide(path), access, share, nullptr,
+                              disposition_code(options.disposition), attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   handle_ = handle;
   return true;
@@ -132,7 +142,8 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
                       static_cast<DWORD>(length >> 32), &overlapped) != FALSE;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace, bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
+               bool write_through) {
   DWORD flags = 0;
   if (replace) flags |= MOVEFILE_REPLACE_EXISTING;
   if (write_through) flags |= MOVEFILE_WRITE_THROUGH;

@@ -39,7 +39,8 @@ std::u16string cut_at_nul(const wchar_t* data, size_t units) {
 
 }  // namespace
 
-std::optional<uint32_t> read_user_registry_dword(std::u16string_view key, std::u16string_view name) {
+std::optional<uint32_t> read_user_registry_dword(std::u16string_view key,
+                                                 std::u16string_view name) {
   UserKey opened(key, KEY_READ, false);
   if (opened.get() == nullptr) return std::nullopt;
   DWORD type = 0;
@@ -70,7 +71,8 @@ std::optional<std::u16string> read_user_registry_text(std::u16string_view key,
   return cut_at_nul(buffer.data(), size / sizeof(wchar_t));
 }
 
-uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name, uint32_t value) {
+uint32_t write_user_registry_dword(std::u16string_view key, std::u16string_view name,
+                                   uint32_t value) {
   UserKey opened(key, KEY_SET_VALUE, true);
   if (opened.get() == nullptr) return static_cast<uint32_t>(opened.status());
   const DWORD data = value;

@@ -20,7 +20,8 @@ bool read_length_property(BCRYPT_ALG_HANDLE algorithm, LPCWSTR name, DWORD& valu
 
 Sha256Status sha256(const uint8_t* data, size_t size, std::array<uint8_t, 32>& digest) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
     return Sha256Status::unavailable;
   }
   DWORD object_length = 0;
@@ -66,8 +67,8 @@ Sha256Stream::Sha256Stream() : state_(new State) {
   DWORD object_length = 0;
   if (!read_length_property(state_->algorithm, BCRYPT_OBJECT_LENGTH, object_length)) return;
   state_->object.resize(object_length);
-  status_ = BCRYPT_SUCCESS(BCryptCreateHash(state_->algorithm, &state_->hash,
-                                            state_->object.data(), object_length, nullptr, 0, 0))
+  status_ = BCRYPT_SUCCESS(BCryptCreateHash(state_->algorithm, &state_->hash, state_->object.data(),
+                                            object_length, nullptr, 0, 0))
                 ? Sha256Status::ok
                 : Sha256Status::failed;
 }

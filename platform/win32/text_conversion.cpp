@@ -9,8 +9,8 @@ std::string utf16_to_utf8(std::u16string_view text) {
   if (text.empty()) return {};
   const auto* source = reinterpret_cast<const wchar_t*>(text.data());
   const int length = static_cast<int>(text.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, source, length, nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, source, length, nullptr, 0,
+                                       nullptr, nullptr);
   if (size <= 0) return {};
   std::string result(static_cast<size_t>(size), '\0');
   const int written = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, source, length,
@@ -22,7 +22,8 @@ std::string utf16_to_utf8(std::u16string_view text) {
 std::u16string utf8_to_utf16(std::string_view text) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
   if (size <= 0) return {};
   std::u16string result(static_cast<size_t>(size), u'\0');
   const int written = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,

@@ -4,6 +4,8 @@
 
 namespace pelmora77::platform {
 
-bool set_current_thread_priority(int priority) { return SetThreadPriority(GetCurrentThread(), priority) != FALSE; }
+bool set_current_thread_priority(int priority) {
+  return SetThreadPriority(GetCurrentThread(), priority) != FALSE;
+}
 
 }  // namespace pelmora77::platform

@@ -35,7 +35,8 @@ class PrepareTimer {
   std::chrono::steady_clock::time_point start_;
 };
 
-std::vector<CdxDirectoryEntry> walk_directory(CdxPatchSource& source, const CdxTagHeader& directory) {
+std::vector<CdxDirectoryEntry> walk_directory(CdxPatchSource& source,
+                                              const CdxTagHeader& directory) {
   const CdxNodeReader read_node = [&](uint32_t page) {
     const std::vector<uint8_t>& bytes =
         source.read(page, kCdxPageSize, "delta directory node outside source");
@@ -63,7 +64,8 @@ CdxPatchSet patch_cdx(const std::filesystem::path& source_path, const CdxDeltaPr
   if (!stream.is_open()) raise_invalid_cdx("delta source open");
   data::count_provider(&data::ProviderTelemetryCounters::opens);
   const uint64_t size = cdx_file_size(stream);
-  if (size % kCdxPageSize != 0 || size >= kSizeLimit) raise_invalid_cdx("delta file size/alignment");
+  if (size % kCdxPageSize != 0 || size >= kSizeLimit)
+    raise_invalid_cdx("delta file size/alignment");
 
   CdxPatchSet result;
   result.original_size = result.new_size = size;
@@ -76,9 +78,9 @@ CdxPatchSet patch_cdx(const std::filesystem::path& source_path, const CdxDeltaPr
   for (const CdxDirectoryEntry& entry : walk_directory(source, directory)) {
     const CdxTagHeader header = parse_cdx_tag_header(
         source.read(entry.header_offset, kCdxHeaderSize, "delta header outside source"), 0);
-    const CdxTagMetadata metadata{entry.name,         header.key_expression, header.filter_expression,
-                                  entry.header_offset, header.root,           header.key_length,
-                                  header.options,     header.descending};
+    const CdxTagMetadata metadata{
+        entry.name,  header.key_expression, header.filter_expression, entry.header_offset,
+        header.root, header.key_length,     header.options,           header.descending};
     const CdxTagChanges changes = producer(metadata);
     if (!changes.name.empty() && !cdx_tag_name_matches(changes.name, entry.name)) {
       raise_invalid_cdx("delta tag name mismatch");
@@ -87,7 +89,8 @@ CdxPatchSet patch_cdx(const std::filesystem::path& source_path, const CdxDeltaPr
     if (changes.name.empty() || header.descending) raise_invalid_cdx("delta tag shape unsupported");
 
     const uint32_t root = patch_tag(source, next_free_page, header, result, changes, entry.name);
-    std::vector<uint8_t> bytes = source.read(entry.header_offset, kCdxHeaderSize, "delta tag header");
+    std::vector<uint8_t> bytes =
+        source.read(entry.header_offset, kCdxHeaderSize, "delta tag header");
     const std::vector<uint8_t> before = bytes;
     store_cdx_u32_le(bytes, 0, root);
     if (bytes != before) result.patches.push_back({entry.header_offset, {}, std::move(bytes)});

@@ -25,7 +25,6 @@ constexpr std::array<uint16_t, 256> kWeights = make_weights();
 
 uint8_t byte_or_space(CdxByteView key, size_t i) { return i < key.size() ? key[i] : 0x20; }
 
-
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void parse_interior(CdxByteView bytes, uint64_t page, uint16_t count, uint16_t key_length,

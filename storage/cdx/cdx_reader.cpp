@@ -38,8 +38,8 @@ void refuse_large_file(uint64_t file_size) {
   if (file_size >= kFourGiB) raise_invalid_cdx("file size");
 }
 
-void read_cdx_bytes_into(std::istream& stream, uint64_t file_size, uint64_t offset,
-                         uint8_t* out, uint32_t length, const std::string& message,
+void read_cdx_bytes_into(std::istream& stream, uint64_t file_size, uint64_t offset, uint8_t* out,
+                         uint32_t length, const std::string& message,
                          std::optional<uint64_t>* position_hint) {
   if (offset > file_size || file_size - offset < length || offset >= (uint64_t{1} << 63)) {
     raise_invalid_cdx(message);
@@ -172,9 +172,8 @@ std::vector<CdxSeekPage> shared_prefix_walk(const CdxTag& tag, const std::vector
                                             const PageRule& rule) {
   std::vector<size_t> order(prefixes.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return tag.compare(prefixes[a], prefixes[b]) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return tag.compare(prefixes[a], prefixes[b]) < 0; });
   std::vector<CdxSeekPage> pages(prefixes.size());
   CdxNode current_storage;
   const CdxNode* current = nullptr;
@@ -263,10 +262,9 @@ uint32_t descend_to_upper(const CdxTag& tag, const CdxKey& upper, uint32_t& page
     if (entries.empty()) raise_invalid_cdx("empty interior node");
     auto child = entries.end() - 1;
     if (!upper.empty()) {
-      auto found = std::partition_point(entries.begin(), entries.end(),
-                                        [&](const CdxInteriorEntry& e) {
-                                          return tag.compare(e.key, upper) < 0;
-                                        });
+      auto found = std::partition_point(
+          entries.begin(), entries.end(),
+          [&](const CdxInteriorEntry& e) { return tag.compare(e.key, upper) < 0; });
       if (found != entries.end()) child = found;
     }
     page = child->child;
@@ -484,10 +482,9 @@ CdxSeekPage read_cdx_range_page(const std::filesystem::path& path, const std::st
   const PageRule rule{skip, limit, count_all, records_only};
   return run_on_tag(path, tag_name, false, [&](const CdxTag& tag) {
     CdxSeekPage page;
-    const bool finished = walk_range(tag, lower, upper, descending, page.pages_read,
-                                     [&](const CdxLeafEntry& entry) {
-                                       return take_match(page, rule, entry);
-                                     });
+    const bool finished =
+        walk_range(tag, lower, upper, descending, page.pages_read,
+                   [&](const CdxLeafEntry& entry) { return take_match(page, rule, entry); });
     finish_page(page, rule, !finished);
     return page;
   });

@@ -76,7 +76,7 @@ void scan_cdx_range_to_end(const std::filesystem::path& path, const std::string&
                            const CdxRangeSink& visitor, bool descending);
 
 template <typename Visitor>
-  requires std::is_void_v<std::invoke_result_t<Visitor&, const CdxRecordBatch&>>
+requires std::is_void_v<std::invoke_result_t<Visitor&, const CdxRecordBatch&>>
 void scan_cdx_range(const std::filesystem::path& path, const std::string& tag_name,
                     const CdxKey& lower, const CdxKey& upper, uint32_t batch_size,
                     Visitor&& visitor, bool descending) {
@@ -109,8 +109,7 @@ uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHea
 
 // Directory header, directory walk, name match and tag header of one tag; refuses missing and
 // descending tags.
-CdxTagHeader resolve_cdx_tag(std::istream& stream, uint64_t file_size,
-                             const std::string& tag_name);
+CdxTagHeader resolve_cdx_tag(std::istream& stream, uint64_t file_size, const std::string& tag_name);
 
 // Opens a CDX file for reading, shared with other readers and writers, and counts one open;
 // throws "cannot open CDX: <path>".

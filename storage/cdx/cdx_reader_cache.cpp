@@ -12,8 +12,7 @@ thread_local CdxTagReader* thread_current_reader = nullptr;
 uint64_t path_length(const std::filesystem::path& path) { return path.u16string().size(); }
 
 uint64_t node_charge(const CdxNode& node) {
-  uint64_t charge =
-      164 + 16 * (node.leaf_entries.capacity() + node.interior_entries.capacity());
+  uint64_t charge = 164 + 16 * (node.leaf_entries.capacity() + node.interior_entries.capacity());
   for (const CdxLeafEntry& entry : node.leaf_entries) charge += entry.key.capacity();
   for (const CdxInteriorEntry& entry : node.interior_entries) charge += entry.key.capacity();
   return charge;
@@ -23,8 +22,8 @@ uint64_t tag_list_charge(const std::filesystem::path& path,
                          const std::vector<CdxTagMetadata>& tags) {
   uint64_t charge = 152 + 2 * path_length(path) + 84 * tags.capacity();
   for (const CdxTagMetadata& tag : tags) {
-    charge += 3 + tag.name.capacity() + tag.key_expression.capacity() +
-              tag.filter_expression.capacity();
+    charge +=
+        3 + tag.name.capacity() + tag.key_expression.capacity() + tag.filter_expression.capacity();
   }
   return charge;
 }
@@ -132,8 +131,7 @@ const CdxNode* admit_cdx_node(CdxTagReader& reader, uint32_t page, CdxNode& node
   return &it->second;
 }
 
-std::optional<std::vector<CdxTagMetadata>> find_cached_cdx_tags(
-    const std::filesystem::path& path) {
+std::optional<std::vector<CdxTagMetadata>> find_cached_cdx_tags(const std::filesystem::path& path) {
   if (thread_cache == nullptr) return std::nullopt;
   auto found = thread_cache->tag_lists.find(path);
   if (found == thread_cache->tag_lists.end()) return std::nullopt;

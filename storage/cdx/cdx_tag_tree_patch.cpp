@@ -58,8 +58,8 @@ void CdxPatchSource::fill_originals(CdxPatchSet& patch_set) {
       cache_.erase(found);
       continue;
     }
-    patch.original = read_cdx_bytes(stream_, size_, key.first, key.second,
-                                     "delta original range", &position_hint_);
+    patch.original = read_cdx_bytes(stream_, size_, key.first, key.second, "delta original range",
+                                    &position_hint_);
   }
 }
 
@@ -180,12 +180,12 @@ bool CdxTagPatcher::remove(uint32_t page, const CdxLeafEntry& entry, bool tolera
     return removed;
   }
   auto& entries = node.leaf_entries;
-  size_t at = static_cast<size_t>(
-      std::partition_point(entries.begin(), entries.end(),
-                           [&](const CdxLeafEntry& e) {
-                             return entry_less(e.key, e.record, entry.key, entry.record);
-                           }) -
-      entries.begin());
+  size_t at = static_cast<size_t>(std::partition_point(entries.begin(), entries.end(),
+                                                       [&](const CdxLeafEntry& e) {
+                                                         return entry_less(e.key, e.record,
+                                                                           entry.key, entry.record);
+                                                       }) -
+                                  entries.begin());
   while (at < entries.size() && !node.removed.empty() && node.removed[at] != 0) ++at;
   if (at < entries.size() && same_entry(entries[at], entry)) {
     if (node.removed.empty()) node.removed.assign(entries.size(), 0);
@@ -225,8 +225,8 @@ void CdxTagPatcher::find_by_record(uint32_t page, uint32_t record,
   }
 }
 
-void CdxTagPatcher::insert(uint32_t page, const std::vector<CdxLeafEntry>& insertions,
-                           size_t first, size_t last) {
+void CdxTagPatcher::insert(uint32_t page, const std::vector<CdxLeafEntry>& insertions, size_t first,
+                           size_t last) {
   PathGuard guard(path_, page);
   CdxPatchNode& node = load_node(page);
   if (node.is_leaf) {
@@ -378,8 +378,8 @@ CdxTagPatcher::Separators CdxTagPatcher::serialize(uint32_t page, CdxPatchNode n
     begin = end;
     separators.push_back(separator_of(part, pages[k]));
     if (part.is_leaf) {
-      const CdxLeafPacking part_packing = cdx_leaf_packing(
-          width, largest_record(part.leaf_entries, 0, part.leaf_entries.size()));
+      const CdxLeafPacking part_packing =
+          cdx_leaf_packing(width, largest_record(part.leaf_entries, 0, part.leaf_entries.size()));
       encode_page(pages[k], std::move(part), &part_packing);
     } else {
       encode_page(pages[k], std::move(part), nullptr);
@@ -491,8 +491,7 @@ uint32_t CdxTagPatcher::finish_root(uint32_t root, Separators separators) {
 
 void CdxTagPatcher::collect_patches() {
   for (auto& [page, bytes] : modified_) {
-    if (page < source_.size() &&
-        source_.read(page, kCdxPageSize, "delta original page") == bytes) {
+    if (page < source_.size() && source_.read(page, kCdxPageSize, "delta original page") == bytes) {
       continue;
     }
     patch_set_.patches.push_back({page, {}, bytes});

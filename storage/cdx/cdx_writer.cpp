@@ -51,8 +51,7 @@ KeyCompression compress_key(const CdxKey& key, const CdxKey* previous, uint16_t 
   result.trailing = trailing_spaces(key);
   const uint32_t kept = key_length - result.trailing;
   if (previous != nullptr) {
-    const uint32_t limit =
-        std::min<uint32_t>(kept, key_length - trailing_spaces(*previous));
+    const uint32_t limit = std::min<uint32_t>(kept, key_length - trailing_spaces(*previous));
     while (result.duplicate < limit && key[result.duplicate] == (*previous)[result.duplicate]) {
       ++result.duplicate;
     }
@@ -234,9 +233,8 @@ CdxTreePlan build_cdx_tree(std::vector<CdxLeafEntry> entries, uint16_t key_lengt
     if (entry.key.size() != key_length) raise_invalid_cdx("writer key width");
     if (entry.record == 0) raise_invalid_cdx("writer record number is zero");
   }
-  std::sort(entries.begin(), entries.end(), [key_length](const auto& a, const auto& b) {
-    return entry_less(a, b, key_length);
-  });
+  std::sort(entries.begin(), entries.end(),
+            [key_length](const auto& a, const auto& b) { return entry_less(a, b, key_length); });
   CdxTreePlan plan;
   if (entries.empty()) {
     plan.nodes.push_back(make_leaf({}));
@@ -311,12 +309,14 @@ void encode_cdx_leaf(std::vector<uint8_t>& page, uint64_t base,
     zero_record = zero_record || entry.record == 0;
     const KeyCompression c = compress_key(entry.key, previous, key_length);
     previous = &entry.key;
-    if (c.stored > space || space - c.stored < packed_total) raise_invalid_cdx("writer leaf overflow");
+    if (c.stored > space || space - c.stored < packed_total)
+      raise_invalid_cdx("writer leaf overflow");
     space -= c.stored;
     std::copy(entry.key.begin() + c.duplicate, entry.key.begin() + c.duplicate + c.stored,
               page.begin() + base + 24 + space);
-    const uint64_t packed = uint64_t{entry.record} | (uint64_t{c.duplicate} << packing.record_bits) |
-                            (uint64_t{c.trailing} << (packing.record_bits + packing.duplicate_bits));
+    const uint64_t packed =
+        uint64_t{entry.record} | (uint64_t{c.duplicate} << packing.record_bits) |
+        (uint64_t{c.trailing} << (packing.record_bits + packing.duplicate_bits));
     for (unsigned k = 0; k < packing.entry_bytes; ++k) {
       page[base + 24 + i * packing.entry_bytes + k] = static_cast<uint8_t>(packed >> (8 * k));
     }
@@ -366,8 +366,8 @@ void finish_cdx_header(std::vector<uint8_t>& bytes, uint64_t offset, bool bump_v
   store_cdx_u32_be(bytes, offset + 8, version + 1);
 }
 
-void write_cdx(const std::filesystem::path& template_path,
-               const std::filesystem::path& output_path, const CdxTagProducer& producer) {
+void write_cdx(const std::filesystem::path& template_path, const std::filesystem::path& output_path,
+               const CdxTagProducer& producer) {
   if (normal_text(template_path) == normal_text(output_path)) {
     throw std::invalid_argument("CDX output must differ from template");
   }
@@ -401,9 +401,9 @@ void write_cdx(const std::filesystem::path& template_path,
     if (header.descending) {
       throw std::runtime_error("descending CDX tag serialization is unsupported");
     }
-    const CdxTagMetadata metadata{tag.name,         header.key_expression, header.filter_expression,
-                                  tag.header_offset, header.root,           header.key_length,
-                                  header.options,    header.descending};
+    const CdxTagMetadata metadata{
+        tag.name,    header.key_expression, header.filter_expression, tag.header_offset,
+        header.root, header.key_length,     header.options,           header.descending};
     CdxTagEntries produced = producer(metadata);
     if (!cdx_tag_name_matches(produced.name, tag.name)) {
       throw std::runtime_error("CDX producer returned a mismatched tag");

@@ -49,8 +49,8 @@ struct CdxTreePlan {
   uint32_t root = 0;
 };
 
-void write_cdx(const std::filesystem::path& template_path,
-               const std::filesystem::path& output_path, const CdxTagProducer& producer);
+void write_cdx(const std::filesystem::path& template_path, const std::filesystem::path& output_path,
+               const CdxTagProducer& producer);
 
 CdxLeafPacking cdx_leaf_packing(uint16_t key_length, uint32_t max_record);
 bool cdx_leaf_fits(const std::vector<CdxLeafEntry>& entries, uint16_t key_length,

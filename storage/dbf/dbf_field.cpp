@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "storage/dbf/dbf_text.h"
@@ -172,9 +172,8 @@ Row decode_dbf_record_fields(const std::vector<Field>& schema, const uint8_t* re
 }
 
 Row decode_projected_dbf_record(const std::vector<Field>& schema,
-                                const std::vector<size_t>& offsets,
-                                const std::vector<size_t>& kept, const uint8_t* record,
-                                size_t length, bool raw_mode) {
+                                const std::vector<size_t>& offsets, const std::vector<size_t>& kept,
+                                const uint8_t* record, size_t length, bool raw_mode) {
   check_record(record, length);
   Row row;
   row.deleted = record[0] == '*';

@@ -56,9 +56,8 @@ Row decode_dbf_record_fields(const std::vector<Field>& schema, const uint8_t* re
 // record, `kept` the indexes of the fields to decode, in output order. In raw mode every value
 // is Unparsed with only `raw` set. Counts one decoded row.
 Row decode_projected_dbf_record(const std::vector<Field>& schema,
-                                const std::vector<size_t>& offsets,
-                                const std::vector<size_t>& kept, const uint8_t* record,
-                                size_t length, bool raw_mode);
+                                const std::vector<size_t>& offsets, const std::vector<size_t>& kept,
+                                const uint8_t* record, size_t length, bool raw_mode);
 
 // Byte offsets of the fields in a record (the first field at 1, after the deletion flag).
 std::vector<size_t> dbf_field_offsets(const std::vector<Field>& schema);

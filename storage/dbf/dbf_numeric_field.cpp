@@ -31,8 +31,10 @@ std::string right_aligned(const Field& field, const std::string& text) {
 std::string formatted_rounded(const Field& field, const value::Decimal& unrounded,
                               const value::Decimal& rounded) {
   std::string text = value::format_decimal(rounded);
-  if (text.empty()) throw std::runtime_error("number cannot be rounded for DBF field " + field.name);
-  if (unrounded.negative && has_nonzero_digit(unrounded) && !rounded.negative) text.insert(text.begin(), '-');
+  if (text.empty())
+    throw std::runtime_error("number cannot be rounded for DBF field " + field.name);
+  if (unrounded.negative && has_nonzero_digit(unrounded) && !rounded.negative)
+    text.insert(text.begin(), '-');
   return right_aligned(field, text);
 }
 

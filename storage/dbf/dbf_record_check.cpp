@@ -17,7 +17,8 @@ bool decode_dbf_record(const Table& table, uint8_t* record, size_t length) {
     require(offset + field.length <= length, "DBF field exceeds record width");
     const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(field.type)));
     uint8_t* bytes = record + offset;
-    const bool blank = std::all_of(bytes, bytes + field.length, [](uint8_t b) { return b == 0x20; });
+    const bool blank =
+        std::all_of(bytes, bytes + field.length, [](uint8_t b) { return b == 0x20; });
     if ((type == 'N' || type == 'F') && blank) {
       const std::string zero = numeric_field_text(field, "0");
       require(zero.size() == field.length, "DBF field exceeds record width");

@@ -28,15 +28,15 @@ bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
 std::filesystem::path temporary_path(const std::filesystem::path& table) {
   const auto clock = std::chrono::steady_clock::now().time_since_epoch();
   const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock).count();
-  const std::u8string name = table.filename().u8string() +
-                             std::u8string(u8".lintra-txn-") +
+  const std::u8string name = table.filename().u8string() + std::u8string(u8".lintra-txn-") +
                              std::filesystem::path(std::to_string(ns) + ".tmp").u8string();
   return table.parent_path() / std::filesystem::path(name);
 }
 
 // Creates the temporary file beside the table and writes the new image to the disk: a power loss
 // after the move must not leave a table whose new bytes never reached the disk.
-void write_temporary_file(const std::filesystem::path& temporary, const std::vector<uint8_t>& image) {
+void write_temporary_file(const std::filesystem::path& temporary,
+                          const std::vector<uint8_t>& image) {
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::write;
   options.disposition = platform::FileDisposition::create_always;
@@ -46,7 +46,8 @@ void write_temporary_file(const std::filesystem::path& temporary, const std::vec
   }
   size_t written = 0;
   while (written < image.size()) {
-    const auto chunk = static_cast<uint32_t>(std::min<size_t>(image.size() - written, size_t{1} << 30));
+    const auto chunk =
+        static_cast<uint32_t>(std::min<size_t>(image.size() - written, size_t{1} << 30));
     uint32_t done = 0;
     if (!file.write(image.data() + written, chunk, &done) || done == 0) {
       throw std::runtime_error("cannot flush DBF transaction file");

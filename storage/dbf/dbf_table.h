@@ -54,8 +54,9 @@ Table read_dbf_table(const std::filesystem::path& path, bool read_rows = false,
 Table read_table(const std::filesystem::path& path, bool read_rows);
 Table read_table_projected(const std::filesystem::path& path,
                            const std::vector<std::string>& projection);
-Table read_table_where(const std::filesystem::path& path, const std::vector<std::string>& projection,
-                       const std::string& field, const std::string& value);
+Table read_table_where(const std::filesystem::path& path,
+                       const std::vector<std::string>& projection, const std::string& field,
+                       const std::string& value);
 Table read_table_where_exact(const std::filesystem::path& path,
                              const std::vector<std::string>& projection, const std::string& field,
                              const std::string& value);
@@ -70,7 +71,7 @@ TablePage read_table_page(const std::filesystem::path& path,
 // (header, other records and end-of-file mark kept as they are). Beyond the checks of
 // read_table, the fields must fill the record exactly ("DBF record length mismatch").
 struct DbfFileImage {
-  Table table;                 // layout only, no rows
+  Table table;                  // layout only, no rows
   uint32_t usable_records = 0;  // usable_record_count of the file
   std::vector<uint8_t> bytes;
 };

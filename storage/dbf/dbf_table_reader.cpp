@@ -111,7 +111,9 @@ class RowBuilder {
  public:
   RowBuilder(const std::vector<Field>& all_fields, const std::vector<std::string>* projection,
              bool baseline)
-      : fields_(all_fields), projection_(projection), baseline_(baseline),
+      : fields_(all_fields),
+        projection_(projection),
+        baseline_(baseline),
         keep_(keep_flags(all_fields, projection)),
         kept_count_(static_cast<size_t>(std::count(keep_.begin(), keep_.end(), true))) {}
 
@@ -240,10 +242,10 @@ std::string path_message_text(const std::filesystem::path& path) {
 }
 
 Table read_dbf_table(const std::filesystem::path& path, bool read_rows,
-                     const std::vector<std::string>* projection,
-                     const std::string* predicate_field, const std::string* predicate_value,
-                     bool exact, std::optional<uint32_t> first_record,
-                     std::optional<uint32_t> limit, uint32_t* total_out, uint32_t* scanned_out,
+                     const std::vector<std::string>* projection, const std::string* predicate_field,
+                     const std::string* predicate_value, bool exact,
+                     std::optional<uint32_t> first_record, std::optional<uint32_t> limit,
+                     uint32_t* total_out, uint32_t* scanned_out,
                      std::vector<uint32_t>* record_numbers_out) {
   DbfReadTimer timer;
   OpenedTable opened = open_table(path);
@@ -260,15 +262,14 @@ Table read_dbf_table(const std::filesystem::path& path, bool read_rows,
   const RowBuilder builder(all_fields, projection, baseline);
   table.fields = builder.kept_fields();
 
-  const uint32_t count = usable_record_count(opened.size, table.header_length,
-                                             table.record_length, table.record_count);
+  const uint32_t count = usable_record_count(opened.size, table.header_length, table.record_length,
+                                             table.record_count);
   std::vector<uint32_t> candidates;
   if (has_predicate) {
-    candidates = equality_candidates(path, predicate.name, *predicate_value, opened.size,
-                                     table.header_length, table.record_length, count,
-                                     static_cast<uint32_t>(predicate.offset),
-                                     static_cast<uint32_t>(predicate.width), exact,
-                                     predicate.character);
+    candidates = equality_candidates(
+        path, predicate.name, *predicate_value, opened.size, table.header_length,
+        table.record_length, count, static_cast<uint32_t>(predicate.offset),
+        static_cast<uint32_t>(predicate.width), exact, predicate.character);
   }
   const bool paged = first_record.has_value();
   if (limit && paged) {
@@ -327,8 +328,8 @@ DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
   count_provider(&ProviderTelemetryCounters::read_bytes, image.bytes.size());
   const auto got = opened.file.read_at(0, image.bytes.data(), image.bytes.size());
   require(got && *got == image.bytes.size(), "cannot read DBF: ", path_message_text(path));
-  image.usable_records = usable_record_count(opened.size, table.header_length,
-                                             table.record_length, table.record_count);
+  image.usable_records = usable_record_count(opened.size, table.header_length, table.record_length,
+                                             table.record_count);
   image.table = std::move(opened.table);
   return image;
 }
@@ -347,8 +348,9 @@ Table read_table_projected(const std::filesystem::path& path,
   return read_dbf_table(path, true, &projection);
 }
 
-Table read_table_where(const std::filesystem::path& path, const std::vector<std::string>& projection,
-                       const std::string& field, const std::string& value) {
+Table read_table_where(const std::filesystem::path& path,
+                       const std::vector<std::string>& projection, const std::string& field,
+                       const std::string& value) {
   return read_dbf_table(path, true, &projection, &field, &value);
 }
 
@@ -362,9 +364,9 @@ TableSelection select_table_where_exact(const std::filesystem::path& path,
                                         const std::vector<std::string>& projection,
                                         const std::string& field, const std::string& value) {
   TableSelection selection;
-  selection.table = read_dbf_table(path, true, &projection, &field, &value, true, std::nullopt,
-                                   std::nullopt, nullptr, &selection.scanned,
-                                   &selection.record_numbers);
+  selection.table =
+      read_dbf_table(path, true, &projection, &field, &value, true, std::nullopt, std::nullopt,
+                     nullptr, &selection.scanned, &selection.record_numbers);
   selection.table.path.clear();
   return selection;
 }
@@ -373,8 +375,8 @@ TablePage read_table_page(const std::filesystem::path& path,
                           const std::vector<std::string>& projection, uint32_t first_record,
                           uint32_t limit) {
   TablePage page;
-  page.table = read_dbf_table(path, true, &projection, nullptr, nullptr, false, first_record,
-                              limit, &page.total, &page.scanned, &page.record_numbers);
+  page.table = read_dbf_table(path, true, &projection, nullptr, nullptr, false, first_record, limit,
+                              &page.total, &page.scanned, &page.record_numbers);
   return page;
 }
 

@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "platform/file.h"
-#include "storage/dbf/buffered_file_reader.h"
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
+#include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/equality_index.h"
@@ -126,11 +126,10 @@ std::shared_ptr<EqualIndexEntry> make_plan_entry(const CdxSource& cdx, const std
   return nullptr;
 }
 
-std::shared_ptr<EqualIndexEntry> scan_table(const fs::path& path, uint64_t size,
-                                            int64_t write_time, uint16_t header_length,
-                                            uint16_t record_length, uint32_t record_count,
-                                            uint32_t field_offset, uint32_t field_width,
-                                            bool exact) {
+std::shared_ptr<EqualIndexEntry> scan_table(const fs::path& path, uint64_t size, int64_t write_time,
+                                            uint16_t header_length, uint16_t record_length,
+                                            uint32_t record_count, uint32_t field_offset,
+                                            uint32_t field_width, bool exact) {
   const std::string shown = path_message_text(path);
   platform::ReadOnlyFile file;
   require(file.open(path.u16string()), "cannot open DBF for equality index: ", shown);
@@ -230,8 +229,8 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
     if (auto hit = cache.find(key, source_size, time, cdx_size, cdx_time)) return hit;
   }
   if (cdx) {
-    auto entry = make_plan_entry(*cdx, field_name, source_size, time, header_length,
-                                 record_length, record_count, field_offset, field_width);
+    auto entry = make_plan_entry(*cdx, field_name, source_size, time, header_length, record_length,
+                                 record_count, field_offset, field_width);
     if (entry) {
       cache.store(key, entry, cdx_size, cdx_time);
       return entry;
@@ -240,8 +239,8 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
   const fs::path cache_file = equality_cache_file_path(path, field_name);
   if (has_write_time && !exact) {
     auto loaded = load_equality_cache_file(cache_file, path_hash, field_hash, source_size, time,
-                                           header_length, record_length, record_count,
-                                           field_offset, field_width);
+                                           header_length, record_length, record_count, field_offset,
+                                           field_width);
     if (loaded) {
       cache.store(key, loaded, 0, 0);
       return loaded;
@@ -289,9 +288,9 @@ std::vector<uint32_t> equality_candidates(const fs::path& path, const std::strin
                                           uint16_t header_length, uint16_t record_length,
                                           uint32_t record_count, uint32_t field_offset,
                                           uint32_t field_width, bool exact, bool is_character) {
-  const auto entry = get_equality_index(path, field_name, source_size, header_length,
-                                        record_length, record_count, field_offset, field_width,
-                                        exact, is_character);
+  const auto entry =
+      get_equality_index(path, field_name, source_size, header_length, record_length, record_count,
+                         field_offset, field_width, exact, is_character);
   if (entry->plan) return lookup_cdx_equality(path, *entry->plan, {value});
   const auto* list = list_in_map(*entry, value, exact);
   return list == nullptr ? std::vector<uint32_t>{} : *list;
@@ -301,9 +300,9 @@ std::vector<uint32_t> equality_candidates_for_values(
     const fs::path& path, const std::string& field_name, const std::vector<std::string>& values,
     uint64_t source_size, uint16_t header_length, uint16_t record_length, uint32_t record_count,
     uint32_t field_offset, uint32_t field_width, bool is_character, std::vector<bool>* found) {
-  const auto entry = get_equality_index(path, field_name, source_size, header_length,
-                                        record_length, record_count, field_offset, field_width,
-                                        true, is_character);
+  const auto entry =
+      get_equality_index(path, field_name, source_size, header_length, record_length, record_count,
+                         field_offset, field_width, true, is_character);
   if (entry->plan) return lookup_cdx_equality(path, *entry->plan, values, found);
   if (found != nullptr) found->assign(values.size(), false);
   std::vector<const std::vector<uint32_t>*> lists;

@@ -60,8 +60,7 @@ std::shared_ptr<const EqualIndexEntry> get_equality_index(
     uint16_t header_length, uint16_t record_length, uint32_t record_count, uint32_t field_offset,
     uint32_t field_width, bool exact, bool is_character);
 
-std::vector<uint32_t> lookup_cdx_equality(const std::filesystem::path& dbf_path,
-                                          CdxEqualPlan& plan,
+std::vector<uint32_t> lookup_cdx_equality(const std::filesystem::path& dbf_path, CdxEqualPlan& plan,
                                           const std::vector<std::string>& values,
                                           std::vector<bool>* found = nullptr);
 
@@ -78,8 +77,8 @@ std::string cache_path_text(const std::filesystem::path& table_path);
 
 std::shared_ptr<EqualIndexEntry> load_equality_cache_file(
     const std::filesystem::path& file_path, uint64_t path_hash, uint64_t field_hash,
-    uint64_t source_size, int64_t source_write_time, uint16_t header_length,
-    uint16_t record_length, uint32_t record_count, uint32_t field_offset, uint32_t field_width);
+    uint64_t source_size, int64_t source_write_time, uint16_t header_length, uint16_t record_length,
+    uint32_t record_count, uint32_t field_offset, uint32_t field_width);
 
 void write_equality_cache_file(const std::filesystem::path& file_path, const EqualIndexEntry& entry,
                                uint64_t path_hash, uint64_t field_hash, int64_t source_write_time,

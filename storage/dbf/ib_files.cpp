@@ -33,7 +33,8 @@ std::string expected_file_name(const std::string& physical_name) {
                      physical_name.find('\\') == std::string::npos;
   require(valid, "invalid physical DBF table name");
   std::string name = ascii_upper(physical_name);
-  const bool has_extension = name.size() >= 4 && ascii_lower(name.substr(name.size() - 4)) == ".dbf";
+  const bool has_extension =
+      name.size() >= 4 && ascii_lower(name.substr(name.size() - 4)) == ".dbf";
   if (!has_extension) name += ".DBF";
   return name;
 }
@@ -67,8 +68,8 @@ fs::path resolve_dbf_table_path(const fs::path& ib_directory, const std::string&
 }
 
 std::vector<fs::path> list_ib_files(const fs::path& ib_directory, const std::string& extension) {
-  require(fs::status(ib_directory).type() == fs::file_type::directory, "IB directory not found: ",
-          path_message_text(ib_directory));
+  require(fs::status(ib_directory).type() == fs::file_type::directory,
+          "IB directory not found: ", path_message_text(ib_directory));
   std::vector<fs::path> result;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(
            ib_directory, fs::directory_options::skip_permission_denied)) {
@@ -86,8 +87,8 @@ std::vector<FileIdentity> capture_file_identities(const std::vector<fs::path>& p
   std::vector<FileIdentity> identities;
   identities.reserve(paths.size());
   for (const fs::path& path : paths) {
-    require(fs::status(path).type() == fs::file_type::regular, "selected file disappeared: ",
-            path_message_text(path));
+    require(fs::status(path).type() == fs::file_type::regular,
+            "selected file disappeared: ", path_message_text(path));
     FileIdentity identity;
     identity.path = path;
     identity.sha256 = sha256_file(path);

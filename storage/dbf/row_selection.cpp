@@ -74,8 +74,8 @@ std::vector<uint32_t> compute_order(const Table& table, const std::vector<Resolv
   if (keys.empty()) return order;
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     for (const ResolvedKey& key : keys) {
-      const int c = compare_field_values(table.rows[a].values[key.index],
-                                         table.rows[b].values[key.index]);
+      const int c =
+          compare_field_values(table.rows[a].values[key.index], table.rows[b].values[key.index]);
       if (c != 0) return key.descending ? c > 0 : c < 0;
     }
     return false;
@@ -115,8 +115,8 @@ std::vector<uint32_t> cached_order(const Table& table, const SelectionPlan& plan
   if (auto hit = cache.find(key, size, write_time)) return std::move(*hit);
   const fs::path file = ordered_rows_cache_path(table.path, signature);
   std::vector<uint32_t> loaded =
-      load_ordered_rows_file(file, path_hash, signature_hash, size, write_time,
-                             table.header_length, table.record_length, row_count);
+      load_ordered_rows_file(file, path_hash, signature_hash, size, write_time, table.header_length,
+                             table.record_length, row_count);
   if (!loaded.empty()) {
     cache.store(key, size, write_time, loaded);
     return loaded;
@@ -167,12 +167,18 @@ void check_field_inside(const std::vector<size_t>& offsets, const std::vector<Fi
 
 bool comparison_holds(ComparisonOp op, int c) {
   switch (op) {
-    case ComparisonOp::Equal: return c == 0;
-    case ComparisonOp::NotEqual: return c != 0;
-    case ComparisonOp::Less: return c < 0;
-    case ComparisonOp::LessOrEqual: return c <= 0;
-    case ComparisonOp::Greater: return c > 0;
-    case ComparisonOp::GreaterOrEqual: return c >= 0;
+    case ComparisonOp::Equal:
+      return c == 0;
+    case ComparisonOp::NotEqual:
+      return c != 0;
+    case ComparisonOp::Less:
+      return c < 0;
+    case ComparisonOp::LessOrEqual:
+      return c <= 0;
+    case ComparisonOp::Greater:
+      return c > 0;
+    case ComparisonOp::GreaterOrEqual:
+      return c >= 0;
   }
   return true;
 }
@@ -218,16 +224,16 @@ TableSelection select_dbf_rows(const fs::path& path, const std::vector<std::stri
     condition_fields.push_back(require_field_index(schema.fields, condition.field));
   }
   const size_t record_length = schema.record_length;
-  for (const size_t index : condition_fields) check_field_inside(offsets, schema.fields, index, record_length);
+  for (const size_t index : condition_fields)
+    check_field_inside(offsets, schema.fields, index, record_length);
   for (const size_t index : kept) check_field_inside(offsets, schema.fields, index, record_length);
 
-  const uint64_t size =
-      source_size(path, schema.header_length, "cannot stat DBF selection source");
-  const uint32_t count = usable_record_count(size, schema.header_length, schema.record_length,
-                                             schema.record_count);
+  const uint64_t size = source_size(path, schema.header_length, "cannot stat DBF selection source");
+  const uint32_t count =
+      usable_record_count(size, schema.header_length, schema.record_length, schema.record_count);
   platform::ReadOnlyFile file;
-  require(file.open(path.u16string()), "cannot open DBF selection source: ",
-          path_message_text(path));
+  require(file.open(path.u16string()),
+          "cannot open DBF selection source: ", path_message_text(path));
   count_provider(&ProviderTelemetryCounters::opens);
   count_provider(&ProviderTelemetryCounters::seeks);
   BufferedFileReader reader(file);
@@ -263,8 +269,8 @@ uint32_t visit_dbf_rows(const fs::path& path, const Table& schema,
   DbfReadTimer timer;
   require(schema.record_length != 0 && static_cast<bool>(visitor), "invalid DBF row visitor");
   const uint64_t size = source_size(path, schema.header_length, "cannot stat DBF row source");
-  const uint32_t count = usable_record_count(size, schema.header_length, schema.record_length,
-                                             schema.record_count);
+  const uint32_t count =
+      usable_record_count(size, schema.header_length, schema.record_length, schema.record_count);
   platform::ReadOnlyFile file;
   require(file.open(path.u16string()), "cannot open DBF row source: ", path_message_text(path));
   count_provider(&ProviderTelemetryCounters::opens);
@@ -318,15 +324,13 @@ EqualityIndexResult read_equality_index(const fs::path& path, const Table& schem
                                         const std::string& field_name,
                                         const std::vector<std::string>& values, bool want_found) {
   require(schema.record_length != 0, "invalid DBF equality record length");
-  const uint64_t size =
-      source_size(path, schema.header_length, "cannot stat DBF equality source");
+  const uint64_t size = source_size(path, schema.header_length, "cannot stat DBF equality source");
   EqualityIndexResult result;
-  result.record_count = usable_record_count(size, schema.header_length, schema.record_length,
-                                            schema.record_count);
+  result.record_count =
+      usable_record_count(size, schema.header_length, schema.record_length, schema.record_count);
   const auto index = find_field_index(schema, field_name);
   const std::vector<size_t> offsets = dbf_field_offsets(schema.fields);
-  require(index.has_value() && schema.fields[*index].length != 0,
-          "DBF predicate field is absent");
+  require(index.has_value() && schema.fields[*index].length != 0, "DBF predicate field is absent");
   const Field& field = schema.fields[*index];
   result.rows = equality_candidates_for_values(
       path, field.name, values, size, schema.header_length, schema.record_length,

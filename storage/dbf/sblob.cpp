@@ -24,8 +24,8 @@ struct BlobField {
   uint16_t length;
 };
 
-constexpr std::array<BlobField, 4> kBlobFields{{
-    {"FIELDID", 'C', 4}, {"OBJID", 'C', 9}, {"BLOCKNO", 'N', 4}, {"BLOCK", 'C', 80}}};
+constexpr std::array<BlobField, 4> kBlobFields{
+    {{"FIELDID", 'C', 4}, {"OBJID", 'C', 9}, {"BLOCKNO", 'N', 4}, {"BLOCK", 'C', 80}}};
 
 std::string object_id_bytes(const uint8_t* object_id, size_t size) {
   if (size != kObjectIdSize || object_id == nullptr) {
@@ -35,7 +35,9 @@ std::string object_id_bytes(const uint8_t* object_id, size_t size) {
 }
 
 uint64_t blocks_for(uint64_t payload) {
-  return payload <= kFirstPayload ? 1 : 1 + (payload - kFirstPayload + kBlobBlockSize - 1) / kBlobBlockSize;
+  return payload <= kFirstPayload
+             ? 1
+             : 1 + (payload - kFirstPayload + kBlobBlockSize - 1) / kBlobBlockSize;
 }
 
 std::filesystem::path cdx_path_of(const std::filesystem::path& table) {
@@ -111,7 +113,8 @@ BlobChain encode_blob_payload(uint32_t field_id, const uint8_t* object_id, size_
   if (count > kMaxBlocks) throw std::invalid_argument("BLOB payload exceeds BLOCKNO N4 capacity");
   static const char hex[] = "0123456789abcdef";
   std::string length_digits;
-  for (uint64_t rest = payload.size(); rest != 0; rest /= 16) length_digits.insert(0, 1, hex[rest % 16]);
+  for (uint64_t rest = payload.size(); rest != 0; rest /= 16)
+    length_digits.insert(0, 1, hex[rest % 16]);
   std::string chain_text = length_digits;
   chain_text.resize(kHeaderBytes, ' ');
   chain_text += payload;
@@ -199,7 +202,8 @@ std::optional<std::string> read_blob_chain(const std::filesystem::path& path,
     if (blocks[i].number != i) raise_invalid_blob("non-contiguous BLOCKNO chain");
   }
   const uint64_t length = payload_length(blocks.front().data);
-  if (blocks.size() - 1 != blocks_for(length) - 1) raise_invalid_blob("length/block count mismatch");
+  if (blocks.size() - 1 != blocks_for(length) - 1)
+    raise_invalid_blob("length/block count mismatch");
   std::string payload = blocks.front().data.substr(kHeaderBytes);
   for (size_t i = 1; i < blocks.size(); ++i) payload += blocks[i].data;
   payload.resize(length);

@@ -25,8 +25,8 @@ struct BlobBlock {
 };
 
 struct BlobChain {
-  std::string field_id;   // 4 characters
-  std::string object_id;  // 9 raw bytes
+  std::string field_id;           // 4 characters
+  std::string object_id;          // 9 raw bytes
   std::vector<BlobBlock> blocks;  // numbered 0, 1, 2 ...; empty for an empty value
 };
 

@@ -8,7 +8,8 @@ thread_local CurrentActionCounters current_records;
 
 CurrentActionCounters current_action_counters() { return current_records; }
 
-ActionCountersScope::ActionCountersScope(ProviderActionCounters* counters, ProviderLockState* lock_state)
+ActionCountersScope::ActionCountersScope(ProviderActionCounters* counters,
+                                         ProviderLockState* lock_state)
     : previous_(current_records) {
   current_records = CurrentActionCounters{counters, lock_state};
 }

@@ -8,9 +8,13 @@ namespace {
 std::atomic<CommitStepObserver> installed{nullptr};
 }
 
-CommitStepObserver set_commit_step_observer(CommitStepObserver observer) { return installed.exchange(observer); }
+CommitStepObserver set_commit_step_observer(CommitStepObserver observer) {
+  return installed.exchange(observer);
+}
 
-bool commit_step_observer_installed() { return installed.load(std::memory_order_relaxed) != nullptr; }
+bool commit_step_observer_installed() {
+  return installed.load(std::memory_order_relaxed) != nullptr;
+}
 
 void reach_commit_step(const char* step) {
   const CommitStepObserver observer = installed.load(std::memory_order_relaxed);

@@ -56,7 +56,8 @@ std::vector<uint8_t> read_file_bytes(const std::u16string& path, const char* mis
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
   if (size < 0) fail(missing);
-  if (static_cast<uint64_t>(size) > max_journal_file) fail("packed delta journal exceeds buffer size");
+  if (static_cast<uint64_t>(size) > max_journal_file)
+    fail("packed delta journal exceeds buffer size");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) fail(missing);
   return bytes;
@@ -111,7 +112,8 @@ DeltaJournal parse_delta_journal(const uint8_t* bytes, uint64_t length) {
     if (!cursor.u64(patch.offset) || !cursor.u64(original_length) || !cursor.u64(intended_length)) {
       fail("truncated delta journal");
     }
-    if (original_length > UINT32_MAX || intended_length > UINT32_MAX || original_length > cursor.left()) {
+    if (original_length > UINT32_MAX || intended_length > UINT32_MAX ||
+        original_length > cursor.left()) {
       fail("invalid delta journal extent");
     }
     const uint8_t* original = cursor.take(original_length);
@@ -126,7 +128,8 @@ DeltaJournal parse_delta_journal(const uint8_t* bytes, uint64_t length) {
   return delta;
 }
 
-std::vector<uint8_t> build_delta_bundle(const std::vector<std::pair<uint32_t, const DeltaJournal*>>& entries) {
+std::vector<uint8_t> build_delta_bundle(
+    const std::vector<std::pair<uint32_t, const DeltaJournal*>>& entries) {
   uint64_t size = 16;
   const auto fits = [&](uint64_t more) {
     if (more > max_buffer - size) fail("packed delta journal exceeds buffer size");
@@ -153,13 +156,15 @@ std::vector<uint8_t> build_delta_bundle(const std::vector<std::pair<uint32_t, co
     const size_t start = out.size();
     append_delta_journal(out, *delta);
     const uint64_t length = out.size() - start;
-    for (int i = 0; i < 4; ++i) out[length_at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[length_at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
   }
   return out;
 }
 
 DeltaBundle parse_delta_bundle(const uint8_t* bytes, uint64_t length) {
-  if (length < 16 || std::memcmp(bytes, "PMDLBND1", 8) != 0) fail("invalid packed delta journal magic");
+  if (length < 16 || std::memcmp(bytes, "PMDLBND1", 8) != 0)
+    fail("invalid packed delta journal magic");
   Cursor cursor(bytes, length);
   cursor.take(8);
   uint64_t count = 0;
@@ -203,7 +208,8 @@ void validate_delta(const DeltaJournal& delta) {
     const uint64_t lo = patch.original.size();
     const uint64_t li = patch.intended.size();
     const uint64_t span = std::max(lo, li);
-    if (span == 0 || o < end || o > bound || bound - o < span) fail("delta patches overlap or exceed file bounds");
+    if (span == 0 || o < end || o > bound || bound - o < span)
+      fail("delta patches overlap or exceed file bounds");
     uint64_t inside = 0;
     if (o + span <= original_size) {
       inside = span;
@@ -211,11 +217,13 @@ void validate_delta(const DeltaJournal& delta) {
       inside = original_size - o;
     }
     if (lo != inside) fail("delta original/intended range invalid");
-    if (li > 0 && (o > intended_size || li > intended_size - o)) fail("delta original/intended range invalid");
+    if (li > 0 && (o > intended_size || li > intended_size - o))
+      fail("delta original/intended range invalid");
     end = o + span;
     if (intended_size < original_size && o <= cover) cover = std::max(cover, o + lo);
   }
-  if (original_size > intended_size && cover != original_size) fail("delta truncated tail has no undo bytes");
+  if (original_size > intended_size && cover != original_size)
+    fail("delta truncated tail has no undo bytes");
 }
 
 void coalesce_delta(DeltaJournal& delta) {
@@ -228,19 +236,25 @@ void coalesce_delta(DeltaJournal& delta) {
     size_t next = i + 1;
     if (patch.original.size() == patch.intended.size()) {
       uint64_t end = patch.offset + patch.original.size();
-      while (next < patches.size() && patches[next].original.size() == patches[next].intended.size() &&
+      while (next < patches.size() &&
+             patches[next].original.size() == patches[next].intended.size() &&
              patches[next].offset == end) {
-        if (patch.original.size() + patches[next].original.size() > max_buffer) fail("coalesced delta exceeds buffer size");
+        if (patch.original.size() + patches[next].original.size() > max_buffer)
+          fail("coalesced delta exceeds buffer size");
         end += patches[next].original.size();
-        patch.original.insert(patch.original.end(), patches[next].original.begin(), patches[next].original.end());
-        patch.intended.insert(patch.intended.end(), patches[next].intended.begin(), patches[next].intended.end());
+        patch.original.insert(patch.original.end(), patches[next].original.begin(),
+                              patches[next].original.end());
+        patch.intended.insert(patch.intended.end(), patches[next].intended.begin(),
+                              patches[next].intended.end());
         ++next;
       }
     } else if (patch.original.size() < patch.intended.size()) {
       while (next < patches.size() && patches[next].original.empty() &&
-             patches[next].offset == patch.offset + patch.intended.size() && patch.intended.size() < max_grow_run &&
+             patches[next].offset == patch.offset + patch.intended.size() &&
+             patch.intended.size() < max_grow_run &&
              patch.intended.size() + patches[next].intended.size() <= max_grow_run) {
-        patch.intended.insert(patch.intended.end(), patches[next].intended.begin(), patches[next].intended.end());
+        patch.intended.insert(patch.intended.end(), patches[next].intended.begin(),
+                              patches[next].intended.end());
         ++next;
       }
     }
@@ -258,7 +272,8 @@ void seek_file(platform::OsFile& file, uint64_t offset, PositionCache* cache) {
   if (cache != nullptr) *cache = offset;
 }
 
-void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length, std::vector<uint8_t>& out) {
+void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length,
+                     std::vector<uint8_t>& out) {
   // The buffer is sized from the length: a length no buffer can hold would otherwise be cut down
   // by the conversion to size_t while the read still fills all of it.
   if (length > out.max_size() || length > UINT64_MAX - offset) fail("delta read range overflow");

@@ -32,7 +32,8 @@ using DeltaBundle = std::map<uint32_t, DeltaJournal>;
 
 void append_delta_journal(std::vector<uint8_t>& out, const DeltaJournal& delta);
 DeltaJournal parse_delta_journal(const uint8_t* bytes, uint64_t length);
-std::vector<uint8_t> build_delta_bundle(const std::vector<std::pair<uint32_t, const DeltaJournal*>>& entries);
+std::vector<uint8_t> build_delta_bundle(
+    const std::vector<std::pair<uint32_t, const DeltaJournal*>>& entries);
 DeltaBundle parse_delta_bundle(const uint8_t* bytes, uint64_t length);
 DeltaBundle read_delta_bundle(const std::u16string& path);
 DeltaJournal read_delta_journal_file(const std::u16string& path);
@@ -48,7 +49,8 @@ void validate_delta_originals(platform::OsFile& file, const DeltaJournal& delta)
 void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, bool sync);
 
 // Exactly length bytes at offset, or a "delta read" failure.
-void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length,
+                     std::vector<uint8_t>& out);
 // The whole current content (below 4 GiB).
 std::vector<uint8_t> read_whole_file(platform::OsFile& file);
 

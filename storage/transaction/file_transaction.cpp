@@ -61,11 +61,13 @@ std::u16string create_transaction_journal(const std::u16string& root) {
 
 void check_transaction_construction(FileTransaction::State& state, const std::u16string& root) {
   state.root = canonical_transaction_root(root);
-  if (find_thread_read_coordination_lock(state.root)) fail("language-transaction-write-not-supported");
+  if (find_thread_read_coordination_lock(state.root))
+    fail("language-transaction-write-not-supported");
 }
 
-FileTransaction::FileTransaction(const std::u16string& root, const std::vector<std::u16string>& files,
-                                 int32_t commit_mode, int32_t lock_mode)
+FileTransaction::FileTransaction(const std::u16string& root,
+                                 const std::vector<std::u16string>& files, int32_t commit_mode,
+                                 int32_t lock_mode)
     : state_(std::make_unique<State>()) {
   check_transaction_construction(*state_, root);
   state_->commit_mode = commit_mode;
@@ -92,9 +94,11 @@ void FileTransaction::acquire(const std::vector<std::u16string>& files, int32_t 
     for (const auto& file : files) {
       const fs::path path = to_fs_path(resolve_transaction_target(state.root, file));
       if (selected.count(path) != 0) continue;
-      selected.emplace(path, from_fs_path(fs::weakly_canonical(path).lexically_relative(canonical_root)));
+      selected.emplace(path,
+                       from_fs_path(fs::weakly_canonical(path).lexically_relative(canonical_root)));
     }
-    for (const auto& [path, relative] : selected) lock_target(state.target_leases, state.root, from_fs_path(path));
+    for (const auto& [path, relative] : selected)
+      lock_target(state.target_leases, state.root, from_fs_path(path));
     state.targets.reserve(selected.size());
     for (const auto& [path, relative] : selected) {
       Target target;
@@ -104,7 +108,8 @@ void FileTransaction::acquire(const std::vector<std::u16string>& files, int32_t 
       state.targets.push_back(std::move(target));
     }
     state.journal = create_transaction_journal(state.root);
-    state.owner_lease = make_packet_lease(journal_file_path(state.journal, u"owner"), 0, true, true);
+    state.owner_lease =
+        make_packet_lease(journal_file_path(state.journal, u"owner"), 0, true, true);
   } catch (...) {
     release_setup(state);
     throw;
@@ -115,7 +120,8 @@ FileTransaction::~FileTransaction() {
   State& state = *state_;
   if (!state.journal.empty()) {
     std::error_code error;
-    const bool has_manifest = fs::exists(to_fs_path(journal_file_path(state.journal, u"manifest")), error);
+    const bool has_manifest =
+        fs::exists(to_fs_path(journal_file_path(state.journal, u"manifest")), error);
     if ((!has_manifest && !error) || (state.committed && state.commit_mode == 1)) {
       try {
         retire_journal(state);
@@ -135,7 +141,8 @@ FileTransaction::~FileTransaction() {
 
 void FileTransaction::retire_journal(State& state) {
   std::unique_ptr<PacketLease> readers_out;
-  if (!state.write_lock_held) readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), 0, 0, true, true, true);
+  if (!state.write_lock_held)
+    readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), 0, 0, true, true, true);
   // The owner file is closed before its folder goes (an open file may keep the folder alive on
   // Windows); byte 0 keeps every recovery out meanwhile.
   state.owner_lease.reset();
@@ -144,7 +151,8 @@ void FileTransaction::retire_journal(State& state) {
   fs::remove(to_fs_path(transaction_journal_root(state.root)), ignored);
 }
 
-void FileTransaction::lock_target(TargetLeaseMap& leases, const std::u16string& root, const std::u16string& target) {
+void FileTransaction::lock_target(TargetLeaseMap& leases, const std::u16string& root,
+                                  const std::u16string& target) {
   lock_transaction_target(leases, root, target);
 }
 
@@ -161,7 +169,8 @@ FileTransaction::Target& FileTransaction::select_target(const std::u16string& pa
   fail("transaction file was not selected: " + utf8_path_text(path));
 }
 
-void FileTransaction::stage_image(const std::u16string& path, std::vector<uint8_t> image, OriginalCheck original_check) {
+void FileTransaction::stage_image(const std::u16string& path, std::vector<uint8_t> image,
+                                  OriginalCheck original_check) {
   refuse_after_commit();
   Target& target = select_target(path);
   target.delta.reset();
@@ -178,7 +187,8 @@ void FileTransaction::stage_delta(const std::u16string& path, DeltaJournal delta
   coalesce_delta(delta);
   validate_delta(delta);
   if (auto* counters = data::current_action_counters().counters) {
-    for (const auto& patch : delta.patches) counters->patch_bytes += patch.original.size() + patch.intended.size();
+    for (const auto& patch : delta.patches)
+      counters->patch_bytes += patch.original.size() + patch.intended.size();
   }
   target.image.reset();
   target.prepared_path.reset();
@@ -187,13 +197,15 @@ void FileTransaction::stage_delta(const std::u16string& path, DeltaJournal delta
   target.delta = std::move(delta);
 }
 
-void FileTransaction::stage_prepared_file(const std::u16string& path, const std::u16string& prepared_path,
+void FileTransaction::stage_prepared_file(const std::u16string& path,
+                                          const std::u16string& prepared_path,
                                           OriginalCheck original_check) {
   refuse_after_commit();
   Target& target = select_target(path);
   const std::u16string resolved = resolve_transaction_target(state_->root, prepared_path);
   for (const auto& other : state_->targets) {
-    if (to_fs_path(other.path) == to_fs_path(resolved)) fail("prepared image must differ from live targets");
+    if (to_fs_path(other.path) == to_fs_path(resolved))
+      fail("prepared image must differ from live targets");
   }
   target.delta.reset();
   target.prepared_path = resolved;
@@ -226,10 +238,13 @@ void FileTransaction::create_file(const std::u16string& path, std::vector<uint8_
   std::error_code error;
   const bool exists = fs::exists(key, error);
   bool already_target = false;
-  for (const auto& target : state.targets) already_target = already_target || to_fs_path(target.path) == key;
-  if (already_target || exists || error) fail("transaction create target already exists or is unavailable");
+  for (const auto& target : state.targets)
+    already_target = already_target || to_fs_path(target.path) == key;
+  if (already_target || exists || error)
+    fail("transaction create target already exists or is unavailable");
   const fs::path relative = key.lexically_relative(to_fs_path(state.root));
-  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") fail("transaction new file is outside root");
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
+    fail("transaction new file is outside root");
   Target target;
   target.path = resolved;
   target.relative_path = from_fs_path(relative);
@@ -249,7 +264,8 @@ std::vector<uint8_t> FileTransaction::read_file(const std::u16string& path) {
   return read_whole_file(target.data_lock.file()->handle);
 }
 
-std::vector<uint8_t> FileTransaction::read_delta(const std::u16string& path, uint64_t offset, uint64_t length) {
+std::vector<uint8_t> FileTransaction::read_delta(const std::u16string& path, uint64_t offset,
+                                                 uint64_t length) {
   std::vector<uint8_t> out;
   read_delta_into(path, offset, length, out);
   return out;

@@ -50,13 +50,14 @@ class FileTransaction {
   };
 
   // lock_mode 1: exclusive-mode writer (excludes everybody); any other value: shared-mode writer.
-  FileTransaction(const std::u16string& root, const std::vector<std::u16string>& files, int32_t commit_mode,
-                  int32_t lock_mode);
+  FileTransaction(const std::u16string& root, const std::vector<std::u16string>& files,
+                  int32_t commit_mode, int32_t lock_mode);
   ~FileTransaction();
   FileTransaction(const FileTransaction&) = delete;
   FileTransaction& operator=(const FileTransaction&) = delete;
 
-  void stage_image(const std::u16string& path, std::vector<uint8_t> image, OriginalCheck original_check = {});
+  void stage_image(const std::u16string& path, std::vector<uint8_t> image,
+                   OriginalCheck original_check = {});
   void create_file(const std::u16string& path, std::vector<uint8_t> image);
   void stage_delta(const std::u16string& path, DeltaJournal delta);
   void stage_prepared_file(const std::u16string& path, const std::u16string& prepared_path,
@@ -69,14 +70,16 @@ class FileTransaction {
   // Reads through the transaction's own locked handle of a selected file.
   std::vector<uint8_t> read_file(const std::u16string& path);
   std::vector<uint8_t> read_delta(const std::u16string& path, uint64_t offset, uint64_t length);
-  void read_delta_into(const std::u16string& path, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+  void read_delta_into(const std::u16string& path, uint64_t offset, uint64_t length,
+                       std::vector<uint8_t>& out);
 
   void commit();
 
   const std::u16string& root() const { return state_->root; }
   const std::u16string& journal() const { return state_->journal; }
 
-  static void lock_target(TargetLeaseMap& leases, const std::u16string& root, const std::u16string& target);
+  static void lock_target(TargetLeaseMap& leases, const std::u16string& root,
+                          const std::u16string& target);
   static void retire_journal(State& state);
 
  private:

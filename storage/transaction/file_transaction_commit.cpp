@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/profiling/phase_span.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/file_transaction.h"
 #include "storage/transaction/journal_files.h"
-#include "core/profiling/phase_span.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/transaction_statistics.h"
@@ -32,13 +32,17 @@ char image_type_of(const FileTransaction::Target& target) {
   return 'I';
 }
 
-platform::OsFile& live_handle(FileTransaction::Target& target) { return target.data_lock.file()->handle; }
+platform::OsFile& live_handle(FileTransaction::Target& target) {
+  return target.data_lock.file()->handle;
+}
 
-void write_journal_bytes(const std::u16string& path, const std::vector<uint8_t>& bytes, bool durable) {
+void write_journal_bytes(const std::u16string& path, const std::vector<uint8_t>& bytes,
+                         bool durable) {
   write_journal_file(path, bytes.data(), bytes.size(), durable);
 }
 
-void journal_prepared_file(const std::u16string& prepared, const std::u16string& intended, bool durable) {
+void journal_prepared_file(const std::u16string& prepared, const std::u16string& intended,
+                           bool durable) {
   if (platform::move_file(prepared, intended, true, durable)) return;
   platform::OsFile source;
   platform::FileOpenOptions options;
@@ -55,7 +59,8 @@ class CommitTimer {
   CommitTimer() : started_(statistics::counters() != nullptr ? statistics::steady_now_ns() : 0) {}
   ~CommitTimer() {
     if (started_ == 0) return;
-    if (auto* counters = statistics::counters()) counters->commit_ms += static_cast<uint64_t>(statistics::steady_now_ns() - started_);
+    if (auto* counters = statistics::counters())
+      counters->commit_ms += static_cast<uint64_t>(statistics::steady_now_ns() - started_);
   }
   CommitTimer(const CommitTimer&) = delete;
   CommitTimer& operator=(const CommitTimer&) = delete;
@@ -99,14 +104,16 @@ void FileTransaction::commit() {
     }
     if (type == 'C') {
       if (!target.image) fail("transaction create has no intended image");
-      write_journal_bytes(journal_slot_path(state.journal, slot, u".intended"), *target.image, durable);
+      write_journal_bytes(journal_slot_path(state.journal, slot, u".intended"), *target.image,
+                          durable);
       reach_commit_step("journal-intended-written");
       continue;
     }
     const std::u16string original = journal_slot_path(state.journal, slot, u".original");
     copy_into_journal_file(live_handle(target), original, durable);
     reach_commit_step("journal-original-written");
-    if (target.original_check && !target.original_check(original)) fail("transaction original validation failed");
+    if (target.original_check && !target.original_check(original))
+      fail("transaction original validation failed");
     if (type == 'X') continue;
     const std::u16string intended = journal_slot_path(state.journal, slot, u".intended");
     if (target.prepared_path) {
@@ -120,8 +127,9 @@ void FileTransaction::commit() {
     write_journal_bytes(delta_bundle_path(state.journal), build_delta_bundle(deltas), durable);
     reach_commit_step("journal-bundle-written");
   }
-  const std::string version = creates_or_removes ? manifest_version_5 : !deltas.empty() ? manifest_version_4
-                                                                                          : manifest_version_3;
+  const std::string version = creates_or_removes ? manifest_version_5
+                              : !deltas.empty()  ? manifest_version_4
+                                                 : manifest_version_3;
   prepare_span->finish();
   profiling::PhaseSpan write_span("transaction.durable-write");
 
@@ -130,7 +138,8 @@ void FileTransaction::commit() {
   // remove the journal knowing that no target was touched. The journal's own folder is flushed
   // first, so that the files the manifest names are there after a crash as well.
   if (durable && !platform::flush_folder(state.journal)) throw_system_failure("FlushFileBuffers");
-  if (durable && !platform::flush_folder(transaction_journal_root(state.root))) throw_system_failure("FlushFileBuffers");
+  if (durable && !platform::flush_folder(transaction_journal_root(state.root)))
+    throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(state.root)) throw_system_failure("FlushFileBuffers");
   replace_transaction_manifest(state.journal, "prepared", entries, version, durable);
   reach_commit_step("manifest-prepared");
@@ -150,8 +159,9 @@ void FileTransaction::commit() {
         case 'C': {
           bool created = false;
           try {
-            copy_journal_file_to_path(journal_slot_path(state.journal, slot, u".intended"), target.path,
-                                      platform::FileDisposition::create_new, durable, &created);
+            copy_journal_file_to_path(journal_slot_path(state.journal, slot, u".intended"),
+                                      target.path, platform::FileDisposition::create_new, durable,
+                                      &created);
           } catch (...) {
             if (created) applied.push_back(staged[slot]);
             throw;
@@ -160,12 +170,14 @@ void FileTransaction::commit() {
           break;
         }
         case 'X':
-          if (!platform::move_file(target.path, journal_slot_path(state.journal, slot, u".deleted"), false, true)) {
+          if (!platform::move_file(target.path, journal_slot_path(state.journal, slot, u".deleted"),
+                                   false, true)) {
             throw_system_failure("move transaction deletion target");
           }
           break;
         default:
-          copy_journal_file_into(journal_slot_path(state.journal, slot, u".intended"), live_handle(target), durable);
+          copy_journal_file_into(journal_slot_path(state.journal, slot, u".intended"),
+                                 live_handle(target), durable);
           break;
       }
       reach_commit_step("target-applied");
@@ -187,7 +199,8 @@ void FileTransaction::commit() {
     }
     reach_commit_step("targets-flushed");
   }
-  replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version, durable);
+  replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version,
+                               durable);
   reach_commit_step("manifest-final");
   state.committed = true;
   // A deleted target's handle moved with it into the journal; closing it now lets the journal
@@ -219,16 +232,19 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
         apply_delta(live_handle(target), *target.delta, true, true);
         refresh_file_identity(*target.data_lock.file());
       } else if (target.create) {
-        if (!platform::delete_file(target.path) && platform::last_error() != platform::error_file_not_found) {
+        if (!platform::delete_file(target.path) &&
+            platform::last_error() != platform::error_file_not_found) {
           fail("cannot rollback created transaction target");
         }
       } else if (target.remove) {
-        if (!platform::move_file(journal_slot_path(state.journal, slot_number, u".deleted"), target.path, true, true)) {
-          copy_journal_file_to_path(journal_slot_path(state.journal, slot_number, u".original"), target.path,
-                                    platform::FileDisposition::create_always, true);
+        if (!platform::move_file(journal_slot_path(state.journal, slot_number, u".deleted"),
+                                 target.path, true, true)) {
+          copy_journal_file_to_path(journal_slot_path(state.journal, slot_number, u".original"),
+                                    target.path, platform::FileDisposition::create_always, true);
         }
       } else {
-        copy_journal_file_into(journal_slot_path(state.journal, slot_number, u".original"), live_handle(target), true);
+        copy_journal_file_into(journal_slot_path(state.journal, slot_number, u".original"),
+                               live_handle(target), true);
       }
     } catch (const std::exception& failure) {
       if (!errors.empty()) errors += "; ";

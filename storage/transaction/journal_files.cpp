@@ -12,7 +12,8 @@ namespace pelmora77::database {
 
 namespace {
 
-void write_chunk(platform::OsFile& file, const uint8_t* bytes, uint32_t size, const std::string& operation) {
+void write_chunk(platform::OsFile& file, const uint8_t* bytes, uint32_t size,
+                 const std::string& operation) {
   uint32_t written = 0;
   while (written < size) {
     uint32_t done = 0;
@@ -38,11 +39,14 @@ platform::OsFile open_journal_source(const std::u16string& journal_file) {
   return open_or_throw(journal_file, options, "CreateFileW journal source");
 }
 
-std::u16string parent_of(const std::u16string& path) { return from_fs_path(to_fs_path(path).parent_path()); }
+std::u16string parent_of(const std::u16string& path) {
+  return from_fs_path(to_fs_path(path).parent_path());
+}
 
 }  // namespace
 
-void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size, const std::string& operation) {
+void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size,
+               const std::string& operation) {
   uint64_t at = 0;
   while (at < size) {
     const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(size - at, copy_buffer_bytes));
@@ -59,7 +63,8 @@ void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size, cons
   }
 }
 
-void write_file_contents(platform::OsFile& file, const uint8_t* bytes, uint64_t size, bool durable) {
+void write_file_contents(platform::OsFile& file, const uint8_t* bytes, uint64_t size,
+                         bool durable) {
   if (!file.seek(0)) throw_system_failure("SetFilePointerEx");
   write_all(file, bytes, size, "WriteFile");
   statistics::count_write(size, false);
@@ -67,7 +72,8 @@ void write_file_contents(platform::OsFile& file, const uint8_t* bytes, uint64_t 
   if (durable) flush_file(file);
 }
 
-void write_journal_file(const std::u16string& path, const uint8_t* bytes, uint64_t size, bool durable) {
+void write_journal_file(const std::u16string& path, const uint8_t* bytes, uint64_t size,
+                        bool durable) {
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
   options.share = platform::share_none;
@@ -82,8 +88,8 @@ void write_journal_file(const std::u16string& path, const std::string& text, boo
 }
 
 void replace_transaction_manifest(const std::u16string& journal, const std::string& state,
-                                  const std::vector<ManifestEntry>& entries, const std::string& version,
-                                  bool durable) {
+                                  const std::vector<ManifestEntry>& entries,
+                                  const std::string& version, bool durable) {
   const std::u16string next = journal_file_path(journal, u"manifest.next");
   write_journal_file(next, format_transaction_manifest(version, state, entries), durable);
   reach_commit_step("manifest-next-written");
@@ -92,7 +98,8 @@ void replace_transaction_manifest(const std::u16string& journal, const std::stri
   }
 }
 
-void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush, bool journal) {
+void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush,
+                        bool journal) {
   if (!source.seek(0) || !destination.seek(0)) throw_system_failure("SetFilePointerEx");
   statistics::count_seeks(2);
   std::vector<uint8_t> buffer(copy_buffer_bytes, 0);
@@ -106,14 +113,16 @@ void copy_file_contents(platform::OsFile& source, platform::OsFile& destination,
   }
   uint64_t end = 0;
   statistics::count_seeks(1);
-  if (!destination.position(&end) || !destination.set_end_of_file()) throw_system_failure("Finalize transaction copy");
+  if (!destination.position(&end) || !destination.set_end_of_file())
+    throw_system_failure("Finalize transaction copy");
   if (!flush) return;
   const int64_t started = statistics::steady_now_ns();
   if (!destination.flush()) throw_system_failure("Finalize transaction copy");
   statistics::count_flush(started);
 }
 
-void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file, bool flush) {
+void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file,
+                            bool flush) {
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
   options.share = platform::share_none;
@@ -123,12 +132,14 @@ void copy_into_journal_file(platform::OsFile& source, const std::u16string& jour
   copy_file_contents(source, destination, flush, true);
 }
 
-void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination, bool flush) {
+void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination,
+                            bool flush) {
   platform::OsFile source = open_journal_source(journal_file);
   copy_file_contents(source, destination, flush, false);
 }
 
-void copy_journal_file_to_path(const std::u16string& journal_file, const std::u16string& destination_path,
+void copy_journal_file_to_path(const std::u16string& journal_file,
+                               const std::u16string& destination_path,
                                platform::FileDisposition disposition, bool flush, bool* opened) {
   platform::OsFile source = open_journal_source(journal_file);
   platform::FileOpenOptions options;
@@ -139,11 +150,13 @@ void copy_journal_file_to_path(const std::u16string& journal_file, const std::u1
   options.share = platform::share_all;
   options.disposition = disposition;
   options.write_through = flush;
-  platform::OsFile destination = open_or_throw(destination_path, options, "CreateFileW transaction target");
+  platform::OsFile destination =
+      open_or_throw(destination_path, options, "CreateFileW transaction target");
   if (opened != nullptr) *opened = true;
   copy_file_contents(source, destination, flush, false);
   // A new file's name must be as durable as its bytes.
-  if (flush && !platform::flush_folder(parent_of(destination_path))) throw_system_failure("FlushFileBuffers");
+  if (flush && !platform::flush_folder(parent_of(destination_path)))
+    throw_system_failure("FlushFileBuffers");
 }
 
 void flush_file(platform::OsFile& file) {

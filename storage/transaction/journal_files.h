@@ -18,28 +18,36 @@ inline constexpr uint32_t copy_buffer_bytes = 1048576;
 void write_file_contents(platform::OsFile& file, const uint8_t* bytes, uint64_t size, bool durable);
 
 // Creates or truncates the file (no sharing; write-through when durable) and writes the bytes.
-void write_journal_file(const std::u16string& path, const uint8_t* bytes, uint64_t size, bool durable);
+void write_journal_file(const std::u16string& path, const uint8_t* bytes, uint64_t size,
+                        bool durable);
 void write_journal_file(const std::u16string& path, const std::string& text, bool durable);
 
 // Writes "manifest.next" and moves it over "manifest": the manifest is always either the
 // complete old text or the complete new one.
 void replace_transaction_manifest(const std::u16string& journal, const std::string& state,
-                                  const std::vector<ManifestEntry>& entries, const std::string& version,
-                                  bool durable);
+                                  const std::vector<ManifestEntry>& entries,
+                                  const std::string& version, bool durable);
 
 // Copies source into destination from offset 0 and cuts the destination after the last byte.
-void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush, bool journal);
-void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file, bool flush);
-void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination, bool flush);
+void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush,
+                        bool journal);
+void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file,
+                            bool flush);
+void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination,
+                            bool flush);
 // Sets *opened once the destination is open, so a caller can tell a file it made (and may
 // remove again) from one that was already there.
-void copy_journal_file_to_path(const std::u16string& journal_file, const std::u16string& destination,
-                               platform::FileDisposition disposition, bool flush, bool* opened = nullptr);
+void copy_journal_file_to_path(const std::u16string& journal_file,
+                               const std::u16string& destination,
+                               platform::FileDisposition disposition, bool flush,
+                               bool* opened = nullptr);
 
 void flush_file(platform::OsFile& file);
 uint64_t handle_file_size(platform::OsFile& file);
 
-// Writes every byte at the file pointer, in chunks; a write of 0 bytes is "short transaction write".
-void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size, const std::string& operation);
+// Writes every byte at the file pointer, in chunks; a write of 0 bytes is "short transaction
+// write".
+void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size,
+               const std::string& operation);
 
 }  // namespace pelmora77::database

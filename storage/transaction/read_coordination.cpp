@@ -63,7 +63,8 @@ ReadCoordinationLock::~ReadCoordinationLock() {
   statistics::end_coordination_hold();
 }
 
-std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(const std::u16string& canonical_root) {
+std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(
+    const std::u16string& canonical_root) {
   const std::u16string lock_file = lock_file_path(canonical_root);
   auto lock = std::make_shared<ReadCoordinationLock>(lock_file);
   // Admission: byte 1 exclusively for a moment proves that no writer transaction exists.
@@ -72,7 +73,8 @@ std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(const std::u16
   return lock;
 }
 
-std::shared_ptr<ReadCoordinationLock> find_thread_read_coordination_lock(const std::u16string& canonical_root) {
+std::shared_ptr<ReadCoordinationLock> find_thread_read_coordination_lock(
+    const std::u16string& canonical_root) {
   Registry& registry = thread_registry();
   const auto found = registry.find(to_fs_path(canonical_root));
   if (found == registry.end()) return nullptr;
@@ -124,7 +126,8 @@ bool path_outside_read_coordination(const std::u16string& path) {
 
 bool path_outside_read_coordination(const char* utf8_path, uint32_t length) {
   if (utf8_path == nullptr || length == 0) return path_outside_read_coordination(std::u16string());
-  return path_outside_read_coordination(platform::utf8_to_utf16(std::string_view(utf8_path, length)));
+  return path_outside_read_coordination(
+      platform::utf8_to_utf16(std::string_view(utf8_path, length)));
 }
 
 }  // namespace pelmora77::database

@@ -29,8 +29,10 @@ class ReadCoordinationLock {
 };
 
 std::shared_ptr<ReadCoordinationLock> acquire_read_coordination_lock(const std::u16string& root);
-std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(const std::u16string& canonical_root);
-std::shared_ptr<ReadCoordinationLock> find_thread_read_coordination_lock(const std::u16string& canonical_root);
+std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(
+    const std::u16string& canonical_root);
+std::shared_ptr<ReadCoordinationLock> find_thread_read_coordination_lock(
+    const std::u16string& canonical_root);
 
 void recover_transaction_root(const std::u16string& root);
 

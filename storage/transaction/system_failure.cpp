@@ -12,7 +12,9 @@ std::string format_system_failure(const std::string& operation) {
   return operation + " failed: " + std::to_string(code);
 }
 
-void throw_system_failure(const std::string& operation) { throw std::runtime_error(format_system_failure(operation)); }
+void throw_system_failure(const std::string& operation) {
+  throw std::runtime_error(format_system_failure(operation));
+}
 
 std::string utf8_path_text(const std::u16string& path) { return platform::utf16_to_utf8(path); }
 

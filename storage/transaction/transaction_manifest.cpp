@@ -18,8 +18,9 @@ constexpr uint64_t max_manifest_bytes = 64ull * 1024 * 1024;
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 int version_number(std::string_view line) {
-  static const std::array<const char*, 5> versions = {manifest_version_1, manifest_version_2, manifest_version_3,
-                                                      manifest_version_4, manifest_version_5};
+  static const std::array<const char*, 5> versions = {manifest_version_1, manifest_version_2,
+                                                      manifest_version_3, manifest_version_4,
+                                                      manifest_version_5};
   for (size_t i = 0; i < versions.size(); ++i) {
     if (line == versions[i]) return static_cast<int>(i) + 1;
   }
@@ -45,7 +46,9 @@ class LineReader {
   size_t at_ = 0;
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Leading white space, then decimal digits as far as they go; the rest is ignored. No sign: a
 // count or slot is never negative, and "-1" read as unsigned would mean 2^64 - 1.
@@ -72,7 +75,8 @@ bool is_unsafe_path(const std::u16string& path) {
   if (drive) {
     if (path.size() >= 3 && is_separator(path[2])) return true;
   } else {
-    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return true;  // server and device roots
+    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]))
+      return true;  // server and device roots
     if (path.rfind(u"\\??\\", 0) == 0) return true;
   }
   size_t first_separator = 0;
@@ -99,7 +103,8 @@ ManifestEntry parse_entry(std::string_view line, int version) {
   const size_t space = line.find(' ');
   if (space == std::string_view::npos) fail("invalid transaction manifest entry");
   uint64_t slot = 0;
-  if (!read_unsigned(line.substr(0, space), slot) || slot > UINT32_MAX) fail("invalid transaction manifest slot");
+  if (!read_unsigned(line.substr(0, space), slot) || slot > UINT32_MAX)
+    fail("invalid transaction manifest slot");
   ManifestEntry entry;
   entry.slot = static_cast<uint32_t>(slot);
   std::string_view rest = line.substr(space + 1);
@@ -126,14 +131,17 @@ std::u16string journal_file_path(const std::u16string& journal, std::u16string_v
   return from_fs_path(to_fs_path(journal) / to_fs_path(std::u16string(name)));
 }
 
-std::u16string journal_slot_path(const std::u16string& journal, uint32_t slot, std::u16string_view suffix) {
+std::u16string journal_slot_path(const std::u16string& journal, uint32_t slot,
+                                 std::u16string_view suffix) {
   const std::string digits = std::to_string(slot);
   std::u16string name(digits.begin(), digits.end());
   name += suffix;
   return journal_file_path(journal, name);
 }
 
-std::u16string delta_bundle_path(const std::u16string& journal) { return journal_file_path(journal, u"deltas.bundle"); }
+std::u16string delta_bundle_path(const std::u16string& journal) {
+  return journal_file_path(journal, u"deltas.bundle");
+}
 
 std::string hex_upper(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -184,12 +192,14 @@ TransactionManifest parse_transaction_manifest(std::string_view text) {
   std::string_view count_text;
   if (!lines.next(state) || !lines.next(count_text)) fail("invalid transaction manifest");
   const bool prepared = state == "prepared";
-  const bool state_ok = version <= 2 ? prepared : prepared || state == "committed" || state == "logical";
+  const bool state_ok =
+      version <= 2 ? prepared : prepared || state == "committed" || state == "logical";
   if (!state_ok) fail("invalid transaction manifest state");
   manifest.state = std::string(state);
   uint64_t count = 0;
   // A count larger than the bytes left cannot be honest: every entry line takes several bytes.
-  if (!read_unsigned(count_text, count) || count > lines.remaining()) fail("invalid transaction manifest entry count");
+  if (!read_unsigned(count_text, count) || count > lines.remaining())
+    fail("invalid transaction manifest entry count");
   // No room is reserved from the count: the bytes left bound it only loosely, and in the 32-bit
   // program a large dishonest count would ask for gigabytes before the first entry is read.
   for (uint64_t i = 0; i < count; ++i) {
@@ -205,7 +215,8 @@ TransactionManifest read_transaction_manifest(const std::u16string& manifest_pat
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (size < 0 || static_cast<uint64_t>(size) > max_manifest_bytes) fail("invalid transaction manifest");
+  if (size < 0 || static_cast<uint64_t>(size) > max_manifest_bytes)
+    fail("invalid transaction manifest");
   std::string text(static_cast<size_t>(size), '\0');
   if (size > 0 && !in.read(text.data(), size)) fail("transaction journal has no manifest");
   return parse_transaction_manifest(text);

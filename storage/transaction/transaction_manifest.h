@@ -35,7 +35,8 @@ struct TransactionManifest {
 // root + ".pelmora77-file-transaction".
 std::u16string transaction_journal_root(const std::u16string& root);
 // journal + slot in decimal + suffix (".original", ".intended", ".deleted", ".delta").
-std::u16string journal_slot_path(const std::u16string& journal, uint32_t slot, std::u16string_view suffix);
+std::u16string journal_slot_path(const std::u16string& journal, uint32_t slot,
+                                 std::u16string_view suffix);
 std::u16string delta_bundle_path(const std::u16string& journal);
 // journal + name (for "manifest", "manifest.next", "owner", "committed").
 std::u16string journal_file_path(const std::u16string& journal, std::u16string_view name);

@@ -44,13 +44,15 @@ void lock_targets(JournalRepair& repair) {
   std::vector<std::u16string> resolved;
   for (const auto& entry : repair.manifest.entries) {
     const bool is_new_file = entry.image_type == 'C' || entry.image_type == 'X';
-    const std::u16string path = is_new_file ? resolve_new_transaction_target(repair.root, entry.path)
-                                            : resolve_transaction_target(repair.root, entry.path);
+    const std::u16string path = is_new_file
+                                    ? resolve_new_transaction_target(repair.root, entry.path)
+                                    : resolve_transaction_target(repair.root, entry.path);
     lock_transaction_target(repair.target_leases, repair.root, path);
     if (!is_new_file) existing.insert(to_fs_path(path));
   }
   for (const auto& path : existing) {
-    repair.range_locks.emplace(path, ExclusiveRangeLock(from_fs_path(path), data_lock_length, false));
+    repair.range_locks.emplace(path,
+                               ExclusiveRangeLock(from_fs_path(path), data_lock_length, false));
   }
 }
 
@@ -63,16 +65,19 @@ void load_deltas(JournalRepair& repair) {
 }
 
 DeltaJournal delta_of(const JournalRepair& repair, const ManifestEntry& entry) {
-  if (!repair.bundle) return read_delta_journal_file(journal_slot_path(repair.journal, entry.slot, u".delta"));
+  if (!repair.bundle)
+    return read_delta_journal_file(journal_slot_path(repair.journal, entry.slot, u".delta"));
   const auto found = repair.bundle->find(entry.slot);
-  if (found == repair.bundle->end()) throw std::runtime_error("packed delta journal entry is missing");
+  if (found == repair.bundle->end())
+    throw std::runtime_error("packed delta journal entry is missing");
   return found->second;
 }
 
 CachedOpenFile& locked_file(JournalRepair& repair, const std::u16string& target) {
   std::error_code error;
   const auto found = repair.range_locks.find(fs::weakly_canonical(to_fs_path(target), error));
-  if (error || found == repair.range_locks.end()) throw std::runtime_error("transaction recovery target is not locked");
+  if (error || found == repair.range_locks.end())
+    throw std::runtime_error("transaction recovery target is not locked");
   return *found->second.file();
 }
 
@@ -89,14 +94,14 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
       if (!repair.redo) {
         remove_if_present(target, "cannot rollback created transaction target");
       } else if (!exists_quietly(target)) {
-        copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".intended"), target,
-                                  platform::FileDisposition::create_new, true);
+        copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".intended"),
+                                  target, platform::FileDisposition::create_new, true);
       }
       return;
     case 'X':
       if (!repair.redo) {
-        copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".original"), target,
-                                  platform::FileDisposition::create_always, true);
+        copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".original"),
+                                  target, platform::FileDisposition::create_always, true);
       } else if (exists_quietly(target)) {
         remove_if_present(target, "cannot redo transaction deletion");
       }
@@ -130,7 +135,8 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
 // keep other recoveries out, so the journal cannot be taken over in between.
 // The parent folder is flushed after the removal: until then a crash could bring the journal
 // back, and a later recovery would act on it again.
-void remove_owned_journal(const std::u16string& journal, std::unique_ptr<PacketLease>& owner_lease) {
+void remove_owned_journal(const std::u16string& journal,
+                          std::unique_ptr<PacketLease>& owner_lease) {
   owner_lease.reset();
   remove_transaction_journal(journal);
   if (!platform::flush_folder(from_fs_path(to_fs_path(journal).parent_path()))) {
@@ -148,7 +154,8 @@ void remove_transaction_journal(const std::u16string& journal) {
   std::error_code error;
   if (fs::remove(path, error)) return;
   std::vector<fs::path> files;
-  for (fs::directory_iterator item(path, error), end; !error && item != end; item.increment(error)) {
+  for (fs::directory_iterator item(path, error), end; !error && item != end;
+       item.increment(error)) {
     std::error_code kind;
     if (!item->is_directory(kind)) files.push_back(item->path());
   }
@@ -162,7 +169,8 @@ void remove_transaction_journal(const std::u16string& journal) {
   }
 }
 
-void recover_transaction_journal(const std::u16string& root, const std::u16string& journal, bool skip_live_journals) {
+void recover_transaction_journal(const std::u16string& root, const std::u16string& journal,
+                                 bool skip_live_journals) {
   std::unique_ptr<PacketLease> owner_lease;
   const std::u16string owner = journal_file_path(journal, u"owner");
   if (exists_quietly(owner)) {
@@ -184,7 +192,8 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
   repair.root = root;
   repair.journal = journal;
   repair.manifest = read_transaction_manifest(manifest_path);
-  if (repair.manifest.state == "committed" || exists_quietly(journal_file_path(journal, u"committed"))) {
+  if (repair.manifest.state == "committed" ||
+      exists_quietly(journal_file_path(journal, u"committed"))) {
     remove_owned_journal(journal, owner_lease);
     return;
   }
@@ -200,8 +209,8 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
     }
   }
   if (!repair.errors.empty()) {
-    throw std::runtime_error(std::string("transaction recovery ") + (repair.redo ? "redo" : "rollback") +
-                             " failed: " + repair.errors);
+    throw std::runtime_error(std::string("transaction recovery ") +
+                             (repair.redo ? "redo" : "rollback") + " failed: " + repair.errors);
   }
   remove_owned_journal(journal, owner_lease);
 }
@@ -209,7 +218,8 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
 void recover_root_journals(const std::u16string& root, bool skip_live_journals) {
   const fs::path journal_root = to_fs_path(transaction_journal_root(root));
   if (!fs::exists(journal_root)) return;
-  if (!fs::is_directory(journal_root)) throw std::runtime_error("transaction journal path is not a directory");
+  if (!fs::is_directory(journal_root))
+    throw std::runtime_error("transaction journal path is not a directory");
   if (fs::exists(journal_root / "manifest")) {
     recover_transaction_journal(root, from_fs_path(journal_root), skip_live_journals);
     return;
@@ -219,7 +229,8 @@ void recover_root_journals(const std::u16string& root, bool skip_live_journals) 
     if (item.is_directory()) journals.push_back(item.path());
   }
   std::sort(journals.begin(), journals.end());
-  for (const auto& journal : journals) recover_transaction_journal(root, from_fs_path(journal), skip_live_journals);
+  for (const auto& journal : journals)
+    recover_transaction_journal(root, from_fs_path(journal), skip_live_journals);
   std::error_code ignored;
   fs::remove(journal_root, ignored);
 }
@@ -235,7 +246,8 @@ void require_no_pending_transactions(const std::u16string& root) {
   if (error || !directory) throw std::runtime_error("transaction journal path is not a directory");
   fs::directory_iterator items(journal_root, error);
   if (error) throw std::runtime_error("transaction journal inspection failed");
-  if (items != fs::directory_iterator()) throw std::runtime_error("transaction recovery required before read");
+  if (items != fs::directory_iterator())
+    throw std::runtime_error("transaction recovery required before read");
 }
 
 }  // namespace pelmora77::database

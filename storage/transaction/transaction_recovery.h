@@ -10,7 +10,8 @@
 namespace pelmora77::database {
 
 void recover_root_journals(const std::u16string& root, bool skip_live_journals);
-void recover_transaction_journal(const std::u16string& root, const std::u16string& journal, bool skip_live_journals);
+void recover_transaction_journal(const std::u16string& root, const std::u16string& journal,
+                                 bool skip_live_journals);
 void remove_transaction_journal(const std::u16string& journal);
 
 // Recovers nothing; throws "transaction recovery required before read" when a journal is pending.

@@ -39,8 +39,10 @@ std::u16string canonical_transaction_root(const std::u16string& path) {
   std::error_code error;
   fs::path resolved = fs::weakly_canonical(to_fs_path(path), error);
   if (error) fail_with_path("transaction root is not a directory: ", path);
-  if (!fs::is_directory(fs::status(resolved))) fail_with_path("transaction root is not a directory: ", path);
-  while (resolved.has_relative_path() && resolved.filename().empty()) resolved = resolved.parent_path();
+  if (!fs::is_directory(fs::status(resolved)))
+    fail_with_path("transaction root is not a directory: ", path);
+  while (resolved.has_relative_path() && resolved.filename().empty())
+    resolved = resolved.parent_path();
   return from_fs_path(resolved);
 }
 
@@ -75,14 +77,17 @@ std::u16string resolve_transaction_target(const std::u16string& root, const std:
   const fs::path root_path = to_fs_path(root);
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(candidate_path(root_path, path), error);
-  if (error || !path_within_root(root_path, resolved) || !fs::is_regular_file(resolved, error) || error) {
+  if (error || !path_within_root(root_path, resolved) || !fs::is_regular_file(resolved, error) ||
+      error) {
     fail_with_path("transaction file is outside root or unavailable: ", path);
   }
-  if (is_reserved(root_path, resolved)) fail_with_path("transaction file is reserved for transaction state: ", path);
+  if (is_reserved(root_path, resolved))
+    fail_with_path("transaction file is reserved for transaction state: ", path);
   return from_fs_path(resolved);
 }
 
-std::u16string resolve_new_transaction_target(const std::u16string& root, const std::u16string& path) {
+std::u16string resolve_new_transaction_target(const std::u16string& root,
+                                              const std::u16string& path) {
   if (path.empty()) throw std::runtime_error("transaction file path is empty");
   const fs::path root_path = to_fs_path(root);
   const fs::path candidate = candidate_path(root_path, path);
@@ -93,7 +98,8 @@ std::u16string resolve_new_transaction_target(const std::u16string& root, const 
     fail_with_path("transaction new file is outside root or parent is unavailable: ", path);
   }
   const fs::path result = parent / candidate.filename();
-  if (is_reserved(root_path, result)) fail_with_path("transaction file is reserved for transaction state: ", path);
+  if (is_reserved(root_path, result))
+    fail_with_path("transaction file is reserved for transaction state: ", path);
   return from_fs_path(result);
 }
 

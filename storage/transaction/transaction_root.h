@@ -17,7 +17,8 @@ std::u16string lock_file_path(const std::u16string& root);
 uint64_t target_lock_identity(const std::u16string& root, const std::u16string& target);
 
 std::u16string resolve_transaction_target(const std::u16string& root, const std::u16string& path);
-std::u16string resolve_new_transaction_target(const std::u16string& root, const std::u16string& path);
+std::u16string resolve_new_transaction_target(const std::u16string& root,
+                                              const std::u16string& path);
 bool path_within_root(const std::filesystem::path& root, const std::filesystem::path& path);
 
 }  // namespace pelmora77::database

@@ -5,7 +5,8 @@
 namespace pelmora77::database::statistics {
 
 int64_t steady_now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -40,7 +41,8 @@ void count_flush(int64_t started_ns) {
 void begin_coordination_hold() {
   const auto current = data::current_action_counters();
   if (current.lock_state == nullptr) return;
-  if (current.lock_state->coordination_depth++ == 0) current.lock_state->coordination_start = steady_now_ns();
+  if (current.lock_state->coordination_depth++ == 0)
+    current.lock_state->coordination_start = steady_now_ns();
 }
 
 void end_coordination_hold() {
@@ -58,7 +60,8 @@ void begin_data_hold() {
   if (state.data_depth++ == 0) state.data_start = steady_now_ns();
   if (current.counters == nullptr) return;
   current.counters->data_lock_current = state.data_depth;
-  if (current.counters->data_lock_peak < state.data_depth) current.counters->data_lock_peak = state.data_depth;
+  if (current.counters->data_lock_peak < state.data_depth)
+    current.counters->data_lock_peak = state.data_depth;
   if (state.preparing != 0 && !state.preparation_counted) {
     state.preparation_counted = true;
     current.counters->preparation_under_data_lock += 1;
@@ -72,7 +75,9 @@ void end_data_hold() {
   --state.data_depth;
   if (current.counters == nullptr) return;
   current.counters->data_lock_current = state.data_depth;
-  if (state.data_depth == 0) current.counters->data_lock_held_ms += static_cast<uint64_t>(steady_now_ns() - state.data_start);
+  if (state.data_depth == 0)
+    current.counters->data_lock_held_ms +=
+        static_cast<uint64_t>(steady_now_ns() - state.data_start);
 }
 
 }  // namespace pelmora77::database::statistics

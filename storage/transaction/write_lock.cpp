@@ -26,20 +26,21 @@ std::map<std::filesystem::path, std::shared_ptr<CachedOpenFile>>& open_file_cach
 }
 
 uint64_t steady_ms() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 }  // namespace
 
-PacketLease::PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high, bool exclusive,
-                         bool open_always, bool write_access)
+PacketLease::PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high,
+                         bool exclusive, bool open_always, bool write_access)
     : offset_((uint64_t{offset_high} << 32) | offset_low) {
   platform::FileOpenOptions options;
   options.access = write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
   options.share = platform::share_all;
-  options.disposition = open_always ? platform::FileDisposition::open_always : platform::FileDisposition::open_existing;
+  options.disposition = open_always ? platform::FileDisposition::open_always
+                                    : platform::FileDisposition::open_existing;
   if (!handle_.open(path, options)) throw_system_failure("CreateFileW packet lease");
   statistics::count_open();
   if (!handle_.lock_range(offset_, 1, exclusive)) {
@@ -56,8 +57,8 @@ PacketLease::~PacketLease() {
   statistics::end_coordination_hold();
 }
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset, bool exclusive,
-                                               bool open_always) {
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
+                                               bool exclusive, bool open_always) {
   return std::make_unique<PacketLease>(path, offset, 0, exclusive, open_always, true);
 }
 
@@ -66,7 +67,9 @@ FileIdentity file_identity(const std::u16string& path) {
   std::error_code error;
   FileIdentity identity;
   identity.size = std::filesystem::file_size(native, error);
-  if (!error) identity.last_write = std::filesystem::last_write_time(native, error).time_since_epoch().count();
+  if (!error)
+    identity.last_write =
+        std::filesystem::last_write_time(native, error).time_since_epoch().count();
   if (error) {
     platform::set_last_error(static_cast<uint32_t>(error.value()));
     throw_system_failure("GetFileAttributesExW");
@@ -89,7 +92,8 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
   options.share = platform::share_all;
-  options.disposition = open_always ? platform::FileDisposition::open_always : platform::FileDisposition::open_existing;
+  options.disposition = open_always ? platform::FileDisposition::open_always
+                                    : platform::FileDisposition::open_existing;
   options.random_access = true;
   if (!entry->handle.open(path, options)) throw_system_failure("CreateFileW");
   statistics::count_open();
@@ -108,8 +112,11 @@ void forget_cached_file(const std::u16string& path) {
   open_file_cache().erase(to_fs_path(path));
 }
 
-ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t length, bool open_always)
-    : file_(open_cached_file(path, open_always)), mutex_lock_(file_->mutex, std::defer_lock), length_(length) {
+ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t length,
+                                       bool open_always)
+    : file_(open_cached_file(path, open_always)),
+      mutex_lock_(file_->mutex, std::defer_lock),
+      length_(length) {
   if (file_->mutex_owner.load() == std::this_thread::get_id() || !mutex_lock_.try_lock()) {
     file_.reset();
     throw LockContention{};
@@ -172,7 +179,9 @@ void ExclusiveRangeLock::release() {
   file_.reset();
 }
 
-void set_lease_timeout_ms(uint32_t ms) { lease_wait_ms.exchange(std::min(ms, max_lease_timeout_ms)); }
+void set_lease_timeout_ms(uint32_t ms) {
+  lease_wait_ms.exchange(std::min(ms, max_lease_timeout_ms));
+}
 
 uint32_t lease_timeout_ms() { return lease_wait_ms.load(); }
 
@@ -195,7 +204,8 @@ void retry_on_lock_contention(const std::function<void()>& step) {
   const auto account_wait = [&] {
     data::ProviderActionCounters* counters = statistics::counters();
     if (counters != nullptr && first_contention != 0) {
-      counters->lock_wait_ms += static_cast<uint64_t>(statistics::steady_now_ns() - first_contention);
+      counters->lock_wait_ms +=
+          static_cast<uint64_t>(statistics::steady_now_ns() - first_contention);
     }
   };
   for (;;) {
@@ -204,7 +214,8 @@ void retry_on_lock_contention(const std::function<void()>& step) {
       account_wait();
       return;
     } catch (const LockContention& contention) {
-      if (first_contention == 0 && statistics::counters() != nullptr) first_contention = statistics::steady_now_ns();
+      if (first_contention == 0 && statistics::counters() != nullptr)
+        first_contention = statistics::steady_now_ns();
       const uint64_t now = steady_ms();
       if (now < deadline) {
         lease_backoff_sleep(static_cast<uint32_t>(std::min<uint64_t>(25, deadline - now)));
@@ -217,11 +228,13 @@ void retry_on_lock_contention(const std::function<void()>& step) {
   }
 }
 
-void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root, const std::u16string& target) {
+void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root,
+                             const std::u16string& target) {
   const uint64_t identity = target_lock_identity(root, target);
   if (leases.count(identity) != 0) return;
-  auto lease = std::make_unique<PacketLease>(lock_file_path(root), static_cast<uint32_t>(identity & 0xFFFFFFFFu),
-                                             static_cast<uint32_t>(identity >> 32), true, true, true);
+  auto lease = std::make_unique<PacketLease>(
+      lock_file_path(root), static_cast<uint32_t>(identity & 0xFFFFFFFFu),
+      static_cast<uint32_t>(identity >> 32), true, true, true);
   leases.emplace(identity, std::move(lease));
 }
 

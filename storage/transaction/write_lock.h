@@ -46,8 +46,8 @@ class PacketLease {
   bool held_ = false;
 };
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset, bool exclusive,
-                                               bool open_always);
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
+                                               bool exclusive, bool open_always);
 
 struct FileIdentity {
   uint64_t size = 0;
@@ -109,6 +109,7 @@ void lease_backoff_sleep(uint32_t ms);
 using TargetLeaseMap = std::map<uint64_t, std::unique_ptr<PacketLease>>;
 
 // Takes the target's exclusive lease on the root's lock file unless the map has it already.
-void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root, const std::u16string& target);
+void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root,
+                             const std::u16string& target);
 
 }  // namespace pelmora77::database

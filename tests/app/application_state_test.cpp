@@ -91,7 +91,7 @@ TEST(ApplicationState, FastRuntimeSwitches) {
   const std::vector<Case> cases = {
       {false, true, u"1", u"", true},   {true, true, u"0", u"", false},
       {false, false, u"1", u"", false},  // ignored without the API own session
-      {true, true, u"1", u"1", false},  // diagnostics win over both
+      {true, true, u"1", u"1", false},   // diagnostics win over both
       {true, false, u"", u"1", false},  {true, true, u"yes", u"", true},
       {true, false, u"", u"1 ", true},
   };
@@ -100,7 +100,8 @@ TEST(ApplicationState, FastRuntimeSwitches) {
     State state(registry);
     Environment environment = cases[i].api_session ? api : Environment{};
     if (!cases[i].fast.empty()) environment[u"PELMORA77_FAST_RUNTIME"] = cases[i].fast;
-    if (!cases[i].diagnostics.empty()) environment[u"PELMORA77_RUNTIME_DIAGNOSTICS"] = cases[i].diagnostics;
+    if (!cases[i].diagnostics.empty())
+      environment[u"PELMORA77_RUNTIME_DIAGNOSTICS"] = cases[i].diagnostics;
     apply_launch_options(state, api_options(), reader(environment));
     EXPECT_EQ(state.fast_runtime, cases[i].expected) << i;
   }

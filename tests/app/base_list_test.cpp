@@ -124,7 +124,8 @@ TEST(BaseList, FoldersOnDisk) {
   // The legacy platform folder needs all four program files.
   const std::filesystem::path bin = dir / "native" / "7.70.027" / "BIN";
   std::filesystem::create_directories(bin);
-  for (const char* name : {"BkEnd.dll", "RoZer32.dll", "UserDef.dll"}) test::write_file(bin / name, "x");
+  for (const char* name : {"BkEnd.dll", "RoZer32.dll", "UserDef.dll"})
+    test::write_file(bin / name, "x");
   EXPECT_FALSE(is_legacy_platform_folder(u16(bin)));
   const std::u16string fallback = locate_legacy_platform_folder(u"", root);
   EXPECT_EQ(fallback, u16(bin));

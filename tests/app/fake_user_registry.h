@@ -41,7 +41,8 @@ class FakeUserRegistry final : public IUserRegistry {
     if (delete_error != 0) return delete_error;
     return erase(key, name) ? 0 : 2;
   }
-  std::optional<std::vector<platform::RegistryTextValue>> list_texts(std::u16string_view key) override {
+  std::optional<std::vector<platform::RegistryTextValue>> list_texts(
+      std::u16string_view key) override {
     std::vector<platform::RegistryTextValue> found;
     bool key_exists = false;
     for (const auto& [id, value] : values) {
@@ -66,7 +67,8 @@ class FakeUserRegistry final : public IUserRegistry {
   using Map = std::map<std::pair<std::u16string, std::u16string>, Value>;
   Map::iterator find(std::u16string_view key, std::u16string_view name) {
     for (auto it = values.begin(); it != values.end(); ++it) {
-      if (equal_ignoring_case(it->first.first, key) && equal_ignoring_case(it->first.second, name)) {
+      if (equal_ignoring_case(it->first.first, key) &&
+          equal_ignoring_case(it->first.second, name)) {
         return it;
       }
     }

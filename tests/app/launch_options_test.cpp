@@ -50,7 +50,8 @@ TEST(LaunchOptions, AcceptedCommandLines) {
        [](const LaunchOptions& o) { EXPECT_EQ(o.renderer, 0); }},
       {{u"C:\\Отчёты\\Report.ERT"},
        [](const LaunchOptions& o) { EXPECT_EQ(o.external_report, u"C:\\Отчёты\\Report.ERT"); }},
-      {{u"--ert", u"a.txt"}, [](const LaunchOptions& o) { EXPECT_EQ(o.external_report, u"a.txt"); }},
+      {{u"--ert", u"a.txt"},
+       [](const LaunchOptions& o) { EXPECT_EQ(o.external_report, u"a.txt"); }},
       {{u"--bin", u""}, [](const LaunchOptions& o) { EXPECT_EQ(o.bin_folder, kExeFolder); }},
       {{u"--bin", u"--database"},
        [](const LaunchOptions& o) {
@@ -77,9 +78,15 @@ TEST(LaunchOptions, AcceptedCommandLines) {
 
 TEST(LaunchOptions, RefusedCommandLines) {
   const std::vector<std::vector<std::u16string>> refused = {
-      {u"--renderer", u"HTML5"}, {u"--renderer", u"opengl"}, {u"--renderer", u"win32 "},
-      {u"report.mxl"},           {u"--database"},            {u"--login"},
-      {u"--renderer"},           {u"--Exclusive"},           {u"plain"},
+      {u"--renderer", u"HTML5"},
+      {u"--renderer", u"opengl"},
+      {u"--renderer", u"win32 "},
+      {u"report.mxl"},
+      {u"--database"},
+      {u"--login"},
+      {u"--renderer"},
+      {u"--Exclusive"},
+      {u"plain"},
       {u"dir.ert\\file"},
   };
   for (const auto& args : refused) {

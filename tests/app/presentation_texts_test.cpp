@@ -19,12 +19,13 @@ TEST(MessageBoxModel, ButtonsDefaultsAndCancel) {
     int32_t default_id;
     int32_t cancel_id;
   };
-  const std::vector<Case> cases = {
-      {0x0, {1}, 1, 1},          {0x1, {1, 2}, 1, 2},        {0x2, {3, 4, 5}, 3, 3},
-      {0x3, {6, 7, 2}, 6, 2},    {0x4, {6, 7}, 6, 6},        {0x104, {6, 7}, 7, 7},
-      {0x203, {6, 7, 2}, 2, 2},  {0x5, {4, 2}, 4, 2},        {0x9, {1}, 1, 1},
-      {0x310, {1}, 1, 1},  // MB_ICONERROR changes nothing; a too-high default button is clamped
-  };
+  const std::vector<Case> cases =
+      {
+          {0x0, {1}, 1, 1},         {0x1, {1, 2}, 1, 2}, {0x2, {3, 4, 5}, 3, 3},
+          {0x3, {6, 7, 2}, 6, 2},   {0x4, {6, 7}, 6, 6}, {0x104, {6, 7}, 7, 7},
+          {0x203, {6, 7, 2}, 2, 2}, {0x5, {4, 2}, 4, 2}, {0x9, {1}, 1, 1},
+          {0x310, {1}, 1, 1},  // MB_ICONERROR changes nothing; a too-high default button is clamped
+      };
   const std::u16string caption = u"Информационная база";
   for (const Case& c : cases) {
     const auto model = build_message_box_model(u"Текст", &caption, c.flags);
@@ -57,9 +58,12 @@ TEST(InterfaceLanguage, TableLookup) {
 }
 
 TEST(InterfaceLanguage, WriteFailureTexts) {
-  const std::u16string storage = u"dbf-id:" u"2020202020" u"31323334";
-  EXPECT_EQ(write_failure_text(u"catalog-item-not-found;catalog=Номенклатура;storage=" + storage, u"",
-                               kUiLanguageRussian),
+  const std::u16string storage =
+      u"dbf-id:"
+      u"2020202020"
+      u"31323334";
+  EXPECT_EQ(write_failure_text(u"catalog-item-not-found;catalog=Номенклатура;storage=" + storage,
+                               u"", kUiLanguageRussian),
             u"Элемент справочника «Номенклатура» не найден. Внутренний ID: «1234».");
   EXPECT_EQ(write_failure_text(u"catalog-item-not-found", u"x;metadata=Товары", kUiLanguageEnglish),
             u"The item in catalog «Товары» was not found.");
@@ -69,7 +73,8 @@ TEST(InterfaceLanguage, WriteFailureTexts) {
   EXPECT_EQ(write_failure_text(u"catalog-item-not-found;storage=dbf-id:202020202031323301", u"",
                                kUiLanguageRussian),
             u"Элемент справочника не найден. Внутренний ID: «dbf-id:202020202031323301».");
-  EXPECT_EQ(write_failure_text(u"locked", u"", kUiLanguageEnglish), u"The operation failed (locked).");
+  EXPECT_EQ(write_failure_text(u"locked", u"", kUiLanguageEnglish),
+            u"The operation failed (locked).");
   EXPECT_EQ(write_failure_text(u"", u"", kUiLanguageEnglish), u"The operation failed.");
   EXPECT_EQ(write_failure_text(u"catalog-code-empty", u"", kUiLanguageRussian),
             u"Элемент справочника не записан: код не заполнен.");

@@ -20,7 +20,8 @@ TEST(RecordDefaults, SystemParameters) {
   EXPECT_EQ(p.date_year_digits, 4);
   EXPECT_TRUE(p.date_input_auto_advance);
   EXPECT_TRUE(p.formula_calculator);
-  EXPECT_FALSE(p.disable_grouping || p.lock_catalogs_and_constants || p.insert_document_row_after_active);
+  EXPECT_FALSE(p.disable_grouping || p.lock_catalogs_and_constants ||
+               p.insert_document_row_after_active);
   EXPECT_EQ(p.database_poll_seconds, 10);
   EXPECT_EQ(p.lock_wait_seconds, 15);
   EXPECT_EQ(p.default_object_open_mode, 0);
@@ -38,7 +39,8 @@ TEST(RecordDefaults, SystemParameters) {
   EXPECT_EQ(p.accounting_mode, 2);
   EXPECT_EQ(p.accounting_from_year, 0);
   EXPECT_EQ(p.accounting_from_quarter + p.accounting_from_month, 0);
-  EXPECT_FALSE(p.accounting_year_to_date || p.accounting_quarter_to_date || p.accounting_month_to_date);
+  EXPECT_FALSE(p.accounting_year_to_date || p.accounting_quarter_to_date ||
+               p.accounting_month_to_date);
   EXPECT_TRUE(is_empty_date(p.accounting_interval_begin));
   EXPECT_TRUE(is_empty_date(p.accounting_interval_end));
 }

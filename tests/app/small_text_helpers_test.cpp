@@ -30,9 +30,15 @@ TEST(MenuCommandNames, KindWords) {
     std::u16string word;
     std::u16string kind;
   } cases[] = {
-      {u"Справочник", u"catalog"}, {u"Справочники", u"catalog"}, {u"Документы", u"document"},
-      {u"Журнал", u"journal"},     {u"Отчеты", u"report"},       {u"Обработки", u"processing"},
-      {u"справочник", u""},        {u"Отчёт", u""},              {u"", u""},
+      {u"Справочник", u"catalog"},
+      {u"Справочники", u"catalog"},
+      {u"Документы", u"document"},
+      {u"Журнал", u"journal"},
+      {u"Отчеты", u"report"},
+      {u"Обработки", u"processing"},
+      {u"справочник", u""},
+      {u"Отчёт", u""},
+      {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(metadata_kind_for_word(c.word), c.kind);
 }
@@ -51,8 +57,8 @@ TEST(Int64Field, WrittenFieldsReadBack) {
 
 TEST(Int64Field, OnlyTheWritersFormIsAccepted) {
   // A non-number or an out-of-range number comes from a damaged file: an error state, not a throw.
-  for (std::u16string field : {u"007", u"+7", u" 7", u"7 ", u"-0", u"", u"x", u"--1", u"9223372036854775808",
-                               u"1e3", u"٣"}) {
+  for (std::u16string field : {u"007", u"+7", u" 7", u"7 ", u"-0", u"", u"x", u"--1",
+                               u"9223372036854775808", u"1e3", u"٣"}) {
     std::u16string text;
     write_counted_field(text, field);
     write_int64_field(text, 1);
@@ -91,10 +97,10 @@ TEST(SearchCandidates, OnlyWellFormedAndNew) {
     SearchCandidate candidate;
     bool added;
   } cases[] = {
-      {{0, u"Иванов", 0, u""}, true},  {{0, u"Иванов", 0, u""}, false}, {{0, u"", 0, u""}, false},
-      {{0, u"a", 1, u""}, false},      {{1, u"", 12, u""}, true},       {{1, u"", 0, u""}, false},
-      {{1, u"x", 12, u""}, false},     {{2, u"", 0, u"A-1"}, true},     {{2, u"", 0, u""}, false},
-      {{2, u"", 3, u"A-1"}, false},    {{3, u"a", 0, u""}, false},      {{1, u"", 12, u""}, false},
+      {{0, u"Иванов", 0, u""}, true}, {{0, u"Иванов", 0, u""}, false}, {{0, u"", 0, u""}, false},
+      {{0, u"a", 1, u""}, false},     {{1, u"", 12, u""}, true},       {{1, u"", 0, u""}, false},
+      {{1, u"x", 12, u""}, false},    {{2, u"", 0, u"A-1"}, true},     {{2, u"", 0, u""}, false},
+      {{2, u"", 3, u"A-1"}, false},   {{3, u"a", 0, u""}, false},      {{1, u"", 12, u""}, false},
   };
   size_t expected = 0;
   for (const auto& c : cases) {

@@ -14,7 +14,8 @@ namespace {
 
 TEST(StartupBackgroundTasks, PreloadAndGlobalModuleResultsAndExceptions) {
   auto preload = start_preload_task<int>([] { return 7; });
-  auto global = start_global_module_task<std::string>([]() -> std::string { throw std::runtime_error("module"); });
+  auto global = start_global_module_task<std::string>(
+      []() -> std::string { throw std::runtime_error("module"); });
   EXPECT_EQ(preload.get(), 7);
   EXPECT_THROW(global.get(), std::runtime_error);
 }
@@ -25,7 +26,8 @@ struct Gate {
   std::shared_future<void> opened{open.get_future().share()};
   DataSessionOpener opener(int32_t status) {
     auto waiting = opened;
-    return [waiting, status](const std::u16string& folder, const std::shared_ptr<const ApplicationModel>&) {
+    return [waiting, status](const std::u16string& folder,
+                             const std::shared_ptr<const ApplicationModel>&) {
       waiting.wait();
       BackgroundDataSessionResult result;
       result.status_code = status;
@@ -79,14 +81,16 @@ TEST(StartupBackgroundTasks, AbandonedWhileRunningStaysAbandoned) {
 TEST(StartupBackgroundTasks, NotifiedFinishAndThrowingOpener) {
   std::future<BackgroundDataSessionResult> slot;
   auto task = start_background_data_session_thread(
-      slot, u"C:\\B\\", nullptr, 0, [](const std::u16string&, const std::shared_ptr<const ApplicationModel>&)
-                                        -> BackgroundDataSessionResult { throw std::bad_alloc(); });
+      slot, u"C:\\B\\", nullptr, 0,
+      [](const std::u16string&, const std::shared_ptr<const ApplicationModel>&)
+          -> BackgroundDataSessionResult { throw std::bad_alloc(); });
   const BackgroundDataSessionResult result = slot.get();
   EXPECT_NE(result.status_code, 0) << "a throwing opener is a failed start, not a crash";
   wait_finished(*task);
 
   Gate gate;
-  auto notified = start_background_data_session_thread(slot, u"C:\\B\\", nullptr, 0, gate.opener(0));
+  auto notified =
+      start_background_data_session_thread(slot, u"C:\\B\\", nullptr, 0, gate.opener(0));
   notified->notification_target = true;
   gate.open.set_value();
   slot.get();

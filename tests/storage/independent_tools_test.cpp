@@ -46,7 +46,9 @@ TEST(IndependentDbfTest, ReadsTableWrittenByPythonDbf) {
         schema, reinterpret_cast<const uint8_t*>(bytes.data() + at), record_length));
   }
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].values[0].text, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96" "1");
+  EXPECT_EQ(rows[0].values[0].text,
+            "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96"
+            "1");
   EXPECT_EQ(rows[0].values[1].number, 12.5);
   EXPECT_EQ(rows[0].values[2].integer, 7);
   EXPECT_EQ(rows[0].values[3].text, "2024-01-31");
@@ -78,9 +80,8 @@ TEST(IndependentCdxTest, IndexDumpReadsOurCdx) {
   std::sort(expected.begin(), expected.end());
   test::write_cdx_fixture(dir.path(), "OURS.CDX", {test::tag_spec("CODE", "CODE", 10)},
                           {{"CODE", entries}});
-  const std::string command =
-      std::string(tool) + " --type=char '" + (dir / "OURS.CDX").string() + "' CODE > '" +
-      (dir / "dump.txt").string() + "' 2>&1";
+  const std::string command = std::string(tool) + " --type=char '" + (dir / "OURS.CDX").string() +
+                              "' CODE > '" + (dir / "dump.txt").string() + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(dir / "dump.txt");
   std::istringstream dump(test::read_file(dir / "dump.txt"));
   std::vector<std::pair<std::string, uint32_t>> seen;

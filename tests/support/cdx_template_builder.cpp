@@ -14,7 +14,8 @@ constexpr size_t kHeader = 1024;
 
 std::string tag_header(uint32_t root, uint16_t key_length, uint8_t options, uint32_t version,
                        bool descending, const std::string& key, const std::string& filter) {
-  if (key.size() + filter.size() > 512) throw std::invalid_argument("CDX test expressions too long");
+  if (key.size() + filter.size() > 512)
+    throw std::invalid_argument("CDX test expressions too long");
   std::string header(kHeader, '\0');
   put_cdx_u32(header, 0, root);
   for (int i = 0; i < 4; ++i) header[8 + i] = static_cast<char>(version >> (24 - 8 * i));

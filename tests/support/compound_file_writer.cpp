@@ -256,8 +256,9 @@ CompoundFileImage Builder::build() {
     put_le(bytes, at + 68, node.left, 4);
     put_le(bytes, at + 72, node.right, 4);
     put_le(bytes, at + 76, node.child, 4);
-    if (index == 0) std::copy(options_.root_clsid.begin(), options_.root_clsid.end(),
-                              bytes.begin() + static_cast<ptrdiff_t>(at + 80));
+    if (index == 0)
+      std::copy(options_.root_clsid.begin(), options_.root_clsid.end(),
+                bytes.begin() + static_cast<ptrdiff_t>(at + 80));
     put_le(bytes, at + 116, node.type == 1 ? 0 : node.start, 4);
     put_le(bytes, at + 120, node.size, 8);
     if (index > 0) image.entry_index[node.path] = index;
@@ -284,9 +285,15 @@ uint64_t CompoundFileImage::fat_entry_offset(uint32_t sector) const {
   return sector_offset(fat_sectors.at(sector / per)) + 4ull * (sector % per);
 }
 
-void CompoundFileImage::put_u16(uint64_t offset, uint16_t value) { put_le(bytes, offset, value, 2); }
-void CompoundFileImage::put_u32(uint64_t offset, uint32_t value) { put_le(bytes, offset, value, 4); }
-void CompoundFileImage::put_u64(uint64_t offset, uint64_t value) { put_le(bytes, offset, value, 8); }
+void CompoundFileImage::put_u16(uint64_t offset, uint16_t value) {
+  put_le(bytes, offset, value, 2);
+}
+void CompoundFileImage::put_u32(uint64_t offset, uint32_t value) {
+  put_le(bytes, offset, value, 4);
+}
+void CompoundFileImage::put_u64(uint64_t offset, uint64_t value) {
+  put_le(bytes, offset, value, 8);
+}
 
 void CompoundFileWriter::add_stream(const std::u16string& path, std::vector<uint8_t> data) {
   if (!streams_.count(path)) order_.push_back(path);

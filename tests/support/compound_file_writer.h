@@ -14,9 +14,9 @@
 namespace pelmora77::test {
 
 struct CompoundFileOptions {
-  uint16_t version = 3;               // 3 (512-byte sectors) or 4 (4096-byte sectors)
+  uint16_t version = 3;  // 3 (512-byte sectors) or 4 (4096-byte sectors)
   uint32_t mini_stream_cutoff = 4096;
-  uint32_t min_fat_sectors = 0;       // more FAT sectors than needed, to force DIFAT sectors
+  uint32_t min_fat_sectors = 0;  // more FAT sectors than needed, to force DIFAT sectors
   std::array<uint8_t, 16> root_clsid{};
 };
 

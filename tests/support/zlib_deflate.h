@@ -9,7 +9,8 @@
 namespace pelmora77::test {
 
 // strategy is zlib's (0 default, 4 Z_FIXED: fixed Huffman blocks only).
-std::vector<uint8_t> zlib_deflate_raw(const std::vector<uint8_t>& data, int level, int strategy = 0);
+std::vector<uint8_t> zlib_deflate_raw(const std::vector<uint8_t>& data, int level,
+                                      int strategy = 0);
 std::vector<uint8_t> zlib_inflate_raw(const std::vector<uint8_t>& data, size_t expected_size);
 
 }  // namespace pelmora77::test

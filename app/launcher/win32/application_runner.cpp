@@ -24,8 +24,10 @@ void enable_dpi_awareness() {
   using SetAwareFn = BOOL(WINAPI*)();
   const auto set_context = reinterpret_cast<SetContextFn>(
       reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-  if (set_context != nullptr && set_context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
-  const auto set_aware = reinterpret_cast<SetAwareFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (set_context != nullptr && set_context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))))
+    return;
+  const auto set_aware = reinterpret_cast<SetAwareFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
   if (set_aware != nullptr) set_aware();
 }
 
@@ -47,8 +49,9 @@ struct FolderIdentity {
 };
 
 bool folder_identity(const std::u16string& path, FolderIdentity& identity) {
-  HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(handle, &info) != FALSE;
@@ -80,7 +83,8 @@ std::u16string normalized_base_path(const std::u16string& path) {
 
 std::u16string folder_name(const std::u16string& path) {
   std::u16string trimmed = path;
-  while (!trimmed.empty() && (trimmed.back() == u'\\' || trimmed.back() == u'/')) trimmed.pop_back();
+  while (!trimmed.empty() && (trimmed.back() == u'\\' || trimmed.back() == u'/'))
+    trimmed.pop_back();
   return suggested_base_title(trimmed);
 }
 
@@ -103,7 +107,8 @@ bool route_card_keyboard(MSG& message, void* data) {
 
 RECT initial_window_rect(bool external_report_mode, bool& maximized) {
   (void)external_report_mode;
-  const SIZE size = adjust_window_rect_for_dpi(nullptr, 640, 480, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, true);
+  const SIZE size =
+      adjust_window_rect_for_dpi(nullptr, 640, 480, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, true);
   RECT saved{};
   if (restore_window_placement(L"launcher.database-selection", saved, maximized)) {
     if (!maximized) {
@@ -137,8 +142,10 @@ bool select_command_line_base(State& state, const std::u16string& database) {
   if (index == state.bases.size()) {
     state.bases.push_back({path, folder_name(path)});
     const std::wstring title = wide(state.bases.back().title);
-    const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
-    if (row >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(index));
+    const LRESULT row =
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
+    if (row >= 0)
+      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(index));
   }
   // Rows follow the entries' order, so the entry index is its row.
   SendMessageW(list, LB_SETCURSEL, index, 0);
@@ -164,11 +171,12 @@ int run_application(LaunchOptions options) {
   bool maximized = false;
   const RECT rect = initial_window_rect(state.external_report_mode, maximized);
   HWND window = presentation::create_window(
-      presentation::kMainWindow, L"dovoruzudi-launcher", 0, kLauncherClass, L"Pelmora: собственный runtime",
-      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-      nullptr, nullptr, nullptr, &state);
+      presentation::kMainWindow, L"dovoruzudi-launcher", 0, kLauncherClass,
+      L"Pelmora: собственный runtime", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect.left, rect.top,
+      rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, &state);
   if (window == nullptr) return kRefusedCommandLineExitCode;
-  if (state.external_report_mode) SetWindowTextW(window, L"Pelmora: база для внешнего отчёта или обработки");
+  if (state.external_report_mode)
+    SetWindowTextW(window, L"Pelmora: база для внешнего отчёта или обработки");
 
   if (options.database.empty()) {
     ShowWindow(window, maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);

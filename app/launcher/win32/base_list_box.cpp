@@ -94,8 +94,8 @@ void confirm_editor(HWND window, EditorContext& context) {
   std::wstring title = window_text(GetDlgItem(window, kTitleEditId));
   std::wstring path = window_text(GetDlgItem(window, kPathEditId));
   if (path.empty()) {
-    presentation::show_message_box(window, L"Укажите каталог информационной базы.", L"Информационная база",
-                                   MB_OK | MB_ICONWARNING);
+    presentation::show_message_box(window, L"Укажите каталог информационной базы.",
+                                   L"Информационная база", MB_OK | MB_ICONWARNING);
     return;
   }
   if (title.empty()) title = wide(suggested_base_title(u16(path)));
@@ -109,15 +109,16 @@ LRESULT CALLBACK editor_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* context = reinterpret_cast<EditorContext*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+      SetWindowLongPtrW(
+          window, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
       break;
     case WM_CREATE: {
       auto* ctx = reinterpret_cast<EditorContext*>(GetWindowLongPtrW(window, GWLP_USERDATA));
       auto make = [window](DWORD ex, const wchar_t* cls, const wchar_t* text, DWORD style, int id) {
-        return presentation::create_native_control(ex, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                                   window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                                   nullptr, nullptr);
+        return presentation::create_native_control(
+            ex, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
       };
       make(0, L"STATIC", L"Название:", SS_NOPREFIX, kTitleLabelId);
       HWND title = make(WS_EX_CLIENTEDGE, L"EDIT", wide(ctx->old_entry.title).c_str(),
@@ -140,15 +141,23 @@ LRESULT CALLBACK editor_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_COMMAND:
       switch (LOWORD(w)) {
-        case kBrowseId: browse_for_base_folder(window); return 0;
-        case kOkId:
-        case IDOK: confirm_editor(window, *context); return 0;
-        case kCancelId:
-        case IDCANCEL: close_editor(window); return 0;
-        case kPathEditId:
-          if (HIWORD(w) == EN_KILLFOCUS) suggest_base_title(GetDlgItem(window, kTitleEditId), reinterpret_cast<HWND>(l));
+        case kBrowseId:
+          browse_for_base_folder(window);
           return 0;
-        default: break;
+        case kOkId:
+        case IDOK:
+          confirm_editor(window, *context);
+          return 0;
+        case kCancelId:
+        case IDCANCEL:
+          close_editor(window);
+          return 0;
+        case kPathEditId:
+          if (HIWORD(w) == EN_KILLFOCUS)
+            suggest_base_title(GetDlgItem(window, kTitleEditId), reinterpret_cast<HWND>(l));
+          return 0;
+        default:
+          break;
       }
       break;
     case WM_CLOSE:
@@ -177,9 +186,10 @@ bool database_editor_dialog(HWND owner, const BaseEntry& old_entry, BaseEntry& n
   context.old_entry = old_entry;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
   const SIZE size = adjust_window_rect_for_dpi(owner, 520, 112, style, WS_EX_DLGMODALFRAME, false);
-  HWND window = presentation::create_window(presentation::kDialogWindow, L"database-editor", WS_EX_DLGMODALFRAME,
-                                            kEditorClass, L"Информационная база", style, CW_USEDEFAULT,
-                                            CW_USEDEFAULT, size.cx, size.cy, owner, nullptr, nullptr, &context);
+  HWND window = presentation::create_window(
+      presentation::kDialogWindow, L"database-editor", WS_EX_DLGMODALFRAME, kEditorClass,
+      L"Информационная база", style, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, owner, nullptr,
+      nullptr, &context);
   if (window == nullptr) return false;
   RECT client{};
   GetClientRect(window, &client);
@@ -197,16 +207,19 @@ void refill_base_list(State& state, const std::u16string& preferred_path) {
   if (list == nullptr) return;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   const std::u16string preferred =
-      preferred_path.empty() ? read_settings_text(user_registry(), u"LauncherLastDatabasePath") : preferred_path;
+      preferred_path.empty() ? read_settings_text(user_registry(), u"LauncherLastDatabasePath")
+                             : preferred_path;
   for (size_t i = 0; i < state.bases.size(); ++i) {
     const std::wstring title = wide(state.bases[i].title);
-    const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
-    if (row >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(i));
+    const LRESULT row =
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
+    if (row >= 0)
+      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(i));
   }
   const int32_t row = preferred_base_row(state.bases, preferred);
   if (row >= 0) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-  SendMessageW(static_cast<HWND>(state.launcher_window), WM_COMMAND, MAKEWPARAM(kBaseListId, LBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(list));
+  SendMessageW(static_cast<HWND>(state.launcher_window), WM_COMMAND,
+               MAKEWPARAM(kBaseListId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 void edit_base_entry(State& state, bool edit_selected) {
@@ -220,7 +233,8 @@ void edit_base_entry(State& state, bool edit_selected) {
   }
   BaseEntry new_entry;
   if (!database_editor_dialog(owner, old_entry, new_entry)) return;
-  const BaseSaveResult result = save_legacy_base_entry(user_registry(), has_old ? &old_entry : nullptr, new_entry);
+  const BaseSaveResult result =
+      save_legacy_base_entry(user_registry(), has_old ? &old_entry : nullptr, new_entry);
   if (result.outcome == BaseSaveOutcome::save_failed) {
     SetLastError(result.error);
     presentation::show_message_box(owner, format_last_error_text(L"Не удалось сохранить базу"),
@@ -228,8 +242,9 @@ void edit_base_entry(State& state, bool edit_selected) {
     return;
   }
   if (result.outcome == BaseSaveOutcome::saved_old_kept) {
-    presentation::show_message_box(owner, L"Новая запись сохранена, но старую запись списка удалить не удалось.",
-                                   L"Информационная база", MB_OK | MB_ICONWARNING);
+    presentation::show_message_box(
+        owner, L"Новая запись сохранена, но старую запись списка удалить не удалось.",
+        L"Информационная база", MB_OK | MB_ICONWARNING);
   }
   refill_base_list(state, new_entry.path);
 }

@@ -7,9 +7,12 @@ namespace {
 
 COLORREF text_colour_for(HWND control) {
   switch (control != nullptr ? GetDlgCtrlID(control) : 0) {
-    case kMutedTextControlId: return RGB(120, 126, 134);
-    case kAccentTextControlId: return RGB(37, 99, 235);
-    default: return kNormalTextColour;
+    case kMutedTextControlId:
+      return RGB(120, 126, 134);
+    case kAccentTextControlId:
+      return RGB(37, 99, 235);
+    default:
+      return kNormalTextColour;
   }
 }
 
@@ -24,7 +27,8 @@ HBRUSH white_background_brush() {
   return brush;
 }
 
-std::pair<LRESULT, bool> paint_control_background(UINT message, WPARAM device_context, LPARAM control) {
+std::pair<LRESULT, bool> paint_control_background(UINT message, WPARAM device_context,
+                                                  LPARAM control) {
   HDC dc = reinterpret_cast<HDC>(device_context);
   if (dc == nullptr) return {0, false};
   switch (message) {

@@ -18,6 +18,7 @@ HBRUSH white_background_brush();
 
 // {result, handled}: window procedures call it first and return the result when handled.
 // message is the window message, wparam the device context, lparam the control window.
-std::pair<LRESULT, bool> paint_control_background(UINT message, WPARAM device_context, LPARAM control);
+std::pair<LRESULT, bool> paint_control_background(UINT message, WPARAM device_context,
+                                                  LPARAM control);
 
 }  // namespace pelmora77

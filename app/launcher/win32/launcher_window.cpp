@@ -35,7 +35,9 @@ constexpr wchar_t kSettingsCaption[] = L"Pelmora: настройки";
 constexpr std::u16string_view kPreferencesKey = u"Software\\Pelmora77\\Preferences";
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-std::wstring localized(const std::u16string& text) { return wide(presentation::localized_ui_text(text)); }
+std::wstring localized(const std::u16string& text) {
+  return wide(presentation::localized_ui_text(text));
+}
 
 HWND launcher(const State& state) { return static_cast<HWND>(state.launcher_window); }
 
@@ -44,7 +46,8 @@ bool association_check_enabled() {
   return !value.has_value() || *value != 0;
 }
 
-void error_box(const State& state, const std::wstring& text, const wchar_t* caption = kSettingsCaption) {
+void error_box(const State& state, const std::wstring& text,
+               const wchar_t* caption = kSettingsCaption) {
   presentation::show_message_box(launcher(state), text, caption, MB_OK | MB_ICONERROR);
 }
 
@@ -66,20 +69,26 @@ HMENU build_menu(const State& state) {
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
 
   HMENU settings = CreatePopupMenu();
-  auto check = [](bool on) { return static_cast<UINT>(MF_STRING | (on ? MF_CHECKED : MF_UNCHECKED)); };
+  auto check = [](bool on) {
+    return static_cast<UINT>(MF_STRING | (on ? MF_CHECKED : MF_UNCHECKED));
+  };
   append_operating_mode_menu(settings);
   AppendMenuW(settings, check(state.check_src_md), kCheckSrcMdCommand,
               localized(u"Проверять соответствие Src и MD при открытии базы").c_str());
-  AppendMenuW(settings, check(state.extract_mxl_as_is), kExtractMxlCommand, L"Извлекать MXL без преобразования");
+  AppendMenuW(settings, check(state.extract_mxl_as_is), kExtractMxlCommand,
+              L"Извлекать MXL без преобразования");
   AppendMenuW(settings, MF_SEPARATOR, 0, nullptr);
   HMENU language = CreatePopupMenu();
   const int current_language = presentation::current_ui_language();
-  AppendMenuW(language, check(current_language == 0), kRussianCommand, localized(u"Русский").c_str());
-  AppendMenuW(language, check(current_language == 1), kEnglishCommand, localized(u"Английский").c_str());
+  AppendMenuW(language, check(current_language == 0), kRussianCommand,
+              localized(u"Русский").c_str());
+  AppendMenuW(language, check(current_language == 1), kEnglishCommand,
+              localized(u"Английский").c_str());
   AppendMenuW(settings, MF_POPUP, reinterpret_cast<UINT_PTR>(language), localized(u"Язык").c_str());
   if (!state.external_report_mode) {
     AppendMenuW(settings, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(settings, check(state.use_main_window), kUseMainWindowCommand, L"Использовать главное окно");
+    AppendMenuW(settings, check(state.use_main_window), kUseMainWindowCommand,
+                L"Использовать главное окно");
   }
   AppendMenuW(settings, check(association_check_enabled()), kCheckAssociationsCommand,
               L"Проверять регистрацию ERT и MXL");
@@ -98,10 +107,11 @@ struct ControlSpec {
 void create_controls(State& state) {
   const ControlSpec specs[] = {
       {kBaseLabelId, L"STATIC", L"Информационная база:", SS_NOPREFIX, 0},
-      {kBaseListId, L"LISTBOX", L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-       WS_EX_CLIENTEDGE},
+      {kBaseListId, L"LISTBOX", L"",
+       LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
       {kStartButtonId, L"BUTTON", L"Запустить...", BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-      {kFastRuntimeCheckId, L"BUTTON", L"Быстрый runtime (без диагностики)", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+      {kFastRuntimeCheckId, L"BUTTON", L"Быстрый runtime (без диагностики)",
+       BS_AUTOCHECKBOX | WS_TABSTOP, 0},
       {kDiagnosticCheckId, L"BUTTON", L"Диагностический контур", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
       {kExclusiveCheckId, L"BUTTON", L"Монопольный вход", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
       {kListLabelId, L"STATIC", L"Список баз", 0, 0},
@@ -109,7 +119,8 @@ void create_controls(State& state) {
       {kEditButtonId, L"BUTTON", L"Изменить...", BS_PUSHBUTTON | WS_TABSTOP, 0},
       {kDeleteButtonId, L"BUTTON", L"Удалить", BS_PUSHBUTTON | WS_TABSTOP, 0},
       {kSrcLabelId, L"STATIC", L"Исходники конфигурации", 0, 0},
-      {kForceMdCheckId, L"BUTTON", L"Принудительно запускать из 1Zu7.MD", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+      {kForceMdCheckId, L"BUTTON", L"Принудительно запускать из 1Zu7.MD",
+       BS_AUTOCHECKBOX | WS_TABSTOP, 0},
       {kCreateSrcButtonId, L"BUTTON", L"Создать Src из 1Zu7.MD", BS_PUSHBUTTON | WS_TABSTOP, 0},
       {kSrcStatusId, L"STATIC", L"", 0, 0},
       {kHintLineId, L"STATIC", L"", SS_PATHELLIPSIS | SS_NOPREFIX, 0},
@@ -117,9 +128,9 @@ void create_controls(State& state) {
   };
   HWND window = launcher(state);
   for (const ControlSpec& spec : specs) {
-    presentation::create_native_control(spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
-                                        0, 0, 0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                        nullptr, nullptr);
+    presentation::create_native_control(
+        spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style, 0, 0, 0, 0,
+        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), nullptr, nullptr);
   }
   LauncherControls& c = state.controls;
   c.base_list = GetDlgItem(window, kBaseListId);
@@ -152,7 +163,8 @@ void on_create(HWND window, const CREATESTRUCTW& create) {
   refill_base_list(state, std::u16string());
 }
 
-void toggle_setting_check(State& state, int id, std::u16string_view name, bool& field, const wchar_t* failure) {
+void toggle_setting_check(State& state, int id, std::u16string_view name, bool& field,
+                          const wchar_t* failure) {
   HWND box = GetDlgItem(launcher(state), id);
   const bool wanted = is_checked(box);
   if (!write_setting(name, wanted)) {
@@ -163,7 +175,8 @@ void toggle_setting_check(State& state, int id, std::u16string_view name, bool& 
   field = wanted;
 }
 
-void toggle_menu_setting(State& state, UINT id, std::u16string_view name, bool& field, const wchar_t* failure) {
+void toggle_menu_setting(State& state, UINT id, std::u16string_view name, bool& field,
+                         const wchar_t* failure) {
   if (!write_setting(name, !field)) {
     error_box(state, failure);
     return;
@@ -182,9 +195,11 @@ void change_interface_language(State& state, bool english) {
     set_menu_item_checked(menu, kEnglishCommand, english);
     DrawMenuBar(launcher(state));
   }
-  const std::u16string text = saved ? u"Язык интерфейса изменён. Новые окна и сообщения уже используют выбранный язык."
-                                    : u"Не удалось сохранить язык интерфейса.";
-  presentation::show_message_box(launcher(state), localized(text), localized(u"Pelmora: настройки").c_str(),
+  const std::u16string text =
+      saved ? u"Язык интерфейса изменён. Новые окна и сообщения уже используют выбранный язык."
+            : u"Не удалось сохранить язык интерфейса.";
+  presentation::show_message_box(launcher(state), localized(text),
+                                 localized(u"Pelmora: настройки").c_str(),
                                  MB_OK | (saved ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
@@ -195,7 +210,8 @@ void delete_selected_base(State& state) {
                                      L"Информационная база", MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
   }
-  const uint32_t error = delete_legacy_base_entry(user_registry(), state.bases[static_cast<size_t>(row)].path);
+  const uint32_t error =
+      delete_legacy_base_entry(user_registry(), state.bases[static_cast<size_t>(row)].path);
   if (error != 0) {
     SetLastError(error);
     error_box(state, format_last_error_text(L"Не удалось удалить базу"), L"Информационная база");
@@ -204,7 +220,8 @@ void delete_selected_base(State& state) {
 }
 
 void not_available(State& state, const wchar_t* what) {
-  presentation::show_message_box(launcher(state), std::wstring(what) + L" в этой версии программы ещё не работает.",
+  presentation::show_message_box(launcher(state),
+                                 std::wstring(what) + L" в этой версии программы ещё не работает.",
                                  L"Pelmora", MB_OK | MB_ICONINFORMATION);
 }
 
@@ -237,17 +254,21 @@ const std::map<UINT, CommandHandler>& command_table() {
          toggle_setting_check(state, kForceMdCheckId, u"ForceMdAuthority", state.force_md_authority,
                               L"Не удалось сохранить принудительный запуск из 1Zu7.MD.");
        }},
-      {kCreateSrcButtonId, [](State& state, WPARAM) { not_available(state, L"Создание Src из 1Zu7.MD"); }},
-      {kOpenReportCommand, [](State& state, WPARAM) { not_available(state, L"Открытие внешних отчётов"); }},
-      {kRegisterFilesCommand, [](State& state, WPARAM) { not_available(state, L"Регистрация ERT и MXL"); }},
+      {kCreateSrcButtonId,
+       [](State& state, WPARAM) { not_available(state, L"Создание Src из 1Zu7.MD"); }},
+      {kOpenReportCommand,
+       [](State& state, WPARAM) { not_available(state, L"Открытие внешних отчётов"); }},
+      {kRegisterFilesCommand,
+       [](State& state, WPARAM) { not_available(state, L"Регистрация ERT и MXL"); }},
       {kCheckAssociationsCommand,
        [](State& state, WPARAM) {
          const bool enabled = !association_check_enabled();
-         const uint32_t error =
-             user_registry().write_dword(kPreferencesKey, u"CheckFileAssociations", enabled ? 1 : 0);
+         const uint32_t error = user_registry().write_dword(
+             kPreferencesKey, u"CheckFileAssociations", enabled ? 1 : 0);
          if (error != 0) {
            SetLastError(error);
-           error_box(state, format_last_error_text(L"RegSetValueExW"), L"Настройки регистрации файлов");
+           error_box(state, format_last_error_text(L"RegSetValueExW"),
+                     L"Настройки регистрации файлов");
            return;
          }
          set_menu_item_checked(GetMenu(launcher(state)), kCheckAssociationsCommand, enabled);
@@ -271,7 +292,8 @@ const std::map<UINT, CommandHandler>& command_table() {
            return;
          }
          if (state.shell_window == nullptr) state.use_main_window = !state.use_main_window;
-         set_menu_item_checked(GetMenu(launcher(state)), kUseMainWindowCommand, state.use_main_window);
+         set_menu_item_checked(GetMenu(launcher(state)), kUseMainWindowCommand,
+                               state.use_main_window);
          DrawMenuBar(launcher(state));
        }},
       {kRussianCommand, [](State& state, WPARAM) { change_interface_language(state, false); }},
@@ -292,7 +314,8 @@ void on_destroy(State& state) {
 
 void on_dpi_changed(State& state, LPARAM l) {
   presentation::set_window_rect(launcher(state), *reinterpret_cast<const RECT*>(l));
-  presentation::apply_font_to_owned_tree(launcher(state), presentation::ui_font_for_window(launcher(state)));
+  presentation::apply_font_to_owned_tree(launcher(state),
+                                         presentation::ui_font_for_window(launcher(state)));
   layout_launcher(state);
   presentation::invalidate_owner_tree(launcher(state));
 }
@@ -312,7 +335,8 @@ bool set_menu_item_checked(HMENU menu, UINT id, bool checked) {
     info.fMask = MIIM_SUBMENU | MIIM_ID;
     if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
     if (info.wID == id && info.hSubMenu == nullptr) {
-      CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(menu, static_cast<UINT>(i),
+                    MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
       return true;
     }
     if (info.hSubMenu != nullptr && set_menu_item_checked(info.hSubMenu, id, checked)) return true;
@@ -320,8 +344,8 @@ bool set_menu_item_checked(HMENU menu, UINT id, bool checked) {
   return false;
 }
 
-SIZE adjust_window_rect_for_dpi(HWND window, int client_width, int client_height, DWORD style, DWORD ex_style,
-                                bool has_menu) {
+SIZE adjust_window_rect_for_dpi(HWND window, int client_width, int client_height, DWORD style,
+                                DWORD ex_style, bool has_menu) {
   UINT dpi = window != nullptr ? presentation::window_dpi(window) : 0;
   if (window == nullptr) {
     HDC screen = GetDC(nullptr);
@@ -332,8 +356,8 @@ SIZE adjust_window_rect_for_dpi(HWND window, int client_width, int client_height
   RECT rect{0, 0, std::max(1, MulDiv(client_width, static_cast<int>(dpi), 96)),
             std::max(1, MulDiv(client_height, static_cast<int>(dpi), 96))};
   using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const AdjustForDpiFn adjust = reinterpret_cast<AdjustForDpiFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  static const AdjustForDpiFn adjust = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
   if (adjust != nullptr) {
     adjust(&rect, style, has_menu ? TRUE : FALSE, ex_style, dpi);
   } else {
@@ -347,13 +371,16 @@ void layout_launcher(State& state) {
   RECT client{};
   GetClientRect(window, &client);
   const UINT dpi = presentation::window_dpi(window);
-  const LauncherLayout l = compute_launcher_layout(dpi, state.external_report_mode, client.right, client.bottom);
+  const LauncherLayout l =
+      compute_launcher_layout(dpi, state.external_report_mode, client.right, client.bottom);
   auto s = [dpi](int v) { return scale_for_dpi(v, dpi); };
-  const SIZE label = presentation::measure_text(window, presentation::ui_font_for_window(window),
-                                                L"Информационная база:", 10000, DT_SINGLELINE | DT_NOPREFIX);
+  const SIZE label =
+      presentation::measure_text(window, presentation::ui_font_for_window(window),
+                                 L"Информационная база:", 10000, DT_SINGLELINE | DT_NOPREFIX);
   const int label_width = label.cx + s(6);
   place(window, kBaseLabelId, l.margin, l.margin, label_width, l.row_height);
-  place(window, kHintLineId, l.margin + label_width, l.margin, client.right - 2 * l.margin - label_width, l.row_height);
+  place(window, kHintLineId, l.margin + label_width, l.margin,
+        client.right - 2 * l.margin - label_width, l.row_height);
   place(window, kBaseListId, l.margin, l.top, l.list_width, client.bottom - l.top - l.margin);
   const int x = l.right_x;
   const int w = l.column_width;

@@ -28,16 +28,19 @@ void append_operating_mode_menu(HMENU menu) {
     AppendMenuW(modes, flags, kFirstOperatingModeCommand + static_cast<UINT>(mode),
                 localized(operating_mode_display_name(mode)).c_str());
   }
-  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(modes), localized(u"Режим работы").c_str());
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(modes),
+              localized(u"Режим работы").c_str());
 }
 
 bool run_operating_mode_command(State& state, HWND window, UINT id) {
   if (id < kFirstOperatingModeCommand || id > kLastOperatingModeCommand) return false;
-  if (!write_operating_mode(user_registry(), static_cast<int>(id - kFirstOperatingModeCommand))) return true;
+  if (!write_operating_mode(user_registry(), static_cast<int>(id - kFirstOperatingModeCommand)))
+    return true;
   // The shell's workspace and the AI workspace follow the mode once they exist; the launcher
   // only shows the new choice.
   if (window != nullptr && window == static_cast<HWND>(state.launcher_window)) {
-    CheckMenuRadioItem(GetMenu(window), kFirstOperatingModeCommand, kLastOperatingModeCommand, id, MF_BYCOMMAND);
+    CheckMenuRadioItem(GetMenu(window), kFirstOperatingModeCommand, kLastOperatingModeCommand, id,
+                       MF_BYCOMMAND);
     DrawMenuBar(window);
   }
   return true;

@@ -2,12 +2,14 @@
 
 namespace pelmora77 {
 
-bool version_string_equals(const void* version_block, const std::wstring& name, const std::wstring& expected) {
+bool version_string_equals(const void* version_block, const std::wstring& name,
+                           const std::wstring& expected) {
   if (version_block == nullptr) return false;
   const std::wstring path = L"\\StringFileInfo\\041904B0\\" + name;
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(version_block, path.c_str(), &value, &length) || value == nullptr) return false;
+  if (!VerQueryValueW(version_block, path.c_str(), &value, &length) || value == nullptr)
+    return false;
   // The length counts characters and may include the terminator; the text ends at the first NUL.
   const auto* text = static_cast<const wchar_t*>(value);
   size_t size = 0;

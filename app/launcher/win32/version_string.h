@@ -10,6 +10,7 @@ namespace pelmora77 {
 
 // True when "\StringFileInfo\041904B0\<name>" of the block equals expected exactly (case
 // included); false for a missing block or value.
-bool version_string_equals(const void* version_block, const std::wstring& name, const std::wstring& expected);
+bool version_string_equals(const void* version_block, const std::wstring& name,
+                           const std::wstring& expected);
 
 }  // namespace pelmora77

@@ -16,7 +16,8 @@ bool restore_window_placement(const std::wstring& id, RECT& rect, bool& maximize
   const std::string narrow(text->begin(), text->end());
   long left = 0, top = 0, right = 0, bottom = 0;
   int max = 0;
-  if (std::sscanf(narrow.c_str(), "%ld,%ld,%ld,%ld,%d", &left, &top, &right, &bottom, &max) != 5) return false;
+  if (std::sscanf(narrow.c_str(), "%ld,%ld,%ld,%ld,%d", &left, &top, &right, &bottom, &max) != 5)
+    return false;
   if (left >= right || top >= bottom || right - left > 20000 || bottom - top > 20000) return false;
   RECT candidate{left, top, right, bottom};
   MONITORINFO info{};
@@ -39,8 +40,8 @@ void save_window_placement(HWND window, const std::wstring& id) {
   if (!GetWindowPlacement(window, &placement)) return;
   const RECT& r = placement.rcNormalPosition;
   char text[96];
-  std::snprintf(text, sizeof(text), "%ld,%ld,%ld,%ld,%d", static_cast<long>(r.left), static_cast<long>(r.top),
-                static_cast<long>(r.right), static_cast<long>(r.bottom),
+  std::snprintf(text, sizeof(text), "%ld,%ld,%ld,%ld,%d", static_cast<long>(r.left),
+                static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom),
                 placement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0);
   const std::string narrow(text);
   const std::u16string name = u"placement-" + std::u16string(id.begin(), id.end());

@@ -38,16 +38,21 @@ HostData* host_data(HWND window) {
 SIZE measure_box(HWND window, const MessageBoxModel& model) {
   const int margin = scale_for_window_dpi(window, 16);
   const int n = static_cast<int>(model.buttons.size());
-  const int row = n * scale_for_window_dpi(window, 78) + 2 * margin + (n - 1) * scale_for_window_dpi(window, 6);
-  const int width = std::min(scale_for_window_dpi(window, 520), std::max(scale_for_window_dpi(window, 300), row));
+  const int row =
+      n * scale_for_window_dpi(window, 78) + 2 * margin + (n - 1) * scale_for_window_dpi(window, 6);
+  const int width =
+      std::min(scale_for_window_dpi(window, 520), std::max(scale_for_window_dpi(window, 300), row));
   const SIZE text = measure_text(window, window_font(window), wide(model.text), width - 2 * margin,
                                  DT_NOPREFIX | DT_WORDBREAK);
-  const int height = 2 * margin + scale_for_window_dpi(window, 12) + scale_for_window_dpi(window, 28) +
+  const int height = 2 * margin + scale_for_window_dpi(window, 12) +
+                     scale_for_window_dpi(window, 28) +
                      std::max<int>(scale_for_window_dpi(window, 34), text.cy);
   return {width, height};
 }
 
-int to_96(HWND window, int pixels) { return MulDiv(pixels, 96, static_cast<int>(window_dpi(window))); }
+int to_96(HWND window, int pixels) {
+  return MulDiv(pixels, 96, static_cast<int>(window_dpi(window)));
+}
 
 void create_content(HWND window, const MessageBoxModel& model) {
   const SIZE size = measure_box(window, model);
@@ -66,10 +71,10 @@ void create_content(HWND window, const MessageBoxModel& model) {
     const bool is_default = button.id == model.default_id;
     const int left = size.cx - (n - i) * button_width - (n - i - 1) * gap - margin;
     const std::wstring label = wide(button.text);
-    HWND control = create_child_control(window, L"BUTTON", label.c_str(),
-                                        WS_TABSTOP | (is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                        kFirstButtonId + i, to_96(window, left), to_96(window, top),
-                                        78, 28);
+    HWND control =
+        create_child_control(window, L"BUTTON", label.c_str(),
+                             WS_TABSTOP | (is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                             kFirstButtonId + i, to_96(window, left), to_96(window, top), 78, 28);
     if (is_default && control != nullptr) SetFocus(control);
   }
   center_window_on_owner(window, GetWindow(window, GW_OWNER), size.cx, size.cy);
@@ -145,10 +150,11 @@ MessageBoxResult present_builtin_message(HWND owner, const MessageBoxModel& mode
   }
   HostData data{&model, &result};
   const std::wstring caption = wide(model.caption);
-  HWND host = CreateWindowExW(WS_EX_COMPOSITED | WS_EX_DLGMODALFRAME, kHostClass, caption.c_str(),
-                              WS_POPUPWINDOW | WS_CLIPCHILDREN | WS_DLGFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
-                              scale_for_window_dpi(owner, 450), scale_for_window_dpi(owner, 148), owner,
-                              nullptr, GetModuleHandleW(nullptr), &data);
+  HWND host =
+      CreateWindowExW(WS_EX_COMPOSITED | WS_EX_DLGMODALFRAME, kHostClass, caption.c_str(),
+                      WS_POPUPWINDOW | WS_CLIPCHILDREN | WS_DLGFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
+                      scale_for_window_dpi(owner, 450), scale_for_window_dpi(owner, 148), owner,
+                      nullptr, GetModuleHandleW(nullptr), &data);
   if (host == nullptr) {
     result.error = "presentation-host-create-failed";
     return result;
@@ -181,7 +187,8 @@ int show_message_box(HWND owner, const std::wstring& text, const wchar_t* captio
   const std::u16string text16(text.begin(), text.end());
   std::u16string caption16;
   if (caption != nullptr) caption16.assign(caption, caption + lstrlenW(caption));
-  const auto model = build_message_box_model(text16, caption != nullptr ? &caption16 : nullptr, flags);
+  const auto model =
+      build_message_box_model(text16, caption != nullptr ? &caption16 : nullptr, flags);
   if (!model) return 0;
   const MessageBoxResult result = present_builtin_message(owner, *model);
   return result.shown && result.error.empty() ? result.chosen : 0;

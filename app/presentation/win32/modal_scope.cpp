@@ -37,13 +37,17 @@ bool owns_foreground_window(HWND window) {
   HWND foreground = GetForegroundWindow();
   if (foreground == nullptr || window == nullptr) return false;
   if (foreground == window || IsChild(window, foreground)) return true;
-  for (HWND owner = GetWindow(foreground, GW_OWNER); owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+  for (HWND owner = GetWindow(foreground, GW_OWNER); owner != nullptr;
+       owner = GetWindow(owner, GW_OWNER)) {
     if (owner == window) return true;
   }
   return false;
 }
 
-bool usable(HWND window) { return window != nullptr && IsWindow(window) && IsWindowVisible(window) && IsWindowEnabled(window); }
+bool usable(HWND window) {
+  return window != nullptr && IsWindow(window) && IsWindowVisible(window) &&
+         IsWindowEnabled(window);
+}
 
 }  // namespace
 

@@ -34,7 +34,8 @@ void remove_child(HWND owner, HWND child) {
   }
 }
 
-LRESULT CALLBACK owner_subclass(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK owner_subclass(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                DWORD_PTR) {
   if (message == WM_PARENTNOTIFY && LOWORD(w) == WM_DESTROY) {
     remove_child(window, reinterpret_cast<HWND>(l));
   } else if (message == WM_NCDESTROY) {
@@ -88,8 +89,8 @@ bool font_installed(const wchar_t* face) {
 }
 
 HFONT make_font(int height, const wchar_t* face) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face);
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face);
 }
 
 // Fonts are created once per key and kept for the life of the process.
@@ -121,7 +122,8 @@ const wchar_t* interface_font_face() {
 
 bool register_owned_child(HWND owner, HWND child) {
   if (owner == nullptr || child == nullptr || !IsWindow(owner) || !IsWindow(child)) return false;
-  if (GetParent(child) != owner || (GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD) == 0) return false;
+  if (GetParent(child) != owner || (GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD) == 0)
+    return false;
   if (!on_own_thread(owner) || !on_own_thread(child)) return false;
   ChildList* list = child_list(owner);
   if (list == nullptr) {
@@ -139,7 +141,8 @@ bool register_owned_child(HWND owner, HWND child) {
   if (std::find(list->begin(), list->end(), child) != list->end()) return true;
   list->push_back(child);
   if ((GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY) != 0 &&
-      !SetWindowSubclass(child, child_subclass, kChildSubclass, reinterpret_cast<DWORD_PTR>(owner))) {
+      !SetWindowSubclass(child, child_subclass, kChildSubclass,
+                         reinterpret_cast<DWORD_PTR>(owner))) {
     list->pop_back();
     return false;
   }
@@ -190,12 +193,12 @@ void apply_font_to_owned_tree(HWND window, HFONT font) {
   }
 }
 
-HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wchar_t* text, DWORD style,
-                           int x, int y, int width, int height, HWND parent, HMENU id,
+HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wchar_t* text,
+                           DWORD style, int x, int y, int width, int height, HWND parent, HMENU id,
                            HINSTANCE instance, void* creation_parameter) {
   if (instance == nullptr) instance = GetModuleHandleW(nullptr);
-  HWND window = CreateWindowExW(ex_style, class_name, text != nullptr ? text : L"", style, x, y, width,
-                                height, parent, id, instance, creation_parameter);
+  HWND window = CreateWindowExW(ex_style, class_name, text != nullptr ? text : L"", style, x, y,
+                                width, height, parent, id, instance, creation_parameter);
   if (window == nullptr || (style & WS_CHILD) == 0) return window;
   if (!register_owned_child(parent, window)) {
     DestroyWindow(window);
@@ -208,13 +211,15 @@ HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wcha
 HWND create_child_control(HWND parent, const wchar_t* class_name, const wchar_t* text, DWORD style,
                           int id, int x, int y, int width, int height) {
   if (parent == nullptr || class_name == nullptr) return nullptr;
-  const DWORD ex_style = lstrcmpiW(class_name, L"EDIT") == 0 || lstrcmpW(class_name, WC_LISTVIEWW) == 0
-                             ? WS_EX_CLIENTEDGE
-                             : 0;
+  const DWORD ex_style =
+      lstrcmpiW(class_name, L"EDIT") == 0 || lstrcmpW(class_name, WC_LISTVIEWW) == 0
+          ? WS_EX_CLIENTEDGE
+          : 0;
   return create_native_control(ex_style, class_name, text, style | WS_CHILD | WS_VISIBLE,
                                scale_for_window_dpi(parent, x), scale_for_window_dpi(parent, y),
-                               scale_for_window_dpi(parent, width), scale_for_window_dpi(parent, height),
-                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+                               scale_for_window_dpi(parent, width),
+                               scale_for_window_dpi(parent, height), parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
 SIZE measure_text(HWND window, HFONT font, const std::wstring& text, int width, UINT format) {

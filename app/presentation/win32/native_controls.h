@@ -28,8 +28,8 @@ void apply_child_font(HWND window);
 // Gives the window and, recursively, its owned children the font.
 void apply_font_to_owned_tree(HWND window, HFONT font);
 
-HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wchar_t* text, DWORD style,
-                           int x, int y, int width, int height, HWND parent, HMENU id,
+HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wchar_t* text,
+                           DWORD style, int x, int y, int width, int height, HWND parent, HMENU id,
                            HINSTANCE instance, void* creation_parameter);
 
 // Coordinates in 96-DPI units, scaled to the parent's DPI.

@@ -23,9 +23,13 @@ struct BatchState {
 
 bool live(HWND window) { return window != nullptr && IsWindow(window); }
 
-BatchState* batch_state(HWND window) { return static_cast<BatchState*>(GetPropW(window, kBatchProperty)); }
+BatchState* batch_state(HWND window) {
+  return static_cast<BatchState*>(GetPropW(window, kBatchProperty));
+}
 
-void mark_pending(HWND inactive) { SetPropW(inactive, kPendingProperty, reinterpret_cast<HANDLE>(1)); }
+void mark_pending(HWND inactive) {
+  SetPropW(inactive, kPendingProperty, reinterpret_cast<HANDLE>(1));
+}
 
 // Marks the inactive window that holds the parent of this window; true when there is one.
 bool skipped_inside_inactive(HWND parent) {
@@ -58,7 +62,8 @@ void redraw_now(HWND window, bool immediate) {
   if (immediate) flags |= RDW_UPDATENOW;
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   // Without WS_CLIPCHILDREN for the call, the background under the children is repainted too.
-  if ((style & WS_CLIPCHILDREN) != 0) SetWindowLongPtrW(window, GWL_STYLE, style & ~WS_CLIPCHILDREN);
+  if ((style & WS_CLIPCHILDREN) != 0)
+    SetWindowLongPtrW(window, GWL_STYLE, style & ~WS_CLIPCHILDREN);
   RedrawWindow(window, nullptr, nullptr, flags);
   if ((style & WS_CLIPCHILDREN) != 0) SetWindowLongPtrW(window, GWL_STYLE, style);
 }
@@ -113,12 +118,16 @@ void request_owner_tree_redraw(HWND window, bool immediate) {
 
 void invalidate_owner_tree(HWND window) { request_owner_tree_redraw(window, true); }
 
-bool has_pending_work(HWND window) { return live(window) && GetPropW(window, kPendingProperty) != nullptr; }
+bool has_pending_work(HWND window) {
+  return live(window) && GetPropW(window, kPendingProperty) != nullptr;
+}
 
 void LeafRedrawSuspension::suspend(HWND window, bool enabled) {
   if (!enabled || !live(window)) return;
   if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) == 0) return;
-  if (GetPropW(window, kSystemRedrawProperty) != nullptr || GetPropW(window, kLeafOwnerProperty) != nullptr) return;
+  if (GetPropW(window, kSystemRedrawProperty) != nullptr ||
+      GetPropW(window, kLeafOwnerProperty) != nullptr)
+    return;
   if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) return;
   windows_.push_back(window);
   if (!SetPropW(window, kLeafOwnerProperty, this)) {
@@ -147,7 +156,9 @@ bool defer_window_positions(HWND parent, const std::vector<ChildVisibilityChange
     counted.emplace_back(child, visible);
   }
   if (counted.empty()) return false;
-  auto flags = [](bool visible) { return (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | kQuietFlags; };
+  auto flags = [](bool visible) {
+    return (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | kQuietFlags;
+  };
   HDWP batch = BeginDeferWindowPos(static_cast<int>(counted.size()));
   for (const auto& [child, visible] : counted) {
     if (batch == nullptr) break;
@@ -163,8 +174,8 @@ bool defer_window_positions(HWND parent, const std::vector<ChildVisibilityChange
 
 bool set_window_rect(HWND window, const RECT& rect) {
   if (!live(window) || rect.left >= rect.right || rect.top >= rect.bottom) return false;
-  return SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                      SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
+  return SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                      rect.bottom - rect.top, SWP_NOACTIVATE | SWP_NOZORDER) != FALSE;
 }
 
 bool move_window_if_changed(HWND window, int x, int y, int width, int height, UINT flags) {
@@ -172,12 +183,16 @@ bool move_window_if_changed(HWND window, int x, int y, int width, int height, UI
   if (skipped_inside_inactive(GetParent(window))) return true;
   const bool changes_more = (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) != 0;
   const bool quiet = (flags & SWP_NOACTIVATE) != 0 && (flags & SWP_NOZORDER) != 0;
-  if (!changes_more && quiet && same_rect(rect_in_parent(window), RECT{x, y, x + width, y + height})) return true;
+  if (!changes_more && quiet &&
+      same_rect(rect_in_parent(window), RECT{x, y, x + width, y + height}))
+    return true;
   return SetWindowPos(window, nullptr, x, y, width, height, flags) != FALSE;
 }
 
-void scale_owned_children(HWND window, int old_width, int old_height, int new_width, int new_height) {
-  if (!live(window) || old_width <= 0 || old_height <= 0 || new_width <= 0 || new_height <= 0) return;
+void scale_owned_children(HWND window, int old_width, int old_height, int new_width,
+                          int new_height) {
+  if (!live(window) || old_width <= 0 || old_height <= 0 || new_width <= 0 || new_height <= 0)
+    return;
   for (HWND child : owned_children(window)) {
     if (!live(child)) continue;
     RECT rect{};
@@ -189,13 +204,15 @@ void scale_owned_children(HWND window, int old_width, int old_height, int new_wi
     const int height = std::max(1, MulDiv(rect.bottom - rect.top, new_height, old_height));
     if (skipped_inside_inactive(GetParent(child))) continue;
     if (same_rect(rect_in_parent(child), RECT{left, top, left + width, top + height})) continue;
-    SetWindowPos(child, nullptr, left, top, width, height, SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(child, nullptr, left, top, width, height,
+                 SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOZORDER);
   }
 }
 
 bool show_window_quietly(HWND window, bool visible) {
   if (!live(window) || (IsWindowVisible(window) != FALSE) == visible) return false;
-  return SetWindowPos(window, nullptr, 0, 0, 0, 0, (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | kQuietFlags) != FALSE;
+  return SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                      (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | kQuietFlags) != FALSE;
 }
 
 BOOL track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* exclude) {

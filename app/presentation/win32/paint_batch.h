@@ -57,7 +57,8 @@ using ChildVisibilityChange = std::pair<HWND, bool>;
 bool defer_window_positions(HWND parent, const std::vector<ChildVisibilityChange>& changes);
 bool set_window_rect(HWND window, const RECT& rect);
 bool move_window_if_changed(HWND window, int x, int y, int width, int height, UINT flags);
-void scale_owned_children(HWND window, int old_width, int old_height, int new_width, int new_height);
+void scale_owned_children(HWND window, int old_width, int old_height, int new_width,
+                          int new_height);
 bool show_window_quietly(HWND window, bool visible);
 BOOL track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* exclude);
 

@@ -8,7 +8,9 @@ namespace {
 constexpr wchar_t kKindProperty[] = L"Pelmora77.Presentation.Kind";
 constexpr wchar_t kSemanticIdProperty[] = L"Pelmora77.Presentation.SemanticIdPresent";
 
-bool has_style(HWND window, LONG_PTR bits) { return (GetWindowLongPtrW(window, GWL_STYLE) & bits) != 0; }
+bool has_style(HWND window, LONG_PTR bits) {
+  return (GetWindowLongPtrW(window, GWL_STYLE) & bits) != 0;
+}
 
 // The nearest presentation window on the parent chain of a child; null outside every one.
 HWND navigation_target(HWND window) {
@@ -22,12 +24,13 @@ HWND navigation_target(HWND window) {
 
 }  // namespace
 
-HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style, const wchar_t* class_name,
-                   const wchar_t* title, DWORD style, int x, int y, int width, int height, HWND parent,
-                   HMENU menu, HINSTANCE instance, void* creation_parameter) {
+HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style,
+                   const wchar_t* class_name, const wchar_t* title, DWORD style, int x, int y,
+                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                   void* creation_parameter) {
   if (instance == nullptr) instance = GetModuleHandleW(nullptr);
-  HWND window = CreateWindowExW(ex_style, class_name, title, style, x, y, width, height, parent, menu,
-                                instance, creation_parameter);
+  HWND window = CreateWindowExW(ex_style, class_name, title, style, x, y, width, height, parent,
+                                menu, instance, creation_parameter);
   if (window == nullptr) return nullptr;
   if ((style & WS_CHILD) != 0) register_owned_child(parent, window);
   SetPropW(window, kKindProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(kind + 1)));
@@ -50,7 +53,8 @@ int run_message_loop(HWND root, bool dialog_navigation, MessagePreFilter pre_fil
         }
         continue;
       }
-      if (root != nullptr && IsWindow(root) && (message.hwnd == root || IsChild(root, message.hwnd)) &&
+      if (root != nullptr && IsWindow(root) &&
+          (message.hwnd == root || IsChild(root, message.hwnd)) &&
           IsDialogMessageW(root, &message)) {
         continue;
       }
@@ -82,9 +86,12 @@ HBRUSH interface_style_background_brush() {
   static const HBRUSH modern = CreateSolidBrush(RGB(248, 250, 253));
   static const HBRUSH integrated = CreateSolidBrush(RGB(246, 248, 252));
   switch (current_interface_style()) {
-    case 0: return classic;
-    case 1: return modern;
-    default: return integrated;
+    case 0:
+      return classic;
+    case 1:
+      return modern;
+    default:
+      return integrated;
   }
 }
 

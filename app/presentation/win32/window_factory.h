@@ -11,9 +11,10 @@ namespace pelmora77::presentation {
 
 enum WindowKind { kDialogWindow = 0, kMainWindow = 1, kContainerWindow = 2, kPopupWindow = 3 };
 
-HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style, const wchar_t* class_name,
-                   const wchar_t* title, DWORD style, int x, int y, int width, int height, HWND parent,
-                   HMENU menu, HINSTANCE instance, void* creation_parameter);
+HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style,
+                   const wchar_t* class_name, const wchar_t* title, DWORD style, int x, int y,
+                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                   void* creation_parameter);
 
 using MessagePreFilter = bool (*)(MSG& message, void* data);
 

@@ -13,7 +13,8 @@ namespace {
 
 std::wstring program_path() {
   std::wstring path;
-  for (const char* c = PELMORA_DOVORUZUDI_EXE; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : wchar_t(*c));
+  for (const char* c = PELMORA_DOVORUZUDI_EXE; *c != '\0'; ++c)
+    path.push_back(*c == '/' ? L'\\' : wchar_t(*c));
   // A Unix build path is reached through Wine's drive Z:.
   if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
   return path;
@@ -40,8 +41,8 @@ bool start(Process& process, const std::wstring& arguments) {
   std::wstring command = L"\"" + program_path() + L"\" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  process.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process.info) != FALSE;
+  process.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process.info) != FALSE;
   return process.started;
 }
 
@@ -56,7 +57,8 @@ BOOL CALLBACK collect_launcher(HWND window, LPARAM l) {
   GetWindowThreadProcessId(window, &owner);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  if (owner == d->process_id && lstrcmpW(name, L"Pelmora77DovoruzudiLauncher") == 0 && IsWindowVisible(window)) {
+  if (owner == d->process_id && lstrcmpW(name, L"Pelmora77DovoruzudiLauncher") == 0 &&
+      IsWindowVisible(window)) {
     d->found = window;
     return FALSE;
   }
@@ -77,7 +79,8 @@ HWND find_launcher(DWORD process_id, DWORD timeout) {
 std::wstring temp_base_folder() {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + L"pelmora-launcher-test-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring folder =
+      std::wstring(temp) + L"pelmora-launcher-test-" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(folder.c_str(), nullptr);
   CreateDirectoryW((folder + L"\\Src").c_str(), nullptr);
   return folder + L"\\";
@@ -158,7 +161,8 @@ TEST(LauncherProgram, ExitCodesOfRefusedStarts) {
     Process process;
     ASSERT_TRUE(start(process, c.arguments));
     // Wine reports exit codes modulo 256.
-    EXPECT_EQ(process.wait_exit_code(20000) & 0xFF, c.expected) << std::string(c.arguments, c.arguments + lstrlenW(c.arguments));
+    EXPECT_EQ(process.wait_exit_code(20000) & 0xFF, c.expected)
+        << std::string(c.arguments, c.arguments + lstrlenW(c.arguments));
   }
 }
 

@@ -14,12 +14,15 @@ namespace pelmora77 {
 namespace {
 
 TEST(ControlColours, AnswersByMessageAndControl) {
-  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
   ASSERT_NE(parent, nullptr);
   HWND muted = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMutedTextControlId)), nullptr, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMutedTextControlId)),
+                               nullptr, nullptr);
   HWND accent = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 10, 10, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAccentTextControlId)), nullptr, nullptr);
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAccentTextControlId)),
+                                nullptr, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   const WPARAM w = reinterpret_cast<WPARAM>(dc);
 
@@ -42,7 +45,8 @@ TEST(ControlColours, AnswersByMessageAndControl) {
       {WM_CTLCOLORSTATIC, parent, kNormalTextColour},
   };
   for (const auto& c : cases) {
-    auto [brush, handled] = paint_control_background(c.message, w, reinterpret_cast<LPARAM>(c.control));
+    auto [brush, handled] =
+        paint_control_background(c.message, w, reinterpret_cast<LPARAM>(c.control));
     EXPECT_TRUE(handled);
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), presentation::interface_style_background_brush());
     EXPECT_EQ(GetTextColor(dc), c.text);
@@ -56,20 +60,21 @@ TEST(ControlColours, AnswersByMessageAndControl) {
 TEST(RegistryKey, CreatesAndReportsFailures) {
   HKEY key = nullptr;
   std::wstring error;
-  ASSERT_TRUE(platform::create_registry_key(HKEY_CURRENT_USER, L"Software\\Pelmora77\\Test\\RegistryKey",
-                                            KEY_SET_VALUE, &key, error));
+  ASSERT_TRUE(platform::create_registry_key(
+      HKEY_CURRENT_USER, L"Software\\Pelmora77\\Test\\RegistryKey", KEY_SET_VALUE, &key, error));
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Pelmora77\\Test\\RegistryKey");
   key = nullptr;
-  EXPECT_FALSE(platform::create_registry_key(reinterpret_cast<HKEY>(static_cast<INT_PTR>(0x12345)), L"x",
-                                             KEY_SET_VALUE, &key, error));
+  EXPECT_FALSE(platform::create_registry_key(reinterpret_cast<HKEY>(static_cast<INT_PTR>(0x12345)),
+                                             L"x", KEY_SET_VALUE, &key, error));
   EXPECT_EQ(key, nullptr);
-  EXPECT_EQ(error.rfind(L"RegCreateKeyExW failed (6)", 0), 0u) << std::string(error.begin(), error.end());
+  EXPECT_EQ(error.rfind(L"RegCreateKeyExW failed (6)", 0), 0u)
+      << std::string(error.begin(), error.end());
 }
 
 // One node of a version resource: header, key, value and children, each part 32-bit aligned.
-std::string version_node(const std::wstring& key, const std::string& value, WORD value_length, WORD type,
-                         const std::string& children) {
+std::string version_node(const std::wstring& key, const std::string& value, WORD value_length,
+                         WORD type, const std::string& children) {
   std::string node(6, '\0');
   node.append(reinterpret_cast<const char*>(key.c_str()), (key.size() + 1) * sizeof(wchar_t));
   while (node.size() % 4 != 0) node.push_back('\0');
@@ -81,9 +86,12 @@ std::string version_node(const std::wstring& key, const std::string& value, WORD
   return node;
 }
 
-std::string version_block(const std::wstring& table, const std::wstring& name, const std::wstring& text) {
-  const std::string value(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
-  const std::string string_node = version_node(name, value, static_cast<WORD>(text.size() + 1), 1, "");
+std::string version_block(const std::wstring& table, const std::wstring& name,
+                          const std::wstring& text) {
+  const std::string value(reinterpret_cast<const char*>(text.c_str()),
+                          (text.size() + 1) * sizeof(wchar_t));
+  const std::string string_node =
+      version_node(name, value, static_cast<WORD>(text.size() + 1), 1, "");
   const std::string string_table = version_node(table, "", 0, 1, string_node);
   const std::string file_info = version_node(L"StringFileInfo", "", 0, 1, string_table);
   VS_FIXEDFILEINFO fixed{};

@@ -38,8 +38,9 @@ class PaintBatchTest : public ::testing::Test {
     cls.lpszClassName = L"PelmoraPaintBatchTest";
     cls.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassW(&cls);
-    top = CreateWindowExW(0, cls.lpszClassName, L"batch", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                          50, 50, 400, 300, nullptr, nullptr, cls.hInstance, nullptr);
+    top = CreateWindowExW(0, cls.lpszClassName, L"batch",
+                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 50, 50, 400, 300,
+                          nullptr, nullptr, cls.hInstance, nullptr);
     ASSERT_NE(top, nullptr);
     pump();
   }
@@ -49,8 +50,9 @@ class PaintBatchTest : public ::testing::Test {
     position_changes.clear();
   }
   HWND child(HWND parent, int x, int y, int width, int height, bool visible = true) {
-    return CreateWindowExW(0, L"PelmoraPaintBatchTest", L"", WS_CHILD | (visible ? WS_VISIBLE : 0), x, y, width,
-                           height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"PelmoraPaintBatchTest", L"", WS_CHILD | (visible ? WS_VISIBLE : 0),
+                           x, y, width, height, parent, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
   }
   static void pump() {
     MSG message{};
@@ -115,7 +117,8 @@ TEST_F(PaintBatchTest, LeafSuspensionsDoNotTakeEachOthersWindows) {
     EXPECT_EQ(GetPropW(shown, kOwner), static_cast<HANDLE>(&first));
     EXPECT_EQ(GetPropW(hidden, kOwner), nullptr) << "an invisible control is not suspended";
   }
-  EXPECT_EQ(GetPropW(shown, kOwner), static_cast<HANDLE>(&first)) << "the second suspension left it alone";
+  EXPECT_EQ(GetPropW(shown, kOwner), static_cast<HANDLE>(&first))
+      << "the second suspension left it alone";
   first.restore();
   EXPECT_EQ(GetPropW(shown, kOwner), nullptr);
 }
@@ -125,7 +128,8 @@ TEST_F(PaintBatchTest, MovesThatChangeNothingAreNotSent) {
   position_changes.clear();
   EXPECT_TRUE(move_window_if_changed(box, 10, 10, 100, 20, SWP_NOZORDER | SWP_NOACTIVATE));
   EXPECT_EQ(position_changes[box], 0);
-  EXPECT_TRUE(move_window_if_changed(box, 10, 10, 100, 20, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  EXPECT_TRUE(
+      move_window_if_changed(box, 10, 10, 100, 20, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW));
   EXPECT_EQ(position_changes[box], 1);
   EXPECT_FALSE(set_window_rect(box, RECT{10, 10, 10, 30}));
 }
@@ -133,7 +137,8 @@ TEST_F(PaintBatchTest, MovesThatChangeNothingAreNotSent) {
 TEST_F(PaintBatchTest, ScalingOwnedChildren) {
   RECT frame{0, 0, 400, 300};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(top, GWL_STYLE)), FALSE, 0);
-  SetWindowPos(top, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(top, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER);
   HWND box = child(top, 10, 10, 100, 20);
   ASSERT_TRUE(register_owned_child(top, box));
   scale_owned_children(top, 400, 300, 600, 450);

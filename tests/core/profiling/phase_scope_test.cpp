@@ -70,8 +70,7 @@ TEST_F(PhaseScopeTest, ProgressObserverAloneGetsHeartbeats) {
 TEST_F(PhaseScopeTest, PhaseObserverAloneGetsPhases) {
   install(true, false);
   { PhaseScope scope("value.bridge.project"); }
-  EXPECT_EQ(observers.calls,
-            (std::vector<std::string>{"begin value.bridge.project #7", "end #7"}));
+  EXPECT_EQ(observers.calls, (std::vector<std::string>{"begin value.bridge.project #7", "end #7"}));
 }
 
 TEST_F(PhaseScopeTest, StageNamesReachTheProgressObserver) {

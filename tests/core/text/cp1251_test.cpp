@@ -10,7 +10,8 @@ namespace {
 TEST(Cp1251, DecodesLettersAndTheUndefinedByte) {
   EXPECT_EQ(decode_cp1251(std::string_view("\xC0\xE0\xA8\xB8\x98")),
             (std::u16string{0x0410, 0x0430, 0x0401, 0x0451, 0xFFFD}));
-  EXPECT_EQ(decode_cp1251(std::string_view("Abc\x00\x7F", 5)), (std::u16string{u'A', u'b', u'c', 0, 0x7F}));
+  EXPECT_EQ(decode_cp1251(std::string_view("Abc\x00\x7F", 5)),
+            (std::u16string{u'A', u'b', u'c', 0, 0x7F}));
   EXPECT_EQ(decode_cp1251(std::string_view("\xDF\xFF")), u"Яя");
   EXPECT_EQ(decode_cp1251(std::string_view()), u"");
 }

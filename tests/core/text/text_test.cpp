@@ -24,9 +24,9 @@ TEST(TextConversion, BothUtf16ConvertersAgree) {
       {u"Справочник", "Справочник"},
       {u"\U0001F600", bytes({0xF0, 0x9F, 0x98, 0x80})},
       {u"\u20AC\uFFFF", bytes({0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF})},
-      {std::u16string{u'a', char16_t(0xD83D)}, ""},              // high surrogate at the end
-      {std::u16string{char16_t(0xD83D), u'a'}, ""},              // high surrogate before a letter
-      {std::u16string{u'a', char16_t(0xDE00), u'b'}, ""},        // lone low surrogate
+      {std::u16string{u'a', char16_t(0xD83D)}, ""},        // high surrogate at the end
+      {std::u16string{char16_t(0xD83D), u'a'}, ""},        // high surrogate before a letter
+      {std::u16string{u'a', char16_t(0xDE00), u'b'}, ""},  // lone low surrogate
       {std::u16string{char16_t(0xDBFF), char16_t(0xDFFF)}, bytes({0xF4, 0x8F, 0xBF, 0xBF})},
   };
   for (const auto& c : cases) {
@@ -165,9 +165,18 @@ TEST(Trimming, TrimWideTextNormalisesNumbers) {
     bool normalise;
     std::u16string expected;
   } cases[] = {
-      {u" 0042 ", true, u"42"},   {u"000", true, u"0"},      {u"0x42", true, u"0x42"},
-      {u" 0042 ", false, u" 0042 "}, {u"\t\r\n7\n", true, u"7"}, {u" 0 42 ", true, u"0 42"},
-      {u"   ", true, u""},        {u"\u00A0""01", true, u"\u00A0""01"},
+      {u" 0042 ", true, u"42"},
+      {u"000", true, u"0"},
+      {u"0x42", true, u"0x42"},
+      {u" 0042 ", false, u" 0042 "},
+      {u"\t\r\n7\n", true, u"7"},
+      {u" 0 42 ", true, u"0 42"},
+      {u"   ", true, u""},
+      {u"\u00A0"
+       "01",
+       true,
+       u"\u00A0"
+       "01"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trim_wide_text(c.input.data(), c.input.size(), c.normalise), c.expected);

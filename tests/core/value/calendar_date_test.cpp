@@ -39,13 +39,20 @@ TEST(CalendarDate, Validity) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {make_date(1900, 2, 29), false}, {make_date(2000, 2, 29), true},
-      {make_date(2024, 2, 29), true},  {make_date(2023, 2, 29), false},
-      {make_date(2024, 4, 31), false}, {make_date(2024, 12, 31), true},
-      {make_date(0, 1, 1), false},     {make_date(10000, 1, 1), false},
-      {make_date(2024, 0, 1), false},  {make_date(2024, 13, 1), false},
-      {make_date(2024, 1, 0), false},  {make_date(2024, 1, 1, 24), false},
-      {make_date(2024, 1, 1, 23, 60), false}, {make_date(2024, 1, 1, 23, 59, 60), false},
+      {make_date(1900, 2, 29), false},
+      {make_date(2000, 2, 29), true},
+      {make_date(2024, 2, 29), true},
+      {make_date(2023, 2, 29), false},
+      {make_date(2024, 4, 31), false},
+      {make_date(2024, 12, 31), true},
+      {make_date(0, 1, 1), false},
+      {make_date(10000, 1, 1), false},
+      {make_date(2024, 0, 1), false},
+      {make_date(2024, 13, 1), false},
+      {make_date(2024, 1, 0), false},
+      {make_date(2024, 1, 1, 24), false},
+      {make_date(2024, 1, 1, 23, 60), false},
+      {make_date(2024, 1, 1, 23, 59, 60), false},
       {make_date(9999, 12, 31, 23, 59, 59), true},
   };
   for (const Case& c : cases) {
@@ -68,8 +75,8 @@ TEST(CalendarDate, DayNumbers) {
   EXPECT_EQ(date_day_number(make_date(1970, 1, 1)), 719'162);
 
   int64_t difference = 0;
-  ASSERT_TRUE(date_difference_days(make_date(2024, 3, 1, 23), make_date(2024, 2, 28, 1),
-                                   difference));
+  ASSERT_TRUE(
+      date_difference_days(make_date(2024, 3, 1, 23), make_date(2024, 2, 28, 1), difference));
   EXPECT_EQ(difference, 2);
   ASSERT_TRUE(date_difference_days(make_date(2023, 1, 1), make_date(2024, 1, 1), difference));
   EXPECT_EQ(difference, -365);
@@ -109,8 +116,8 @@ TEST(CalendarDate, ShiftByDays) {
   };
   for (const Case& c : cases) {
     V7Date out = kUntouched;
-    EXPECT_EQ(add_days_to_date(c.from, c.days, out), c.ok) << format_date_time(c.from) << " "
-                                                           << c.days;
+    EXPECT_EQ(add_days_to_date(c.from, c.days, out), c.ok)
+        << format_date_time(c.from) << " " << c.days;
     EXPECT_EQ(format_date_time(out), format_date_time(c.ok ? c.expected : kUntouched));
   }
 }
@@ -248,9 +255,15 @@ TEST(CalendarDate, IsoForm) {
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {2024, 1, 5, u"2024-01-05"}, {1, 1, 1, u"0001-01-01"},  {9999, 12, 31, u"9999-12-31"},
-      {2024, 0, 5, u""},           {0, 1, 5, u""},            {2024, 1, 0, u""},
-      {10000, 1, 1, u""},          {2024, 1, 100, u""},       {2024, 100, 1, u""},
+      {2024, 1, 5, u"2024-01-05"},
+      {1, 1, 1, u"0001-01-01"},
+      {9999, 12, 31, u"9999-12-31"},
+      {2024, 0, 5, u""},
+      {0, 1, 5, u""},
+      {2024, 1, 0, u""},
+      {10000, 1, 1, u""},
+      {2024, 1, 100, u""},
+      {2024, 100, 1, u""},
       // No calendar test: the parts are only written out.
       {2024, 13, 99, u"2024-13-99"},
   };

@@ -57,12 +57,28 @@ TEST(Decimal, Parsing) {
     std::string formatted;  // empty: the text is rejected
   };
   const std::vector<Case> cases = {
-      {"+1", "1"},        {"-0", "0"},         {"-0.00", "0"},     {"007.50", "7.5"},
-      {"-12.340", "-12.34"}, {"0.05", "0.05"},  {"100", "100"},     {"1.", ""},
-      {".5", ""},         {" 1", ""},          {"1 ", ""},         {"1e3", ""},
-      {"+", ""},          {"-", ""},           {"", ""},           {"1,000", ""},
-      {"--1", ""},        {"1.2.3", ""},       {"-.5", ""},        {"+-1", ""},
-      {kNines4096, kNines4096},                {repeat('9', 4097), ""},
+      {"+1", "1"},
+      {"-0", "0"},
+      {"-0.00", "0"},
+      {"007.50", "7.5"},
+      {"-12.340", "-12.34"},
+      {"0.05", "0.05"},
+      {"100", "100"},
+      {"1.", ""},
+      {".5", ""},
+      {" 1", ""},
+      {"1 ", ""},
+      {"1e3", ""},
+      {"+", ""},
+      {"-", ""},
+      {"", ""},
+      {"1,000", ""},
+      {"--1", ""},
+      {"1.2.3", ""},
+      {"-.5", ""},
+      {"+-1", ""},
+      {kNines4096, kNines4096},
+      {repeat('9', 4097), ""},
       {"0." + repeat('0', 4094) + "1", "0." + repeat('0', 4094) + "1"},
       {kTinyText, ""},
       {"0." + repeat('0', 5000), ""},
@@ -84,12 +100,18 @@ TEST(Decimal, Formatting) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {raw(false, "1500", 3), "1.500"}, {raw(false, "0", 2), "0.00"},
-      {raw(true, "0", 0), "0"},         {raw(true, "000", 1), "0.0"},
-      {raw(false, "5", 3), "0.005"},    {raw(true, "00150", 2), "-1.50"},
-      {raw(false, "0042", 0), "42"},    {raw(true, "15", 2), "-0.15"},
-      {raw(false, "", 0), ""},          {raw(false, "1a", 0), ""},
-      {raw(false, "-1", 0), ""},        {raw(false, "1", 4097), ""},
+      {raw(false, "1500", 3), "1.500"},
+      {raw(false, "0", 2), "0.00"},
+      {raw(true, "0", 0), "0"},
+      {raw(true, "000", 1), "0.0"},
+      {raw(false, "5", 3), "0.005"},
+      {raw(true, "00150", 2), "-1.50"},
+      {raw(false, "0042", 0), "42"},
+      {raw(true, "15", 2), "-0.15"},
+      {raw(false, "", 0), ""},
+      {raw(false, "1a", 0), ""},
+      {raw(false, "-1", 0), ""},
+      {raw(false, "1", 4097), ""},
       {raw(false, repeat('1', 4097), 0), ""},
   };
   for (const Case& c : cases) {
@@ -173,16 +195,27 @@ TEST(Decimal, Comparison) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"-0.5", "0", -1},  {"1.10", "1.1", 0}, {"2", "10", -1},      {"-2", "-10", 1},
-      {"0.05", "0.5", -1}, {"100", "100.5", -1}, {"100.5", "100", 1}, {"0", "-0", 0},
-      {"0", "0.001", -1}, {"-0.001", "0", -1}, {"7", "-7", 1},       {"123.45", "123.45", 0},
+      {"-0.5", "0", -1},
+      {"1.10", "1.1", 0},
+      {"2", "10", -1},
+      {"-2", "-10", 1},
+      {"0.05", "0.5", -1},
+      {"100", "100.5", -1},
+      {"100.5", "100", 1},
+      {"0", "-0", 0},
+      {"0", "0.001", -1},
+      {"-0.001", "0", -1},
+      {"7", "-7", 1},
+      {"123.45", "123.45", 0},
       {"0.0012", "0.0011", 1},
       // Both sides differ only beyond what one scale can hold; they must not compare equal.
-      {"1", kTiny, 1},    {"-1", raw(true, "1", 4096), -1}, {kTiny, "1", -1},
+      {"1", kTiny, 1},
+      {"-1", raw(true, "1", 4096), -1},
+      {kTiny, "1", -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decimal_compare(c.a.value, c.b.value), c.expected) << c.a.label << " vs "
-                                                                  << c.b.label;
+    EXPECT_EQ(decimal_compare(c.a.value, c.b.value), c.expected)
+        << c.a.label << " vs " << c.b.label;
   }
   EXPECT_EQ(decimal_compare(raw(false, "1x", 0), dec("5")), 0);
   EXPECT_EQ(decimal_compare(raw(false, "0150", 2), raw(false, "15", 1)), 0);
@@ -197,11 +230,21 @@ std::string run(Op op, const Decimal& a, const Decimal& b) {
   int status = kDecimalFailed;
   const auto as_status = [](bool ok) { return ok ? kDecimalOk : kDecimalFailed; };
   switch (op) {
-    case Op::add: status = as_status(decimal_add(a, b, out)); break;
-    case Op::subtract: status = as_status(decimal_subtract(a, b, out)); break;
-    case Op::multiply: status = as_status(decimal_multiply(a, b, out)); break;
-    case Op::divide: status = decimal_divide(a, b, out); break;
-    case Op::remainder: status = decimal_remainder(a, b, out); break;
+    case Op::add:
+      status = as_status(decimal_add(a, b, out));
+      break;
+    case Op::subtract:
+      status = as_status(decimal_subtract(a, b, out));
+      break;
+    case Op::multiply:
+      status = as_status(decimal_multiply(a, b, out));
+      break;
+    case Op::divide:
+      status = decimal_divide(a, b, out);
+      break;
+    case Op::remainder:
+      status = decimal_remainder(a, b, out);
+      break;
   }
   if (status != kDecimalOk) {
     EXPECT_TRUE(same(out, untouched()));
@@ -348,9 +391,9 @@ TEST(Decimal, RoundingDecision) {
     bool up;
   };
   const std::vector<Case> cases = {
-      {"", kRoundHalfUp, false},    {"6", kRoundHalfDown, true},  {"4", kRoundHalfUp, false},
-      {"5", kRoundHalfUp, true},    {"5", kRoundHalfDown, false}, {"500", kRoundHalfDown, false},
-      {"5001", kRoundHalfDown, true}, {"49", kRoundHalfUp, false}, {"5", 7, false},
+      {"", kRoundHalfUp, false},      {"6", kRoundHalfDown, true},  {"4", kRoundHalfUp, false},
+      {"5", kRoundHalfUp, true},      {"5", kRoundHalfDown, false}, {"500", kRoundHalfDown, false},
+      {"5001", kRoundHalfDown, true}, {"49", kRoundHalfUp, false},  {"5", 7, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decimal_rounds_up(c.dropped.data(), c.dropped.size(), c.mode), c.up)

@@ -53,10 +53,18 @@ TEST(RuntimeValue, Constructors) {
     bool boolean;
   };
   const std::vector<Case> cases = {
-      {7, "1", 2, 0, true},          {7, "true", 2, 0, true},       {7, "T", 2, 0, true},
-      {7, "0", 2, 0, false},         {7, "false", 2, 0, false},     {7, "F", 2, 0, false},
-      {7, "TRUE", 3, 0, false},      {6, "-5", 1, -5, false},       {6, "+5", 3, 0, false},
-      {6, " 5", 3, 0, false},        {6, "5.0", 3, 0, false},       {6, "-", 3, 0, false},
+      {7, "1", 2, 0, true},
+      {7, "true", 2, 0, true},
+      {7, "T", 2, 0, true},
+      {7, "0", 2, 0, false},
+      {7, "false", 2, 0, false},
+      {7, "F", 2, 0, false},
+      {7, "TRUE", 3, 0, false},
+      {6, "-5", 1, -5, false},
+      {6, "+5", 3, 0, false},
+      {6, " 5", 3, 0, false},
+      {6, "5.0", 3, 0, false},
+      {6, "-", 3, 0, false},
       {6, "9223372036854775807", 1, std::numeric_limits<int64_t>::max(), false},
       {6, "9223372036854775808", 3, 0, false},
       {4, "12", 3, 0, false},
@@ -140,8 +148,8 @@ TEST(ScalarOrder, ClassesAndReferences) {
   ill.reference.object_kind = u"document";
   const std::vector<Case> cases = {
       {"empty before number", set_empty_v7_value(), scalar_of(kind::number, u"1"), true, -1},
-      {"number before string 0", scalar_of(kind::number, u"1"), scalar_of(kind::string, u"0"),
-       true, -1},
+      {"number before string 0", scalar_of(kind::number, u"1"), scalar_of(kind::string, u"0"), true,
+       -1},
       {"text before date", scalar_of(kind::text, u"z"),
        scalar_of(kind::date, u"2024-01-01 00:00:00"), true, -1},
       {"date before account", scalar_of(kind::date, u"2024-01-01 00:00:00"), account(u"41"), true,
@@ -150,8 +158,8 @@ TEST(ScalarOrder, ClassesAndReferences) {
       {"catalog after number", catalog_item(u"Goods", u"1"), scalar_of(kind::number, u"1"), true,
        1},
       {"catalogs by name", catalog_item(u"Goods", u"1"), other_catalog, true, 1},
-      {"same catalog by storage", catalog_item(u"Goods", u"1"), catalog_item(u"Goods", u"2"),
-       true, -1},
+      {"same catalog by storage", catalog_item(u"Goods", u"1"), catalog_item(u"Goods", u"2"), true,
+       -1},
       {"accounts normalised", account(u"41 0 1"), account(u"41 1"), true, 0},
       {"enumeration by value name", enumeration_value(u"E", u"B"), enumeration_value(u"E", u"A"),
        true, 1},
@@ -190,8 +198,7 @@ TEST(RuntimeValue, Equality) {
       {"same handle text", handle_a, handle_a, true, false},
       {"same element, other type detail", retained(catalog_item(u"Goods", u"1")),
        retained(detailed), true, true},
-      {"accounts normalised", retained(account(u"41 0 1")), retained(account(u"41 1")), true,
-       true},
+      {"accounts normalised", retained(account(u"41 0 1")), retained(account(u"41 1")), true, true},
       {"different elements", retained(catalog_item(u"Goods", u"1")),
        retained(catalog_item(u"Goods", u"2")), false, false},
       {"reference and its bare handle", retained(catalog_item(u"Goods", u"1")),
@@ -211,8 +218,7 @@ TEST(RuntimeValue, Equality) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(module::runtime_values_equal(c.a, c.b, true), c.equal) << c.name;
-    EXPECT_EQ(module::runtime_values_equal(c.a, c.b, false), c.equal_without_object_text)
-        << c.name;
+    EXPECT_EQ(module::runtime_values_equal(c.a, c.b, false), c.equal_without_object_text) << c.name;
   }
 }
 
@@ -278,7 +284,8 @@ TEST(RuntimeValue, DebugDescriptions) {
             "kind=4,value-kind=8,integer=0,boolean=0,context=pelmora77.reference.catalog.Goods,x,"
             "text=1,language-type=,typed=1,typed-kind=8,typed-reference=1,typed-scalar=,"
             "typed-decimal=,typed-meta=Goods,x,typed-storage=1,typed-empty=0");
-  const RuntimeValue arguments[] = {RuntimeValue::from_integer(-1), RuntimeValue::from_boolean(true)};
+  const RuntimeValue arguments[] = {RuntimeValue::from_integer(-1),
+                                    RuntimeValue::from_boolean(true)};
   EXPECT_EQ(module::describe_runtime_arguments(arguments, 2),
             "argc=2;arg0={kind=1,value-kind=6,integer=-1,boolean=0,context=,text=,language-type=,"
             "typed=0};arg1={kind=2,value-kind=7,integer=0,boolean=1,context=,text=,"
@@ -291,7 +298,9 @@ TEST(ValueUtf8, Conversions) {
   const char16_t lone_high[] = {u'a', 0xD83D};
   EXPECT_EQ(wide_to_utf8(lone_high, 2), "a\xEF\xBF\xBD");
   const char16_t lone_low[] = {0xDE00, u'b'};
-  EXPECT_EQ(wide_to_utf8(lone_low, 2), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(wide_to_utf8(lone_low, 2),
+            "\xEF\xBF\xBD"
+            "b");
   EXPECT_TRUE(wide_equals_utf8(u"Ёж", "Ёж"));
   EXPECT_FALSE(wide_equals_utf8(u"Ёж", "Ё"));
   EXPECT_FALSE(wide_equals_utf8(u"Ё", "Ёж"));

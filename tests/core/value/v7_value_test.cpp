@@ -30,16 +30,33 @@ using test::storage_reference;
 std::string utf8(const std::u16string& text) { return wide_to_utf8(text); }
 
 TEST(ValueKind, NamesAndReferenceKinds) {
-  const std::vector<std::string> tokens = {
-      "undefined",          "empty",               "scalar",
-      "string",             "date",                "number",
-      "boolean",            "catalog_reference",   "catalog_object",
-      "document_reference", "document_object",     "enumeration",
-      "account_reference",  "subconto_kind",       "accounting_totals",
-      "value_list",         "value_table",         "query",
-      "text",               "table_document",      "external_component",
-      "composite_reference", "accounting_operation", "accounting_posting",
-      "periodic_attribute", "table_section",       "account_chart"};
+  const std::vector<std::string> tokens = {"undefined",
+                                           "empty",
+                                           "scalar",
+                                           "string",
+                                           "date",
+                                           "number",
+                                           "boolean",
+                                           "catalog_reference",
+                                           "catalog_object",
+                                           "document_reference",
+                                           "document_object",
+                                           "enumeration",
+                                           "account_reference",
+                                           "subconto_kind",
+                                           "accounting_totals",
+                                           "value_list",
+                                           "value_table",
+                                           "query",
+                                           "text",
+                                           "table_document",
+                                           "external_component",
+                                           "composite_reference",
+                                           "accounting_operation",
+                                           "accounting_posting",
+                                           "periodic_attribute",
+                                           "table_section",
+                                           "account_chart"};
   for (int32_t k = 1; k <= 27; ++k) EXPECT_EQ(value_kind_name(k), tokens[k - 1]) << k;
   for (int32_t k : {0, 28, -1, 1000}) EXPECT_STREQ(value_kind_name(k), "unsupported") << k;
   std::vector<int32_t> references;
@@ -147,16 +164,20 @@ TEST(Reference, WellFormedness) {
       {"logical on an account", 13,
        with(storage_reference(u"account", u"Main", u"41"), [](Reference& r) { r.logical = u"x"; }),
        true},
-      {"mode 0 with storage", 8, with(catalog, [](Reference& r) {
-         r.identity_mode = 0;
-         r.empty = true;
-       }),
+      {"mode 0 with storage", 8,
+       with(catalog,
+            [](Reference& r) {
+              r.identity_mode = 0;
+              r.empty = true;
+            }),
        false},
-      {"mode 0 empty", 8, with(catalog, [](Reference& r) {
-         r.identity_mode = 0;
-         r.empty = true;
-         r.storage.clear();
-       }),
+      {"mode 0 empty", 8,
+       with(catalog,
+            [](Reference& r) {
+              r.identity_mode = 0;
+              r.empty = true;
+              r.storage.clear();
+            }),
        true},
       {"mode 1 empty", 8, with(catalog, [](Reference& r) { r.empty = true; }), false},
       {"mode 1 without storage", 8, with(catalog, [](Reference& r) { r.storage.clear(); }), false},
@@ -165,13 +186,14 @@ TEST(Reference, WellFormedness) {
       {"mode 2 numeric", 8, numeric, true},
       {"mode 2 numeric marked empty", 8, with(numeric, [](Reference& r) { r.empty = true; }),
        false},
-      {"mode 2 zero id empty", 8, with(numeric, [](Reference& r) {
-         r.numeric_id = 0;
-         r.empty = true;
-       }),
+      {"mode 2 zero id empty", 8,
+       with(numeric,
+            [](Reference& r) {
+              r.numeric_id = 0;
+              r.empty = true;
+            }),
        true},
-      {"mode 2 zero id not empty", 8, with(numeric, [](Reference& r) { r.numeric_id = 0; }),
-       false},
+      {"mode 2 zero id not empty", 8, with(numeric, [](Reference& r) { r.numeric_id = 0; }), false},
       {"mode 2 with storage", 8, with(numeric, [](Reference& r) { r.storage = u"1"; }), false},
       {"unknown mode", 8, with(catalog, [](Reference& r) { r.identity_mode = 3; }), false},
   };
@@ -190,10 +212,12 @@ TEST(Reference, AccountIdentityNormalisation) {
     std::u16string normalised;
   };
   const std::vector<Case> cases = {
-      {u"A 0 B", u"A B"},     {u"A B", u"A B"},       {u"  A\tB", u"A B"},
-      {u"A X B", u"A X B"},   {u"A 0", u"A 0"},       {u"A 0  ", u"A 0  "},
-      {u"  A", u"A"},         {u"", u""},             {u"A  0\t B", u"A B"},
-      {u" A 0 B C", u"A B C"}, {u" A 00 B", u" A 00 B"},
+      {u"A 0 B", u"A B"},       {u"A B", u"A B"},
+      {u"  A\tB", u"A B"},      {u"A X B", u"A X B"},
+      {u"A 0", u"A 0"},         {u"A 0  ", u"A 0  "},
+      {u"  A", u"A"},           {u"", u""},
+      {u"A  0\t B", u"A B"},    {u" A 0 B C", u"A B C"},
+      {u" A 00 B", u" A 00 B"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf8(normalized_storage_identity(account(c.storage).reference)), utf8(c.normalised))
@@ -263,7 +287,8 @@ TEST(Reference, EnumerationAndContextReferences) {
   EXPECT_EQ(item->identity_mode, identity_mode::storage);
   EXPECT_FALSE(item->empty);
   EXPECT_EQ(item->type_detail, u"d");
-  std::optional<Reference> blank = make_context_reference(10, u"document", u"Inv", u"", u"Inv", u"");
+  std::optional<Reference> blank =
+      make_context_reference(10, u"document", u"Inv", u"", u"Inv", u"");
   ASSERT_TRUE(blank);
   EXPECT_TRUE(blank->empty);
   EXPECT_EQ(blank->identity_mode, identity_mode::none);
@@ -314,11 +339,10 @@ TEST(V7Value, Equality) {
   V7Value flagged = scalar_of(kind::string, u"1");
   flagged.has_reference = true;
   const std::vector<Case> cases = {
-      {"string and number 5", scalar_of(kind::string, u"5"), scalar_of(kind::number, u"5"),
-       false},
+      {"string and number 5", scalar_of(kind::string, u"5"), scalar_of(kind::number, u"5"), false},
       {"two numbers 5", scalar_of(kind::number, u"5"), presented, true},
-      {"numbers by text, not value", scalar_of(kind::number, u"5.0"),
-       scalar_of(kind::number, u"5"), false},
+      {"numbers by text, not value", scalar_of(kind::number, u"5.0"), scalar_of(kind::number, u"5"),
+       false},
       {"objects without text", object_of(kind::value_list, u"a"), object_of(kind::value_list, u"b"),
        true},
       {"booleans", boolean_of(true), boolean_of(false), false},
@@ -374,8 +398,8 @@ TEST(V7Value, Ordering) {
       {"date and string through the day-first text", scalar_of(kind::date, u"2024-01-05 00:00:00"),
        scalar_of(kind::string, u"05.01.2024"), false, 0, true, 0},
       {"references never", catalog_item(u"G", u"1"), catalog_item(u"G", u"2"), false, 0, false, 0},
-      {"objects never", object_of(kind::value_list, u"a"), object_of(kind::value_list, u"b"),
-       false, 0, false, 0},
+      {"objects never", object_of(kind::value_list, u"a"), object_of(kind::value_list, u"b"), false,
+       0, false, 0},
   };
   for (const Case& c : cases) {
     int32_t order = 7;
@@ -478,9 +502,8 @@ TEST(V7Value, DateAndNumberAccessors) {
     std::u16string result;
   };
   const std::vector<RoundCase> rounds = {
-      {u"2.5", 0, u"3"},     {u"-2.5", 0, u"-3"},     {u"1.2345", 2, u"1.23"},
-      {u"1.005", 2, u"1.01"}, {u"1.50", 1, u"1.5"},   {u"1.5", 3, u"1.5"},
-      {u"1.4999", 3, u"1.5"},
+      {u"2.5", 0, u"3"},    {u"-2.5", 0, u"-3"}, {u"1.2345", 2, u"1.23"}, {u"1.005", 2, u"1.01"},
+      {u"1.50", 1, u"1.5"}, {u"1.5", 3, u"1.5"}, {u"1.4999", 3, u"1.5"},
   };
   for (const RoundCase& c : rounds) {
     V7Value source = scalar_of(kind::number, c.text);
@@ -503,7 +526,7 @@ TEST(V7Value, LiteralTexts) {
     std::u16string text;
     bool ok;
     int32_t kind;
-    std::u16string payload;       // text, number, date or "1"/"0"
+    std::u16string payload;  // text, number, date or "1"/"0"
     std::u16string presentation;
   };
   const std::vector<Case> cases = {
@@ -515,8 +538,7 @@ TEST(V7Value, LiteralTexts) {
       {2, u"١", false, 0, u"", u""},
       {3, u"", true, kind::date, u"0001-01-01 00:00:00", u""},
       {3, u"   ", true, kind::date, u"0001-01-01 00:00:00", u""},
-      {3, u"2024-01-05 10:11:12", true, kind::date, u"2024-01-05 10:11:12",
-       u"2024-01-05 10:11:12"},
+      {3, u"2024-01-05 10:11:12", true, kind::date, u"2024-01-05 10:11:12", u"2024-01-05 10:11:12"},
       {3, u"2024-01-05", false, 0, u"", u""},
       {3, u" 2024-01-05 10:11:12", false, 0, u"", u""},
       {3, u"2024-02-30 00:00:00", false, 0, u"", u""},
@@ -540,8 +562,8 @@ TEST(V7Value, LiteralTexts) {
     if (!c.ok) continue;
     EXPECT_EQ(parsed->kind, c.kind);
     EXPECT_EQ(utf8(v7value_text(*parsed)), utf8(c.payload));
-    EXPECT_EQ(parsed->presentation, (Presentation{c.presentation, c.presentation,
-                                                  c.presentation, true}));
+    EXPECT_EQ(parsed->presentation,
+              (Presentation{c.presentation, c.presentation, c.presentation, true}));
   }
 }
 
@@ -552,11 +574,11 @@ TEST(FieldsAndAttributes, LogicalFieldReferences) {
     bool consistent;
   };
   const std::vector<Case> cases = {
-      {{0, u"Price", 0, u""}, true},   {{0, u"", 0, u""}, false},
-      {{0, u"Price", 3, u""}, false},  {{1, u"", 13, u""}, true},
-      {{1, u"", 0, u""}, false},       {{1, u"", 2, u"x"}, false},
+      {{0, u"Price", 0, u""}, true},      {{0, u"", 0, u""}, false},
+      {{0, u"Price", 3, u""}, false},     {{1, u"", 13, u""}, true},
+      {{1, u"", 0, u""}, false},          {{1, u"", 2, u"x"}, false},
       {{2, u"", 0, u"Содержание"}, true}, {{2, u"x", 0, u"y"}, false},
-      {{3, u"", 0, u""}, false},       {{-1, u"", 0, u""}, false},
+      {{3, u"", 0, u""}, false},          {{-1, u"", 0, u""}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.ref.is_consistent(), c.consistent);
   EXPECT_TRUE(field::is_standard_field_13({1, u"", 13, u""}));
@@ -572,11 +594,16 @@ TEST(FieldsAndAttributes, NumericAttributeTypes) {
     bool numeric;
   };
   const std::vector<Case> cases = {
-      {u"N", u"", u"", true},          {u"Число", u"catalog", u"", true},
-      {u"number", u"", u"", true},     {u"U", u"", u"", true},
-      {u"Неопределенный", u"", u"", true}, {u"undefined", u"catalog", u"", false},
-      {u"u", u"", u"12", false},       {u"S", u"", u"", false},
-      {u"", u"", u"", false},          {u" n", u"", u"", false},
+      {u"N", u"", u"", true},
+      {u"Число", u"catalog", u"", true},
+      {u"number", u"", u"", true},
+      {u"U", u"", u"", true},
+      {u"Неопределенный", u"", u"", true},
+      {u"undefined", u"catalog", u"", false},
+      {u"u", u"", u"12", false},
+      {u"S", u"", u"", false},
+      {u"", u"", u"", false},
+      {u" n", u"", u"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_numeric_attribute_type(c.type, c.first, c.second), c.numeric) << utf8(c.type);

@@ -57,10 +57,10 @@ struct RoundTrip {
 std::vector<RoundTrip> every_kind() {
   V7Value subconto = test::reference_value(kind::subconto_kind,
                                            test::storage_reference(u"subconto", u"Goods", u"4"));
-  V7Value composite = test::reference_value(
-      kind::composite_reference, test::storage_reference(u"catalog", u"Goods", u"5"));
-  V7Value chart = test::reference_value(kind::account_chart,
-                                        test::storage_reference(u"chart", u"Main", u"6"));
+  V7Value composite = test::reference_value(kind::composite_reference,
+                                            test::storage_reference(u"catalog", u"Goods", u"5"));
+  V7Value chart =
+      test::reference_value(kind::account_chart, test::storage_reference(u"chart", u"Main", u"6"));
   V7Value presented = scalar_of(kind::string, u"строка");
   set_presentation_text(presented, u"shown");
   return {
@@ -71,12 +71,12 @@ std::vector<RoundTrip> every_kind() {
       {scalar_of(kind::date, u"2024-02-29 10:11:12"), 3, "2024-02-29 10:11:12", ""},
       {scalar_of(kind::number, u"12"), 1, "", "", 12},
       {boolean_of(true), 2, "", "", 0, true},
-      {catalog_item(u"Goods", u"dbf-id:01"), 4, "dbf-id:01", "pelmora77.reference.catalog.Goods",
-       0, false, false},
+      {catalog_item(u"Goods", u"dbf-id:01"), 4, "dbf-id:01", "pelmora77.reference.catalog.Goods", 0,
+       false, false},
       {applied_object(kind::catalog_object, catalog_item(u"Goods", u"dbf-id:01"), u"obj/1"), 4,
        "obj/1", "pelmora77.reference.catalog.Goods", 0, false, false},
-      {document_ref(u"dbf-id:02"), 4, "dbf-id:02", "pelmora77.reference.document.Invoice", 0,
-       false, false},
+      {document_ref(u"dbf-id:02"), 4, "dbf-id:02", "pelmora77.reference.document.Invoice", 0, false,
+       false},
       {applied_object(kind::document_object, document_ref(u"dbf-id:02"), u"obj/2"), 4, "obj/2",
        "pelmora77.reference.document.Invoice", 0, false, false},
       {enumeration_value(u"Colors", u"Red"), 4, "Red", "pelmora77.reference.enumeration.Colors", 0,
@@ -154,13 +154,18 @@ TEST(ValueBridge, RetainedScalarForms) {
       {scalar_of(kind::number, u"-5"), 1, -5, ""},
       {scalar_of(kind::number, u"12.50"), 3, 0, "12.50"},
       {scalar_of(kind::number, u"12.0"), 3, 0, "12.0"},
-      {scalar_of(kind::number, u"-9223372036854775808"), 1,
-       std::numeric_limits<int64_t>::min(), ""},
+      {scalar_of(kind::number, u"-9223372036854775808"), 1, std::numeric_limits<int64_t>::min(),
+       ""},
       {scalar_of(kind::number, u"9223372036854775808"), 3, 0, "9223372036854775808"},
       {scalar_of(kind::number, u"12345678901234567890"), 3, 0, "12345678901234567890"},
       {scalar_of(kind::string, u"12"), 3, 0, "12"},  // only numbers become integers
       {scalar_of(kind::date, u""), 3, 0, ""},
-      {scalar_of(kind::text, u"a\xD800" u"b"), 3, 0, "a\xEF\xBF\xBD" "b"},
+      {scalar_of(kind::text,
+                 u"a\xD800"
+                 u"b"),
+       3, 0,
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const Case& c : cases) {
     RuntimeValue r;
@@ -201,7 +206,8 @@ TEST(ValueBridge, ProjectionFailureCodes) {
       {"empty with identity",
        with(set_empty_v7_value(), [](V7Value& v) { v.object_identity = u"x"; }),
        "runtime-value-empty-payload-invalid"},
-      {"string with number", with(scalar_of(kind::string, u"x"), [](V7Value& v) { v.number = u"1"; }),
+      {"string with number",
+       with(scalar_of(kind::string, u"x"), [](V7Value& v) { v.number = u"1"; }),
        "runtime-value-scalar-payload-invalid"},
       {"string with a reference flag",
        with(scalar_of(kind::string, u"x"), [](V7Value& v) { v.has_reference = true; }),
@@ -251,10 +257,12 @@ TEST(ValueBridge, ProjectionFailureCodes) {
        "runtime-value-process-object-invalid"},
       {"process object with text", with(list, [](V7Value& v) { v.text = u"x"; }),
        "runtime-value-process-object-invalid"},
-      {"process object with a reference", with(list, [](V7Value& v) {
-         v.has_reference = true;
-         v.reference = test::storage_reference(u"catalog", u"Goods", u"1");
-       }),
+      {"process object with a reference",
+       with(list,
+            [](V7Value& v) {
+              v.has_reference = true;
+              v.reference = test::storage_reference(u"catalog", u"Goods", u"1");
+            }),
        "runtime-value-process-object-invalid"},
       {"periodic attribute without identity", object_of(kind::periodic_attribute, u""),
        "runtime-value-periodic-attribute-invalid"},
@@ -273,7 +281,8 @@ TEST(ValueBridge, ProjectionFailureCodes) {
     EXPECT_EQ(out.integer, 99);  // untouched
     bool matched = true;
     error.clear();
-    EXPECT_FALSE(verify_v7_projection(c.value, ProjectionCheck{matched, out, c.value.kind}, &error));
+    EXPECT_FALSE(
+        verify_v7_projection(c.value, ProjectionCheck{matched, out, c.value.kind}, &error));
     EXPECT_EQ(error, c.code);
   }
   std::string error;
@@ -349,8 +358,8 @@ TEST(ValueBridge, RestoreWithoutPayload) {
       continue;
     }
     EXPECT_EQ(out.kind, c.kind);
-    const std::u16string payload = c.kind == kind::value_list ? out.object_identity
-                                                               : out.scalar_text();
+    const std::u16string payload =
+        c.kind == kind::value_list ? out.object_identity : out.scalar_text();
     EXPECT_EQ(payload, c.payload);
   }
   std::string error;

@@ -82,9 +82,8 @@ TEST(CompoundTools, OlefileInStrictModeReadsWhatTheWriterWrites) {
     const auto fixture = make_fixture(version);
     test::write_file(dir / "file.cfb", test::to_string(fixture.bytes));
     std::string listing;
-    ASSERT_TRUE(run_capture(python + " " + quoted(dir / "list.py") + " " +
-                                quoted(dir / "file.cfb") + " 2>&1",
-                            listing))
+    ASSERT_TRUE(run_capture(
+        python + " " + quoted(dir / "list.py") + " " + quoted(dir / "file.cfb") + " 2>&1", listing))
         << listing;
     for (const auto& [path, data] : fixture.streams) {
       const std::string line = platform::utf16_to_utf8(path) + "\t" + hex(data) + "\n";
@@ -122,8 +121,8 @@ TEST(CompoundTools, ParserReadsFilesMadeByGsf) {
   test::write_file(dir / "in" / "Sub" / "Big", big);
   test::write_file(dir / "in" / "Sub" / "Empty", "");
   std::string ignored;
-  ASSERT_TRUE(run_capture("cd " + quoted(dir.path()) + " && gsf createole out.ole in 2>&1",
-                          ignored));
+  ASSERT_TRUE(
+      run_capture("cd " + quoted(dir.path()) + " && gsf createole out.ole in 2>&1", ignored));
   const std::string file = test::read_file(dir / "out.ole");
   const auto result = parse(test::to_bytes(file));
   ASSERT_TRUE(result.ok) << result.code;

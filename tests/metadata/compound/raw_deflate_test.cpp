@@ -95,8 +95,8 @@ TEST(RawDeflate, InflatesMebibyteMadeByPython) {
       "    c = zlib.compressobj(level, zlib.DEFLATED, -15)\n"
       "    open(sys.argv[1] + '/level%d' % level, 'wb').write(c.compress(data) + c.flush())\n";
   test::write_file(dir / "make.py", script);
-  const std::string command = python + " '" + (dir / "make.py").string() + "' '" +
-                              dir.path().string() + "'";
+  const std::string command =
+      python + " '" + (dir / "make.py").string() + "' '" + dir.path().string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const auto input = test::read_file(dir / "input");
   for (int level : {1, 6, 9}) {
@@ -179,7 +179,9 @@ TEST(RawDeflate, ReportsEveryDefectWithItsText) {
       {"cut in the middle", cut, 1 << 20, "raw deflate truncated"},
       {"output bound zero", test::deflate_stored({}), 0, "raw deflate input bound"},
       {"reserved block", {0x07}, 100, "raw deflate reserved block"},
-      {"stored complement wrong", {0x01, 0x01, 0x00, 0x00, 0x00, 0x41}, 100,
+      {"stored complement wrong",
+       {0x01, 0x01, 0x00, 0x00, 0x00, 0x41},
+       100,
        "raw deflate stored block invalid"},
       {"stored past the bound", test::deflate_stored(std::vector<uint8_t>(11, 1)), 10,
        "raw deflate stored block invalid"},

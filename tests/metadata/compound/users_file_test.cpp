@@ -13,9 +13,9 @@ using test::UserFixture;
 
 // Digests computed independently: python3 -c "import hashlib;
 //   print(hashlib.md5('ПАРОЛЬЁ'.encode('cp1251')).hexdigest().upper())"
-constexpr const char* kSecretDigest = "44C7BE48226EBAD5DCA8216674CAD62B";     // "SECRET"
-constexpr const char* kCyrillicDigest = "F0B028F8CEA092EC5EB8741BF0FC76C3";   // "ПАРОЛЬЁ"
-constexpr const char* kTenLettersDigest = "E86410FA2D6E2634FD8AC5F4B3AFE7F3"; // "ABCDEFGHIJ"
+constexpr const char* kSecretDigest = "44C7BE48226EBAD5DCA8216674CAD62B";      // "SECRET"
+constexpr const char* kCyrillicDigest = "F0B028F8CEA092EC5EB8741BF0FC76C3";    // "ПАРОЛЬЁ"
+constexpr const char* kTenLettersDigest = "E86410FA2D6E2634FD8AC5F4B3AFE7F3";  // "ABCDEFGHIJ"
 
 UserFixture user(std::string name, std::string password_field) {
   UserFixture fixture;
@@ -67,7 +67,7 @@ TEST(UsersFile, ListsUsersSortedAndVerifiesPasswords) {
   EXPECT_TRUE(verify_user_password(list.users[1], u"abcdefghij"));
   EXPECT_TRUE(verify_user_password(list.users[1], u"ABCDEFGHIJKL"));  // only ten count
   EXPECT_FALSE(verify_user_password(list.users[1], u"ABCDEFGHI"));
-  EXPECT_TRUE(verify_user_password(list.users[2], u"secret"));       // stored in lower case
+  EXPECT_TRUE(verify_user_password(list.users[2], u"secret"));  // stored in lower case
   EXPECT_FALSE(verify_user_password(list.users[2], u"secreT1"));
   EXPECT_FALSE(verify_user_password(list.users[2], u""));
   EXPECT_TRUE(verify_user_password(list.users[3], u"пароль\u0451"));  // ё like Ё
@@ -77,9 +77,9 @@ TEST(UsersFile, ListsUsersSortedAndVerifiesPasswords) {
 
 TEST(UsersFile, OnlyWellFormedPasswordFieldsEverVerify) {
   UserRecord record;
-  for (const std::string& field : {std::string(""), std::string(kSecretDigest).substr(0, 31),
-                                  std::string(kSecretDigest) + "0",
-                                  std::string("44C7BE48226EBAD5DCA8216674CAD62G"), std::string("001")}) {
+  for (const std::string& field :
+       {std::string(""), std::string(kSecretDigest).substr(0, 31), std::string(kSecretDigest) + "0",
+        std::string("44C7BE48226EBAD5DCA8216674CAD62G"), std::string("001")}) {
     record.password_field = field;
     EXPECT_FALSE(verify_user_password(record, u"secret")) << field;
     EXPECT_FALSE(verify_user_password(record, u"")) << field;
@@ -112,7 +112,8 @@ TEST(UsersFile, DamagedListsFailWithTheirText) {
   difat.min_fat_sectors = 120;
   test::CompoundFileWriter with_difat(difat);
   with_difat.add_stream(u"Container.Contents", std::string("{\"Container.Contents\"}"));
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, with_difat))), "CFB DIFAT extension unsupported");
+  EXPECT_EQ(error_of(read_users_file(write_list(dir, with_difat))),
+            "CFB DIFAT extension unsupported");
 
   test::CompoundFileWriter other_case;
   other_case.add_stream(u"container.contents", std::string("{\"Container.Contents\"}"));
@@ -128,10 +129,11 @@ TEST(UsersFile, DamagedListsFailWithTheirText) {
   auto page = test::user_page_bytes(user("c", kSecretDigest));
   page.push_back(0);
   tail.add_stream(u"Page.1", page);
-  tail.add_stream(u"Container.Contents", std::string("{\"Container.Contents\",{\"U\",\"Page.1\",\"c\",\"\"}}"));
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, tail))),
-            "user page Page.1 at offset " + std::to_string(page.size() - 1) +
-                ": unsupported user record tail");
+  tail.add_stream(u"Container.Contents",
+                  std::string("{\"Container.Contents\",{\"U\",\"Page.1\",\"c\",\"\"}}"));
+  EXPECT_EQ(error_of(read_users_file(write_list(dir, tail))), "user page Page.1 at offset " +
+                                                                  std::to_string(page.size() - 1) +
+                                                                  ": unsupported user record tail");
 
   auto incomplete = user("d", kSecretDigest);
   incomplete.rights_name.clear();

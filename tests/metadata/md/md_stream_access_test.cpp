@@ -52,17 +52,19 @@ TEST(MdStreamAccess, FixtureConfigurationOpensAndItsStreamsReadBack) {
   EXPECT_EQ(decode_cp1251(payload), u"{\"MainDataContDef\",\"Метаданные\"}");
   EXPECT_EQ(inflate_stream_payload(require_stream(index, u"\\Metadata\\GlobalModule"), u"m"),
             bytes_of(module));
-  const auto entries = parse_container_contents(
-      require_stream(index, u"UserDef/Page.1/Container.Contents"), u"c");
+  const auto entries =
+      parse_container_contents(require_stream(index, u"UserDef/Page.1/Container.Contents"), u"c");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].type, u"WorkBookContent");
   EXPECT_EQ(entries[0].name, u"Page.1");
   EXPECT_EQ(entries[0].third, u"Лист");
   EXPECT_EQ(entries[0].fourth, u"");
 
-  for (const char16_t* path : {u"\\Metadata\\Main MetaData Stream",
-                               u"/Metadata/Main MetaData Stream/", u"Metadata/Main MetaData Stream"}) {
-    EXPECT_EQ(lookup_stream_entry(index, path), lookup_stream_entry(index, u"Metadata/Main MetaData Stream"));
+  for (const char16_t* path :
+       {u"\\Metadata\\Main MetaData Stream", u"/Metadata/Main MetaData Stream/",
+        u"Metadata/Main MetaData Stream"}) {
+    EXPECT_EQ(lookup_stream_entry(index, path),
+              lookup_stream_entry(index, u"Metadata/Main MetaData Stream"));
     EXPECT_NE(lookup_stream_entry(index, path), nullptr);
   }
   EXPECT_EQ(lookup_stream_entry(index, u"metadata/Main MetaData Stream"), nullptr);
@@ -130,10 +132,12 @@ TEST(MdStreamAccess, ReadsLengthPrefixedPayloads) {
       EXPECT_EQ(code_of([&] { read_stream_payload(c.stream, u"L"); }), c.code);
     }
   }
-  const auto mismatch = failure_of([&] { read_stream_payload(with({5}, 4), u"Metadata/Main MetaData Stream"); });
+  const auto mismatch =
+      failure_of([&] { read_stream_payload(with({5}, 4), u"Metadata/Main MetaData Stream"); });
   EXPECT_EQ(mismatch.second,
             u"Metadata/Main MetaData Stream: declared payload size does not match the stream.");
-  for (size_t size : {size_t{0}, size_t{254}, size_t{255}, size_t{65534}, size_t{65535}, size_t{70000}}) {
+  for (size_t size :
+       {size_t{0}, size_t{254}, size_t{255}, size_t{65534}, size_t{65535}, size_t{70000}}) {
     const Bytes payload(size, 3);
     EXPECT_EQ(read_stream_payload(test::frame_archive_payload(payload), u"L"), payload) << size;
   }
@@ -179,7 +183,8 @@ TEST(MdStreamAccess, ParsesContainerContentsStrictly) {
   for (const auto& c : cases) {
     const Bytes stream = bytes_of(c.text);
     if (c.entries == kBad) {
-      EXPECT_EQ(code_of([&] { parse_container_contents(stream, u"C"); }), u"container_contents_schema")
+      EXPECT_EQ(code_of([&] { parse_container_contents(stream, u"C"); }),
+                u"container_contents_schema")
           << c.text;
     } else {
       EXPECT_EQ(parse_container_contents(stream, u"C").size(), c.entries) << c.text;

@@ -54,7 +54,7 @@ TEST(MetadataStreamReader, FixtureLoadsWithoutDiagnostics) {
   EXPECT_TRUE(model.numberers_read);
   ASSERT_EQ(model.objects.size(), 7u);
   const char16_t* ids[] = {u"11", u"12", u"30", u"31", u"40", u"60", u"70"};
-  const char16_t* kinds[] = {u"catalog", u"catalog", u"document", u"document",
+  const char16_t* kinds[] = {u"catalog", u"catalog", u"document",  u"document",
                              u"journal", u"report",  u"processing"};
   for (size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(model.objects[i].id, ids[i]);
@@ -91,8 +91,9 @@ TEST(MetadataStreamReader, CatalogWithAttributesAndForms) {
   set.object_name = u"11";
   set.authority = u"MD";
   set.designation_key = model.objects[0].form_designations.designation_key;
-  set.forms = {{u"1101", u"ФормаЭлемента", u"1101", {stream, offset_of(u"{\"1101\",\"ФормаЭлемента\"")}},
-               {u"1103", u"ФормаСписка", u"1103", {stream, offset_of(u"{\"1103\",\"ФормаСписка\"")}}};
+  set.forms = {
+      {u"1101", u"ФормаЭлемента", u"1101", {stream, offset_of(u"{\"1101\",\"ФормаЭлемента\"")}},
+      {u"1103", u"ФормаСписка", u"1103", {stream, offset_of(u"{\"1103\",\"ФормаСписка\"")}}};
   set.main_form = {3, u"1101", u"1101", {stream, offset_of(u"\"1101\",\"0\",\"1\"")}};
   set.choice_form = {3, u"1103", u"1103", {stream, offset_of(u"\"1103\",\"1101\"")}};
   MetadataParameter inn;
@@ -321,7 +322,8 @@ TEST(MetadataStreamReader, UniverseAgreesWithModelQueries) {
   const ApplicationModel model = load_fixture();
   const metadata::MetadataUniverse universe(&model);
   for (const MetadataObject& object : model.objects) {
-    EXPECT_EQ(universe.find_object(object.kind, object.id), model.find_object(object.kind, object.id));
+    EXPECT_EQ(universe.find_object(object.kind, object.id),
+              model.find_object(object.kind, object.id));
     EXPECT_EQ(universe.find_object(object.kind, object.name),
               model.find_object_by_name(object.kind, object.name));
     EXPECT_EQ(universe.find_object(object.kind, object.name),
@@ -335,7 +337,7 @@ TEST(MetadataStreamReader, UniverseAgreesWithModelQueries) {
   EXPECT_EQ(universe.definition_count(0), (std::pair<int32_t, size_t>{0, 2}));
   EXPECT_EQ(universe.definition_count(3), (std::pair<int32_t, size_t>{0, 2}));
   EXPECT_EQ(universe.definition_count(5).first, 1);  // accounting_present is not set
-  EXPECT_NE(universe.accounting(), nullptr);          // but identities exist
+  EXPECT_NE(universe.accounting(), nullptr);         // but identities exist
   const metadata::UniverseFormEntry* main_form = universe.find_form(u"catalog", 7, u"11", 2, 0);
   ASSERT_NE(main_form, nullptr);
   EXPECT_EQ(main_form->form_name, u"1101");

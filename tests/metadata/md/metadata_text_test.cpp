@@ -26,7 +26,8 @@ TEST(MetadataText, RootLocation) {
   ASSERT_EQ(only.child_count(), 1u);
   EXPECT_EQ(only.children[0].text, u"MainDataContDef");
 
-  const MetadataNode outer = parse_metadata_root(u" {{\"MainDataContDef\",\"1\"},{\"Consts\"}} tail");
+  const MetadataNode outer =
+      parse_metadata_root(u" {{\"MainDataContDef\",\"1\"},{\"Consts\"}} tail");
   EXPECT_EQ(outer.offset, 1);
   ASSERT_EQ(outer.child_count(), 2u);
   EXPECT_TRUE(outer.children[1].is_list);
@@ -35,8 +36,8 @@ TEST(MetadataText, RootLocation) {
 }
 
 TEST(MetadataText, StringsSeparatorsAndQuotes) {
-  const MetadataNode root =
-      parse_metadata_root(u"{\"MainDataContDef\",\"\"\"\",\"\",,\"a\" ,, \"b\",\uFEFF\0\"a\"\"b\"}"s);
+  const MetadataNode root = parse_metadata_root(
+      u"{\"MainDataContDef\",\"\"\"\",\"\",,\"a\" ,, \"b\",\uFEFF\0\"a\"\"b\"}"s);
   ASSERT_EQ(root.child_count(), 6u);
   EXPECT_EQ(root.children[1].text, u"\"");
   EXPECT_EQ(root.children[2].text, u"");

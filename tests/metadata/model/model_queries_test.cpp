@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "metadata/md/metadata_text.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/form_designations.h"
-#include "metadata/md/metadata_text.h"
 #include "metadata/model/metadata_type_compare.h"
 #include "metadata/model/metadata_universe.h"
 
@@ -39,10 +39,12 @@ ChartOfAccountsDefinition chart(const char16_t* id, const char16_t* code,
 
 ApplicationModel sample_model() {
   ApplicationModel model;
-  model.objects = {object(u"catalog", u"Товары", u"Склады"), object(u"catalog", u"12", u"Товары"),
+  model.objects = {object(u"catalog", u"Товары", u"Склады"),
+                   object(u"catalog", u"12", u"Товары"),
                    object(u"catalog", u"13", u"Услуги", u"Общее"),
                    object(u"catalog", u"14", u"Работы", u"Общее"),
-                   object(u"document", u"30", u"Заказ"), object(u"document", u"31", u"Заказ")};
+                   object(u"document", u"30", u"Заказ"),
+                   object(u"document", u"31", u"Заказ")};
   model.accounting.charts = {chart(u"100", u"Основной", {{u"1001", u"41.1"}, {u"1002", u"60"}}),
                              chart(u"200", u"Налоговый", {{u"2001", u"41.1"}, {u"1001", u"99"}})};
   EnumerationDefinition e;
@@ -74,9 +76,11 @@ TEST(ModelQueries, Objects) {
 
 TEST(ModelQueries, EnumerationTokens) {
   const ApplicationModel model = sample_model();
-  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"a"), u"Pd");  // base 36 "a" = 10: the value named 10
-  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"B"), u"Pzz");  // 11: no value named so, the value at index 11
-  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"C"), u"C");    // 12: past the values
+  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"a"),
+            u"Pd");  // base 36 "a" = 10: the value named 10
+  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"B"),
+            u"Pzz");  // 11: no value named so, the value at index 11
+  EXPECT_EQ(model.enumeration_value_text(u"Виды", u"C"), u"C");  // 12: past the values
   EXPECT_EQ(model.enumeration_value_text(u"Виды", u"1-"), u"1-");
   EXPECT_EQ(model.enumeration_value_text(u"Нет", u"1"), u"1");
   EXPECT_EQ(model.enumeration_value_text(u"Виды", u"ZZZZZZZZZZZZZZ"), u"ZZZZZZZZZZZZZZ");
@@ -85,7 +89,8 @@ TEST(ModelQueries, EnumerationTokens) {
 TEST(ModelQueries, ChartsOfAccounts) {
   ApplicationModel model = sample_model();
   EXPECT_EQ(model.find_chart_of_accounts(u""), nullptr);  // two charts, no main chart parameter
-  EXPECT_EQ(model.find_chart_of_accounts(u"Бухгалтерия.ПланСчетов.Основной"), &model.accounting.charts[0]);
+  EXPECT_EQ(model.find_chart_of_accounts(u"Бухгалтерия.ПланСчетов.Основной"),
+            &model.accounting.charts[0]);
   EXPECT_EQ(model.find_chart_of_accounts(u"счет.налоговый"), &model.accounting.charts[1]);
   EXPECT_EQ(model.find_chart_of_accounts(u"Счет.Счет.Основной"), nullptr);
   EXPECT_EQ(model.find_chart_of_accounts(u"200"), &model.accounting.charts[1]);
@@ -213,7 +218,8 @@ TEST(MetadataUniverse, ExactKeysFirstWinsAndAccounts) {
   EXPECT_EQ(universe.find_account(u"Основной", u"41.1"), &model.accounting.charts[0].accounts[0]);
   EXPECT_EQ(universe.find_account(u"Налоговый", u"1001"), &model.accounting.charts[0].accounts[0]);
   const std::u16string name = u"Бухгалтерия.ПланСчетов.Налоговый";
-  EXPECT_EQ(universe.resolve_chart_of_accounts(name.data(), name.size()), &model.accounting.charts[1]);
+  EXPECT_EQ(universe.resolve_chart_of_accounts(name.data(), name.size()),
+            &model.accounting.charts[1]);
   EXPECT_EQ(universe.find_chart_of_accounts(name.data(), name.size()), nullptr);
   EXPECT_EQ(universe.definition_count(5), (std::pair<int32_t, size_t>{0, 0}));
   EXPECT_EQ(universe.definition_count(8).first, 1);

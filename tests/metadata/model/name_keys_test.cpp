@@ -38,8 +38,9 @@ TEST(NameKeys, IdsAndNumbers) {
     const char16_t* text;
     int32_t value;
   };
-  const Number numbers[] = {{u"12", 12}, {u" +7", 7}, {u"12 ", 0}, {u"", 0}, {u"-5", 0},
-                            {u"99999999999", 2147483647}, {u"x", 0}};
+  const Number numbers[] = {{u"12", 12}, {u" +7", 7}, {u"12 ", 0},
+                            {u"", 0},    {u"-5", 0},  {u"99999999999", 2147483647},
+                            {u"x", 0}};
   for (const Number& n : numbers) EXPECT_EQ(parse_non_negative_decimal(n.text), n.value);
   EXPECT_EQ(parse_stoi(u"12abc"), 12);
   EXPECT_EQ(parse_stoi(u" -2147483648"), -2147483647 - 1);
@@ -79,9 +80,14 @@ TEST(NameKeys, SplitQuotedFields) {
 
 TEST(NameKeys, KindWords) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"  Справочники ", u"catalog"}, {u"Catalogue", u"catalog"}, {u"Enum", u"enum"},
-      {u"ОТЧЁТ", u"отчёт"},           {u"Отчет", u"report"},      {u"ОБРАБОТКИ", u"processing"},
-      {u"Журнал", u"journal"},        {u"документ", u"document"},
+      {u"  Справочники ", u"catalog"},
+      {u"Catalogue", u"catalog"},
+      {u"Enum", u"enum"},
+      {u"ОТЧЁТ", u"отчёт"},
+      {u"Отчет", u"report"},
+      {u"ОБРАБОТКИ", u"processing"},
+      {u"Журнал", u"journal"},
+      {u"документ", u"document"},
   };
   for (const auto& [input, canonical] : cases) EXPECT_EQ(normalize_object_kind(input), canonical);
   EXPECT_EQ(object_kind_word(1), u"constant");

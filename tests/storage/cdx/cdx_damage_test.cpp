@@ -16,7 +16,8 @@ std::string invalid(const std::string& message) { return "invalid CDX: " + messa
 
 std::string error_of_parse(const std::string& bytes, const CdxTagHeader& header) {
   try {
-    parse_cdx_node({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 0, header, false);
+    parse_cdx_node({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 0, header,
+                   false);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -37,7 +38,8 @@ class CdxDamageTest : public ::testing::Test {
       std::snprintf(key, sizeof key, "%03u%07u", r, r * 7919u % 10000000u);
       entries.push_back({cdx_key(key, 10), r});
     }
-    test::write_cdx_fixture(dir.path(), "GOOD.CDX", {test::tag_spec("NAME", "NAME")}, {{"NAME", entries}});
+    test::write_cdx_fixture(dir.path(), "GOOD.CDX", {test::tag_spec("NAME", "NAME")},
+                            {{"NAME", entries}});
     good = test::read_file(dir / "GOOD.CDX");
     root = read_cdx_u32(bytes(), 1024);
     for (uint32_t page = 2048; page < root; page += 512) leaves.push_back(page);
@@ -51,8 +53,9 @@ class CdxDamageTest : public ::testing::Test {
     std::string message;
     for (bool descending : {false, true}) {
       try {
-        scan_cdx_range(dir / "BAD.CDX", "NAME", cdx_key("0"), {}, 64,
-                       [](const CdxRecordBatch&) {}, descending);
+        scan_cdx_range(
+            dir / "BAD.CDX", "NAME", cdx_key("0"), {}, 64, [](const CdxRecordBatch&) {},
+            descending);
         seek_cdx_prefix(dir / "BAD.CDX", "NAME", cdx_key("1"), 0, 500, true);
       } catch (const std::exception& e) {
         message = e.what();
@@ -72,14 +75,17 @@ TEST_F(CdxDamageTest, BrokenFilesGiveTheirError) {
   const std::vector<Case> cases = {
       {"sibling cycle", [&](std::string& b) { test::put_cdx_u32(b, last + 8, leaves.front()); },
        invalid("leaf node cycle")},
-      {"left sibling cycle", [&](std::string& b) { test::put_cdx_u32(b, leaves.front() + 4, last); },
+      {"left sibling cycle",
+       [&](std::string& b) { test::put_cdx_u32(b, leaves.front() + 4, last); },
        invalid("leaf node cycle")},
-      {"interior cycle", [&](std::string& b) {
+      {"interior cycle",
+       [&](std::string& b) {
          const uint32_t child_at = root + 12 + 10 + 4;
          b[child_at] = b[child_at + 1] = 0;
          b[child_at + 2] = static_cast<char>(root >> 8);
          b[child_at + 3] = static_cast<char>(root & 0xFF);
-       }, invalid("interior node cycle")},
+       },
+       invalid("interior node cycle")},
       {"root beyond the end", [&](std::string& b) { test::put_cdx_u32(b, 1024, 0x7FFFFE00); },
        invalid("node outside file")},
       {"truncated page", [&](std::string& b) { b.resize(b.size() - 100); },
@@ -88,14 +94,17 @@ TEST_F(CdxDamageTest, BrokenFilesGiveTheirError) {
       {"key longer than the key length",
        [&](std::string& b) { b[leaves[1] + 25] = static_cast<char>(0xF0); },  // trailing 15
        invalid("leaf key compression")},
-      {"packed width 9", [&](std::string& b) { b[leaves[1] + 23] = 9; }, invalid("leaf packed entries")},
+      {"packed width 9", [&](std::string& b) { b[leaves[1] + 23] = 9; },
+       invalid("leaf packed entries")},
       {"record zero", [&](std::string& b) { b[leaves[0] + 24] = 0; },
        invalid("CDX record number is zero")},
       {"attributes", [&](std::string& b) { b[leaves[2]] = 8; }, invalid("node attributes")},
       {"sibling -2", [&](std::string& b) { test::put_cdx_u32(b, leaves[2] + 8, 0xFFFFFFFEu); },
        invalid("node sibling")},
-      {"not compound", [&](std::string& b) { b[1024 + 14] = 0x20; }, invalid("not compound header")},
-      {"interior where a leaf belongs", [&](std::string& b) { test::put_cdx_u32(b, leaves[1] + 8, root); },
+      {"not compound", [&](std::string& b) { b[1024 + 14] = 0x20; },
+       invalid("not compound header")},
+      {"interior where a leaf belongs",
+       [&](std::string& b) { test::put_cdx_u32(b, leaves[1] + 8, root); },
        invalid("expected leaf node")},
   };
   for (const Case& c : cases) {
@@ -113,7 +122,8 @@ TEST_F(CdxDamageTest, DirectoryCyclesAndCachedFailures) {
   damaged[directory_root + 2] = 1;
   damaged[directory_root + 3] = 0;
   const uint32_t child_at = directory_root + 12 + 10 + 4;
-  for (int i = 0; i < 4; ++i) damaged[child_at + i] = static_cast<char>(directory_root >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    damaged[child_at + i] = static_cast<char>(directory_root >> (24 - 8 * i));
   test::write_file(dir / "BAD.CDX", damaged);
   CdxReadStats scope;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -136,7 +146,8 @@ TEST(CdxNodeParseTest, LimitsOfHeadersAndPages) {
   page[23] = 8;
   test::put_cdx_u16(page, 2, 62);
   const auto parse = [&](const std::string& b, uint64_t at = 0) {
-    return parse_cdx_node({reinterpret_cast<const uint8_t*>(b.data()), b.size()}, at, header, false);
+    return parse_cdx_node({reinterpret_cast<const uint8_t*>(b.data()), b.size()}, at, header,
+                          false);
   };
   EXPECT_THROW(parse(page), std::runtime_error);
   test::put_cdx_u16(page, 2, 61);

@@ -68,8 +68,8 @@ void expect_sound_patch_set(const std::filesystem::path& source, const CdxPatchS
     }
     EXPECT_LE(end, set.original_size);
     ASSERT_EQ(patch.original.size(), patch.bytes.size());
-    EXPECT_TRUE(std::equal(patch.original.begin(), patch.original.end(),
-                           bytes.begin() + patch.offset));
+    EXPECT_TRUE(
+        std::equal(patch.original.begin(), patch.original.end(), bytes.begin() + patch.offset));
     EXPECT_NE(patch.original, patch.bytes) << "a patch that changes nothing at " << patch.offset;
   }
 }
@@ -286,7 +286,8 @@ TEST_F(CdxDeltaEdgeTest, InsertIntoLeafWithRoomPatchesOnlyThatLeafAndTheVersion)
   const uint32_t version = read_cdx_be32(bytes_of(source), 8);
   // Make room first: drop one entry of a leaf, then insert between its neighbours (with the
   // same record, so that the leaf's packing stays as it was).
-  const auto roomy = patched(source, patch_cdx(source, changes_for("CODE", {numbered(300)[5]}, {})));
+  const auto roomy =
+      patched(source, patch_cdx(source, changes_for("CODE", {numbered(300)[5]}, {})));
   const CdxPatchSet set = patch_cdx(roomy, changes_for("CODE", {}, {entry("K00051", 6)}));
   ASSERT_EQ(set.patches.size(), 2u);
   EXPECT_EQ(set.patches[0].offset, 0u);
@@ -373,8 +374,8 @@ TEST_F(CdxDeltaEdgeTest, RemovalsByRecordAndDuplicateInsertions) {
   const auto source = write("records.cdx", start);
 
   // A stale key whose record has one entry removes that entry; an unknown record is ignored.
-  const CdxPatchSet stale = patch_cdx(
-      source, changes_for("CODE", {entry("OLD KEY", 3), entry("GONE", 4444)}, {}));
+  const CdxPatchSet stale =
+      patch_cdx(source, changes_for("CODE", {entry("OLD KEY", 3), entry("GONE", 4444)}, {}));
   Entries expected = sorted(start, kWidth);
   expected.erase(std::find(expected.begin(), expected.end(), start[2]));
   EXPECT_EQ(read_entries(patched(source, stale), "CODE", kWidth), expected);

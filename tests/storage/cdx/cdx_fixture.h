@@ -30,17 +30,21 @@ inline CdxTagSpec tag_spec(const std::string& name, const std::string& key_expre
   return spec;
 }
 
-inline std::string key_text(const database::CdxKey& key) { return std::string(key.begin(), key.end()); }
+inline std::string key_text(const database::CdxKey& key) {
+  return std::string(key.begin(), key.end());
+}
 
 // Writes `output` from a template holding `tags`, with the entries given per tag name.
-inline void write_cdx_fixture(const std::filesystem::path& folder, const std::string& name,
-                              const std::vector<CdxTagSpec>& tags,
-                              const std::map<std::string, std::vector<database::CdxLeafEntry>>& entries) {
+inline void write_cdx_fixture(
+    const std::filesystem::path& folder, const std::string& name,
+    const std::vector<CdxTagSpec>& tags,
+    const std::map<std::string, std::vector<database::CdxLeafEntry>>& entries) {
   const auto template_path = folder / (name + ".template.cdx");
   write_cdx_template(template_path, {tags});
   database::write_cdx(template_path, folder / name, [&](const database::CdxTagMetadata& tag) {
     database::CdxTagEntries produced{tag.name, {}};
-    if (auto found = entries.find(tag.name); found != entries.end()) produced.entries = found->second;
+    if (auto found = entries.find(tag.name); found != entries.end())
+      produced.entries = found->second;
     return produced;
   });
 }

@@ -40,7 +40,9 @@ TEST(CdxNamesTest, TagNamesAndExpressions) {
   EXPECT_FALSE(cdx_tag_name_matches("\xC0", "\xE0"));  // only ASCII letters fold
   EXPECT_EQ(normalize_cdx_expression("dtos(date) + time +\tiddoc"),
             normalize_cdx_expression("DTOS(DATE)+TIME+IDDOC"));
-  EXPECT_EQ(normalize_cdx_expression("\xE0\xC0 b"), "\xE0\xC0" "B");
+  EXPECT_EQ(normalize_cdx_expression("\xE0\xC0 b"),
+            "\xE0\xC0"
+            "B");
 }
 
 TEST(CdxHeaderTest, OptionsAndExpressionPool) {

@@ -68,8 +68,9 @@ TEST_F(CdxReaderCacheTest, RetainOnlyAndNesting) {
     inner.close();
   }
   bool inside = true;
-  scan_cdx_range(path, "OTHER", cdx_key("K"), {}, 10,
-                 [&](const CdxRecordBatch&) { inside = scope.retain_only(path, "OTHER"); }, false);
+  scan_cdx_range(
+      path, "OTHER", cdx_key("K"), {}, 10,
+      [&](const CdxRecordBatch&) { inside = scope.retain_only(path, "OTHER"); }, false);
   EXPECT_FALSE(inside);
   EXPECT_TRUE(scope.retain_only(path, "OTHER"));
   EXPECT_EQ(scope.counters().reader_releases, 1u);

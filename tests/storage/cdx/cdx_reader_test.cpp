@@ -43,7 +43,8 @@ class CdxSmallReadTest : public ::testing::Test {
   void SetUp() override {
     std::vector<CdxLeafEntry> entries;
     uint32_t record = 1;
-    for (const char* key : {"AA", "AB", "ABZ", "AC", "ACA"}) entries.push_back({cdx_key(key, 4), record++});
+    for (const char* key : {"AA", "AB", "ABZ", "AC", "ACA"})
+      entries.push_back({cdx_key(key, 4), record++});
     for (uint32_t r : {40u, 20u, 30u}) entries.push_back({cdx_key("EQ", 4), r});
     for (uint32_t r = 100; r < 105; ++r) entries.push_back({cdx_key("M", 4), r});
     test::write_cdx_fixture(dir.path(), "SMALL.CDX", {tag_spec("NAME", "NAME", 4)},
@@ -113,8 +114,8 @@ TEST_F(CdxSmallReadTest, ArgumentErrors) {
 }
 
 TEST_F(CdxSmallReadTest, ManyPrefixes) {
-  const auto pages = scan_cdx_pages(path, "NAME", {cdx_key("AC"), cdx_key("AA"), cdx_key("AC")}, 0,
-                                    10, false);
+  const auto pages =
+      scan_cdx_pages(path, "NAME", {cdx_key("AC"), cdx_key("AA"), cdx_key("AC")}, 0, 10, false);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].records, (std::vector<uint32_t>{4, 5}));
   EXPECT_EQ(pages[1].records, (std::vector<uint32_t>{1}));
@@ -129,9 +130,10 @@ TEST_F(CdxSmallReadTest, ManyPrefixes) {
 TEST_F(CdxSmallReadTest, RangesInBothDirections) {
   const auto walk = [&](const std::string& lower, const std::string& upper, bool descending) {
     std::vector<uint32_t> all;
-    scan_cdx_range(path, "NAME", cdx_key(lower), cdx_key(upper), 100,
-                   [&](const CdxRecordBatch& batch) { all.insert(all.end(), batch.begin(), batch.end()); },
-                   descending);
+    scan_cdx_range(
+        path, "NAME", cdx_key(lower), cdx_key(upper), 100,
+        [&](const CdxRecordBatch& batch) { all.insert(all.end(), batch.begin(), batch.end()); },
+        descending);
     return all;
   };
   EXPECT_EQ(walk("AB", "AC", false), (std::vector<uint32_t>{2, 3}));
@@ -141,16 +143,18 @@ TEST_F(CdxSmallReadTest, RangesInBothDirections) {
   EXPECT_EQ(walk("EQ", "", true), (std::vector<uint32_t>{104, 103, 102, 101, 100, 40, 30, 20}));
 
   std::vector<size_t> sizes;
-  EXPECT_TRUE(scan_cdx_range(path, "NAME", cdx_key("M"), {}, 2,
-                             [&](const CdxRecordBatch& b) {
-                               sizes.push_back(b.size());
-                               return true;
-                             },
-                             false));
+  EXPECT_TRUE(scan_cdx_range(
+      path, "NAME", cdx_key("M"), {}, 2,
+      [&](const CdxRecordBatch& b) {
+        sizes.push_back(b.size());
+        return true;
+      },
+      false));
   EXPECT_EQ(sizes, (std::vector<size_t>{2, 2, 1}));
   int calls = 0;
-  EXPECT_FALSE(scan_cdx_range(path, "NAME", cdx_key("M"), {}, 2,
-                              [&](const CdxRecordBatch&) { return ++calls, false; }, false));
+  EXPECT_FALSE(scan_cdx_range(
+      path, "NAME", cdx_key("M"), {}, 2, [&](const CdxRecordBatch&) { return ++calls, false; },
+      false));
   EXPECT_EQ(calls, 1);
 
   const CdxSeekPage page =
@@ -211,7 +215,8 @@ TEST_F(CdxLargeReadTest, EveryKeyIsFoundBySeek) {
   while (i < sorted.size()) {
     size_t j = i;
     std::vector<uint32_t> expected;
-    while (j < sorted.size() && sorted[j].key == sorted[i].key) expected.push_back(sorted[j++].record);
+    while (j < sorted.size() && sorted[j].key == sorted[i].key)
+      expected.push_back(sorted[j++].record);
     CdxKey prefix = sorted[i].key;
     prefix.resize(7);
     const CdxSeekPage page = seek_cdx_prefix(path(), "CODE", prefix, 0, 100, false, true);
@@ -225,12 +230,14 @@ TEST_F(CdxLargeReadTest, EveryKeyIsFoundBySeek) {
 TEST_F(CdxLargeReadTest, RangeWalksDeliverEveryRecordInBothDirections) {
   const std::vector<uint32_t> expected = records_of(sorted);
   std::vector<uint32_t> up;
-  scan_cdx_range(path(), "CODE", cdx_key("K"), {}, 1000,
-                 [&](const CdxRecordBatch& b) { up.insert(up.end(), b.begin(), b.end()); }, false);
+  scan_cdx_range(
+      path(), "CODE", cdx_key("K"), {}, 1000,
+      [&](const CdxRecordBatch& b) { up.insert(up.end(), b.begin(), b.end()); }, false);
   EXPECT_EQ(up, expected);
   std::vector<uint32_t> down;
-  scan_cdx_range(path(), "CODE", cdx_key("K"), {}, 1000,
-                 [&](const CdxRecordBatch& b) { down.insert(down.end(), b.begin(), b.end()); }, true);
+  scan_cdx_range(
+      path(), "CODE", cdx_key("K"), {}, 1000,
+      [&](const CdxRecordBatch& b) { down.insert(down.end(), b.begin(), b.end()); }, true);
   std::reverse(down.begin(), down.end());
   EXPECT_EQ(down, expected);
 
@@ -238,11 +245,14 @@ TEST_F(CdxLargeReadTest, RangeWalksDeliverEveryRecordInBothDirections) {
   const CdxKey lower = cdx_key("K030000"), upper = cdx_key("K030100");
   std::vector<uint32_t> middle;
   for (const auto& e : sorted) {
-    if (compare_cdx_keys(e.key, lower, 12) >= 0 && compare_cdx_keys(e.key, upper, 12) < 0) middle.push_back(e.record);
+    if (compare_cdx_keys(e.key, lower, 12) >= 0 && compare_cdx_keys(e.key, upper, 12) < 0)
+      middle.push_back(e.record);
   }
-  const CdxSeekPage page = read_cdx_range_page(path(), "CODE", lower, upper, 0, 100000, false, true);
+  const CdxSeekPage page =
+      read_cdx_range_page(path(), "CODE", lower, upper, 0, 100000, false, true);
   EXPECT_EQ(page.records, middle);
-  const CdxSeekPage reverse = read_cdx_range_page(path(), "CODE", lower, upper, 0, 100000, false, true, true);
+  const CdxSeekPage reverse =
+      read_cdx_range_page(path(), "CODE", lower, upper, 0, 100000, false, true, true);
   std::reverse(middle.begin(), middle.end());
   EXPECT_EQ(reverse.records, middle);
   EXPECT_TRUE(read_cdx_range_page(path(), "EMPTY", cdx_key("A"), {}, 0, 10, false).records.empty());

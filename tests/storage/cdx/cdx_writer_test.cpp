@@ -64,7 +64,8 @@ TEST(CdxTreePlanTest, EvenSplitAndInteriorLevels) {
   // Key length 10, records below 65,536, no shared leading bytes: 13 bytes per entry, 37 fit.
   std::vector<CdxLeafEntry> distinct;
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl";
-  for (uint32_t i = 0; i < 38; ++i) distinct.push_back({cdx_key(std::string(10, letters[i])), 1000 + i});
+  for (uint32_t i = 0; i < 38; ++i)
+    distinct.push_back({cdx_key(std::string(10, letters[i])), 1000 + i});
   EXPECT_EQ(plan_cdx_leaves(distinct, 10), (std::vector<uint32_t>{37, 1}));
 
   // Ascending numeric keys: the first N whose leaves number exactly `leaves`.
@@ -79,7 +80,10 @@ TEST(CdxTreePlanTest, EvenSplitAndInteriorLevels) {
     while (low < high) {
       const size_t middle = (low + high) / 2;
       std::vector<CdxLeafEntry> prefix(numbered.begin(), numbered.begin() + middle);
-      if (plan_cdx_leaves(prefix, 10).size() < leaves) low = middle + 1; else high = middle;
+      if (plan_cdx_leaves(prefix, 10).size() < leaves)
+        low = middle + 1;
+      else
+        high = middle;
     }
     return std::vector<CdxLeafEntry>(numbered.begin(), numbered.begin() + low);
   };
@@ -92,8 +96,10 @@ TEST(CdxTreePlanTest, EvenSplitAndInteriorLevels) {
     std::vector<size_t> sizes;
     size_t leaves = 0;
     for (const CdxPlannedNode& node : plan.nodes) {
-      if (node.is_leaf) ++leaves;
-      else if (node.children.front() < c.leaves) sizes.push_back(node.children.size());
+      if (node.is_leaf)
+        ++leaves;
+      else if (node.children.front() < c.leaves)
+        sizes.push_back(node.children.size());
     }
     EXPECT_EQ(leaves, c.leaves);
     EXPECT_EQ(sizes, c.level_sizes) << c.leaves;
@@ -107,9 +113,13 @@ TEST(CdxTreePlanTest, EvenSplitAndInteriorLevels) {
   for (auto& entry : wide) entry.key.pop_back();
   EXPECT_GT(build_cdx_tree(wide, 242).nodes.size(), 3u);
 
-  EXPECT_EQ(error_of([] { build_cdx_tree({{cdx_key("ABCDEFGHI"), 1}}, 10); }),
+  EXPECT_EQ(error_of([] {
+              build_cdx_tree({{cdx_key("ABCDEFGHI"), 1}}, 10);
+            }),
             invalid("writer key width"));
-  EXPECT_EQ(error_of([] { build_cdx_tree({{cdx_key("ABCDEFGHIJ"), 0}}, 10); }),
+  EXPECT_EQ(error_of([] {
+              build_cdx_tree({{cdx_key("ABCDEFGHIJ"), 0}}, 10);
+            }),
             invalid("writer record number is zero"));
 }
 
@@ -135,11 +145,10 @@ TEST(CdxLeafEncodingTest, SpacesAndDuplicatesAreCompressed) {
 // of the longest length must still read back, and a longer key length is refused.
 TEST(CdxLeafEncodingTest, LongestKeysReadBackAndLongerAreRefused) {
   for (const uint16_t length : {uint16_t{240}, uint16_t{255}}) {
-    const std::vector<CdxLeafEntry> entries = {
-        {cdx_key("", length), 1},
-        {cdx_key("A", length), 2},
-        {cdx_key(std::string(length, 'B')), 3},
-        {cdx_key(std::string(length - 1, 'B') + "C"), 4}};
+    const std::vector<CdxLeafEntry> entries = {{cdx_key("", length), 1},
+                                               {cdx_key("A", length), 2},
+                                               {cdx_key(std::string(length, 'B')), 3},
+                                               {cdx_key(std::string(length - 1, 'B') + "C"), 4}};
     std::vector<uint8_t> page(512, 0);
     encode_cdx_leaf(page, 0, entries, length, cdx_leaf_packing(length, 4));
     CdxTagHeader header;
@@ -155,7 +164,9 @@ TEST(CdxLeafEncodingTest, LongestKeysReadBackAndLongerAreRefused) {
   }
   for (const uint16_t length : {uint16_t{256}, uint16_t{300}}) {
     EXPECT_EQ(error_of([&] { cdx_leaf_packing(length, 1); }), invalid("writer key length"));
-    EXPECT_EQ(error_of([&] { build_cdx_tree({{cdx_key("", length), 1}}, length); }),
+    EXPECT_EQ(error_of([&] {
+                build_cdx_tree({{cdx_key("", length), 1}}, length);
+              }),
               invalid("writer key length"))
         << length;
   }
@@ -192,7 +203,9 @@ class CdxWriteTest : public ::testing::Test {
 };
 
 TEST_F(CdxWriteTest, EmptyTagIsOneRootLeafAndHeadersAreRebuilt) {
-  make_template({test::tag_spec("DOCTYPE", "IDDOC"), test::tag_spec("ACDATETIM", "DATE_TIME", 10, "!ISDELETED()")}, 5);
+  make_template({test::tag_spec("DOCTYPE", "IDDOC"),
+                 test::tag_spec("ACDATETIM", "DATE_TIME", 10, "!ISDELETED()")},
+                5);
   write_cdx(template_path, output, [](const CdxTagMetadata& tag) {
     EXPECT_FALSE(tag.descending);
     return CdxTagEntries{tag.name, {}};

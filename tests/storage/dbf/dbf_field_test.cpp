@@ -31,7 +31,7 @@ TEST(DbfTextTest, Windows1251RoundTripsEveryByte) {
   EXPECT_EQ(encode_dbf_text(decode_dbf_text(all)), all);
   EXPECT_EQ(decode_dbf_text("\x98"), "\xC2\x98");
   EXPECT_EQ(decode_dbf_text("\xB9"), "\xE2\x84\x96");  // U+2116
-  EXPECT_EQ(encode_dbf_text("\xC0\x81"), "\x01");     // overlong ASCII is stored as ASCII
+  EXPECT_EQ(encode_dbf_text("\xC0\x81"), "\x01");      // overlong ASCII is stored as ASCII
   EXPECT_EQ(error_of([] { encode_dbf_text("\xC3\xA9"); }),
             "value contains a character outside Windows-1251");
   EXPECT_EQ(error_of([] { encode_dbf_text("\xD0"); }), "truncated UTF-8 value");
@@ -81,21 +81,23 @@ TEST(DbfDecodeTest, RecordsAreCheckedAgainstTheSchema) {
   const std::string record = "*abc12";
   data::ProviderTelemetryCounters counters;
   data::ProviderTelemetryScope installed(counters);
-  const Row row = decode_dbf_record_fields(
-      schema, reinterpret_cast<const uint8_t*>(record.data()), record.size());
+  const Row row = decode_dbf_record_fields(schema, reinterpret_cast<const uint8_t*>(record.data()),
+                                           record.size());
   EXPECT_TRUE(row.deleted);
   ASSERT_EQ(row.values.size(), 2u);
   EXPECT_EQ(row.values[1].integer, 12);
   EXPECT_EQ(counters.decoded_rows, 1u);
   const auto bytes = reinterpret_cast<const uint8_t*>(record.data());
   EXPECT_EQ(error_of([&] { decode_dbf_record_fields(schema, bytes, 0); }), "DBF record is empty");
-  EXPECT_EQ(error_of([&] { decode_dbf_record_fields(schema, bytes, 5); }), "DBF field exceeds record");
+  EXPECT_EQ(error_of([&] { decode_dbf_record_fields(schema, bytes, 5); }),
+            "DBF field exceeds record");
   const std::string longer = record + " ";
   EXPECT_EQ(error_of([&] {
               decode_dbf_record_fields(schema, reinterpret_cast<const uint8_t*>(longer.data()), 7);
             }),
             "DBF schema does not match record width");
-  const Row raw = decode_projected_dbf_record(schema, dbf_field_offsets(schema), {1}, bytes, 6, true);
+  const Row raw =
+      decode_projected_dbf_record(schema, dbf_field_offsets(schema), {1}, bytes, 6, true);
   ASSERT_EQ(raw.values.size(), 1u);
   EXPECT_EQ(raw.values[0].kind, FieldValueKind::Unparsed);
   EXPECT_EQ(raw.values[0].raw, "12");
@@ -134,7 +136,9 @@ TEST(DbfEncodeTest, WritableFields) {
   };
   const std::vector<Case> cases = {
       {{"NAME", 'C', 4, 0}, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0", "\xA8\xEB\xEA\xE0"},
-      {{"NAME", 'C', 4, 0}, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0!", "string does not fit DBF field NAME"},
+      {{"NAME", 'C', 4, 0},
+       "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0!",
+       "string does not fit DBF field NAME"},
       {{"NAME", 'C', 4, 0}, "ab", "ab  "},
       {{"NAME", 'C', 4, 0}, "\xC3\xA9", "value contains a character outside Windows-1251"},
       {{"DAY", 'D', 8, 0}, "20-24-01-01", "20240101"},  // every dash goes, wherever it stands
@@ -173,7 +177,9 @@ TEST(DbfEncodeTest, WritableFields) {
   const Field sum{"SUM", 'N', 6, 2};
   EXPECT_EQ(rounded_numeric_field_text(sum, unrounded, rounded), " -0.00");
   EXPECT_EQ(require_numeric_field(sum, unrounded), " -0.00");
-  EXPECT_EQ(error_of([&] { require_numeric_field(Field{"T", 'C', 6, 0}, unrounded); }),
+  EXPECT_EQ(error_of([&] {
+              require_numeric_field(Field{"T", 'C', 6, 0}, unrounded);
+            }),
             "numeric DBF field required: T");
 }
 

@@ -242,13 +242,16 @@ TEST(DbfRecordCheckTest, BlankNumbersBecomeZeroAndWidthsAreChecked) {
 }
 
 TEST(DbfTableReaderTest, ReadsTableWrittenByPythonDbf) {
-  const fs::path sample = fs::path(__FILE__).parent_path().parent_path() / "data" / "python_dbf_1251.dbf";
+  const fs::path sample =
+      fs::path(__FILE__).parent_path().parent_path() / "data" / "python_dbf_1251.dbf";
   const Table table = read_table(sample, true);
   ASSERT_EQ(table.fields.size(), 5u);
   EXPECT_EQ(table.fields[0].name, "NAME");
   EXPECT_EQ(table.fields[1].type, 'N');
   ASSERT_EQ(table.rows.size(), 3u);
-  EXPECT_EQ(table.rows[0].values[0].text, "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96" "1");
+  EXPECT_EQ(table.rows[0].values[0].text,
+            "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96"
+            "1");
   EXPECT_EQ(table.rows[0].values[1].number, 12.5);
   EXPECT_EQ(table.rows[1].values[2].integer, -42);
   EXPECT_EQ(table.rows[1].values[3].text, "1999-12-01");

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "storage/dbf/dbf_table.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "storage/dbf/row_selection.h"
+#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
@@ -28,7 +28,8 @@ test::DbfSpec generated_spec() {
   test::DbfSpec spec;
   spec.fields = {{"CODE", 'C', 6}, {"GRP", 'C', 4}, {"NAME", 'C', 10}};
   for (int i = 0; i < kRows; ++i) {
-    spec.rows.push_back({i % 11 == 3, {std::to_string(100000 + i), group_of(i), "n" + std::to_string(i)}});
+    spec.rows.push_back(
+        {i % 11 == 3, {std::to_string(100000 + i), group_of(i), "n" + std::to_string(i)}});
   }
   return spec;
 }
@@ -43,12 +44,14 @@ void write_group_cdx(const fs::path& folder, const std::string& name, const test
   std::vector<CdxLeafEntry> entries;
   for (size_t i = 0; i < spec.rows.size(); ++i) {
     if (spec.rows[i].deleted) continue;
-    entries.push_back({test::cdx_key(padded(spec.rows[i].values[1], 4) + spec.rows[i].values[0], 10),
-                       static_cast<uint32_t>(i + 1)});
+    entries.push_back(
+        {test::cdx_key(padded(spec.rows[i].values[1], 4) + spec.rows[i].values[0], 10),
+         static_cast<uint32_t>(i + 1)});
   }
-  test::write_cdx_fixture(folder, name,
-                          {test::tag_spec("BYCODE", "CODE", 6), test::tag_spec("GRPCODE", "GRP+CODE", 10)},
-                          {{"GRPCODE", entries}});
+  test::write_cdx_fixture(
+      folder, name,
+      {test::tag_spec("BYCODE", "CODE", 6), test::tag_spec("GRPCODE", "GRP+CODE", 10)},
+      {{"GRPCODE", entries}});
 }
 
 // Fills the memory cache with 16 other indexes so that the next request must look further.
@@ -65,7 +68,9 @@ void evict_memory_cache(const fs::path& folder) {
   }
 }
 
-std::vector<uint32_t> records_of(const TableSelection& selection) { return selection.record_numbers; }
+std::vector<uint32_t> records_of(const TableSelection& selection) {
+  return selection.record_numbers;
+}
 
 TEST(EqualityIndexTest, CdxPlanEqiCacheAndScanSelectTheSameRows) {
   test::TempDir dir;
@@ -78,11 +83,13 @@ TEST(EqualityIndexTest, CdxPlanEqiCacheAndScanSelectTheSameRows) {
   const std::vector<std::pair<const char*, Route>> routes = {
       {"cdx plan",
        [&](const std::string& g) {
-         return records_of(select_table_where_exact(dir / "WITHCDX.DBF", {"CODE"}, "GRP", padded(g, 4)));
+         return records_of(
+             select_table_where_exact(dir / "WITHCDX.DBF", {"CODE"}, "GRP", padded(g, 4)));
        }},
       {"exact scan map",
        [&](const std::string& g) {
-         return records_of(select_table_where_exact(dir / "PLAIN.DBF", {"CODE"}, "GRP", padded(g, 4)));
+         return records_of(
+             select_table_where_exact(dir / "PLAIN.DBF", {"CODE"}, "GRP", padded(g, 4)));
        }},
       {"eqi cache file",
        [&](const std::string& g) {
@@ -95,7 +102,8 @@ TEST(EqualityIndexTest, CdxPlanEqiCacheAndScanSelectTheSameRows) {
        }},
       {"plain scan",
        [&](const std::string& g) {
-         return records_of(select_dbf_rows(dir / "PLAIN.DBF", {"CODE"}, {{"GRP", ComparisonOp::Equal, g}}));
+         return records_of(
+             select_dbf_rows(dir / "PLAIN.DBF", {"CODE"}, {{"GRP", ComparisonOp::Equal, g}}));
        }},
   };
   // Writes the ".eqi" file once, so that the route above loads it after each eviction.
@@ -122,7 +130,8 @@ TEST(EqualityIndexTest, CdxPlanSeeksEachValueOnceAndRejectsShortValues) {
   data::ProviderTelemetryCounters first;
   {
     data::ProviderTelemetryScope scope(first);
-    const auto result = read_equality_index(dir / "T.DBF", schema, "GRP", {"G1  ", "G1", "ZZZZ"}, true);
+    const auto result =
+        read_equality_index(dir / "T.DBF", schema, "GRP", {"G1  ", "G1", "ZZZZ"}, true);
     EXPECT_EQ(result.found, (std::vector<bool>{true, false, false}));
     EXPECT_FALSE(result.rows.empty());
   }
@@ -143,9 +152,9 @@ TEST(EqualityIndexTest, TagsThatCannotServeAreSkipped) {
   test::write_dbf(dir / "T.DBF", spec);
   // Only unusable tags: a filtered one, a descending one and one too short. The index falls
   // back to a scan and still answers.
-  test::write_cdx_template(dir / "T.CDX",
-                           {{test::tag_spec("F", "CODE", 4, "CODE='AB'"),
-                             test::tag_spec("D", "CODE", 4, "", true), test::tag_spec("S", "CODE", 2)}});
+  test::write_cdx_template(
+      dir / "T.CDX", {{test::tag_spec("F", "CODE", 4, "CODE='AB'"),
+                       test::tag_spec("D", "CODE", 4, "", true), test::tag_spec("S", "CODE", 2)}});
   const uint64_t size = fs::file_size(dir / "T.DBF");
   const Table schema = read_table(dir / "T.DBF", false);
   const auto entry = get_equality_index(dir / "T.DBF", "CODE", size, schema.header_length,

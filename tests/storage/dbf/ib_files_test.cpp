@@ -51,12 +51,14 @@ TEST(IbFilesTest, FallsBackToSubfoldersOnceAndRefusesLinks) {
   test::write_file(dir / "TOP.DBF", "x");
   fs::create_symlink(dir / "a", dir / "link");
   EXPECT_EQ(resolve_dbf_table_path(dir.path(), "top"), dir / "TOP.DBF");
-  EXPECT_EQ(error_of([&] { resolve_dbf_table_path(dir.path(), "sc1"); }).rfind(
-                "symlink is not allowed in IB: ", 0),
+  EXPECT_EQ(error_of([&] {
+              resolve_dbf_table_path(dir.path(), "sc1");
+            }).rfind("symlink is not allowed in IB: ", 0),
             0u);
 #endif
-  EXPECT_EQ(error_of([&] { list_ib_files(dir / "none", ".DBF"); }).rfind("IB directory not found: ", 0),
-            0u);
+  EXPECT_EQ(
+      error_of([&] { list_ib_files(dir / "none", ".DBF"); }).rfind("IB directory not found: ", 0),
+      0u);
 }
 
 TEST(IbFilesTest, Sha256OfEmptyAndChunkSizedFiles) {
@@ -71,7 +73,8 @@ TEST(IbFilesTest, Sha256OfEmptyAndChunkSizedFiles) {
   test::write_file(dir / "chunk1", std::string(65537, 'a'));
   EXPECT_NE(sha256_file(dir / "chunk"), sha256_file(dir / "chunk1"));
   EXPECT_EQ(sha256_file(dir / "chunk").size(), 64u);
-  EXPECT_EQ(error_of([&] { sha256_file(dir / "missing"); }).rfind("cannot open for hashing: ", 0), 0u);
+  EXPECT_EQ(error_of([&] { sha256_file(dir / "missing"); }).rfind("cannot open for hashing: ", 0),
+            0u);
 }
 
 TEST(IbFilesTest, VerificationCatchesChangesOfContentSizeAndPresence) {
@@ -83,16 +86,23 @@ TEST(IbFilesTest, VerificationCatchesChangesOfContentSizeAndPresence) {
   EXPECT_NO_THROW(verify_file_identities(identities));
 
   test::write_file(dir / "t.dbf", "abcdeF");  // same size, other bytes
-  EXPECT_EQ(error_of([&] { verify_file_identities(identities); }).rfind("input changed during read: ", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { verify_file_identities(identities); }).rfind("input changed during read: ", 0),
+      0u);
   test::write_file(dir / "t.dbf", "abcdefg");
-  EXPECT_EQ(error_of([&] { verify_file_identities(identities); }).rfind("input changed during read: ", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { verify_file_identities(identities); }).rfind("input changed during read: ", 0),
+      0u);
   fs::remove(dir / "t.dbf");
-  EXPECT_EQ(error_of([&] { verify_file_identities(identities); })
-                .rfind("input file disappeared during operation: ", 0),
+  EXPECT_EQ(error_of([&] {
+              verify_file_identities(identities);
+            }).rfind("input file disappeared during operation: ", 0),
             0u);
   test::write_file(dir / "t.dbf", "abcdef");  // re-created with identical bytes
   EXPECT_NO_THROW(verify_file_identities(identities));
-  EXPECT_EQ(error_of([&] { capture_file_identities({dir / "gone"}); }).rfind("selected file disappeared: ", 0),
+  EXPECT_EQ(error_of([&] {
+              capture_file_identities({dir / "gone"});
+            }).rfind("selected file disappeared: ", 0),
             0u);
 }
 

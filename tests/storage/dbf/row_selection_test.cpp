@@ -47,7 +47,8 @@ TEST(SelectRecordsTest, FiltersAndOrdersStably) {
       {{{}, {{"day", false}}}, {1, 3, 0, 2, 5}},
       {{{}, {{"DAY", true}}}, {5, 2, 0, 1, 3}},
       {{{{"NUM", ComparisonOp::Greater, "2"}}, {{"DAY", false}}}, {3, 2, 5}},
-      {{{{"NUM", ComparisonOp::NotEqual, "2"}, {"DAY", ComparisonOp::LessOrEqual, "b"}}, {}}, {0, 3}},
+      {{{{"NUM", ComparisonOp::NotEqual, "2"}, {"DAY", ComparisonOp::LessOrEqual, "b"}}, {}},
+       {0, 3}},
       {{{{"NUM", static_cast<ComparisonOp>(6), "2"}}, {}}, {0, 1, 2, 3, 5}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -55,7 +56,9 @@ TEST(SelectRecordsTest, FiltersAndOrdersStably) {
     // The second run is answered by the cached order.
     EXPECT_EQ(select_records(table, cases[i].plan), cases[i].expected) << i;
   }
-  EXPECT_EQ(error_of([&] { select_records(table, {{{"NOPE", ComparisonOp::Equal, ""}}, {}}); }),
+  EXPECT_EQ(error_of([&] {
+              select_records(table, {{{"NOPE", ComparisonOp::Equal, ""}}, {}});
+            }),
             "unknown DBF column: NOPE");
 }
 
@@ -101,7 +104,9 @@ TEST(VisitDbfRowsTest, PositionsOnlyOnGapsAndChecksRecords) {
   EXPECT_EQ(counters.seeks, 2u);
   EXPECT_EQ(seen, (std::vector<uint32_t>{7, 8, 9, 3}));
   seen.clear();
-  EXPECT_EQ(error_of([&] { visit_dbf_rows(dir / "t.dbf", schema, {1, 12}, collect, true); }),
+  EXPECT_EQ(error_of([&] {
+              visit_dbf_rows(dir / "t.dbf", schema, {1, 12}, collect, true);
+            }),
             "DBF physical row outside source");
   EXPECT_EQ(seen, (std::vector<uint32_t>{1}));
   EXPECT_EQ(error_of([&] { visit_dbf_rows(dir / "t.dbf", schema, {4}, collect, false); }),
@@ -117,15 +122,19 @@ TEST(VisitDbfRowsTest, PositionsOnlyOnGapsAndChecksRecords) {
 TEST(EqualityWindowTest, WindowsOverMatches) {
   test::TempDir dir;
   test::write_dbf(dir / "t.dbf", small_spec());
-  const EqualityWindow all = scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, std::nullopt, std::nullopt);
+  const EqualityWindow all =
+      scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, std::nullopt, std::nullopt);
   EXPECT_EQ(all.record_numbers, (std::vector<uint32_t>{1, 3, 5}));
   EXPECT_EQ(all.total, 3u);
   EXPECT_EQ(all.record_count, 6u);
-  const EqualityWindow tail = scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, 1);
+  const EqualityWindow tail =
+      scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, 1);
   EXPECT_EQ(tail.record_numbers, (std::vector<uint32_t>{3}));
-  EXPECT_TRUE(scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 2, std::nullopt).table.rows.empty());
-  EXPECT_EQ(error_of([&] { scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 3, std::nullopt); }),
-            "DBF equality window offset outside source");
+  EXPECT_TRUE(
+      scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 2, std::nullopt).table.rows.empty());
+  EXPECT_EQ(
+      error_of([&] { scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 3, std::nullopt); }),
+      "DBF equality window offset outside source");
   const Table schema = read_table(dir / "t.dbf", false);
   EXPECT_EQ(read_equality_index(dir / "t.dbf", schema, "day", {"a ", "x "}, true).found,
             (std::vector<bool>{true, false}));

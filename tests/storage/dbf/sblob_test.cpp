@@ -35,11 +35,12 @@ struct BlobRow {
 };
 
 // Writes 1SBLOB.DBF with the rows and its CDX with a MAIN tag over them.
-std::filesystem::path write_blob_table(const std::filesystem::path& dir,
-                                       const std::vector<BlobRow>& rows,
-                                       const std::string& key_expression = "FIELDID+OBJID+STR(BLOCKNO,4)") {
+std::filesystem::path write_blob_table(
+    const std::filesystem::path& dir, const std::vector<BlobRow>& rows,
+    const std::string& key_expression = "FIELDID+OBJID+STR(BLOCKNO,4)") {
   test::DbfSpec spec;
-  spec.fields = {{"FIELDID", 'C', 4, 0}, {"OBJID", 'C', 9, 0}, {"BLOCKNO", 'N', 4, 0}, {"BLOCK", 'C', 80, 0}};
+  spec.fields = {
+      {"FIELDID", 'C', 4, 0}, {"OBJID", 'C', 9, 0}, {"BLOCKNO", 'N', 4, 0}, {"BLOCK", 'C', 80, 0}};
   std::vector<CdxLeafEntry> entries;
   for (size_t i = 0; i < rows.size(); ++i) {
     const BlobRow& row = rows[i];
@@ -47,7 +48,8 @@ std::filesystem::path write_blob_table(const std::filesystem::path& dir,
     number.insert(0, 4 - std::min<size_t>(4, number.size()), ' ');
     spec.rows.push_back({row.deleted, {row.field_id, row.object_id, number, row.data}});
     const std::string key = row.field_id + row.object_id + number;
-    if (!row.deleted) entries.push_back({CdxKey(key.begin(), key.end()), static_cast<uint32_t>(i + 1)});
+    if (!row.deleted)
+      entries.push_back({CdxKey(key.begin(), key.end()), static_cast<uint32_t>(i + 1)});
   }
   const auto table = dir / "1SBLOB.DBF";
   test::write_dbf(table, spec);
@@ -80,11 +82,12 @@ TEST(BlobChainTest, EncodedChainsRoundTripThroughTheMainTag) {
     size_t blocks;
   };
   // 0, 1, 80, 81 and many blocks' worth of payload; 71 and 72 bytes straddle the first block.
-  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{71, 1}, Case{72, 2}, Case{80, 2},
-                        Case{81, 2}, Case{151, 2}, Case{152, 3}, Case{5000, 63}}) {
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{71, 1}, Case{72, 2}, Case{80, 2}, Case{81, 2},
+                        Case{151, 2}, Case{152, 3}, Case{5000, 63}}) {
     TempDir dir;
     std::string text;
-    for (size_t i = 0; i < c.payload; ++i) text += i % 7 == 0 ? "Ж" : std::string(1, char('a' + i % 26));
+    for (size_t i = 0; i < c.payload; ++i)
+      text += i % 7 == 0 ? "Ж" : std::string(1, char('a' + i % 26));
     // Cyrillic letters take two UTF-8 bytes but one Windows-1251 byte.
     const size_t payload_bytes = c.payload;
     const BlobChain chain = encode_blob_payload(0x2A, kObject, 9, text);
@@ -117,7 +120,8 @@ TEST(BlobChainTest, EncodedChainsRoundTripThroughTheMainTag) {
             "BLOB payload exceeds BLOCKNO N4 capacity");
   EXPECT_EQ(error_of([] { encode_blob_payload(1, kObject, 8, "x"); }),
             "BLOB object id must contain exactly 9 raw bytes");
-  EXPECT_THROW(encode_blob_payload(1, kObject, 9, "\xE2\x82\xAC\xF0\x9F\x98\x80"), std::runtime_error);
+  EXPECT_THROW(encode_blob_payload(1, kObject, 9, "\xE2\x82\xAC\xF0\x9F\x98\x80"),
+               std::runtime_error);
 }
 
 TEST(BlobChainTest, BrokenChainsAreRefused) {
@@ -134,8 +138,7 @@ TEST(BlobChainTest, BrokenChainsAreRefused) {
       {{{"   1", kObjectText, "0", "xyz      " + pad}}, "non-hex length header"},
       {{{"   1", kObjectText, "0", " 5       " + pad}}, "empty length header"},
       {{{"   1", kObjectText, "0", "123456789" + pad}}, "length header overflow"},
-      {{{"   1", kObjectText, "0", "d7       " + pad},
-        {"   1", kObjectText, "2", full}},
+      {{{"   1", kObjectText, "0", "d7       " + pad}, {"   1", kObjectText, "2", full}},
        "non-contiguous BLOCKNO chain"},
       {{{"   1", kObjectText, "0", "5        " + pad}, {"   1", kObjectText, "1", full}},
        "length/block count mismatch"},
@@ -143,37 +146,43 @@ TEST(BlobChainTest, BrokenChainsAreRefused) {
   for (const Case& c : cases) {
     TempDir dir;
     const auto table = write_blob_table(dir.path(), c.rows);
-    EXPECT_EQ(error_of([&] { read_blob_chain(table, kObject, 9, 1); }), "invalid 1SBLOB " + c.message);
+    EXPECT_EQ(error_of([&] { read_blob_chain(table, kObject, 9, 1); }),
+              "invalid 1SBLOB " + c.message);
   }
   // 12C in upper case reads as 300 bytes (4 blocks).
   TempDir dir;
   std::vector<BlobRow> rows{{"   1", kObjectText, "0", "12C      " + std::string(71, 'q')}};
-  for (int i = 1; i <= 3; ++i) rows.push_back({"   1", kObjectText, std::to_string(i), std::string(80, 'q')});
+  for (int i = 1; i <= 3; ++i)
+    rows.push_back({"   1", kObjectText, std::to_string(i), std::string(80, 'q')});
   const auto table = write_blob_table(dir.path(), rows);
   EXPECT_EQ(read_blob_chain(table, kObject, 9, 1), std::string(300, 'q'));
 }
 
 TEST(BlobChainTest, TableAndTagContractsAreChecked) {
   TempDir dir;
-  const auto spaced = write_blob_table(dir.path(), rows_of(encode_blob_payload(1, kObject, 9, "hi")),
-                                       "fieldid + objid + str(blockno, 4)");
+  const auto spaced =
+      write_blob_table(dir.path(), rows_of(encode_blob_payload(1, kObject, 9, "hi")),
+                       "fieldid + objid + str(blockno, 4)");
   EXPECT_EQ(read_blob_chain(spaced, kObject, 9, 1), "hi");
 
   TempDir other;
   const auto wrong = write_blob_table(other.path(), {}, "FIELDID+OBJID");
-  EXPECT_EQ(error_of([&] { read_blob_chain(wrong, kObject, 9, 1); }), "invalid 1SBLOB CDX MAIN tag contract");
+  EXPECT_EQ(error_of([&] { read_blob_chain(wrong, kObject, 9, 1); }),
+            "invalid 1SBLOB CDX MAIN tag contract");
 
-  const std::vector<Field> good{{"FIELDID", 'C', 4, 0}, {"OBJID", 'C', 9, 0},
-                                {"BLOCKNO", 'N', 4, 0}, {"BLOCK", 'C', 80, 0}};
+  const std::vector<Field> good{
+      {"FIELDID", 'C', 4, 0}, {"OBJID", 'C', 9, 0}, {"BLOCKNO", 'N', 4, 0}, {"BLOCK", 'C', 80, 0}};
   EXPECT_NO_THROW(check_blob_table_schema(good));
   std::vector<Field> bad = good;
   bad[2].decimals = 1;
-  EXPECT_EQ(error_of([&] { check_blob_table_schema(bad); }), "invalid 1SBLOB DBF schema for BLOCKNO");
+  EXPECT_EQ(error_of([&] { check_blob_table_schema(bad); }),
+            "invalid 1SBLOB DBF schema for BLOCKNO");
   bad = good;
   bad[1].name = "objid";
   EXPECT_EQ(error_of([&] { check_blob_table_schema(bad); }), "invalid 1SBLOB DBF schema for OBJID");
   bad.pop_back();
-  EXPECT_EQ(error_of([&] { check_blob_table_schema(bad); }), "invalid 1SBLOB DBF schema field count");
+  EXPECT_EQ(error_of([&] { check_blob_table_schema(bad); }),
+            "invalid 1SBLOB DBF schema field count");
 }
 
 }  // namespace

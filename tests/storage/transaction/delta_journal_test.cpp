@@ -12,7 +12,9 @@
 namespace pelmora77::database {
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 DeltaPatch patch(uint64_t offset, const std::string& original, const std::string& intended) {
   return DeltaPatch{offset, bytes(original), bytes(intended)};
@@ -38,26 +40,31 @@ TEST(DeltaJournal, ValidationRules) {
       {{10, 6, {patch(6, "abcd", "")}}, "valid"},
       {{10, 6, {}}, "delta truncated tail has no undo bytes"},
       {{10, 6, {patch(6, "ab", "")}}, "delta truncated tail has no undo bytes"},
-      {{10, 10, {patch(2, "ab", "xy"), patch(3, "b", "z")}}, "delta patches overlap or exceed file bounds"},
+      {{10, 10, {patch(2, "ab", "xy"), patch(3, "b", "z")}},
+       "delta patches overlap or exceed file bounds"},
       {{10, 10, {patch(2, "", "")}}, "delta patches overlap or exceed file bounds"},
       {{10, 10, {patch(9, "ab", "xy")}}, "delta patches overlap or exceed file bounds"},
       {{10, 14, {patch(10, "a", "wxyz")}}, "delta original/intended range invalid"},
       {{10, 12, {patch(8, "a", "abcd")}}, "delta original/intended range invalid"},
       {{10, 10, {patch(8, "ab", "abc")}}, "delta patches overlap or exceed file bounds"},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(validation_message(cases[i].delta), cases[i].message) << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(validation_message(cases[i].delta), cases[i].message) << i;
 }
 
 TEST(DeltaJournal, CoalescesAdjacentEqualPatchesAndBoundedGrowth) {
-  DeltaJournal equal{10, 10, {patch(0, "a", "x"), patch(1, "bc", "yz"), patch(3, "d", "w"), patch(5, "f", "v")}};
+  DeltaJournal equal{
+      10, 10, {patch(0, "a", "x"), patch(1, "bc", "yz"), patch(3, "d", "w"), patch(5, "f", "v")}};
   coalesce_delta(equal);
   ASSERT_EQ(equal.patches.size(), 2u);
   EXPECT_EQ(equal.patches[0].original, bytes("abcd"));
   EXPECT_EQ(equal.patches[0].intended, bytes("xyzw"));
 
   const std::string big(1048000, 'q');
-  DeltaJournal growing{4, 4 + 2 + big.size() + 1000, {patch(2, "cd", "CDEF"), patch(6, "", big),
-                                                      patch(6 + big.size(), "", std::string(1000, 'r'))}};
+  DeltaJournal growing{4,
+                       4 + 2 + big.size() + 1000,
+                       {patch(2, "cd", "CDEF"), patch(6, "", big),
+                        patch(6 + big.size(), "", std::string(1000, 'r'))}};
   coalesce_delta(growing);
   ASSERT_EQ(growing.patches.size(), 2u);
   EXPECT_EQ(growing.patches[0].intended.size(), 4 + big.size());
@@ -83,7 +90,8 @@ TEST(DeltaJournal, FileFormRoundTripsAndRejectsDamage) {
   std::vector<uint8_t> header_only(form.begin(), form.begin() + 32);
   EXPECT_EQ(message(header_only), "invalid delta journal count");
   EXPECT_EQ(message(bytes("PMDELTA2")), "invalid delta journal magic");
-  EXPECT_EQ(message(std::vector<uint8_t>(form.begin(), form.begin() + 20)), "truncated delta journal");
+  EXPECT_EQ(message(std::vector<uint8_t>(form.begin(), form.begin() + 20)),
+            "truncated delta journal");
   std::vector<uint8_t> longer = form;
   longer.push_back(0);
   EXPECT_EQ(message(longer), "unexpected delta journal suffix");
@@ -109,8 +117,10 @@ TEST(DeltaJournal, BundleRoundTripsAndRejectsDamage) {
     }
     return "valid";
   };
-  EXPECT_EQ(message(std::vector<uint8_t>(bundle.begin(), bundle.begin() + 15)), "invalid packed delta journal magic");
-  EXPECT_EQ(message(build_delta_bundle({{1, &first}, {1, &second}})), "duplicate packed delta journal slot");
+  EXPECT_EQ(message(std::vector<uint8_t>(bundle.begin(), bundle.begin() + 15)),
+            "invalid packed delta journal magic");
+  EXPECT_EQ(message(build_delta_bundle({{1, &first}, {1, &second}})),
+            "duplicate packed delta journal slot");
   std::vector<uint8_t> count = bundle;
   count[8] = 0xFF;
   EXPECT_EQ(message(count), "invalid packed delta journal count");
@@ -151,7 +161,8 @@ TEST_F(DeltaOnFile, RedoThenUndoRestoresBothSidesForGrowthAndShrink) {
 
 TEST_F(DeltaOnFile, OriginalCheckAndRangeReads) {
   platform::OsFile file = open("abcdef");
-  EXPECT_THROW(validate_delta_originals(file, DeltaJournal{6, 6, {patch(1, "xx", "yy")}}), std::runtime_error);
+  EXPECT_THROW(validate_delta_originals(file, DeltaJournal{6, 6, {patch(1, "xx", "yy")}}),
+               std::runtime_error);
   EXPECT_THROW(validate_delta_originals(file, DeltaJournal{5, 5, {}}), std::runtime_error);
   std::vector<uint8_t> out;
   read_range_into(file, 2, 3, out);

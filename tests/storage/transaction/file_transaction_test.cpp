@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::string message_of(const std::function<void()>& action) {
   try {
@@ -42,7 +44,8 @@ class FailAtStep {
 
  private:
   static void observe(const char* step) {
-    if (std::strcmp(step, step_) == 0 && --remaining_ == 0) throw std::runtime_error(std::string("injected at ") + step);
+    if (std::strcmp(step, step_) == 0 && --remaining_ == 0)
+      throw std::runtime_error(std::string("injected at ") + step);
   }
   static inline const char* step_ = nullptr;
   static inline int remaining_ = 0;
@@ -77,14 +80,17 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
   {
     FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
-    transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("old"), bytes("NEW")}}});
+    transaction.stage_delta(file("b.cdx"),
+                            DeltaJournal{5, 5, {DeltaPatch{0, bytes("old"), bytes("NEW")}}});
     transaction.create_file(file("c2.dbf"), bytes("created"));
     transaction.commit();
     journal = transaction.journal();
     EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction is already committed");
-    EXPECT_EQ(message_of([&] { transaction.stage_deletion(file("a.dbf")); }), "transaction is already committed");
+    EXPECT_EQ(message_of([&] { transaction.stage_deletion(file("a.dbf")); }),
+              "transaction is already committed");
   }
-  const TransactionManifest manifest = read_transaction_manifest(journal_file_path(journal, u"manifest"));
+  const TransactionManifest manifest =
+      read_transaction_manifest(journal_file_path(journal, u"manifest"));
   EXPECT_EQ(manifest.version, manifest_version_5);
   EXPECT_EQ(manifest.state, "logical");
   ASSERT_EQ(manifest.entries.size(), 3u);
@@ -113,7 +119,9 @@ TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
   transaction.stage_image(file("a.dbf"), bytes("newer a"));
   transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 6, {DeltaPatch{5, {}, bytes("!")}}});
   transaction.commit();
-  EXPECT_EQ(read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).version, manifest_version_4);
+  EXPECT_EQ(
+      read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).version,
+      manifest_version_4);
   EXPECT_EQ(content("b.cdx"), "old b!");
 }
 
@@ -121,7 +129,8 @@ TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
   test::write_file(dir_ / "prepared.tmp", "prepared c");
   {
     FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, 0, 0);
-    transaction.stage_delta(file("a.dbf"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
+    transaction.stage_delta(file("a.dbf"),
+                            DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
     transaction.stage_deletion(file("a.dbf"));  // the last staging wins
     transaction.stage_prepared_file(file("c.dbf"), file("prepared.tmp"));
     EXPECT_EQ(message_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
@@ -176,13 +185,16 @@ TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingI
 TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
   {
     FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);
-    transaction.stage_image(file("a.dbf"), bytes("new a"), [](const std::u16string&) { return false; });
+    transaction.stage_image(file("a.dbf"), bytes("new a"),
+                            [](const std::u16string&) { return false; });
     EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("a.dbf"), bytes("new a"));
-    transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 5, {DeltaPatch{0, bytes("xxx"), bytes("NEW")}}});
+    transaction.stage_delta(file("b.cdx"),
+                            DeltaJournal{5, 5, {DeltaPatch{0, bytes("xxx"), bytes("NEW")}}});
     EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("b.cdx"), bytes("new b"));
-    transaction.add_commit_check([](FileTransaction&) { throw std::runtime_error("saved operation header changed"); });
+    transaction.add_commit_check(
+        [](FileTransaction&) { throw std::runtime_error("saved operation header changed"); });
     EXPECT_EQ(message_of([&] { transaction.commit(); }), "saved operation header changed");
   }
   EXPECT_EQ(content("a.dbf"), "old a");
@@ -197,7 +209,9 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     FailAtStep fail("retire-journal", 1);
     EXPECT_NO_THROW(transaction.commit());
-    EXPECT_EQ(read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).state, "committed");
+    EXPECT_EQ(
+        read_transaction_manifest(journal_file_path(transaction.journal(), u"manifest")).state,
+        "committed");
   }
   EXPECT_EQ(content("a.dbf"), "new a");
   EXPECT_FALSE(fs::exists(journal_root()));  // the destructor retired it after all
@@ -214,15 +228,18 @@ TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }), "LockFileEx failed: 33");
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+            "LockFileEx failed: 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
   FileTransaction first(root(), {file("a.dbf")}, 0, 0);
   FileTransaction second(root(), {file("b.cdx")}, 0, 0);
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }), "LockFileEx failed: 33");
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
+            "LockFileEx failed: 33");
   EXPECT_EQ(message_of([&] { second.create_file(file("x.dbf"), {}); }), "no failure");
-  EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }), "transaction create target is locked");
+  EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }),
+            "transaction create target is locked");
   EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
 }
 
@@ -230,7 +247,8 @@ TEST_F(FileTransactionTest, ThreadReadingTheBaseIsRefusedAWriteTransaction) {
   auto reading = acquire_read_coordination_lock(root());
   EXPECT_FALSE(path_outside_read_coordination(file("a.dbf")));
   EXPECT_TRUE(path_outside_read_coordination(wide(dir_.path().parent_path() / "elsewhere.txt")));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }), "language-transaction-write-not-supported");
+  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+            "language-transaction-write-not-supported");
   reading.reset();
   EXPECT_TRUE(path_outside_read_coordination(file("a.dbf")));
   EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, 1, 0));

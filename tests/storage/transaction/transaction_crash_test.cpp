@@ -28,7 +28,9 @@ namespace fixture = test::crash_fixture;
 
 std::u16string wide(const fs::path& path) { return from_fs_path(path); }
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 std::u16string helper_path() {
   fs::path self = to_fs_path(platform::current_executable_path());
@@ -66,7 +68,8 @@ Outcome classify(const fs::path& root) {
   const bool old_state = content(root / "image.dbf") == text(fixture::old_image()) &&
                          content(root / "indexed.cdx") == text(fixture::old_indexed()) &&
                          content(root / "prepared.dbf") == text(fixture::old_prepared_target()) &&
-                         !content(root / "created.dbf") && content(root / "deleted.dbf") == text(fixture::old_deleted());
+                         !content(root / "created.dbf") &&
+                         content(root / "deleted.dbf") == text(fixture::old_deleted());
   if (old_state) return Outcome::old_state;
   const bool new_state = content(root / "image.dbf") == text(fixture::new_image()) &&
                          content(root / "indexed.cdx") == text(fixture::new_indexed()) &&
@@ -83,7 +86,8 @@ void crash_at_every_step(const std::u16string& mode) {
     ASSERT_LT(step, 400) << "the commit never finished";
     test::TempDir dir;
     write_old_state(dir.path());
-    const uint32_t code = run_helper({u"commit", wide(dir.path()), mode, from_fs_path(std::to_string(step))});
+    const uint32_t code =
+        run_helper({u"commit", wide(dir.path()), mode, from_fs_path(std::to_string(step))});
     if (code == 0) {
       ASSERT_GT(step, 10) << "the commit reports too few steps to test";
       EXPECT_EQ(classify(dir.path()), Outcome::new_state);
@@ -100,17 +104,23 @@ void crash_at_every_step(const std::u16string& mode) {
   EXPECT_GT(new_states, 0);
 }
 
-TEST(TransactionCrash, EveryStepOfADurableCommitRecoversToOldOrNew) { crash_at_every_step(u"durable"); }
+TEST(TransactionCrash, EveryStepOfADurableCommitRecoversToOldOrNew) {
+  crash_at_every_step(u"durable");
+}
 
-TEST(TransactionCrash, EveryStepOfALogicalCommitRecoversToOldOrNew) { crash_at_every_step(u"logical"); }
+TEST(TransactionCrash, EveryStepOfALogicalCommitRecoversToOldOrNew) {
+  crash_at_every_step(u"logical");
+}
 
 TEST(TransactionCrash, TwoProcessesCommittingToOneBaseBothSurvive) {
   test::TempDir dir;
   test::write_file(dir / "shared.dbf", "start:");
   platform::ChildProcess first;
   platform::ChildProcess second;
-  ASSERT_TRUE(first.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"a"}));
-  ASSERT_TRUE(second.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"b"}));
+  ASSERT_TRUE(
+      first.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"a"}));
+  ASSERT_TRUE(
+      second.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"b"}));
   EXPECT_EQ(first.wait(120000), std::optional<uint32_t>(0));
   EXPECT_EQ(second.wait(120000), std::optional<uint32_t>(0));
   const std::string result = test::read_file(dir / "shared.dbf");
@@ -185,7 +195,8 @@ TEST(ReadCoordinationAcrossProcesses, TwoReadersTogetherAndAWriterWaitsForThem) 
     LeaseTimeout timeout(0);
     EXPECT_TRUE(acquire_read_coordination_lock(wide(dir.path())));
   }
-  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0), std::runtime_error);
+  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0),
+               std::runtime_error);
   LeaseTimeout timeout(20000);
   reader.release_after(std::chrono::milliseconds(300));
   FileTransaction writer(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0);

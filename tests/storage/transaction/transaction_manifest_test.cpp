@@ -19,7 +19,8 @@ std::string reject_message(const std::string& text) {
 TEST(TransactionManifest, WritesForwardSlashesAndReadsThemBack) {
   const std::vector<ManifestEntry> entries = {{u"a\\b.dbf", 0, 'I'}, {u"\u0442.cdx", 1, 'D'}};
   const std::string text = format_transaction_manifest(manifest_version_4, "prepared", entries);
-  EXPECT_EQ(text, "PELMORA77_FILE_TRANSACTION_V4\nprepared\n2\n0 I 612F622E646266\n1 D D1822E636478\n");
+  EXPECT_EQ(text,
+            "PELMORA77_FILE_TRANSACTION_V4\nprepared\n2\n0 I 612F622E646266\n1 D D1822E636478\n");
   const TransactionManifest read = parse_transaction_manifest(text);
   EXPECT_EQ(read.version, manifest_version_4);
   EXPECT_EQ(read.state, "prepared");
@@ -30,10 +31,21 @@ TEST(TransactionManifest, WritesForwardSlashesAndReadsThemBack) {
 }
 
 TEST(TransactionManifest, AcceptsOlderVersionsLowercaseHexAndTrailingLines) {
-  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V1\nprepared\n1\n7 612e646266\n").entries[0].slot, 7u);
-  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V3\ncommitted\n0\n").entries.size(), 0u);
-  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V5\nlogical\n1\n0 X 61\nextra\n").entries[0].image_type, 'X');
-  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V3\nprepared\n1\n0 I 782F2E2E2F2E2E2F79\n").entries[0].path,
+  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V1\nprepared\n1\n7 612e646266\n")
+                .entries[0]
+                .slot,
+            7u);
+  EXPECT_EQ(
+      parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V3\ncommitted\n0\n").entries.size(),
+      0u);
+  EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V5\nlogical\n1\n0 X 61\nextra\n")
+                .entries[0]
+                .image_type,
+            'X');
+  EXPECT_EQ(parse_transaction_manifest(
+                "PELMORA77_FILE_TRANSACTION_V3\nprepared\n1\n0 I 782F2E2E2F2E2E2F79\n")
+                .entries[0]
+                .path,
             u"x/../../y");
 }
 
@@ -71,8 +83,8 @@ TEST(TransactionManifest, RejectsDamageWithItsMessage) {
 // read one by one, not room made for all of them up front (gigabytes in the 32-bit program).
 TEST(TransactionManifest, LargeDishonestCountFailsOnItsFirstEntry) {
   const size_t count = 60000000;
-  const std::string text =
-      "PELMORA77_FILE_TRANSACTION_V3\nprepared\n" + std::to_string(count) + "\n" + std::string(count, 'x');
+  const std::string text = "PELMORA77_FILE_TRANSACTION_V3\nprepared\n" + std::to_string(count) +
+                           "\n" + std::string(count, 'x');
   EXPECT_EQ(reject_message(text), "invalid transaction manifest entry");
 }
 

@@ -31,9 +31,13 @@ std::string message_of(const std::function<void()>& action) {
 // A base folder with one journal whose files the test writes by hand.
 class Recovery : public ::testing::Test {
  protected:
-  Recovery() : journal_(dir_ / ".pelmora77-file-transaction" / "txn-1-0") { fs::create_directories(journal_); }
+  Recovery() : journal_(dir_ / ".pelmora77-file-transaction" / "txn-1-0") {
+    fs::create_directories(journal_);
+  }
   std::u16string root() const { return wide(dir_.path()); }
-  void journal_file(const std::string& name, const std::string& content) { test::write_file(journal_ / name, content); }
+  void journal_file(const std::string& name, const std::string& content) {
+    test::write_file(journal_ / name, content);
+  }
   void manifest(const char* version, const char* state, const std::vector<ManifestEntry>& entries) {
     journal_file("manifest", format_transaction_manifest(version, state, entries));
   }
@@ -56,7 +60,8 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
   journal_file("owner", "");
   journal_file("0.original", "old");
   journal_file("manifest.next", "PELMORA77_FILE_TRANSACTION_V3\nprep");  // torn first manifest
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }), "transaction recovery required before read");
+  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+            "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "a.dbf"), "live");
@@ -64,7 +69,8 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
 
 TEST_F(Recovery, DamagedManifestStillRefusesAndStays) {
   journal_file("manifest", "PELMORA77_FILE_TRANSACTION_V3\nprepared\n");
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }), "invalid transaction manifest");
+  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+            "invalid transaction manifest");
   EXPECT_TRUE(journal_exists());
 }
 
@@ -80,7 +86,10 @@ TEST_F(Recovery, PreparedJournalRollsEveryKindBack) {
   const auto bundle = build_delta_bundle({{2, &delta}});
   journal_file("deltas.bundle", std::string(bundle.begin(), bundle.end()));
   manifest(manifest_version_5, "prepared",
-           {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"delta.cdx", 2, 'D'}, {u"deleted.dbf", 3, 'X'}});
+           {{u"image.dbf", 0, 'I'},
+            {u"created.dbf", 1, 'C'},
+            {u"delta.cdx", 2, 'D'},
+            {u"deleted.dbf", 3, 'X'}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "original image");
@@ -95,7 +104,8 @@ TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
   journal_file("0.original", "old");
   journal_file("0.intended", "new image");
   journal_file("1.intended", "new file");
-  manifest(manifest_version_5, "logical", {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"gone.dbf", 2, 'X'}});
+  manifest(manifest_version_5, "logical",
+           {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"gone.dbf", 2, 'X'}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new image");
@@ -115,7 +125,8 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
   test::write_file(dir_ / "delta.cdx", "aXYdef");
   manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, 'D'}});
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }), "packed delta journal is missing");
+  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+            "packed delta journal is missing");
   EXPECT_TRUE(journal_exists());
   std::vector<uint8_t> single;
   append_delta_journal(single, DeltaJournal{6, 6, {DeltaPatch{1, {'b', 'c'}, {'X', 'Y'}}}});
@@ -130,9 +141,12 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
   test::write_file(dir_ / "b.dbf", "y");
   test::write_file(dir_ / "c.dbf", "half");
   journal_file("2.original", "old c");
-  manifest(manifest_version_3, "prepared", {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
+  manifest(manifest_version_3, "prepared",
+           {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
   const std::string message = message_of([&] { recover_root_journals(root(), false); });
-  EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0),
+            0u)
+      << message;
   EXPECT_NE(message.find("; CreateFileW backup failed: "), std::string::npos) << message;
   EXPECT_EQ(test::read_file(dir_ / "c.dbf"), "old c");
   EXPECT_TRUE(journal_exists());
@@ -153,7 +167,8 @@ TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
 TEST_F(Recovery, StrayFileBlocksReadersAndStays) {
   fs::remove_all(journal_);
   test::write_file(dir_ / ".pelmora77-file-transaction" / "stray", "?");
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }), "transaction recovery required before read");
+  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+            "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_TRUE(fs::exists(dir_ / ".pelmora77-file-transaction" / "stray"));
 }

@@ -40,7 +40,8 @@ TEST(TransactionRoot, SpellingsOfOneFolderGiveOneRootWithoutTrailingSeparator) {
   EXPECT_EQ(canonical_transaction_root(wide(dir / "Demo" / "." / ".." / "Demo")), root);
   EXPECT_NE(root.back(), u'/');
   test::write_file(dir / "file.dbf", "x");
-  const std::string expected = "transaction root is not a directory: " + utf8_path_text(wide(dir / "file.dbf"));
+  const std::string expected =
+      "transaction root is not a directory: " + utf8_path_text(wide(dir / "file.dbf"));
   EXPECT_EQ(message_of([&] { canonical_transaction_root(wide(dir / "file.dbf")); }), expected);
   EXPECT_NE(message_of([&] { canonical_transaction_root(wide(dir / "missing")); }), "no failure");
 }
@@ -51,7 +52,10 @@ TEST(TransactionRoot, LockIdentitiesIgnoreCaseAndSeparators) {
   EXPECT_EQ(target_lock_identity(root, u"/base/A.DBF"), 950756436172424512ull);
   EXPECT_EQ(target_lock_identity(root, u"/base/sub/table.dbf"), 2748800554960591554ull);
   EXPECT_EQ(target_lock_identity(root, u"/base/SUB/TABLE.DBF"), 2748800554960591554ull);
-  EXPECT_EQ(message_of([&] { target_lock_identity(root, root); }).rfind("canonical target lock identity failed: ", 0), 0u);
+  EXPECT_EQ(message_of([&] {
+              target_lock_identity(root, root);
+            }).rfind("canonical target lock identity failed: ", 0),
+            0u);
 }
 
 TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
@@ -66,20 +70,27 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
   test::TempDir outside;
   test::write_file(outside / "other.dbf", "x");
   EXPECT_EQ(resolve_transaction_target(root, u"table.dbf"), wide(dir / "table.dbf"));
-  EXPECT_EQ(message_of([&] { resolve_transaction_target(root, u""); }), "transaction file path is empty");
-  for (const std::u16string& path : {std::u16string(u"sub"), std::u16string(u"missing.dbf"), wide(outside / "other.dbf"),
-                                    std::u16string(u"../x.dbf")}) {
-    EXPECT_EQ(message_of([&] { resolve_transaction_target(root, path); }).rfind("transaction file is outside root or unavailable: ", 0),
+  EXPECT_EQ(message_of([&] { resolve_transaction_target(root, u""); }),
+            "transaction file path is empty");
+  for (const std::u16string& path : {std::u16string(u"sub"), std::u16string(u"missing.dbf"),
+                                     wide(outside / "other.dbf"), std::u16string(u"../x.dbf")}) {
+    EXPECT_EQ(message_of([&] {
+                resolve_transaction_target(root, path);
+              }).rfind("transaction file is outside root or unavailable: ", 0),
               0u);
   }
-  for (const std::u16string& path : {std::u16string(u".pelmora77-write.lock"), std::u16string(u"sub/.pelmora77-write.lock"),
-                                    std::u16string(u".pelmora77-file-transaction/manifest")}) {
-    EXPECT_EQ(message_of([&] { resolve_transaction_target(root, path); }).rfind("transaction file is reserved for transaction state: ", 0),
+  for (const std::u16string& path :
+       {std::u16string(u".pelmora77-write.lock"), std::u16string(u"sub/.pelmora77-write.lock"),
+        std::u16string(u".pelmora77-file-transaction/manifest")}) {
+    EXPECT_EQ(message_of([&] {
+                resolve_transaction_target(root, path);
+              }).rfind("transaction file is reserved for transaction state: ", 0),
               0u);
   }
   EXPECT_EQ(resolve_new_transaction_target(root, u"sub/new.dbf"), wide(dir / "sub" / "new.dbf"));
-  EXPECT_EQ(message_of([&] { resolve_new_transaction_target(root, u"nowhere/new.dbf"); })
-                .rfind("transaction new file is outside root or parent is unavailable: ", 0),
+  EXPECT_EQ(message_of([&] {
+              resolve_new_transaction_target(root, u"nowhere/new.dbf");
+            }).rfind("transaction new file is outside root or parent is unavailable: ", 0),
             0u);
 }
 
@@ -100,7 +111,8 @@ TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
   test::TempDir dir;
   test::write_file(dir / "table.dbf", "records");
   ExclusiveRangeLock lock(wide(dir / "table.dbf"), data_lock_length, false);
-  EXPECT_THROW(ExclusiveRangeLock(wide(dir / "table.dbf"), data_lock_length, false), LockContention);
+  EXPECT_THROW(ExclusiveRangeLock(wide(dir / "table.dbf"), data_lock_length, false),
+               LockContention);
   platform::OsFile other;
   ASSERT_TRUE(other.open(wide(dir / "table.dbf"), {}));
   char buffer[4];
@@ -172,7 +184,9 @@ TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
     try_lease();
   });
   EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(message_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }), "other");
+  EXPECT_EQ(
+      message_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }),
+      "other");
 }
 
 }  // namespace

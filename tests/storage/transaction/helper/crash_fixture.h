@@ -48,8 +48,10 @@ inline database::DeltaJournal indexed_delta() {
 inline std::vector<uint8_t> new_indexed() {
   std::vector<uint8_t> bytes = old_indexed();
   for (const auto& patch : indexed_delta().patches) {
-    if (bytes.size() < patch.offset + patch.intended.size()) bytes.resize(patch.offset + patch.intended.size());
-    std::copy(patch.intended.begin(), patch.intended.end(), bytes.begin() + static_cast<ptrdiff_t>(patch.offset));
+    if (bytes.size() < patch.offset + patch.intended.size())
+      bytes.resize(patch.offset + patch.intended.size());
+    std::copy(patch.intended.begin(), patch.intended.end(),
+              bytes.begin() + static_cast<ptrdiff_t>(patch.offset));
   }
   return bytes;
 }

@@ -100,12 +100,15 @@ int run_write_hold(const std::string& root, const std::string& file, const std::
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 4 && args[0] == "commit") return run_commit(args[1], args[2], std::atol(args[3].c_str()));
+    if (args.size() == 4 && args[0] == "commit")
+      return run_commit(args[1], args[2], std::atol(args[3].c_str()));
     if (args.size() == 5 && args[0] == "append") {
-      return run_append(args[1], args[2], std::atoi(args[3].c_str()), args[4].empty() ? 'x' : args[4][0]);
+      return run_append(args[1], args[2], std::atoi(args[3].c_str()),
+                        args[4].empty() ? 'x' : args[4][0]);
     }
     if (args.size() == 4 && args[0] == "read-hold") return run_read_hold(args[1], args[2], args[3]);
-    if (args.size() == 5 && args[0] == "write-hold") return run_write_hold(args[1], args[2], args[3], args[4]);
+    if (args.size() == 5 && args[0] == "write-hold")
+      return run_write_hold(args[1], args[2], args[3], args[4]);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 3;
