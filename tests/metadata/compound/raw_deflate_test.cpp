@@ -11,6 +11,7 @@
 #include "tests/metadata/compound/raw_deflate_vectors.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 #ifndef _WIN32
 #include "tests/support/zlib_deflate.h"
 #endif
@@ -22,12 +23,7 @@ using test::DeflateBitWriter;
 
 std::string inflate_error(const std::vector<uint8_t>& input, uint64_t max_output,
                           uint64_t max_input) {
-  try {
-    inflate_raw_deflate(input, max_output, max_input);
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "no error";
+  return test::error_of([&] { inflate_raw_deflate(input, max_output, max_input); });
 }
 
 std::vector<uint8_t> inflate_all(const std::vector<uint8_t>& input) {

@@ -4,6 +4,7 @@
 
 #include "metadata/compound/md5.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 #include "tests/support/users_file_writer.h"
 
 namespace pelmora77 {
@@ -29,7 +30,7 @@ UserFixture user(std::string name, std::string password_field) {
 
 std::u16string write_list(const test::TempDir& dir, const test::CompoundFileWriter& writer) {
   const auto path = dir / "users.usr";
-  test::write_file(path, test::to_string(writer.write().bytes));
+  test::write_file(path, test::text(writer.write().bytes));
   return path.u16string();
 }
 
@@ -150,13 +151,13 @@ TEST(UsersFile, ChainDefectsAreReportedNotFollowed) {
   // The page's mini sector chain loops back on itself.
   image.put_u32(image.sector_offset(image.minifat_sectors[0]) + 4 * page, page);
   const auto path = dir / "users.usr";
-  test::write_file(path, test::to_string(image.bytes));
+  test::write_file(path, test::text(image.bytes));
   EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB chain");
 
   auto directory = test::users_file_writer({user("a", kSecretDigest)}).write();
   directory.put_u32(directory.fat_entry_offset(directory.directory_sectors[0]),
                     directory.directory_sectors[0]);
-  test::write_file(path, test::to_string(directory.bytes));
+  test::write_file(path, test::text(directory.bytes));
   EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB directory chain");
 }
 

@@ -12,25 +12,16 @@
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/transaction_recovery.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::bytes;
+using test::error_of;
+using test::wide;
+
 namespace fs = std::filesystem;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-std::vector<uint8_t> bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
 
 // Throws at the n-th time a named step is reached (n counts from 1), while installed.
 class FailAtStep {
@@ -69,7 +60,7 @@ class FileTransactionTest : public ::testing::Test {
 TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
   {
     FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")}, 1, 0);
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction has no staged files");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction has no staged files");
   }
   EXPECT_FALSE(fs::exists(journal_root()));
   EXPECT_EQ(content("a.dbf"), "old a");
@@ -85,8 +76,8 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
     transaction.create_file(file("c2.dbf"), bytes("created"));
     transaction.commit();
     journal = transaction.journal();
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction is already committed");
-    EXPECT_EQ(message_of([&] { transaction.stage_deletion(file("a.dbf")); }),
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction is already committed");
+    EXPECT_EQ(error_of([&] { transaction.stage_deletion(file("a.dbf")); }),
               "transaction is already committed");
   }
   const TransactionManifest manifest =
@@ -133,7 +124,7 @@ TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
     transaction.stage_deletion(file("a.dbf"));  // the last staging wins
     transaction.stage_prepared_file(file("c.dbf"), file("prepared.tmp"));
-    EXPECT_EQ(message_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
+    EXPECT_EQ(error_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
               "prepared image must differ from live targets");
     transaction.commit();
     EXPECT_TRUE(fs::exists(to_fs_path(transaction.journal()) / "0.deleted"));
@@ -151,7 +142,7 @@ TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedMani
     transaction.stage_deletion(file("b.cdx"));
     transaction.stage_image(file("c.dbf"), bytes("new c"));
     FailAtStep fail("target-applied", 3);
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "injected at target-applied");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "injected at target-applied");
     journal = transaction.journal();
     EXPECT_EQ(read_transaction_manifest(journal_file_path(journal, u"manifest")).state, "prepared");
   }
@@ -173,7 +164,7 @@ TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingI
       transaction.stage_image(file("a.dbf"), bytes("new a"));
       transaction.create_file(file("new.dbf"), bytes("ours"));
       test::write_file(dir_ / "new.dbf", "theirs");
-      EXPECT_NE(message_of([&] { transaction.commit(); }), "no failure");
+      EXPECT_NE(error_of([&] { transaction.commit(); }), "");
       EXPECT_EQ(content("a.dbf"), "old a");
       EXPECT_EQ(content("new.dbf"), "theirs");
     }
@@ -187,15 +178,15 @@ TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
     FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);
     transaction.stage_image(file("a.dbf"), bytes("new a"),
                             [](const std::u16string&) { return false; });
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.stage_delta(file("b.cdx"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("xxx"), bytes("NEW")}}});
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("b.cdx"), bytes("new b"));
     transaction.add_commit_check(
         [](FileTransaction&) { throw std::runtime_error("saved operation header changed"); });
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "saved operation header changed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "saved operation header changed");
   }
   EXPECT_EQ(content("a.dbf"), "old a");
   EXPECT_FALSE(fs::exists(journal_root()));
@@ -219,35 +210,35 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
 
 TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
   FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
-  EXPECT_EQ(message_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
+  EXPECT_EQ(error_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
             "transaction file was not selected: " + utf8_path_text(file("b.cdx")));
-  EXPECT_EQ(message_of([&] { transaction.create_file(file("a.dbf"), {}); }),
+  EXPECT_EQ(error_of([&] { transaction.create_file(file("a.dbf"), {}); }),
             "transaction create target already exists or is unavailable");
   transaction.create_file(file("new.dbf"), {});
-  EXPECT_EQ(message_of([&] { transaction.create_file(file("new.dbf"), {}); }),
+  EXPECT_EQ(error_of([&] { transaction.create_file(file("new.dbf"), {}); }),
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
             "LockFileEx failed: 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
   FileTransaction first(root(), {file("a.dbf")}, 0, 0);
   FileTransaction second(root(), {file("b.cdx")}, 0, 0);
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
+  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
             "LockFileEx failed: 33");
-  EXPECT_EQ(message_of([&] { second.create_file(file("x.dbf"), {}); }), "no failure");
-  EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }),
+  EXPECT_EQ(error_of([&] { second.create_file(file("x.dbf"), {}); }), "");
+  EXPECT_EQ(error_of([&] { first.create_file(file("x.dbf"), {}); }),
             "transaction create target is locked");
-  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+  EXPECT_EQ(error_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
 }
 
 TEST_F(FileTransactionTest, ThreadReadingTheBaseIsRefusedAWriteTransaction) {
   auto reading = acquire_read_coordination_lock(root());
   EXPECT_FALSE(path_outside_read_coordination(file("a.dbf")));
   EXPECT_TRUE(path_outside_read_coordination(wide(dir_.path().parent_path() / "elsewhere.txt")));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
             "language-transaction-write-not-supported");
   reading.reset();
   EXPECT_TRUE(path_outside_read_coordination(file("a.dbf")));

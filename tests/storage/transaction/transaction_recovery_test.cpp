@@ -11,22 +11,15 @@
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/write_lock.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::error_of;
+using test::wide;
+
 namespace fs = std::filesystem;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
 
 // A base folder with one journal whose files the test writes by hand.
 class Recovery : public ::testing::Test {
@@ -60,7 +53,7 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
   journal_file("owner", "");
   journal_file("0.original", "old");
   journal_file("manifest.next", "PELMORA77_FILE_TRANSACTION_V3\nprep");  // torn first manifest
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+  EXPECT_EQ(error_of([&] { require_no_pending_transactions(root()); }),
             "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
@@ -69,7 +62,7 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
 
 TEST_F(Recovery, DamagedManifestStillRefusesAndStays) {
   journal_file("manifest", "PELMORA77_FILE_TRANSACTION_V3\nprepared\n");
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+  EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
             "invalid transaction manifest");
   EXPECT_TRUE(journal_exists());
 }
@@ -125,7 +118,7 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
   test::write_file(dir_ / "delta.cdx", "aXYdef");
   manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, 'D'}});
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+  EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
             "packed delta journal is missing");
   EXPECT_TRUE(journal_exists());
   std::vector<uint8_t> single;
@@ -143,7 +136,7 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
   journal_file("2.original", "old c");
   manifest(manifest_version_3, "prepared",
            {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
-  const std::string message = message_of([&] { recover_root_journals(root(), false); });
+  const std::string message = error_of([&] { recover_root_journals(root(), false); });
   EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0),
             0u)
       << message;
@@ -158,7 +151,7 @@ TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
   recover_root_journals(root(), true);
   EXPECT_TRUE(journal_exists());
   EXPECT_THROW(recover_root_journals(root(), false), LockContention);
-  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+  EXPECT_EQ(error_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
   owner.reset();
   EXPECT_TRUE(acquire_read_coordination_lock(root()));
   EXPECT_FALSE(journal_exists());
@@ -167,7 +160,7 @@ TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
 TEST_F(Recovery, StrayFileBlocksReadersAndStays) {
   fs::remove_all(journal_);
   test::write_file(dir_ / ".pelmora77-file-transaction" / "stray", "?");
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+  EXPECT_EQ(error_of([&] { require_no_pending_transactions(root()); }),
             "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_TRUE(fs::exists(dir_ / ".pelmora77-file-transaction" / "stray"));

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher/src_state_check.h"
-#include "tests/app/fake_user_registry.h"
+#include "tests/app/launcher/fake_user_registry.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77 {
 namespace {
-
-std::u16string u16(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  std::u16string out;
-  for (char8_t c : text) out.push_back(static_cast<char16_t>(c));  // test paths are ASCII
-  return out;
-}
 
 void register_base(test::FakeUserRegistry& registry, std::u16string path, std::u16string title) {
   ASSERT_EQ(registry.write_text(kLegacyTitlesKey, path, title), 0u);
@@ -100,9 +94,9 @@ TEST(BaseList, SuggestedTitleIsTheLastElement) {
 
 TEST(BaseList, FoldersOnDisk) {
   test::TempDir dir;
-  const std::u16string root = u16(dir.path());
-  const std::u16string md_base = u16(dir / "md");
-  const std::u16string src_base = u16(dir / "src");
+  const std::u16string root = test::wide(dir.path());
+  const std::u16string md_base = test::wide(dir / "md");
+  const std::u16string src_base = test::wide(dir / "src");
   std::filesystem::create_directories(dir / "md");
   test::write_file(dir / "md" / "1Zu7.MD", "x");
   std::filesystem::create_directories(dir / "src" / "Src");
@@ -110,28 +104,28 @@ TEST(BaseList, FoldersOnDisk) {
   test::write_file(dir / "file", "x");
   EXPECT_TRUE(is_information_base_folder(md_base));
   EXPECT_TRUE(is_information_base_folder(src_base));
-  EXPECT_FALSE(is_information_base_folder(u16(dir / "empty")));
-  EXPECT_FALSE(is_information_base_folder(u16(dir / "file")));
-  EXPECT_FALSE(is_information_base_folder(u16(dir / "missing")));
+  EXPECT_FALSE(is_information_base_folder(test::wide(dir / "empty")));
+  EXPECT_FALSE(is_information_base_folder(test::wide(dir / "file")));
+  EXPECT_FALSE(is_information_base_folder(test::wide(dir / "missing")));
   EXPECT_FALSE(is_information_base_folder(u""));
 
   EXPECT_TRUE(check_database_src_state(md_base).can_create);
   EXPECT_EQ(check_database_src_state(src_base).code, "md_missing");
   test::write_file(dir / "src" / "1Zu7.MD", "x");
   EXPECT_EQ(check_database_src_state(src_base).message, u"Src уже существует; замена запрещена.");
-  EXPECT_EQ(check_database_src_state(u16(dir / "missing")).code, "database_invalid");
+  EXPECT_EQ(check_database_src_state(test::wide(dir / "missing")).code, "database_invalid");
 
   // The legacy platform folder needs all four program files.
   const std::filesystem::path bin = dir / "native" / "7.70.027" / "BIN";
   std::filesystem::create_directories(bin);
   for (const char* name : {"BkEnd.dll", "RoZer32.dll", "UserDef.dll"})
     test::write_file(bin / name, "x");
-  EXPECT_FALSE(is_legacy_platform_folder(u16(bin)));
+  EXPECT_FALSE(is_legacy_platform_folder(test::wide(bin)));
   const std::u16string fallback = locate_legacy_platform_folder(u"", root);
-  EXPECT_EQ(fallback, u16(bin));
+  EXPECT_EQ(fallback, test::wide(bin));
   test::write_file(bin / "Account.dll", "x");
-  EXPECT_TRUE(is_legacy_platform_folder(u16(bin)));
-  EXPECT_EQ(locate_legacy_platform_folder(u"", root), u16(bin));
+  EXPECT_TRUE(is_legacy_platform_folder(test::wide(bin)));
+  EXPECT_EQ(locate_legacy_platform_folder(u"", root), test::wide(bin));
   EXPECT_EQ(locate_legacy_platform_folder(u"X:\\Legacy", root), u"X:\\Legacy");
 }
 

@@ -1,5 +1,5 @@
 # Makes python_dbf_1251.dbf with Debian's python3-dbf, a DBF writer independent of ours:
-#   /usr/bin/python3 tests/storage/data/make_python_dbf.py tests/storage/data/python_dbf_1251.dbf
+#   /usr/bin/python3 tests/storage/dbf/data/make_python_dbf.py tests/storage/dbf/data/python_dbf_1251.dbf
 import sys
 import dbf
 

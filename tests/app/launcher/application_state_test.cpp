@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "tests/app/fake_user_registry.h"
+#include "tests/app/launcher/fake_user_registry.h"
 
 namespace pelmora77 {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/fake_user_registry.h"
+#include "tests/app/launcher/fake_user_registry.h"
 
 namespace pelmora77 {
 namespace {

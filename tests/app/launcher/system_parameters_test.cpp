@@ -1,8 +1,7 @@
-// What a user sees when nothing was saved: the defaults of the system parameters and fonts.
-#include <gtest/gtest.h>
-
+// What a user sees when nothing was saved: the defaults of the system parameters.
 #include "app/launcher/system_parameters.h"
-#include "app/presentation/form_font_description.h"
+
+#include <gtest/gtest.h>
 
 namespace pelmora77 {
 namespace {
@@ -43,14 +42,6 @@ TEST(RecordDefaults, SystemParameters) {
                p.accounting_month_to_date);
   EXPECT_TRUE(is_empty_date(p.accounting_interval_begin));
   EXPECT_TRUE(is_empty_date(p.accounting_interval_end));
-}
-
-TEST(RecordDefaults, FormFontIsNormalWeightAndOtherwiseEmpty) {
-  const FormFontDescription f;
-  EXPECT_EQ(f.weight, 400);
-  EXPECT_EQ(f.height + f.width + f.escapement + f.orientation, 0);
-  EXPECT_EQ(f.italic + f.underline + f.strike_out + f.char_set, 0);
-  EXPECT_TRUE(f.face_name.empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/launcher/application_state.h"
-#include "tests/app/fake_user_registry.h"
+#include "tests/app/launcher/fake_user_registry.h"
 
 namespace pelmora77 {
 namespace {
