@@ -28,6 +28,9 @@ source "$root/tools/scripts/setup.sh"
 pelmora_install_packages || exit 1
 
 jobs=$(nproc)
+# Paths below the tree are hashed relative to it, so that a fresh clone reuses what another clone
+# of this machine compiled (debug information then names the tree as ".", see cmake/pelmora.cmake).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 passed=0
 failed=0
 

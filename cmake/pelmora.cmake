@@ -5,6 +5,11 @@
 set(PELMORA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 include(GoogleTest)
 
+# File names in __FILE__ and debug information are relative to the source tree, so that objects
+# do not depend on where the tree was cloned and ccache (with CCACHE_BASEDIR, as ./test.sh sets
+# it) serves one clone from another's cache.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
+
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
                           WINVER=0x0A00)
@@ -72,8 +77,8 @@ endfunction()
 
 # Test executables compile in batches of a few source files (CMake unity builds): one compiler
 # run then parses GoogleTest and compiles its templates once per batch instead of once per file.
-# Natively their own code also builds without optimisation, which halves its compile time under
-# the sanitizers; the libraries under test keep their flags and the sanitizers stay on.
+# Their own code builds without optimisation, which halves its compile time; the libraries and
+# programs under test keep their flags, and the sanitizers stay on.
 option(PELMORA_UNITY_TESTS "Compile the test executables in batches of source files" ON)
 set(PELMORA_UNITY_TEST_BATCH 8 CACHE STRING "Source files per batch of a test executable")
 function(pelmora_test_build_speedups name)
@@ -81,9 +86,7 @@ function(pelmora_test_build_speedups name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                              UNITY_BUILD_BATCH_SIZE ${PELMORA_UNITY_TEST_BATCH})
   endif()
-  if(NOT WIN32 AND PELMORA_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  target_compile_options(${name} PRIVATE -O0)
 endfunction()
 
 # Where every CTest entry writes its GoogleTest XML report; ./test.sh counts the test cases of
