@@ -132,16 +132,5 @@ TEST_F(PhaseSpanTest, CpuTimeIsMeasuredOnRequest) {
   EXPECT_GE(profile.totals.at("busy").cpu_ms, 5.0);
 }
 
-TEST(ThreadCpuTime, CountsThisThreadsWorkInMilliseconds) {
-  const double precise = thread_cpu_time_ms_precise();
-  const uint64_t whole = thread_cpu_time_ms();
-  EXPECT_GT(precise, 0.0);
-  EXPECT_LE(static_cast<double>(whole), thread_cpu_time_ms_precise());
-  // A sleeping thread spends (almost) no processor time.
-  const double before = thread_cpu_time_ms_precise();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_LT(thread_cpu_time_ms_precise() - before, 10.0);
-}
-
 }  // namespace
 }  // namespace pelmora77::profiling

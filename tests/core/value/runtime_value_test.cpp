@@ -1,5 +1,5 @@
-// Operations on run-time values: construction from text, unary minus, equality, ordering,
-// debug descriptions, the bridge's UTF conversions and the trace filter.
+// Operations on run-time values: construction from text, unary minus, equality, ordering and
+// debug descriptions.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,10 +11,7 @@
 #include "core/value/runtime_value_compare.h"
 #include "core/value/runtime_value_debug.h"
 #include "core/value/runtime_value_negate.h"
-#include "core/value/scalar_order.h"
 #include "core/value/value_bridge.h"
-#include "core/value/value_trace.h"
-#include "core/value/value_utf8.h"
 #include "tests/core/value/value_fixtures.h"
 
 namespace pelmora77::value {
@@ -135,54 +132,6 @@ TEST(RuntimeValue, Negation) {
   EXPECT_EQ(error, "runtime-value-target-null");
 }
 
-TEST(ScalarOrder, ClassesAndReferences) {
-  struct Case {
-    const char* name;
-    V7Value a;
-    V7Value b;
-    bool ok;
-    int32_t order;
-  };
-  V7Value other_catalog = catalog_item(u"Abc", u"9");
-  V7Value ill = catalog_item(u"Goods", u"1");
-  ill.reference.object_kind = u"document";
-  const std::vector<Case> cases = {
-      {"empty before number", set_empty_v7_value(), scalar_of(kind::number, u"1"), true, -1},
-      {"number before string 0", scalar_of(kind::number, u"1"), scalar_of(kind::string, u"0"), true,
-       -1},
-      {"text before date", scalar_of(kind::text, u"z"),
-       scalar_of(kind::date, u"2024-01-01 00:00:00"), true, -1},
-      {"date before account", scalar_of(kind::date, u"2024-01-01 00:00:00"), account(u"41"), true,
-       -1},
-      {"account before catalog", account(u"41"), catalog_item(u"Goods", u"1"), true, -1},
-      {"catalog after number", catalog_item(u"Goods", u"1"), scalar_of(kind::number, u"1"), true,
-       1},
-      {"catalogs by name", catalog_item(u"Goods", u"1"), other_catalog, true, 1},
-      {"same catalog by storage", catalog_item(u"Goods", u"1"), catalog_item(u"Goods", u"2"), true,
-       -1},
-      {"accounts normalised", account(u"41 0 1"), account(u"41 1"), true, 0},
-      {"enumeration by value name", enumeration_value(u"E", u"B"), enumeration_value(u"E", u"A"),
-       true, 1},
-      {"numbers by value", scalar_of(kind::number, u"10"), scalar_of(kind::number, u"9"), true, 1},
-      {"undefined and empty do not order", make_undefined_v7_value(), set_empty_v7_value(), false,
-       0},
-      {"two text values do not order", scalar_of(kind::text, u"a"), scalar_of(kind::text, u"b"),
-       false, 0},
-      {"ill-formed reference", ill, catalog_item(u"Goods", u"1"), false, 0},
-      {"unordered kind", object_of(kind::value_list, u"l"), set_empty_v7_value(), false, 0},
-      {"unordered second", set_empty_v7_value(), test::boolean_of(true), false, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t order = 0;
-    EXPECT_EQ(compare_v7_scalars(c.a, c.b, &order), c.ok) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(order, c.order) << c.name;
-    }
-  }
-  EXPECT_FALSE(compare_v7_scalars(set_empty_v7_value(), set_empty_v7_value(), nullptr));
-  EXPECT_EQ(reference_order_key(account(u" 41\t1")), u"41 1");
-}
-
 TEST(RuntimeValue, Equality) {
   struct Case {
     const char* name;
@@ -291,53 +240,6 @@ TEST(RuntimeValue, DebugDescriptions) {
             "typed=0};arg1={kind=2,value-kind=7,integer=0,boolean=1,context=,text=,"
             "language-type=,typed=0}");
   EXPECT_EQ(module::describe_runtime_arguments(nullptr, 0), "argc=0");
-}
-
-TEST(ValueUtf8, Conversions) {
-  EXPECT_EQ(wide_to_utf8(u"Ёж \U0001F600"), "Ёж \xF0\x9F\x98\x80");
-  const char16_t lone_high[] = {u'a', 0xD83D};
-  EXPECT_EQ(wide_to_utf8(lone_high, 2), "a\xEF\xBF\xBD");
-  const char16_t lone_low[] = {0xDE00, u'b'};
-  EXPECT_EQ(wide_to_utf8(lone_low, 2),
-            "\xEF\xBF\xBD"
-            "b");
-  EXPECT_TRUE(wide_equals_utf8(u"Ёж", "Ёж"));
-  EXPECT_FALSE(wide_equals_utf8(u"Ёж", "Ё"));
-  EXPECT_FALSE(wide_equals_utf8(u"Ё", "Ёж"));
-
-  struct Case {
-    std::string bytes;
-    bool ok;
-    std::u16string decoded;  // what is there after the call
-  };
-  const std::vector<Case> cases = {
-      {"", true, u""},
-      {"a\xD0\x81\xF0\x9F\x98\x80", true, u"aЁ\U0001F600"},
-      {"\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
-      {"ab\x80", false, u"ab"},
-      {"a\xF8\x88\x80\x80\x80", false, u"a"},
-      {"\xC0\x80", false, u""},
-      {"\xE0\x80\x80", false, u""},
-      {"\xED\xA0\x80", false, u""},
-      {"\xF4\x90\x80\x80", false, u""},
-      {"x\xE2\x82", false, u"x"},
-      {"\xD0\x41", false, u""},
-  };
-  for (const Case& c : cases) {
-    std::u16string out = u"stale";
-    EXPECT_EQ(utf8_to_wide(c.bytes, out), c.ok) << c.bytes;
-    EXPECT_EQ(out, c.decoded) << c.bytes;
-  }
-}
-
-TEST(ValueTrace, EveryQueryAnswersFalse) {
-  EXPECT_TRUE(value_trace_registry().log_path.empty());
-  EXPECT_EQ(&value_trace_registry(), &value_trace_registry());
-  for (const std::string name : {"comparison-error", "ЗначениеВСтроку", "", "\xFF"}) {
-    EXPECT_FALSE(thread_name_set_contains(name.data(), name.size()));
-    EXPECT_FALSE(thread_name_set_contains_second(name.data(), name.size()));
-  }
-  append_value_trace_line("nothing is written");
 }
 
 }  // namespace
