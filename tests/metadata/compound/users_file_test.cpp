@@ -104,7 +104,7 @@ std::string code_of(const UserList& list) {
   return list.code;
 }
 
-TEST(UsersFile, DamagedListsFailWithTheirCode) {
+TEST(UsersFile, DamagedListsFailWithTheirText) {
   test::TempDir dir;
   const auto path = dir / "users.usr";
   EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-cannot-open");
