@@ -1,5 +1,5 @@
-// Small helpers that tests of every folder share: the message a call fails with, a path as
-// UTF-16 text, bytes as text and back, and where committed samples are.
+// Small helpers that tests of every folder share: the message or failure record a call fails with,
+// a path as UTF-16 text, bytes as text and back, and where committed samples are.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/failure.h"
+
 namespace pelmora77::test {
 
 // The message of the standard exception that call throws, or an empty text when it returns.
@@ -16,6 +18,21 @@ template <typename Call>
 std::string error_of(Call&& call) {
   try {
     std::forward<Call>(call)();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// A failed system call as its failure record shows it, code and system error ("system-call-failed
+// 33" for a lock refused elsewhere); the message of any other exception; an empty text when the
+// call returns.
+template <typename Call>
+std::string system_failure_of(Call&& call) {
+  try {
+    std::forward<Call>(call)();
+  } catch (const Failure& failure) {
+    return failure.code() + " " + std::to_string(failure.system_error());
   } catch (const std::exception& failure) {
     return failure.what();
   }

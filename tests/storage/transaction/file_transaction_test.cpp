@@ -19,6 +19,7 @@ namespace {
 
 using test::bytes;
 using test::error_of;
+using test::system_failure_of;
 using test::wide;
 
 namespace fs = std::filesystem;
@@ -219,15 +220,15 @@ TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
-            "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+            "system-call-failed 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
   FileTransaction first(root(), {file("a.dbf")}, 0, 0);
   FileTransaction second(root(), {file("b.cdx")}, 0, 0);
-  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
-            "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
+            "system-call-failed 33");
   EXPECT_EQ(error_of([&] { second.create_file(file("x.dbf"), {}); }), "");
   EXPECT_EQ(error_of([&] { first.create_file(file("x.dbf"), {}); }),
             "transaction create target is locked");

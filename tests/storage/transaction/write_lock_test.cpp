@@ -17,6 +17,7 @@ namespace pelmora77::database {
 namespace {
 
 using test::error_of;
+using test::system_failure_of;
 using test::wide;
 
 namespace fs = std::filesystem;
@@ -160,12 +161,16 @@ TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
   auto held = make_packet_lease(lock_file, 0, true, true);
   const auto try_lease = [&] { make_packet_lease(lock_file, 0, true, true); };
+  // The text is the one logs and users have always seen; the record carries the system's code.
   EXPECT_EQ(error_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   set_lease_timeout_ms(400000);
   EXPECT_EQ(lease_timeout_ms(), 300000u);
   test::LeaseTimeout timeout(150);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(error_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(140));
   int attempts = 0;
   retry_on_lock_contention([&] {
