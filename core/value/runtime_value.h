@@ -6,8 +6,9 @@
 // the source asks for a deep copy (`copy_typed_deep`), and a copy never asks for one itself.
 // Each accessor answers for its own kind and gives the default elsewhere: `integer()` is 0
 // unless the kind is integer, `boolean()` false unless it is boolean, `text()` empty unless it
-// is a text or a handle, `context()` empty unless it is a handle. Copies never copy text bytes
-// and are safe across threads (the shared texts and the payload count their holders atomically).
+// is a text or a handle, `context()` empty unless it is a handle. Copies allocate nothing unless
+// a deep copy is asked for, and are safe across threads (the shared texts and the payload count
+// their holders atomically).
 #pragma once
 
 #include <atomic>
