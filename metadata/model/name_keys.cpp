@@ -2,8 +2,10 @@
 #include "metadata/model/name_keys.h"
 
 #include "core/text/text.h"
+#include "platform/invariant_upper_case.h"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace pelmora77::application {
@@ -92,6 +94,32 @@ std::u16string compact_name_key(const std::u16string& text) {
   return key;
 }
 
+namespace {
+
+// The letters that fold_unit covers compare through it; any other unit through the system's
+// invariant upper case, asked only when the two units differ.
+bool units_equal_folded(char16_t left, char16_t right) {
+  if (left == right) return true;
+  const char16_t folded_left = fold_unit(left);
+  const char16_t folded_right = fold_unit(right);
+  if (folded_left == folded_right) return true;
+  if (folded_left != left || folded_right != right) return false;
+  const char16_t pair[2] = {left, right};
+  const std::optional<std::u16string> upper =
+      platform::upper_case_invariant(std::u16string_view(pair, 2));
+  return upper && (*upper)[0] == (*upper)[1];
+}
+
+}  // namespace
+
+bool equal_folded(std::u16string_view left, std::u16string_view right) {
+  if (left.size() != right.size()) return false;
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (!units_equal_folded(left[i], right[i])) return false;
+  }
+  return true;
+}
+
 std::u16string journal_name_key(const std::u16string& text) {
   std::u16string key;
   key.reserve(text.size());
@@ -108,6 +136,16 @@ bool is_metadata_id_text(const std::u16string& text) {
     if (!is_wide_digit(c) && c != u'-') return false;
   }
   return true;
+}
+
+bool is_src_metadata_id(const std::u16string& text) {
+  if (text.empty() || text.size() > 10 || text[0] < u'1' || text[0] > u'9') return false;
+  uint64_t value = 0;
+  for (char16_t c : text) {
+    if (!is_wide_digit(c)) return false;
+    value = value * 10 + (c - u'0');
+  }
+  return value <= 0xFFFFFFFFu;
 }
 
 bool is_decimal_digits(const std::u16string& text) { return text::is_all_digits(text); }
@@ -188,6 +226,19 @@ std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t len
     fields.emplace_back();
   }
   return fields;
+}
+
+std::vector<std::u16string> split_identity(const std::u16string& text) {
+  std::vector<std::u16string> segments;
+  size_t begin = 0;
+  for (;;) {
+    const size_t dot = text.find(u'.', begin);
+    if (dot == std::u16string::npos) break;
+    segments.push_back(text.substr(begin, dot - begin));
+    begin = dot + 1;
+  }
+  segments.push_back(text.substr(begin));
+  return segments;
 }
 
 std::u16string object_kind_word(int code) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmora77::application {
@@ -25,11 +26,17 @@ std::u16string trim_metadata_text(const std::u16string& text);
 std::u16string fold_name_case(const std::u16string& text);
 // Trimmed, every white space and no-break space removed, then folded.
 std::u16string compact_name_key(const std::u16string& text);
+// Same length and the same text unit by unit after folding: A–Z and a–z, А–Я and а–я, Ё and ё
+// are equal; any other pair of units is equal when the invariant upper case makes it so.
+bool equal_folded(std::u16string_view left, std::u16string_view right);
 // White space, '_', '-' and '.' removed, Latin capitals lowered (Cyrillic kept as written).
 std::u16string journal_name_key(const std::u16string& text);
 
 // Not empty, and only decimal digits and '-'.
 bool is_metadata_id_text(const std::u16string& text);
+// Not empty, no sign or leading zero, only decimal digits, and below 2^32: a metadata identifier
+// as the source tree writes it.
+bool is_src_metadata_id(const std::u16string& text);
 // Not empty, and only the digits 0 to 9.
 bool is_decimal_digits(const std::u16string& text);
 
@@ -52,6 +59,9 @@ std::vector<std::u16string> split_quoted_fields(const char16_t* text, size_t len
 inline std::vector<std::u16string> split_quoted_fields(const std::u16string& line) {
   return split_quoted_fields(line.data(), line.size());
 }
+
+// The text cut at every '.', empty segments kept; an empty text gives one empty segment.
+std::vector<std::u16string> split_identity(const std::u16string& text);
 
 // 1 "constant", 2 "catalog", 3 "document", 4 "journal", 5 "report", 6 "processing", else empty.
 std::u16string object_kind_word(int code);

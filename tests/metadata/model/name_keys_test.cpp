@@ -57,6 +57,48 @@ TEST(NameKeys, IdsAndNumbers) {
   }
 }
 
+TEST(NameKeys, EqualFolded) {
+  struct Case {
+    const char16_t* left;
+    const char16_t* right;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"ёлка", u"ЁЛКА", true},
+      {u"Номер", u"номеР", true},
+      {u"LineNo", u"LINENO", true},
+      {u"Код", u"Коды", false},
+      {u"Код", u"Kод", false},
+      {u"", u"", true},
+      {u"Äpfel", u"äPFEL", true},
+      {u"Е", u"Ё", false},
+      {u"ПометкаУдаления", u"пометкаудаления", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equal_folded(c.left, c.right), c.equal) << std::u16string(c.left).size();
+    EXPECT_EQ(equal_folded(c.right, c.left), c.equal);
+  }
+}
+
+TEST(NameKeys, SrcMetadataIdsAndIdentities) {
+  struct Id {
+    const char16_t* text;
+    bool accepted;
+  };
+  const Id ids[] = {{u"0", false},  {u"012", false},        {u"+5", false},
+                    {u"-5", false}, {u"4294967296", false}, {u"1234567890123456789012345", false},
+                    {u"", false},   {u"12a", false},        {u"4294967295", true},
+                    {u"7", true}};
+  for (const Id& id : ids) EXPECT_EQ(is_src_metadata_id(id.text), id.accepted) << id.accepted;
+
+  using Segments = std::vector<std::u16string>;
+  EXPECT_EQ(split_identity(u""), Segments{u""});
+  EXPECT_EQ(split_identity(u"Справочник.Валюты"), (Segments{u"Справочник", u"Валюты"}));
+  EXPECT_EQ(split_identity(u"a..b"), (Segments{u"a", u"", u"b"}));
+  EXPECT_EQ(split_identity(u"a.b."), (Segments{u"a", u"b", u""}));
+  EXPECT_EQ(split_identity(u"."), (Segments{u"", u""}));
+}
+
 TEST(NameKeys, SplitQuotedFields) {
   struct Case {
     std::u16string line;
