@@ -12,7 +12,7 @@
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/buffered_file_reader.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/equality_index.h"
 #include "storage/telemetry/provider_telemetry_counters.h"

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/equality_index.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
