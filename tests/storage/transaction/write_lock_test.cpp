@@ -97,14 +97,15 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
 TEST(WriteLock, LeasesOfOneProcessExcludeEachOtherLikeProcesses) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto first = make_packet_lease(lock_file, 5, true, true);
-  EXPECT_THROW(make_packet_lease(lock_file, 5, true, true), LockContention);
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 6, true, true));
-  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, true);
-  auto shared_b = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, false);
-  EXPECT_THROW(make_packet_lease(lock_file, 7, true, true), LockContention);
+  auto first = make_packet_lease(lock_file, 5);
+  EXPECT_THROW(make_packet_lease(lock_file, 5), LockContention);
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 6));
+  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, LeaseOptions{.exclusive = false});
+  auto shared_b = std::make_unique<PacketLease>(
+      lock_file, 7, LeaseOptions{.exclusive = false, .write_access = false});
+  EXPECT_THROW(make_packet_lease(lock_file, 7), LockContention);
   first.reset();
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 5, true, true));
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 5));
 }
 
 TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
@@ -169,8 +170,8 @@ TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
 TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto held = make_packet_lease(lock_file, 0, true, true);
-  const auto try_lease = [&] { make_packet_lease(lock_file, 0, true, true); };
+  auto held = make_packet_lease(lock_file, 0);
+  const auto try_lease = [&] { make_packet_lease(lock_file, 0); };
   EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
   set_lease_timeout_ms(400000);
   EXPECT_EQ(lease_timeout_ms(), 300000u);
