@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 #include "storage/cdx/cdx_page_walk_internal.h"
-#include "storage/cdx/cdx_reader_cache.h"
+#include "storage/cdx/cdx_reader_cache_internal.h"
+#include "storage/cdx/cdx_reader_internal.h"
 #include "storage/dbf/dbf_read_timer.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
