@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
 #include "storage/transaction/transaction_statistics.h"
@@ -106,6 +107,11 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
 void refresh_file_identity(CachedOpenFile& file) {
   std::lock_guard<std::mutex> guard(cache_mutex);
   file.identity = file_identity(file.path);
+}
+
+void reset_open_file_cache() {
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  open_file_cache().clear();
 }
 
 void forget_cached_file(const std::u16string& path) {

@@ -3,6 +3,7 @@
 #include "app/launcher/launcher_layout.h"
 #include "app/presentation/interface_language.h"
 #include "app/presentation/message_box_model.h"
+#include "app/process_state.h"
 #include "platform/environment.h"
 #include "tests/app/fake_user_registry.h"
 #include "tests/support/temp_dir.h"
@@ -111,7 +112,15 @@ TEST(InterfaceLanguage, RegistryAndFileModes) {
   EXPECT_EQ(read_ui_language_setting(registry), kUiLanguageRussian);
   test::write_file(dir / "state" / "deep" / "ui-language.txt", "en\nmore\n");
   EXPECT_EQ(read_ui_language_setting(registry), kUiLanguageEnglish);
+
+  // The language is read once; only a save or the reset brings a changed setting in.
+  EXPECT_EQ(current_ui_language(), kUiLanguageEnglish);
+  test::write_file(dir / "state" / "deep" / "ui-language.txt", "ru\n");
+  EXPECT_EQ(current_ui_language(), kUiLanguageEnglish);
+  reset_app_process_state();
+  EXPECT_EQ(current_ui_language(), kUiLanguageRussian);
   ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_UI_STATE_DIR", std::nullopt));
+  reset_app_process_state();
 }
 
 TEST(LauncherLayout, RowsAt96And144Dpi) {

@@ -9,6 +9,7 @@
 #include "metadata/model/form_designations.h"
 #include "metadata/model/metadata_type_compare.h"
 #include "metadata/model/metadata_universe.h"
+#include "metadata/process_state.h"
 
 namespace pelmora77::application {
 namespace {
@@ -118,7 +119,7 @@ TEST(ModelQueries, AccountAwareTypeComparison) {
   EXPECT_FALSE(same_metadata_type({u"account", u"X", u""}, {u"catalog", u"X", u""}));
   EXPECT_EQ(resolve_account_chart_name({u"account", u"1002", u""}), u"100");
   EXPECT_EQ(resolve_account_chart_name({u"catalog", u"1002", u""}), u"1002");
-  set_open_model_provider(nullptr);
+  reset_metadata_process_state();
   EXPECT_FALSE(same_metadata_type({u"account", u"1001", u""}, {u"account", u"1002", u""}));
 }
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "storage/process_state.h"
+#include "storage/transaction/commit_steps.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +190,19 @@ TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   EXPECT_EQ(
       message_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }),
       "other");
+}
+
+// The one reset puts the wait time, the observer and the open-file cache back to their start.
+TEST(WriteLock, ProcessStateResetPutsEveryPieceBack) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "one");
+  const auto cached = open_cached_file(wide(dir / "table.dbf"), false);
+  set_lease_timeout_ms(100);
+  set_commit_step_observer([](const char*) {});
+  reset_storage_process_state();
+  EXPECT_EQ(lease_timeout_ms(), 0u);
+  EXPECT_FALSE(commit_step_observer_installed());
+  EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), cached);
 }
 
 }  // namespace
