@@ -11,7 +11,7 @@
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
 #include "storage/dbf/dbf_table_internal.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"

@@ -1,6 +1,6 @@
 // Equality indexes: the CDX plan, the ".eqi" cache file and a plain scan give the same records;
 // caches are invalidated by a changed table; damaged cache files are ignored.
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 
 #include <gtest/gtest.h>
 
