@@ -27,9 +27,11 @@ struct UserList {
   std::vector<UserRecord> users;  // sorted by name
   bool loaded = false;            // true only when the whole file was read
   std::u16string error;           // the failure text, empty on success
+  std::string code;               // the failure's "users-file-..." code, empty on success
 };
 
-// Never throws for a damaged or missing file: loaded stays false and error says why.
+// Never throws for a damaged or missing file: loaded stays false, code names the defect and
+// error gives the reader's text.
 UserList read_users_file(const std::u16string& path);
 
 // True when the password matches the record; every doubt answers false. Never throws.

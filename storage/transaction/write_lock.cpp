@@ -131,12 +131,12 @@ ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t leng
   file_->mutex_owner.store(std::this_thread::get_id());
   if (!file_->handle.lock_range(0, length_, true)) {
     const bool contention = platform::last_error() == platform::error_lock_violation;
-    const std::string failure = format_system_failure("LockFileEx");
+    const Failure failure = system_failure("LockFileEx");
     file_->mutex_owner.store(std::thread::id());
     mutex_lock_.unlock();
     file_.reset();
     if (contention) throw LockContention{};
-    throw std::runtime_error(failure);
+    throw failure;
   }
   locked_ = true;
   if (length_ == data_lock_length) {

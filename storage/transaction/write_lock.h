@@ -8,22 +8,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "platform/os_file.h"
 
 namespace pelmora77::database {
 
-// A byte range held by someone else; code is always 33.
+// A byte range held by someone else; code is always 33. Deliberately without a base class, so
+// that no `catch (const std::exception&)` between a lock step and its retry loop can swallow it.
 class LockContention {
  public:
   uint32_t code = platform::error_lock_violation;
 };
+static_assert(!std::is_base_of_v<std::exception, LockContention>,
+              "contention must pass every catch of std::exception on its way to the retry loop");
 
 inline constexpr uint32_t data_lock_length = 805306368;  // 0x30000000
 inline constexpr uint64_t write_byte = 0;

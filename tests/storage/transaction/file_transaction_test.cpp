@@ -223,6 +223,19 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
   EXPECT_FALSE(fs::exists(journal_root()));  // the destructor retired it after all
 }
 
+// A failed system call as its record shows it: "system-call-failed 33" for a lock refused
+// elsewhere; what() of any other failure.
+std::string system_failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code() + " " + std::to_string(failure.system_error());
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
 TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
   FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
   EXPECT_EQ(message_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
@@ -234,19 +247,19 @@ TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(message_of([&] {
+  EXPECT_EQ(system_failure_of([&] {
               FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
             }),
-            "LockFileEx failed: 33");
+            "system-call-failed 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
   FileTransaction first(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
   FileTransaction second(root(), {file("b.cdx")}, CommitMode::logical, LockMode::shared);
-  EXPECT_EQ(message_of([&] {
+  EXPECT_EQ(system_failure_of([&] {
               FileTransaction(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
             }),
-            "LockFileEx failed: 33");
+            "system-call-failed 33");
   EXPECT_EQ(message_of([&] { second.create_file(file("x.dbf"), {}); }), "no failure");
   EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }),
             "transaction create target is locked");

@@ -176,8 +176,9 @@ TEST(ReadCoordinationAcrossProcesses, ReaderRefusesThenWaitsForAWriterOfAnotherP
   try {
     acquire_read_coordination_lock(wide(dir.path()));
     FAIL() << "a reader was admitted beside a writer";
-  } catch (const std::runtime_error& failure) {
-    EXPECT_STREQ(failure.what(), "LockFileEx failed: 33");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kSystemCallFailed);
+    EXPECT_EQ(failure.system_error(), platform::error_lock_violation);
   }
   LeaseTimeout timeout(20000);
   writer.release_after(std::chrono::milliseconds(300));

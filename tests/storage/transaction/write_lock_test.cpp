@@ -169,17 +169,34 @@ TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
   EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), first);
 }
 
+// A failed system call as its record shows it: "system-call-failed 33" for a lock refused
+// elsewhere; what() of any other failure.
+std::string system_failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code() + " " + std::to_string(failure.system_error());
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
 TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
   auto held = make_packet_lease(lock_file, 0);
   const auto try_lease = [&] { make_packet_lease(lock_file, 0); };
+  // The text is the one logs and users have always seen; the record carries the system's code.
   EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   set_lease_timeout_ms(400000);
   EXPECT_EQ(lease_timeout_ms(), 300000u);
   LeaseTimeout timeout(150);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(140));
   int attempts = 0;
   retry_on_lock_contention([&] {
