@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/value/runtime_call.h"
@@ -35,15 +36,15 @@ RuntimeValue retained(const V7Value& value) {
 
 TEST(RuntimeValue, Constructors) {
   const RuntimeValue fresh;
-  EXPECT_EQ(fresh.kind, 0);
-  EXPECT_EQ(fresh.value_kind, 1);
+  EXPECT_EQ(fresh.kind(), 0);
+  EXPECT_EQ(fresh.value_kind(), 1);
   const RuntimeValue handle = RuntimeValue::from_text_with_context("ctx", "id");
-  EXPECT_EQ(handle.kind, 4);
-  EXPECT_EQ(handle.value_kind, 22);
-  EXPECT_EQ(handle.context, "ctx");
-  EXPECT_EQ(handle.text, "id");
-  EXPECT_EQ(RuntimeValue::from_text("t").value_kind, 3);
-  EXPECT_EQ(RuntimeValue::from_boolean(true).value_kind, 7);
+  EXPECT_EQ(handle.kind(), 4);
+  EXPECT_EQ(handle.value_kind(), 22);
+  EXPECT_EQ(handle.context(), "ctx");
+  EXPECT_EQ(handle.text(), "id");
+  EXPECT_EQ(RuntimeValue::from_text("t").value_kind(), 3);
+  EXPECT_EQ(RuntimeValue::from_boolean(true).value_kind(), 7);
 
   struct Case {
     int32_t value_kind;
@@ -72,12 +73,134 @@ TEST(RuntimeValue, Constructors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const RuntimeValue r = module::make_runtime_value_from_text(c.value_kind, std::string(c.text));
-    EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.value_kind, c.value_kind);
-    EXPECT_EQ(r.integer, c.integer);
-    EXPECT_EQ(r.boolean, c.boolean);
-    EXPECT_EQ(r.text, c.kind == 3 ? c.text : "");
+    EXPECT_EQ(r.kind(), c.kind);
+    EXPECT_EQ(r.value_kind(), c.value_kind);
+    EXPECT_EQ(r.integer(), c.integer);
+    EXPECT_EQ(r.boolean(), c.boolean);
+    EXPECT_EQ(r.text(), c.kind == 3 ? c.text : "");
   }
+}
+
+// Each accessor answers for its own kind only; texts of any length, inside the value (up to
+// eight bytes) or in a shared block, read back whole.
+TEST(RuntimeValue, AccessorsAnswerForTheirKind) {
+  struct Case {
+    const char* name;
+    RuntimeValue value;
+    int32_t kind;
+    int32_t value_kind;
+    int64_t integer;
+    bool boolean;
+    std::string text;
+    std::string context;
+  };
+  const std::string nul_inside("a\0b", 3);
+  const std::vector<Case> cases = {
+      {"undefined", RuntimeValue(), 0, 1, 0, false, "", ""},
+      {"integer", RuntimeValue::from_integer(-7), 1, 6, -7, false, "", ""},
+      {"largest integer", RuntimeValue::from_integer(std::numeric_limits<int64_t>::max()), 1, 6,
+       std::numeric_limits<int64_t>::max(), false, "", ""},
+      {"true", RuntimeValue::from_boolean(true), 2, 7, 0, true, "", ""},
+      {"false", RuntimeValue::from_boolean(false), 2, 7, 0, false, "", ""},
+      {"empty text", RuntimeValue::from_text(""), 3, 3, 0, false, "", ""},
+      {"eight bytes", RuntimeValue::from_text("12345.67"), 3, 3, 0, false, "12345.67", ""},
+      {"nine bytes", RuntimeValue::from_text("123456.78"), 3, 3, 0, false, "123456.78", ""},
+      {"text with a NUL", RuntimeValue::from_text(nul_inside), 3, 3, 0, false, nul_inside, ""},
+      {"long text", RuntimeValue::from_text(std::string(300, 'x')), 3, 3, 0, false,
+       std::string(300, 'x'), ""},
+      {"handle", RuntimeValue::from_text_with_context("value_list", "l/1"), 4, 22, 0, false, "l/1",
+       "value_list"},
+      {"handle without context", RuntimeValue::from_text_with_context("", "l/1"), 4, 22, 0, false,
+       "l/1", ""},
+      {"empty handle", RuntimeValue::from_text_with_context("", ""), 4, 22, 0, false, "", ""},
+      {"number text", module::make_runtime_value_from_text(6, "2.5"), 3, 6, 0, false, "2.5", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const RuntimeValue& r : {c.value, RuntimeValue(c.value)}) {
+      EXPECT_EQ(r.kind(), c.kind);
+      EXPECT_EQ(r.value_kind(), c.value_kind);
+      EXPECT_EQ(r.integer(), c.integer);
+      EXPECT_EQ(r.boolean(), c.boolean);
+      EXPECT_EQ(r.text(), c.text);
+      EXPECT_EQ(r.context(), c.context);
+      EXPECT_EQ(r.language_type(), "");
+      EXPECT_FALSE(r.typed());
+      EXPECT_FALSE(r.copy_typed_deep());
+    }
+  }
+}
+
+// Copies share a long text's bytes; a moved-from value keeps its kind, value kind and scalar
+// with empty texts and no payload; assignments release what they replace (checked by the
+// sanitizers).
+TEST(RuntimeValue, CopiesShareAndMovesEmptyTheSource) {
+  RuntimeValue handle = retained(object_of(kind::value_list, u"list/with/a/long/identity"));
+  handle.set_language_type("ValueList");
+  const RuntimeValue copy = handle;
+  EXPECT_EQ(copy.text().data(), handle.text().data());
+  EXPECT_EQ(copy.context().data(), handle.context().data());
+  EXPECT_EQ(copy.language_type().data(), handle.language_type().data());
+  EXPECT_EQ(copy.typed(), handle.typed());
+
+  RuntimeValue moved = std::move(handle);
+  EXPECT_EQ(moved.text(), "list/with/a/long/identity");
+  EXPECT_EQ(moved.context(), "value_list");
+  EXPECT_EQ(moved.language_type(), "ValueList");
+  EXPECT_EQ(handle.kind(), 4);  // a moved-from value is in a promised state
+  EXPECT_EQ(handle.value_kind(), kind::value_list);
+  EXPECT_EQ(handle.text(), "");
+  EXPECT_EQ(handle.context(), "");
+  EXPECT_EQ(handle.language_type(), "");
+  EXPECT_FALSE(handle.typed());
+
+  RuntimeValue number = RuntimeValue::from_integer(5);
+  RuntimeValue moved_number = std::move(number);
+  EXPECT_EQ(number.integer(), 5);
+  EXPECT_EQ(moved_number.integer(), 5);
+
+  RuntimeValue short_text = RuntimeValue::from_text("short");
+  RuntimeValue moved_short = std::move(short_text);
+  EXPECT_EQ(moved_short.text(), "short");
+  EXPECT_EQ(short_text.text(), "");
+
+  RuntimeValue target = RuntimeValue::from_text(std::string(40, 'y'));
+  target.set_language_type("first");
+  target.set_language_type("second");
+  EXPECT_EQ(target.language_type(), "second");
+  target.set_language_type("");
+  EXPECT_EQ(target.language_type(), "");
+  target = copy;
+  EXPECT_EQ(target.text(), copy.text());
+  EXPECT_EQ(target.language_type(), "ValueList");
+  target = RuntimeValue::from_boolean(true);
+  EXPECT_TRUE(target.boolean());
+  EXPECT_EQ(target.text(), "");
+  RuntimeValue& same = target;
+  target = static_cast<const RuntimeValue&>(same);
+  target = std::move(same);
+  EXPECT_TRUE(target.boolean());
+  target.set_value_kind(kind::boolean);
+  EXPECT_EQ(target.value_kind(), kind::boolean);
+}
+
+// The shared texts count their holders atomically, as the payload's shared pointer does.
+TEST(RuntimeValue, CopiesOnManyThreads) {
+  const RuntimeValue handle =
+      RuntimeValue::from_text_with_context("value_table", std::string(64, 'h'));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&handle] {
+      std::vector<RuntimeValue> copies;
+      for (int i = 0; i < 2000; ++i) {
+        copies.push_back(handle);
+        if (copies.size() == 16) copies.clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(handle.text(), std::string(64, 'h'));
+  EXPECT_EQ(handle.context(), "value_table");
 }
 
 TEST(RuntimeValue, Negation) {
@@ -90,9 +213,9 @@ TEST(RuntimeValue, Negation) {
     std::string text = {};
   };
   RuntimeValue integer_of_string = RuntimeValue::from_integer(3);
-  integer_of_string.value_kind = 4;
-  RuntimeValue inconsistent = retained(scalar_of(kind::number, u"3"));
-  inconsistent.integer = 4;
+  integer_of_string.set_value_kind(4);
+  RuntimeValue inconsistent = RuntimeValue::from_integer(4);
+  inconsistent.set_typed(retained(scalar_of(kind::number, u"3")).typed());
   const std::vector<Case> cases = {
       {"integer", RuntimeValue::from_integer(5), "", 1, -5},
       {"retained integer", retained(scalar_of(kind::number, u"7")), "", 1, -7},
@@ -120,13 +243,13 @@ TEST(RuntimeValue, Negation) {
     EXPECT_EQ(ok, c.code.empty());
     EXPECT_EQ(error, c.code);
     if (!ok) {
-      EXPECT_EQ(out.text, "untouched");
+      EXPECT_EQ(out.text(), "untouched");
       continue;
     }
-    EXPECT_EQ(out.kind, c.kind);
-    EXPECT_EQ(out.value_kind, kind::number);
-    EXPECT_EQ(out.integer, c.integer);
-    EXPECT_EQ(out.text, c.text);
+    EXPECT_EQ(out.kind(), c.kind);
+    EXPECT_EQ(out.value_kind(), kind::number);
+    EXPECT_EQ(out.integer(), c.integer);
+    EXPECT_EQ(out.text(), c.text);
     V7Value restored;
     EXPECT_TRUE(restore_v7_value(out, &restored, &error)) << error;
   }
@@ -204,7 +327,7 @@ TEST(RuntimeValue, Equality) {
       {"reference and its bare handle", retained(catalog_item(u"Goods", u"1")),
        [] {
          RuntimeValue r = retained(catalog_item(u"Goods", u"1"));
-         r.typed.reset();
+         r.set_typed(nullptr);
          return r;
        }(),
        true, false},
@@ -231,7 +354,8 @@ class PresentingContext : public module::IRuntimeContext {
     response.handled = true;
     response.ok = true;
     response.code = "ok";
-    response.value = RuntimeValue::from_text("shown " + request.arguments.at(0).text);
+    response.value =
+        RuntimeValue::from_text("shown " + std::string(request.arguments.at(0).text()));
   }
   int calls = 0;
   module::RuntimeRequest last_request;
@@ -268,7 +392,7 @@ TEST(RuntimeValue, Ordering) {
   EXPECT_EQ(context.last_request.name, "Строка");
   EXPECT_EQ(context.last_request.member, "Строка");
   ASSERT_EQ(context.last_request.arguments.size(), 1u);
-  EXPECT_EQ(context.last_request.arguments[0].text, "l/1");
+  EXPECT_EQ(context.last_request.arguments[0].text(), "l/1");
   RefusingContext refusing;
   EXPECT_FALSE(compare_runtime_values(list, RuntimeValue::from_text("a"), &refusing, order));
 }
