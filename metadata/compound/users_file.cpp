@@ -9,6 +9,7 @@
 #include "core/text/cp1251.h"
 #include "metadata/compound/md5.h"
 #include "metadata/compound/users_compound_file.h"
+#include "metadata/compound/users_file_internal.h"
 
 namespace pelmora77 {
 namespace users_file {

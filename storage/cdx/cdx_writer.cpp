@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "storage/cdx/cdx_reader_internal.h"
+#include "storage/cdx/cdx_writer_internal.h"
+
 namespace pelmora77::database {
 
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/file.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {

@@ -14,7 +14,7 @@
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/os_file.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 
 namespace pelmora77::database {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/file.h"
 #include "platform/sha256.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 
 namespace pelmora77::database {
 namespace {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
 #include "storage/transaction/transaction_statistics.h"
@@ -33,17 +34,17 @@ uint64_t steady_ms() {
 
 }  // namespace
 
-PacketLease::PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high,
-                         bool exclusive, bool open_always, bool write_access)
-    : offset_((uint64_t{offset_high} << 32) | offset_low) {
+PacketLease::PacketLease(const std::u16string& path, uint64_t offset, LeaseOptions lease)
+    : offset_(offset) {
   platform::FileOpenOptions options;
-  options.access = write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
+  options.access =
+      lease.write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
   options.share = platform::share_all;
-  options.disposition = open_always ? platform::FileDisposition::open_always
-                                    : platform::FileDisposition::open_existing;
+  options.disposition = lease.open_always ? platform::FileDisposition::open_always
+                                          : platform::FileDisposition::open_existing;
   if (!handle_.open(path, options)) throw_system_failure("CreateFileW packet lease");
   statistics::count_open();
-  if (!handle_.lock_range(offset_, 1, exclusive)) {
+  if (!handle_.lock_range(offset_, 1, lease.exclusive)) {
     if (platform::last_error() == platform::error_lock_violation) throw LockContention{};
     throw_system_failure("LockFileEx packet lease");
   }
@@ -57,9 +58,10 @@ PacketLease::~PacketLease() {
   statistics::end_coordination_hold();
 }
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
-                                               bool exclusive, bool open_always) {
-  return std::make_unique<PacketLease>(path, offset, 0, exclusive, open_always, true);
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
+                                               LeaseOptions options) {
+  options.write_access = true;
+  return std::make_unique<PacketLease>(path, offset, options);
 }
 
 FileIdentity file_identity(const std::u16string& path) {
@@ -105,6 +107,11 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
 void refresh_file_identity(CachedOpenFile& file) {
   std::lock_guard<std::mutex> guard(cache_mutex);
   file.identity = file_identity(file.path);
+}
+
+void reset_open_file_cache() {
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  open_file_cache().clear();
 }
 
 void forget_cached_file(const std::u16string& path) {
@@ -232,9 +239,7 @@ void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root,
                              const std::u16string& target) {
   const uint64_t identity = target_lock_identity(root, target);
   if (leases.count(identity) != 0) return;
-  auto lease = std::make_unique<PacketLease>(
-      lock_file_path(root), static_cast<uint32_t>(identity & 0xFFFFFFFFu),
-      static_cast<uint32_t>(identity >> 32), true, true, true);
+  auto lease = std::make_unique<PacketLease>(lock_file_path(root), identity);
   leases.emplace(identity, std::move(lease));
 }
 

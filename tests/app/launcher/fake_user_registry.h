@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/launcher/base_list.h"
+#include "app/launcher/launcher_internal.h"
 #include "app/launcher/user_registry.h"
 
 namespace pelmora77::test {

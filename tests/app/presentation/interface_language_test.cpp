@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/process_state.h"
 #include "platform/environment.h"
 #include "tests/app/launcher/fake_user_registry.h"
 #include "tests/support/temp_dir.h"
@@ -74,7 +75,15 @@ TEST(InterfaceLanguage, RegistryAndFileModes) {
   EXPECT_EQ(read_ui_language_setting(registry), kUiLanguageRussian);
   test::write_file(dir / "state" / "deep" / "ui-language.txt", "en\nmore\n");
   EXPECT_EQ(read_ui_language_setting(registry), kUiLanguageEnglish);
+
+  // The language is read once; only a save or the reset brings a changed setting in.
+  EXPECT_EQ(current_ui_language(), kUiLanguageEnglish);
+  test::write_file(dir / "state" / "deep" / "ui-language.txt", "ru\n");
+  EXPECT_EQ(current_ui_language(), kUiLanguageEnglish);
+  reset_app_process_state();
+  EXPECT_EQ(current_ui_language(), kUiLanguageRussian);
   ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_UI_STATE_DIR", std::nullopt));
+  reset_app_process_state();
 }
 
 }  // namespace

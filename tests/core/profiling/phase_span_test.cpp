@@ -17,14 +17,12 @@ using namespace std::chrono_literals;
 class PhaseSpanTest : public testing::Test {
  protected:
   void SetUp() override {
-    ThreadRuntimeState& state = thread_runtime_state();
-    state.phase_profile = &profile;
-    state.innermost_span = nullptr;
-    state.unattributed_ms = 0.0;
+    reset_thread_runtime_state();
+    thread_runtime_state().phase_profile = &profile;
   }
   void TearDown() override {
-    thread_runtime_state().phase_profile = nullptr;
     EXPECT_EQ(thread_runtime_state().innermost_span, nullptr);
+    reset_thread_runtime_state();
   }
 
   PhaseProfile profile;

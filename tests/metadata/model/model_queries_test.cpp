@@ -8,6 +8,7 @@
 #include "metadata/model/application_model.h"
 #include "metadata/model/metadata_type_compare.h"
 #include "metadata/model/metadata_universe.h"
+#include "metadata/process_state.h"
 
 namespace pelmora77::application {
 namespace {
@@ -117,7 +118,7 @@ TEST(ModelQueries, AccountAwareTypeComparison) {
   EXPECT_FALSE(same_metadata_type({u"account", u"X", u""}, {u"catalog", u"X", u""}));
   EXPECT_EQ(resolve_account_chart_name({u"account", u"1002", u""}), u"100");
   EXPECT_EQ(resolve_account_chart_name({u"catalog", u"1002", u""}), u"1002");
-  set_open_model_provider(nullptr);
+  reset_metadata_process_state();
   EXPECT_FALSE(same_metadata_type({u"account", u"1001", u""}, {u"account", u"1002", u""}));
 }
 
@@ -144,9 +145,12 @@ TEST(ModelRecords, DefaultsCopiesAndJournals) {
 
   ApplicationModel model;
   const MetadataNode node{true, {}, {}, 7};
-  model.store_accounting_parameter({u"A", 1, {}, 1, false, {}, {}, {}}, u"s", node);
-  model.store_accounting_parameter({u"B", 1, {}, 2, false, {}, {}, {}}, u"s", node);
-  model.store_accounting_parameter({u"A", 1, {}, 3, false, {}, {}, {}}, u"t", node);
+  model.store_accounting_parameter(
+      {u"A", AccountingParameterKind::number, {}, 1, false, {}, {}, {}}, u"s", node);
+  model.store_accounting_parameter(
+      {u"B", AccountingParameterKind::number, {}, 2, false, {}, {}, {}}, u"s", node);
+  model.store_accounting_parameter(
+      {u"A", AccountingParameterKind::number, {}, 3, false, {}, {}, {}}, u"t", node);
   ASSERT_EQ(model.accounting.parameters.size(), 2u);
   EXPECT_EQ(model.accounting.parameters[0].int_value, 3);
   EXPECT_EQ(model.accounting.parameters[0].location, (SrcLocation{u"t", 7}));

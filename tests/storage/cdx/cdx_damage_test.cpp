@@ -4,6 +4,7 @@
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/cdx/cdx_reader_cache.h"
+#include "storage/cdx/cdx_reader_cache_internal.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"

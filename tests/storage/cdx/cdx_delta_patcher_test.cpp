@@ -9,6 +9,7 @@
 
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"

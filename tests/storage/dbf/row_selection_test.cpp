@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"

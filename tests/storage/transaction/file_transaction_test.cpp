@@ -60,7 +60,8 @@ class FileTransactionTest : public ::testing::Test {
 
 TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
   {
-    FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")},
+                                CommitMode::durable, LockMode::shared);
     EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction has no staged files");
   }
   EXPECT_FALSE(fs::exists(journal_root()));
@@ -70,7 +71,8 @@ TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
 TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal) {
   std::u16string journal;
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::logical,
+                                LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.stage_delta(file("b.cdx"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("old"), bytes("NEW")}}});
@@ -86,9 +88,9 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
   EXPECT_EQ(manifest.version, manifest_version_5);
   EXPECT_EQ(manifest.state, "logical");
   ASSERT_EQ(manifest.entries.size(), 3u);
-  EXPECT_EQ(manifest.entries[0].image_type, 'I');
-  EXPECT_EQ(manifest.entries[1].image_type, 'D');
-  EXPECT_EQ(manifest.entries[2].image_type, 'C');
+  EXPECT_EQ(manifest.entries[0].image_type, ImageType::image);
+  EXPECT_EQ(manifest.entries[1].image_type, ImageType::delta);
+  EXPECT_EQ(manifest.entries[2].image_type, ImageType::created);
   for (const char* name : {"0.original", "0.intended", "deltas.bundle", "2.intended"}) {
     EXPECT_TRUE(fs::exists(to_fs_path(journal) / name)) << name;
   }
@@ -102,12 +104,13 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
 
 TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
   {
-    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.commit();
   }
   EXPECT_FALSE(fs::exists(journal_root()));
-  FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+  FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::logical,
+                              LockMode::shared);
   transaction.stage_image(file("a.dbf"), bytes("newer a"));
   transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 6, {DeltaPatch{5, {}, bytes("!")}}});
   transaction.commit();
@@ -120,7 +123,8 @@ TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
 TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
   test::write_file(dir_ / "prepared.tmp", "prepared c");
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, 0, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, CommitMode::logical,
+                                LockMode::shared);
     transaction.stage_delta(file("a.dbf"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
     transaction.stage_deletion(file("a.dbf"));  // the last staging wins
@@ -138,7 +142,8 @@ TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
 TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedManifest) {
   std::u16string journal;
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx"), file("c.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx"), file("c.dbf")},
+                                CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a, longer"));
     transaction.stage_deletion(file("b.cdx"));
     transaction.stage_image(file("c.dbf"), bytes("new c"));
@@ -158,10 +163,10 @@ TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedMani
 // A file that appears under a staged creation's name before the commit is someone else's: the
 // creation fails, the commit rolls back, and that file stays as it was.
 TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingIt) {
-  for (const int mode : {0, 1}) {
-    SCOPED_TRACE(mode);
+  for (const CommitMode mode : {CommitMode::logical, CommitMode::durable}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     {
-      FileTransaction transaction(root(), {file("a.dbf")}, mode, 0);
+      FileTransaction transaction(root(), {file("a.dbf")}, mode, LockMode::shared);
       transaction.stage_image(file("a.dbf"), bytes("new a"));
       transaction.create_file(file("new.dbf"), bytes("ours"));
       test::write_file(dir_ / "new.dbf", "theirs");
@@ -176,7 +181,8 @@ TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingI
 
 TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::durable,
+                                LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"),
                             [](const std::u16string&) { return false; });
     EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction original validation failed");
@@ -197,7 +203,7 @@ TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
 // success (a retry would commit twice), and the journal left behind only says "committed".
 TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
   {
-    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     FailAtStep fail("retire-journal", 1);
     EXPECT_NO_THROW(transaction.commit());
@@ -210,7 +216,7 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
 }
 
 TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
-  FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+  FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
   EXPECT_EQ(error_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
             "transaction file was not selected: " + utf8_path_text(file("b.cdx")));
   EXPECT_EQ(error_of([&] { transaction.create_file(file("a.dbf"), {}); }),
@@ -220,14 +226,18 @@ TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(system_failure_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+  EXPECT_EQ(system_failure_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+            }),
             "system-call-failed 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
-  FileTransaction first(root(), {file("a.dbf")}, 0, 0);
-  FileTransaction second(root(), {file("b.cdx")}, 0, 0);
-  EXPECT_EQ(system_failure_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
+  FileTransaction first(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
+  FileTransaction second(root(), {file("b.cdx")}, CommitMode::logical, LockMode::shared);
+  EXPECT_EQ(system_failure_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
+            }),
             "system-call-failed 33");
   EXPECT_EQ(error_of([&] { second.create_file(file("x.dbf"), {}); }), "");
   EXPECT_EQ(error_of([&] { first.create_file(file("x.dbf"), {}); }),
@@ -239,11 +249,13 @@ TEST_F(FileTransactionTest, ThreadReadingTheBaseIsRefusedAWriteTransaction) {
   auto reading = acquire_read_coordination_lock(root());
   EXPECT_FALSE(path_outside_read_coordination(file("a.dbf")));
   EXPECT_TRUE(path_outside_read_coordination(wide(dir_.path().parent_path() / "elsewhere.txt")));
-  EXPECT_EQ(error_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+  EXPECT_EQ(error_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+            }),
             "language-transaction-write-not-supported");
   reading.reset();
   EXPECT_TRUE(path_outside_read_coordination(file("a.dbf")));
-  EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, 1, 0));
+  EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared));
 }
 
 }  // namespace

@@ -190,11 +190,13 @@ TEST(ReadCoordinationAcrossProcesses, TwoReadersTogetherAndAWriterWaitsForThem) 
     test::LeaseTimeout timeout(0);
     EXPECT_TRUE(acquire_read_coordination_lock(wide(dir.path())));
   }
-  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0),
+  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, CommitMode::durable,
+                               LockMode::shared),
                std::runtime_error);
   test::LeaseTimeout timeout(20000);
   reader.release_after(std::chrono::milliseconds(300));
-  FileTransaction writer(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0);
+  FileTransaction writer(wide(dir.path()), {wide(dir / "table.dbf")}, CommitMode::durable,
+                         LockMode::shared);
   writer.stage_image(wide(dir / "table.dbf"), {'n', 'e', 'w'});
   writer.commit();
   EXPECT_EQ(test::read_file(dir / "table.dbf"), "new");

@@ -79,10 +79,10 @@ TEST_F(Recovery, PreparedJournalRollsEveryKindBack) {
   const auto bundle = build_delta_bundle({{2, &delta}});
   journal_file("deltas.bundle", std::string(bundle.begin(), bundle.end()));
   manifest(manifest_version_5, "prepared",
-           {{u"image.dbf", 0, 'I'},
-            {u"created.dbf", 1, 'C'},
-            {u"delta.cdx", 2, 'D'},
-            {u"deleted.dbf", 3, 'X'}});
+           {{u"image.dbf", 0, ImageType::image},
+            {u"created.dbf", 1, ImageType::created},
+            {u"delta.cdx", 2, ImageType::delta},
+            {u"deleted.dbf", 3, ImageType::deleted}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "original image");
@@ -98,7 +98,9 @@ TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
   journal_file("0.intended", "new image");
   journal_file("1.intended", "new file");
   manifest(manifest_version_5, "logical",
-           {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"gone.dbf", 2, 'X'}});
+           {{u"image.dbf", 0, ImageType::image},
+            {u"created.dbf", 1, ImageType::created},
+            {u"gone.dbf", 2, ImageType::deleted}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new image");
@@ -108,7 +110,7 @@ TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
 TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
   test::write_file(dir_ / "image.dbf", "new");
   journal_file("0.original", "old");
-  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, 'I'}});
+  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, ImageType::image}});
   journal_file("committed", "");
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
@@ -117,14 +119,14 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
 
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
   test::write_file(dir_ / "delta.cdx", "aXYdef");
-  manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, 'D'}});
+  manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, ImageType::delta}});
   EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
             "packed delta journal is missing");
   EXPECT_TRUE(journal_exists());
   std::vector<uint8_t> single;
   append_delta_journal(single, DeltaJournal{6, 6, {DeltaPatch{1, {'b', 'c'}, {'X', 'Y'}}}});
   journal_file("0.delta", std::string(single.begin(), single.end()));
-  manifest(manifest_version_5, "prepared", {{u"delta.cdx", 0, 'D'}});
+  manifest(manifest_version_5, "prepared", {{u"delta.cdx", 0, ImageType::delta}});
   recover_root_journals(root(), false);
   EXPECT_EQ(test::read_file(dir_ / "delta.cdx"), "abcdef");
 }
@@ -135,7 +137,9 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
   test::write_file(dir_ / "c.dbf", "half");
   journal_file("2.original", "old c");
   manifest(manifest_version_3, "prepared",
-           {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
+           {{u"a.dbf", 0, ImageType::image},
+            {u"b.dbf", 1, ImageType::image},
+            {u"c.dbf", 2, ImageType::image}});
   const std::string message = error_of([&] { recover_root_journals(root(), false); });
   EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0),
             0u)
@@ -147,7 +151,7 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
 
 TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
   journal_file("owner", "");
-  auto owner = make_packet_lease(wide(journal_ / "owner"), 0, true, true);
+  auto owner = make_packet_lease(wide(journal_ / "owner"), 0);
   recover_root_journals(root(), true);
   EXPECT_TRUE(journal_exists());
   EXPECT_THROW(recover_root_journals(root(), false), LockContention);

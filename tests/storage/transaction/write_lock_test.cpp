@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "storage/process_state.h"
+#include "storage/transaction/commit_steps.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
 #include "tests/storage/transaction/lease_timeout.h"
@@ -87,14 +89,15 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
 TEST(WriteLock, LeasesOfOneProcessExcludeEachOtherLikeProcesses) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto first = make_packet_lease(lock_file, 5, true, true);
-  EXPECT_THROW(make_packet_lease(lock_file, 5, true, true), LockContention);
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 6, true, true));
-  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, true);
-  auto shared_b = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, false);
-  EXPECT_THROW(make_packet_lease(lock_file, 7, true, true), LockContention);
+  auto first = make_packet_lease(lock_file, 5);
+  EXPECT_THROW(make_packet_lease(lock_file, 5), LockContention);
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 6));
+  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, LeaseOptions{.exclusive = false});
+  auto shared_b = std::make_unique<PacketLease>(
+      lock_file, 7, LeaseOptions{.exclusive = false, .write_access = false});
+  EXPECT_THROW(make_packet_lease(lock_file, 7), LockContention);
   first.reset();
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 5, true, true));
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 5));
 }
 
 TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
@@ -159,8 +162,8 @@ TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
 TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto held = make_packet_lease(lock_file, 0, true, true);
-  const auto try_lease = [&] { make_packet_lease(lock_file, 0, true, true); };
+  auto held = make_packet_lease(lock_file, 0);
+  const auto try_lease = [&] { make_packet_lease(lock_file, 0); };
   // The text is the one logs and users have always seen; the record carries the system's code.
   EXPECT_EQ(error_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
   EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
@@ -180,6 +183,19 @@ TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(error_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }),
             "other");
+}
+
+// The one reset puts the wait time, the observer and the open-file cache back to their start.
+TEST(WriteLock, ProcessStateResetPutsEveryPieceBack) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "one");
+  const auto cached = open_cached_file(wide(dir / "table.dbf"), false);
+  set_lease_timeout_ms(100);
+  set_commit_step_observer([](const char*) {});
+  reset_storage_process_state();
+  EXPECT_EQ(lease_timeout_ms(), 0u);
+  EXPECT_FALSE(commit_step_observer_installed());
+  EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), cached);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // caller re-checks each candidate record.
 //
 // The same cache folder holds ".ord" files, the sorted row orders of row_selection.h.
+//
+// Internal to the DBF reader and row selection, which answer their callers' equality reads
+// through it.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // unlinked and abandoned, a split root grows a new root and a root left with one child
 // collapses. Free pages are never reused and the file never shrinks. Every source byte is read
 // at most once per patch call, through the shared source reader. Failures are "invalid CDX: "
-// errors and leave nothing behind.
+// errors and leave nothing behind. Internal to the CDX code: callers use patch_cdx.
 #pragma once
 
 #include <cstdint>
@@ -17,30 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "storage/cdx/cdx_delta_patcher.h"
 #include "storage/cdx/cdx_format.h"
 
 namespace pelmora77::database {
 
 struct CdxLeafPacking;
-
-// The changes of one tag: keys of exactly the tag's key length, record numbers other than 0.
-struct CdxTagChanges {
-  std::string name;  // may be empty when there are no changes
-  std::vector<CdxLeafEntry> removals;
-  std::vector<CdxLeafEntry> insertions;
-};
-
-struct CdxPagePatch {
-  uint64_t offset = 0;
-  std::vector<uint8_t> original;  // the source's bytes of the range; empty past original_size
-  std::vector<uint8_t> bytes;     // 512 for a node page, 1024 for a header
-};
-
-struct CdxPatchSet {
-  uint64_t original_size = 0;
-  uint64_t new_size = 0;
-  std::vector<CdxPagePatch> patches;  // ascending offsets, never overlapping, once finished
-};
 
 // The source file of one patch call, shared by all its tags: every range is read at most once.
 class CdxPatchSource {
