@@ -111,22 +111,22 @@ bool add_src_property(const std::u16string& key, const std::u16string& value,
     return true;
   };
   if (value == u"Да" || value == u"Нет") {
-    parameter.kind = 2;
+    parameter.kind = AccountingParameterKind::flag;
     parameter.flag_value = value == u"Да";
     return append();
   }
   if (const std::optional<int64_t> number = parse_whole_int64(value)) {
-    parameter.kind = 1;
+    parameter.kind = AccountingParameterKind::number;
     parameter.int_value = *number;
     return append();
   }
   if (!is_reference_root(split_identity(value).front())) {
-    parameter.kind = 0;
+    parameter.kind = AccountingParameterKind::text;
     parameter.value = value;
     return append();
   }
   if (const std::optional<LogicalFieldRef> field = resolve_src_field_reference(value, model)) {
-    parameter.kind = 3;
+    parameter.kind = AccountingParameterKind::reference;
     parameter.reference_kind = u"field";
     parameter.display_value = field->name;
     return append();
@@ -134,13 +134,13 @@ bool add_src_property(const std::u16string& key, const std::u16string& value,
   std::u16string kind;
   std::u16string id;
   if (resolve_type_designation(value, model, &kind, &id)) {
-    parameter.kind = 3;
+    parameter.kind = AccountingParameterKind::reference;
     parameter.reference_kind = std::move(kind);
     parameter.display_value = std::move(id);
     return append();
   }
   if (names_a_form(value)) {
-    parameter.kind = 0;
+    parameter.kind = AccountingParameterKind::text;
     parameter.value = value;
     return append();
   }

@@ -149,8 +149,8 @@ void init_src_form_designations(FormDesignationSet& set, const std::u16string& k
   set.object_name = name;
   set.authority = u"Src";
   set.designation_key = context.root + u'@' + context.revision;
-  set.main_form.state = 1;
-  set.choice_form.state = 1;
+  set.main_form.state = FormDesignationState::incomplete;
+  set.choice_form.state = FormDesignationState::incomplete;
 }
 
 const SrcDesignationEntry* find_designation_entry(const std::vector<SrcDesignationEntry>& entries,
@@ -169,10 +169,12 @@ void apply_src_form_designation_entries(FormDesignationSet& set,
                                         const std::u16string& resource,
                                         const std::u16string& choice_form_name) {
   if (const SrcDesignationEntry* main = find_designation_entry(entries, u"Основная форма")) {
-    set_form_designation(set, false, main->designated, SrcLocation{resource, main->position});
+    set_form_designation(set, FormRole::main, main->designated,
+                         SrcLocation{resource, main->position});
   }
   if (const SrcDesignationEntry* choice = find_designation_entry(entries, choice_form_name)) {
-    set_form_designation(set, true, choice->designated, SrcLocation{resource, choice->position});
+    set_form_designation(set, FormRole::choice, choice->designated,
+                         SrcLocation{resource, choice->position});
   }
 }
 

@@ -194,14 +194,15 @@ TEST(SrcPropertyTree, LeafWalk) {
   ASSERT_TRUE(apply_src_property_leaves(root, u"", u"src/Б.mdp", model, parameters));
   struct Expected {
     const char16_t* name;
-    int32_t kind;
+    AccountingParameterKind kind;
     const char16_t* line;
   };
   const Expected expected[] = {
-      {u"Максимальное количество субконто", 1, u"Максимальное"},
-      {u"Бухгалтерия.Операция.Форма списка", 3, u"\t\tФорма списка"},
-      {u"Бухгалтерия.Операция.Валютный учет", 2, u"\t\tВалютный"},
-      {u"Бухгалтерия.План", 0, u"\tПлан"},
+      {u"Максимальное количество субконто", AccountingParameterKind::number, u"Максимальное"},
+      {u"Бухгалтерия.Операция.Форма списка", AccountingParameterKind::reference,
+       u"\t\tФорма списка"},
+      {u"Бухгалтерия.Операция.Валютный учет", AccountingParameterKind::flag, u"\t\tВалютный"},
+      {u"Бухгалтерия.План", AccountingParameterKind::text, u"\tПлан"},
   };
   ASSERT_EQ(parameters.size(), std::size(expected));
   for (size_t i = 0; i < parameters.size(); ++i) {

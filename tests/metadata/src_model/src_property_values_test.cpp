@@ -12,8 +12,9 @@ namespace {
 using field::LogicalFieldRef;
 using testing::make_attribute;
 using testing::make_reference_model;
+using Kind = AccountingParameterKind;
 
-AccountingParameter typed(int32_t kind, std::u16string value = {}, int64_t number = 0,
+AccountingParameter typed(Kind kind, std::u16string value = {}, int64_t number = 0,
                           bool flag = false, std::u16string reference_kind = {},
                           std::u16string display = {}) {
   AccountingParameter parameter;
@@ -33,28 +34,28 @@ TEST(SrcPropertyValues, TypedValues) {
     AccountingParameter expected;
   };
   const Case cases[] = {
-      {u"0042", typed(1, {}, 42)},
-      {u"-17", typed(1, {}, -17)},
-      {u"+5", typed(1, {}, 5)},
-      {u"9223372036854775807", typed(1, {}, INT64_MAX)},
-      {u"-9223372036854775808", typed(1, {}, INT64_MIN)},
-      {u"12345678901234567890", typed(0, u"12345678901234567890")},
-      {u"12abc", typed(0, u"12abc")},
-      {u"-", typed(0, u"-")},
-      {u"", typed(0, u"")},
-      {u"Да", typed(2, {}, 0, true)},
-      {u"Нет", typed(2, {}, 0, false)},
-      {u"да", typed(0, u"да")},
-      {u"Регистр.Остатки", typed(0, u"Регистр.Остатки")},
-      {u"Справочник.Товары", typed(3, {}, 0, false, u"catalog", u"20")},
-      {u"Перечисление.Виды", typed(3, {}, 0, false, u"enumeration", u"70")},
-      {u"Документ.Накладная.Сумма", typed(3, {}, 0, false, u"field", u"301")},
-      {u"Справочник.Товары.Цена", typed(3, {}, 0, false, u"field", u"201")},
-      {u"ОбщийРеквизитДокумента.Фирма", typed(3, {}, 0, false, u"field", u"900")},
-      {u"Бухгалтерия.Операция.ФормаСписка", typed(3, {}, 0, false, u"field", u"500")},
-      {u"Справочник.Склады.Основная форма", typed(0, u"Справочник.Склады.Основная форма")},
-      {u"Справочник.Нет.Форма для выбора", typed(0, u"Справочник.Нет.Форма для выбора")},
-      {u"Документ.Нет.Форма выбора", typed(0, u"Документ.Нет.Форма выбора")},
+      {u"0042", typed(Kind::number, {}, 42)},
+      {u"-17", typed(Kind::number, {}, -17)},
+      {u"+5", typed(Kind::number, {}, 5)},
+      {u"9223372036854775807", typed(Kind::number, {}, INT64_MAX)},
+      {u"-9223372036854775808", typed(Kind::number, {}, INT64_MIN)},
+      {u"12345678901234567890", typed(Kind::text, u"12345678901234567890")},
+      {u"12abc", typed(Kind::text, u"12abc")},
+      {u"-", typed(Kind::text, u"-")},
+      {u"", typed(Kind::text, u"")},
+      {u"Да", typed(Kind::flag, {}, 0, true)},
+      {u"Нет", typed(Kind::flag, {}, 0, false)},
+      {u"да", typed(Kind::text, u"да")},
+      {u"Регистр.Остатки", typed(Kind::text, u"Регистр.Остатки")},
+      {u"Справочник.Товары", typed(Kind::reference, {}, 0, false, u"catalog", u"20")},
+      {u"Перечисление.Виды", typed(Kind::reference, {}, 0, false, u"enumeration", u"70")},
+      {u"Документ.Накладная.Сумма", typed(Kind::reference, {}, 0, false, u"field", u"301")},
+      {u"Справочник.Товары.Цена", typed(Kind::reference, {}, 0, false, u"field", u"201")},
+      {u"ОбщийРеквизитДокумента.Фирма", typed(Kind::reference, {}, 0, false, u"field", u"900")},
+      {u"Бухгалтерия.Операция.ФормаСписка", typed(Kind::reference, {}, 0, false, u"field", u"500")},
+      {u"Справочник.Склады.Основная форма", typed(Kind::text, u"Справочник.Склады.Основная форма")},
+      {u"Справочник.Нет.Форма для выбора", typed(Kind::text, u"Справочник.Нет.Форма для выбора")},
+      {u"Документ.Нет.Форма выбора", typed(Kind::text, u"Документ.Нет.Форма выбора")},
   };
   for (const Case& c : cases) {
     std::vector<AccountingParameter> parameters;

@@ -134,15 +134,15 @@ TEST(SrcText, FormDesignationsKeepDeclaredForms) {
   FormDesignationSet set;
   set.forms = {{u"Элемент", u"Элемент", u"Справочник.Товары.Элемент", {}},
                {u"Выбор", u"Выбор", u"Справочник.Товары.Выбор", {}}};
-  set.main_form.state = 3;
+  set.main_form.state = FormDesignationState::bound;
   set.supported = false;
   init_src_form_designations(set, u"catalog", u"Товары", {u"C:/base/Src", u"r7"});
   EXPECT_EQ(set.kind, u"catalog");
   EXPECT_EQ(set.object_name, u"Товары");
   EXPECT_EQ(set.authority, u"Src");
   EXPECT_EQ(set.designation_key, u"C:/base/Src@r7");
-  EXPECT_EQ(set.main_form.state, 1);
-  EXPECT_EQ(set.choice_form.state, 1);
+  EXPECT_EQ(set.main_form.state, FormDesignationState::incomplete);
+  EXPECT_EQ(set.choice_form.state, FormDesignationState::incomplete);
   EXPECT_TRUE(set.supported);
   ASSERT_EQ(set.forms.size(), 2u);
 
@@ -157,19 +157,20 @@ TEST(SrcText, FormDesignationsKeepDeclaredForms) {
   EXPECT_EQ(find_designation_entry(entries, u"Основная форма"), &entries[0]);
   apply_src_form_designation_entries(set, entries, u"src/Справочники/Товары/Структура.mdp",
                                      u"Форма для выбора");
-  EXPECT_EQ(set.main_form.state, 3);
+  EXPECT_EQ(set.main_form.state, FormDesignationState::bound);
   EXPECT_EQ(set.main_form.resolved_name, u"Элемент");
   EXPECT_EQ(set.main_form.location, (SrcLocation{u"src/Справочники/Товары/Структура.mdp", 10}));
-  EXPECT_EQ(set.choice_form.state, 3);
+  EXPECT_EQ(set.choice_form.state, FormDesignationState::bound);
   EXPECT_EQ(set.choice_form.location.position, 30);
-  EXPECT_EQ(resolve_form_designation(set, 1, u"", u"C:/base/Src@r7").form, &set.forms[1]);
+  EXPECT_EQ(resolve_form_designation(set, FormRole::choice, u"", u"C:/base/Src@r7").form,
+            &set.forms[1]);
 
   // A choice form name written twice binds nothing: the slot stays "not read completely".
   FormDesignationSet twice;
   init_src_form_designations(twice, u"catalog", u"Товары", {u"R", u"1"});
   apply_src_form_designation_entries(twice, entries, u"r", u"Форма списка");
-  EXPECT_EQ(twice.choice_form.state, 1);
-  EXPECT_EQ(twice.main_form.state, 4);
+  EXPECT_EQ(twice.choice_form.state, FormDesignationState::incomplete);
+  EXPECT_EQ(twice.main_form.state, FormDesignationState::target_missing);
 }
 
 TEST(SrcText, LoadGuardAndStopwatch) {
