@@ -14,13 +14,13 @@ namespace {
 using field::LogicalFieldRef;
 using testing::make_reference_model;
 
-std::optional<LogicalFieldRef> attribute(const char16_t* id) {
+std::optional<LogicalFieldRef> attribute_ref(const char16_t* id) {
   return LogicalFieldRef::attribute_field(id);
 }
-std::optional<LogicalFieldRef> standard(int32_t number) {
+std::optional<LogicalFieldRef> standard_ref(int32_t number) {
   return LogicalFieldRef::standard_field(number);
 }
-std::optional<LogicalFieldRef> named(const char16_t* text) {
+std::optional<LogicalFieldRef> named_ref(const char16_t* text) {
   return LogicalFieldRef::named_field(text);
 }
 
@@ -46,56 +46,60 @@ TEST(FieldReferences, ObjectFields) {
       {
           {"field id 0 without a name", u"catalog", u"20", u"", u"0", std::nullopt},
           {"field id 0 with a name is not looked up", u"catalog", u"20", u"Цена", u"0",
-           named(u"Цена")},
-          {"catalog code and description ids", u"catalog", u"20", u"x", u"-2568", standard(1)},
-          {"catalog description id", u"catalog", u"20", u"", u"-2569", standard(2)},
+           named_ref(u"Цена")},
+          {"catalog code and description ids", u"catalog", u"20", u"x", u"-2568", standard_ref(1)},
+          {"catalog description id", u"catalog", u"20", u"", u"-2569", standard_ref(2)},
           {"attribute named Код wins over the standard code", u"catalog", u"21", u"Код", u"-1",
-           attribute(u"210")},
+           attribute_ref(u"210")},
           {"standard code when no attribute is named so", u"catalog", u"20", u"код", u"-1",
-           standard(1)},
+           standard_ref(1)},
           {"the code id wins over an attribute named Код", u"catalog", u"21", u"Код", u"-2568",
-           standard(1)},
-          {"deletion mark of a catalog", u"catalog", u"20", u"пометкаудаления", u"", standard(6)},
-          {"deletion mark of a document", u"document", u"30", u"ISMARK", u"", standard(6)},
-          {"deletion mark of a journal", u"journal", u"40", u"ПометкаУдаления", u"", standard(6)},
-          {"deletion mark of a report", u"report", u"50", u"пометкаУДАЛЕНИЯ", u"", standard(6)},
-          {"deletion mark of a processing", u"processing", u"60", u"ismark", u"", standard(6)},
-          {"document line number id", u"document", u"30", u"", u"-2572", standard(12)},
-          {"document line number name", u"document", u"30", u"lineno", u"", standard(12)},
-          {"document time id", u"document", u"30", u"", u"-2573", standard(9)},
+           standard_ref(1)},
+          {"deletion mark of a catalog", u"catalog", u"20", u"пометкаудаления", u"",
+           standard_ref(6)},
+          {"deletion mark of a document", u"document", u"30", u"ISMARK", u"", standard_ref(6)},
+          {"deletion mark of a journal", u"journal", u"40", u"ПометкаУдаления", u"",
+           standard_ref(6)},
+          {"deletion mark of a report", u"report", u"50", u"пометкаУДАЛЕНИЯ", u"", standard_ref(6)},
+          {"deletion mark of a processing", u"processing", u"60", u"ismark", u"", standard_ref(6)},
+          {"document line number id", u"document", u"30", u"", u"-2572", standard_ref(12)},
+          {"document line number name", u"document", u"30", u"lineno", u"", standard_ref(12)},
+          {"document time id", u"document", u"30", u"", u"-2573", standard_ref(9)},
           {"document number id is not a catalog field", u"catalog", u"20", u"", u"-2570",
            std::nullopt},
           {"a catalog goes on with the name after -2570", u"catalog", u"20", u"цена", u"-2570",
-           attribute(u"201")},
+           attribute_ref(u"201")},
           {"an ambiguous name gives nothing, even with a matching id", u"catalog", u"20", u"вес",
            u"203", std::nullopt},
-          {"attribute by id", u"catalog", u"20", u"", u"203", attribute(u"203")},
-          {"attribute by title", u"catalog", u"20", u"цена продажи", u"", attribute(u"201")},
-          {"unknown catalog field with -1", u"catalog", u"20", u"Прочее", u"-1", named(u"Прочее")},
+          {"attribute by id", u"catalog", u"20", u"", u"203", attribute_ref(u"203")},
+          {"attribute by title", u"catalog", u"20", u"цена продажи", u"", attribute_ref(u"201")},
+          {"unknown catalog field with -1", u"catalog", u"20", u"Прочее", u"-1",
+           named_ref(u"Прочее")},
           {"unknown catalog field with a numeric id", u"catalog", u"20", u"Прочее", u"0012",
-           named(u"Прочее")},
+           named_ref(u"Прочее")},
           {"unknown catalog field with a negative id", u"catalog", u"20", u"Прочее", u"-5",
            std::nullopt},
           {"unknown journal field with -1", u"journal", u"40", u"Прочее", u"-1", std::nullopt},
           {"unknown journal field without an id", u"journal", u"40", u"Прочее", u"",
-           named(u"Прочее")},
+           named_ref(u"Прочее")},
           {"unknown journal field with a numeric id", u"journal", u"40", u"Прочее", u"17",
-           named(u"Прочее")},
-          {"report field by name", u"report", u"50", u"Итог", u"-1", named(u"Итог")},
-          {"journal attribute by id", u"journal", u"40", u"", u"401", attribute(u"401")},
-          {"common attribute of a document", u"document", u"30", u"фирма", u"", attribute(u"900")},
+           named_ref(u"Прочее")},
+          {"report field by name", u"report", u"50", u"Итог", u"-1", named_ref(u"Итог")},
+          {"journal attribute by id", u"journal", u"40", u"", u"401", attribute_ref(u"401")},
+          {"common attribute of a document", u"document", u"30", u"фирма", u"",
+           attribute_ref(u"900")},
           {"common attribute of a journal by id", u"journal", u"40", u"", u"900",
-           attribute(u"900")},
+           attribute_ref(u"900")},
           {"common attributes are no catalog fields", u"catalog", u"20", u"Фирма", u"",
-           named(u"Фирма")},
-          {"posted", u"document", u"30", u"Проведение", u"", standard(11)},
-          {"document kind", u"journal", u"40", u"iddocdef", u"", standard(10)},
-          {"document kind, long name", u"document", u"30", u"ВидДокумента", u"", standard(10)},
-          {"document number by name", u"journal", u"40", u"НомерДок", u"", standard(7)},
-          {"document date by name", u"document", u"30", u"дата", u"", standard(8)},
-          {"document time by name", u"document", u"30", u"ВремяДок", u"", standard(9)},
-          {"picture by id", u"journal", u"40", u"", u"-2567", named(u"Пиктограмма")},
-          {"picture by name", u"document", u"30", u"пиктограмма", u"", named(u"Пиктограмма")},
+           named_ref(u"Фирма")},
+          {"posted", u"document", u"30", u"Проведение", u"", standard_ref(11)},
+          {"document kind", u"journal", u"40", u"iddocdef", u"", standard_ref(10)},
+          {"document kind, long name", u"document", u"30", u"ВидДокумента", u"", standard_ref(10)},
+          {"document number by name", u"journal", u"40", u"НомерДок", u"", standard_ref(7)},
+          {"document date by name", u"document", u"30", u"дата", u"", standard_ref(8)},
+          {"document time by name", u"document", u"30", u"ВремяДок", u"", standard_ref(9)},
+          {"picture by id", u"journal", u"40", u"", u"-2567", named_ref(u"Пиктограмма")},
+          {"picture by name", u"document", u"30", u"пиктограмма", u"", named_ref(u"Пиктограмма")},
           {"unknown object", u"catalog", u"99", u"Цена", u"", std::nullopt},
           {"kind and id must both match", u"document", u"20", u"Цена", u"", std::nullopt},
       });
@@ -106,32 +110,34 @@ TEST(FieldReferences, ObjectFields) {
 TEST(FieldReferences, NoConfigurationSpecificIds) {
   const ApplicationModel model = make_reference_model();
   expect_fields(
-      model, {
-                 {"the attribute the form names, not a neighbour", u"catalog", u"14",
-                  u"ОсновнойСчет", u"106", attribute(u"106")},
-                 {"the same by id alone", u"catalog", u"14", u"", u"106", attribute(u"106")},
-                 {"operation time of any document", u"document", u"30", u"", u"-2671", standard(9)},
-                 {"operation fields of any document", u"document", u"30", u"", u"-2690",
-                  attribute(u"-2690")},
-                 {"operation date of any document", u"document", u"30", u"", u"-2669", standard(8)},
-             });
+      model,
+      {
+          {"the attribute the form names, not a neighbour", u"catalog", u"14", u"ОсновнойСчет",
+           u"106", attribute_ref(u"106")},
+          {"the same by id alone", u"catalog", u"14", u"", u"106", attribute_ref(u"106")},
+          {"operation time of any document", u"document", u"30", u"", u"-2671", standard_ref(9)},
+          {"operation fields of any document", u"document", u"30", u"", u"-2690",
+           attribute_ref(u"-2690")},
+          {"operation date of any document", u"document", u"30", u"", u"-2669", standard_ref(8)},
+      });
 }
 
 TEST(FieldReferences, AccountingJournalFields) {
   const ApplicationModel model = make_reference_model();
   for (const char16_t* journal : {u"accounting_operation_journal", u"accounting_posting_journal"}) {
     expect_fields(
-        model, {
-                   {"date id with any name", journal, u"", u"Что угодно", u"-2669", standard(8)},
-                   {"time id", journal, u"", u"", u"-2671", standard(9)},
-                   {"document kind id", journal, u"", u"", u"-2574", standard(10)},
-                   {"document number id", journal, u"", u"", u"-2570", standard(7)},
-                   {"common attribute", journal, u"", u"", u"900", attribute(u"900")},
-                   {"posting attribute", journal, u"", u"", u"800", attribute(u"800")},
-                   {"fixed posting field", journal, u"", u"", u"-3159", attribute(u"-3159")},
-                   {"unknown id with a name", journal, u"", u"Колонка", u"-9", named(u"Колонка")},
-                   {"unknown id without a name", journal, u"", u"", u"-9", std::nullopt},
-               });
+        model,
+        {
+            {"date id with any name", journal, u"", u"Что угодно", u"-2669", standard_ref(8)},
+            {"time id", journal, u"", u"", u"-2671", standard_ref(9)},
+            {"document kind id", journal, u"", u"", u"-2574", standard_ref(10)},
+            {"document number id", journal, u"", u"", u"-2570", standard_ref(7)},
+            {"common attribute", journal, u"", u"", u"900", attribute_ref(u"900")},
+            {"posting attribute", journal, u"", u"", u"800", attribute_ref(u"800")},
+            {"fixed posting field", journal, u"", u"", u"-3159", attribute_ref(u"-3159")},
+            {"unknown id with a name", journal, u"", u"Колонка", u"-9", named_ref(u"Колонка")},
+            {"unknown id without a name", journal, u"", u"", u"-9", std::nullopt},
+        });
   }
 }
 
@@ -140,18 +146,19 @@ TEST(FieldReferences, AccountFields) {
   expect_fields(
       model,
       {
-          {"code by name", u"account", u"Основной", u"код", u"", standard(1)},
-          {"description by id", u"account", u"Основной", u"", u"-2639", standard(2)},
-          {"activity by id", u"account", u"Основной", u"", u"-2647", named(u"Активность")},
-          {"activity by name", u"account", u"Основной", u"АКТИВНЫЙ", u"", named(u"Активность")},
+          {"code by name", u"account", u"Основной", u"код", u"", standard_ref(1)},
+          {"description by id", u"account", u"Основной", u"", u"-2639", standard_ref(2)},
+          {"activity by id", u"account", u"Основной", u"", u"-2647", named_ref(u"Активность")},
+          {"activity by name", u"account", u"Основной", u"АКТИВНЫЙ", u"", named_ref(u"Активность")},
           {"named account field keeps its spelling", u"account", u"Основной", u"субконто2", u"",
-           named(u"Субконто2")},
+           named_ref(u"Субконто2")},
           {"account attribute by name", u"account", u"Основной", u"валютасчета", u"",
-           attribute(u"700")},
-          {"account attribute by id", u"account", u"Основной", u"", u"700", attribute(u"700")},
+           attribute_ref(u"700")},
+          {"account attribute by id", u"account", u"Основной", u"", u"700", attribute_ref(u"700")},
           {"account attribute by title", u"account", u"Основной", u"Валюта счета", u"",
-           attribute(u"700")},
-          {"unknown name with an id", u"account", u"Основной", u"Прочее", u"123", named(u"Прочее")},
+           attribute_ref(u"700")},
+          {"unknown name with an id", u"account", u"Основной", u"Прочее", u"123",
+           named_ref(u"Прочее")},
           {"unknown name with a negative id", u"account", u"Основной", u"Прочее", u"-5",
            std::nullopt},
           {"a chart that does not exist falls to the objects", u"account", u"Нет", u"код", u"",

@@ -25,13 +25,13 @@ void PrintTo(const SrcPropertyNode& tree, std::ostream* out) {
 
 namespace {
 
-SrcPropertyNode node(std::u16string key, std::u16string value, int32_t position,
-                     std::vector<SrcPropertyNode> children = {}) {
+SrcPropertyNode tree_node(std::u16string key, std::u16string value, int32_t position,
+                          std::vector<SrcPropertyNode> children = {}) {
   return SrcPropertyNode{std::move(key), std::move(value), position, std::move(children)};
 }
 
-SrcPropertyNode root_of(std::vector<SrcPropertyNode> children) {
-  return node(u"", u"", 0, std::move(children));
+SrcPropertyNode tree_root(std::vector<SrcPropertyNode> children) {
+  return tree_node(u"", u"", 0, std::move(children));
 }
 
 TEST(SrcPropertyTree, Grammar) {
@@ -78,28 +78,29 @@ TEST(SrcPropertyTree, Trees) {
     SrcPropertyNode expected;
   };
   const Case cases[] = {
-      {"one line", u"A:1", BareLines::refused, root_of({node(u"A", u"1", 0)})},
-      {"a value holding a colon", u"X: a:b", BareLines::refused, root_of({node(u"X", u"a:b", 0)})},
-      {"an empty key", u" : v", BareLines::refused, root_of({node(u"", u"v", 0)})},
+      {"one line", u"A:1", BareLines::refused, tree_root({tree_node(u"A", u"1", 0)})},
+      {"a value holding a colon", u"X: a:b", BareLines::refused,
+       tree_root({tree_node(u"X", u"a:b", 0)})},
+      {"an empty key", u" : v", BareLines::refused, tree_root({tree_node(u"", u"v", 0)})},
       {"a bare line", u"Слово с пробелом \r\nA:2", BareLines::allowed,
-       root_of({node(u"Слово с пробелом", u"1", 0), node(u"A", u"2", 19)})},
+       tree_root({tree_node(u"Слово с пробелом", u"1", 0), tree_node(u"A", u"2", 19)})},
       {"positions count carriage returns", u"A:12\r\nB:34\r\n", BareLines::refused,
-       root_of({node(u"A", u"12", 0), node(u"B", u"34", 6)})},
+       tree_root({tree_node(u"A", u"12", 0), tree_node(u"B", u"34", 6)})},
       {"repeated keys keep file order", u"K:1\nK:2\nJ:3", BareLines::refused,
-       root_of({node(u"K", u"1", 0), node(u"K", u"2", 4), node(u"J", u"3", 8)})},
-      {"an empty block", u"A:\n{\n}", BareLines::refused, root_of({node(u"A", u"", 0)})},
+       tree_root({tree_node(u"K", u"1", 0), tree_node(u"K", u"2", 4), tree_node(u"J", u"3", 8)})},
+      {"an empty block", u"A:\n{\n}", BareLines::refused, tree_root({tree_node(u"A", u"", 0)})},
       {"a quoted value", u"A: \"x \"\"y\"\"\\n\"", BareLines::refused,
-       root_of({node(u"A", u"x \"y\"\r\n", 0)})},
+       tree_root({tree_node(u"A", u"x \"y\"\r\n", 0)})},
       {"anonymous list items", u"L:\n{\n\t{\n\t\tA:1\n\t}\n\t{\n\t\tA:2\n\t}\n}",
        BareLines::refused,
-       root_of({node(u"L", u"", 0,
-                     {node(u"", u"", 5, {node(u"A", u"1", 8)}),
-                      node(u"", u"", 17, {node(u"A", u"2", 20)})})})},
+       tree_root({tree_node(u"L", u"", 0,
+                            {tree_node(u"", u"", 5, {tree_node(u"A", u"1", 8)}),
+                             tree_node(u"", u"", 17, {tree_node(u"A", u"2", 20)})})})},
       {"blank lines count for positions", u"\n\nA:\n{\n\n\tB:1\n}\nC:2", BareLines::refused,
-       root_of({node(u"A", u"", 2, {node(u"B", u"1", 8)}), node(u"C", u"2", 15)})},
+       tree_root({tree_node(u"A", u"", 2, {tree_node(u"B", u"1", 8)}), tree_node(u"C", u"2", 15)})},
   };
   for (const Case& c : cases) {
-    SrcPropertyNode root = node(u"stale", u"stale", 9, {node(u"old", u"1", 1)});
+    SrcPropertyNode root = tree_node(u"stale", u"stale", 9, {tree_node(u"old", u"1", 1)});
     ASSERT_TRUE(parse_src_property_tree(c.text, &root, c.bare)) << c.what;
     EXPECT_EQ(root, c.expected) << c.what;
   }
@@ -138,18 +139,19 @@ TEST(SrcPropertyTree, SmallTreeFiles) {
       u"}\r\n";
   const File files[] = {
       {u"ОбщиеПоляДокументов/ОбщиеПоляДокументов.mdp", common_fields, BareLines::refused,
-       root_of({node(
-           u"Общие поля документов", u"", 0,
-           {node(u"Фирма", u"", 27,
-                 {node(u"Тип", u"Справочник", 40), node(u"Агрегатный тип", u"Справочник.Фирмы", 59),
-                  node(u"Синоним", u"Фирма \"Главная\"", 97)})})})},
+       tree_root({tree_node(u"Общие поля документов", u"", 0,
+                            {tree_node(u"Фирма", u"", 27,
+                                       {tree_node(u"Тип", u"Справочник", 40),
+                                        tree_node(u"Агрегатный тип", u"Справочник.Фирмы", 59),
+                                        tree_node(u"Синоним", u"Фирма \"Главная\"", 97)})})})},
       {u"Нумераторы/Нумераторы.mdp", numberers, BareLines::refused,
-       root_of({node(u"Нумератор", u"Основной", 0,
-                     {node(u"Длина номера", u"8", 24), node(u"Периодичность", u"По году", 42)})})},
+       tree_root({tree_node(
+           u"Нумератор", u"Основной", 0,
+           {tree_node(u"Длина номера", u"8", 24), tree_node(u"Периодичность", u"По году", 42)})})},
       {u"ГрафыОтбораДокументов/ГрафыОтбораДокументов.mdp", selection, BareLines::allowed,
-       root_of({node(u"Графа отбора", u"Склад", 0,
-                     {node(u"Отбирать пустые значения", u"1", 24),
-                      node(u"Документ.Накладная.Склад", u"1", 51)})})},
+       tree_root({tree_node(u"Графа отбора", u"Склад", 0,
+                            {tree_node(u"Отбирать пустые значения", u"1", 24),
+                             tree_node(u"Документ.Накладная.Склад", u"1", 51)})})},
   };
   for (const File& file : files) {
     const std::string bytes = text::encode_cp1251(file.text);
