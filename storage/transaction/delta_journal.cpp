@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
+#include "platform/file_system.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/system_failure.h"
@@ -50,17 +50,11 @@ class Cursor {
 };
 
 std::vector<uint8_t> read_file_bytes(const std::u16string& path, const char* missing) {
-  std::ifstream in(to_fs_path(path), std::ios::binary);
-  if (!in) fail(missing);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) fail(missing);
-  if (static_cast<uint64_t>(size) > max_journal_file)
+  std::vector<uint8_t> bytes;
+  if (platform::read_whole_file(path, max_journal_file, &bytes)) return bytes;
+  if (platform::last_error() == platform::error_file_too_large)
     fail("packed delta journal exceeds buffer size");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) fail(missing);
-  return bytes;
+  fail(missing);
 }
 
 void read_exact(platform::OsFile& file, uint8_t* out, uint64_t length) {
