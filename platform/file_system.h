@@ -15,6 +15,8 @@ namespace pelmora77::platform {
 
 // Reported by both builds when a whole-file read meets a file larger than the caller allows.
 inline constexpr uint32_t error_file_too_large = 223;
+// Reported by both builds when a folder may not be listed.
+inline constexpr uint32_t error_access_denied = 5;
 
 // What a path names, links followed. size and write_time (100-nanosecond units since
 // 1601-01-01, as file.h) are those of a file; a folder has size 0.
@@ -44,6 +46,10 @@ struct FolderEntry {
 
 // The entries of a folder without "." and "..", in the order the system gives them.
 bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries);
+
+// The path made absolute against the current folder (GetFullPathNameW on Windows, which also
+// resolves "." and ".." there); nothing on disk is consulted.
+bool absolute_path(const std::u16string& path, std::u16string* absolute);
 
 // The absolute path of an existing file or folder with every link resolved. A missing path
 // fails with error_file_not_found (or the system's code for a missing folder on the way).

@@ -55,12 +55,9 @@ bool read_whole_file(const std::u16string& path, uint64_t max_size, std::vector<
 }
 
 bool weakly_canonical_path(const std::u16string& path, std::u16string* canonical) {
-  std::filesystem::path given = as_path(path);
-  if (!given.is_absolute()) {
-    std::u16string current;
-    if (!canonical_path(u".", &current)) return false;
-    given = as_path(current) / given;
-  }
+  std::u16string absolute;
+  if (!absolute_path(path, &absolute)) return false;
+  const std::filesystem::path given = as_path(absolute);
   // The longest part of the path that exists is resolved on disk, the rest only lexically.
   std::filesystem::path head = given;
   while (head.has_relative_path() && head.filename().empty()) head = head.parent_path();

@@ -1,9 +1,11 @@
 #include "metadata/compound/users_compound_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 #include <unordered_set>
+
+#include "platform/file_system.h"
+#include "platform/os_file.h"
 
 namespace pelmora77::users_file {
 namespace {
@@ -15,15 +17,13 @@ constexpr uint32_t kFatMark = 0xFFFFFFFD;
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
 std::vector<uint8_t> read_bounded(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) fail("cannot open users.usr");
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
+  std::vector<uint8_t> bytes;
   // The bound is checked before anything is allocated.
-  if (size < 512 || static_cast<uint64_t>(size) > kMaxUsersFileSize) fail("invalid CFB size");
-  stream.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) fail("cannot open users.usr");
+  if (!platform::read_whole_file(path.u16string(), kMaxUsersFileSize, &bytes)) {
+    if (platform::last_error() == platform::error_file_too_large) fail("invalid CFB size");
+    fail("cannot open users.usr");
+  }
+  if (bytes.size() < 512) fail("invalid CFB size");
   return bytes;
 }
 

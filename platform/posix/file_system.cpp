@@ -111,7 +111,10 @@ bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries) 
   const std::string native = native_path(path);
   if (native.empty()) return fail_with(error_file_not_found);
   DIR* folder = ::opendir(native.c_str());
-  if (folder == nullptr) return false;
+  if (folder == nullptr) {
+    if (errno == EACCES || errno == EPERM) return fail_with(error_access_denied);
+    return false;
+  }
   const int fd = ::dirfd(folder);
   for (;;) {
     errno = 0;
@@ -136,6 +139,21 @@ bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries) 
   const int error = errno;
   ::closedir(folder);
   if (error != 0) return fail_with(static_cast<uint32_t>(error));
+  return true;
+}
+
+bool absolute_path(const std::u16string& path, std::u16string* absolute) {
+  if (path.empty()) return fail_with(error_file_not_found);
+  if (path.front() == u'/') {
+    *absolute = path;
+    return true;
+  }
+  char* current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return false;
+  std::string text = current;
+  std::free(current);
+  if (text.back() != '/') text += '/';
+  *absolute = utf8_to_utf16(text) + path;
   return true;
 }
 

@@ -157,6 +157,23 @@ bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries) 
   return true;
 }
 
+bool absolute_path(const std::u16string& path, std::u16string* absolute) {
+  if (path.empty()) return fail_with(ERROR_PATH_NOT_FOUND);
+  const std::wstring name = native(path);
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length =
+      GetFullPathNameW(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.assign(length + 1, L'\0');
+    length =
+        GetFullPathNameW(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0) return false;
+  if (length >= buffer.size()) return fail_with(ERROR_MORE_DATA);
+  *absolute = from_native(buffer.c_str(), length);
+  return true;
+}
+
 bool canonical_path(const std::u16string& path, std::u16string* canonical) {
   if (fault::injected(fault::Operation::inspect)) return false;
   if (path.empty()) return fail_with(ERROR_FILE_NOT_FOUND);

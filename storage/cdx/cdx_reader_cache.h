@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,7 +34,7 @@ struct CdxReadCounters {
 
 // One tag of one file held open.
 struct CdxTagReader {
-  std::ifstream stream;
+  CdxFileStream stream;
   uint64_t file_size = 0;
   CdxTagHeader header;
   std::map<uint32_t, CdxNode> pages;

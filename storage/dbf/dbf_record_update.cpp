@@ -109,8 +109,7 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     }
   } catch (const std::exception& error) {
     if (!temporary.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
+      platform::delete_file(temporary.u16string());
     }
     result.code = "write-error";
     result.message = error.what();

@@ -13,6 +13,7 @@
 #include "core/text/fnv_hash.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/os_file.h"
 #include "storage/dbf/equality_index.h"
 
@@ -110,9 +111,7 @@ bool write_flushed(const std::u16string& path, const std::string& bytes) {
 }
 
 void write_cache_file(const fs::path& path, const std::string& bytes) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error) return;
+  if (!platform::create_folders(path.parent_path().u16string())) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   const std::string stamp =
       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -129,9 +128,10 @@ void write_cache_file(const fs::path& path, const std::string& bytes) {
 uint64_t hash_text64(const std::string& text) { return fnv1a64(text, kFnvOffsetBasis64); }
 
 std::string cache_path_text(const fs::path& table_path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(table_path, error);
-  if (error) absolute = table_path;
+  std::u16string absolute_text;
+  const fs::path absolute = platform::absolute_path(table_path.u16string(), &absolute_text)
+                                ? fs::path(absolute_text)
+                                : table_path;
   const std::u8string text = absolute.lexically_normal().u8string();
   std::string result(text.begin(), text.end());
   for (char& c : result) {
