@@ -22,7 +22,11 @@ struct PlanState {
   std::atomic<uint64_t> calls{0};
   std::atomic<uint64_t> failures{0};
   std::atomic<bool> in_use{false};
+  std::function<void()> interference;  // set only while no call is counted
 };
+
+// Set while an interference runs on this thread, so that its own calls pass uncounted.
+thread_local bool interfering = false;
 
 PlanState& plan() {
   static PlanState state;
@@ -33,10 +37,24 @@ PlanState& plan() {
 
 bool detail::fail_now(Operation operation) {
   PlanState& state = plan();
+  if (interfering) return false;
   if ((state.operations.load() & operation_bit(operation)) == 0) return false;
   const uint64_t call = state.calls.fetch_add(1) + 1;
   const uint64_t fail_at = state.fail_at.load();
   if (fail_at == 0 || call < fail_at) return false;
+  if (state.interference) {
+    if (call == fail_at) {
+      interfering = true;
+      try {
+        state.interference();
+      } catch (...) {
+        interfering = false;
+        throw;
+      }
+      interfering = false;
+    }
+    return false;
+  }
   if (call > fail_at && !state.persistent.load()) return false;
   state.failures.fetch_add(1);
   set_last_error(state.code.load());
@@ -54,11 +72,20 @@ FaultPlan::FaultPlan(uint32_t operations, uint64_t fail_at, uint32_t code,
   state.persistent = persistence == Persistence::from_then_on;
   state.calls = 0;
   state.failures = 0;
+  state.interference = nullptr;
+  detail::armed.store(true);
+}
+
+FaultPlan::FaultPlan(uint32_t operations, uint64_t at_call, std::function<void()> interference)
+    : FaultPlan(operations, at_call, 0) {
+  detail::armed.store(false);
+  plan().interference = std::move(interference);
   detail::armed.store(true);
 }
 
 FaultPlan::~FaultPlan() {
   disarm();
+  plan().interference = nullptr;
   plan().in_use.store(false);
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace pelmora77::platform::fault {
 
@@ -51,6 +52,10 @@ class FaultPlan {
  public:
   FaultPlan(uint32_t operations, uint64_t fail_at, uint32_t code,
             Persistence persistence = Persistence::once);
+  // Fails nothing: just before call number at_call of the chosen kinds, runs interference (what
+  // another process might do to a file at that moment), then lets the call go to the system.
+  // The interference's own file calls are not counted.
+  FaultPlan(uint32_t operations, uint64_t at_call, std::function<void()> interference);
   ~FaultPlan();
   FaultPlan(const FaultPlan&) = delete;
   FaultPlan& operator=(const FaultPlan&) = delete;
