@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "platform/fault_injection.h"
+#include "platform/os_file.h"
+#include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
 
 namespace pelmora77::source {
@@ -45,18 +46,15 @@ struct SrcTree {
 
 std::string code(const SrcWorkspace& workspace) { return fs::path(workspace.last_error).string(); }
 
-// Links need privileges on Windows; a build that cannot make one says so and skips the case.
+// File links need privileges on Windows (and Wine makes none); a build that cannot make one
+// skips the case. Folder links are junctions there (tests/support/links.h).
 bool make_file_link(const fs::path& target, const fs::path& link) {
   std::error_code error;
   fs::create_symlink(target, link, error);
   return !error;
 }
 
-bool make_folder_link(const fs::path& target, const fs::path& link) {
-  std::error_code error;
-  fs::create_directory_symlink(target, link, error);
-  return !error;
-}
+using test::make_folder_link;
 
 TEST(SrcWorkspaceRoot, RootCheckGivesItsCodes) {
   SrcTree tree;
@@ -87,9 +85,14 @@ TEST(SrcWorkspaceRoot, RootCheckGivesItsCodes) {
     EXPECT_FALSE(check_src_root(workspace, wide(c.folder))) << c.name;
     EXPECT_EQ(code(workspace), c.code) << c.name;
     EXPECT_FALSE(workspace.valid) << c.name;
-    EXPECT_TRUE(workspace.root.empty() || c.code != "src-root-symlink-forbidden");
   }
-  if (!make_folder_link(tree.root, other / "link")) GTEST_SKIP() << "no directory links here";
+}
+
+TEST(SrcWorkspaceRoot, ARootThatIsALinkIsRefusedBeforeAnythingElse) {
+  SrcTree tree;
+  test::TempDir other;
+  SrcWorkspace workspace;
+  if (!make_folder_link(tree.root, other / "link")) GTEST_SKIP() << "no folder links here";
   EXPECT_FALSE(check_src_root(workspace, wide(other / "link")));
   EXPECT_EQ(code(workspace), "src-root-symlink-forbidden");
   EXPECT_FALSE(check_src_root(workspace, wide(other / "link") + u"/"));
@@ -156,24 +159,41 @@ TEST(SrcWorkspaceRead, RefusedAndAbsentResourcesGiveTheirCodes) {
   EXPECT_TRUE(workspace.valid);  // a failed read leaves the workspace usable
 }
 
-TEST(SrcWorkspaceRead, LinksAreRefused) {
+TEST(SrcWorkspaceRead, FolderLinksAndJunctionsAreRefused) {
+  SrcTree tree;
+  SrcWorkspace workspace = tree.open();
+  if (!make_folder_link(tree.root / u"Документы", tree.root / u"Ссылка")) {
+    GTEST_SKIP() << "no folder links here";
+  }
+  std::u16string text;
+  EXPECT_FALSE(read_src_resource(workspace, u"Ссылка/Счет/Форма.frm", &text));
+  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  std::string bytes;
+  EXPECT_FALSE(read_src_resource_checked(workspace, u"Ссылка/Счет/Форма.frm", &bytes));
+  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  ResourceIdentity identity;
+  EXPECT_FALSE(observe_src_resource(workspace, u"src/Ссылка/Счет/Форма.frm", &identity));
+  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  std::vector<std::u16string> names;
+  EXPECT_FALSE(list_src_resources(workspace, u"Ссылка/Счет", u".frm", &names));
+  EXPECT_EQ(code(workspace), "src-resource-directory-unavailable");
+}
+
+TEST(SrcWorkspaceRead, FileLinksAreRefused) {
   SrcTree tree;
   test::write_file(tree.dir / "outside.txt", "A\r\n");
   SrcWorkspace workspace = tree.open();
-  if (!make_file_link(tree.root / "Документы" / "Счет" / "Форма.frm", tree.root / "inside.txt") ||
-      !make_file_link(tree.dir / "outside.txt", tree.root / "outside.txt") ||
-      !make_folder_link(tree.root / "Документы", tree.root / "Ссылка")) {
-    GTEST_SKIP() << "no symbolic links here";
+  if (!make_file_link(tree.root / u"Документы" / u"Счет" / u"Форма.frm",
+                      tree.root / "inside.txt") ||
+      !make_file_link(tree.dir / "outside.txt", tree.root / "outside.txt")) {
+    GTEST_SKIP() << "no file links here";
   }
-  for (const char16_t* path : {u"inside.txt", u"outside.txt", u"Ссылка/Счет/Форма.frm"}) {
+  for (const char16_t* path : {u"inside.txt", u"outside.txt"}) {
     std::u16string text;
     EXPECT_FALSE(read_src_resource(workspace, path, &text));
     EXPECT_EQ(code(workspace), "src-resource-unavailable");
   }
   std::vector<std::u16string> names;
-  EXPECT_FALSE(list_src_resources(workspace, u"Ссылка/Счет", u".frm", &names));
-  EXPECT_EQ(code(workspace), "src-resource-directory-unavailable");
-  EXPECT_FALSE(list_src_resources(workspace, u"", u".txt", &names));
   EXPECT_TRUE(list_src_resources(workspace, u".", u".1s", &names));
   EXPECT_FALSE(list_src_resources(workspace, u".", u".txt", &names));
   EXPECT_EQ(code(workspace), "src-resource-unavailable");  // one matching file is a link
@@ -182,13 +202,18 @@ TEST(SrcWorkspaceRead, LinksAreRefused) {
 TEST(SrcWorkspaceRead, AFileChangedWhileItIsReadIsRefused) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
-  const fs::path form = tree.root / "Документы" / "Счет" / "Форма.frm";
+  const fs::path form = tree.root / u"Документы" / u"Счет" / u"Форма.frm";
   std::u16string text;
   {
     // Another writer appends between the checks and the read.
     fault::FaultPlan plan(fault::operation_bit(fault::Operation::read), 1, [&] {
-      std::ofstream out(form, std::ios::binary | std::ios::app);
-      out << "more\r\n";
+      platform::OsFile out;
+      platform::FileOpenOptions options;
+      options.access = platform::FileAccess::write;
+      ASSERT_TRUE(out.open(wide(form), options)) << platform::last_error();
+      uint64_t size = 0;
+      uint32_t done = 0;
+      ASSERT_TRUE(out.size(&size) && out.seek(size) && out.write("more\r\n", 6, &done));
     });
     EXPECT_FALSE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
   }
@@ -204,7 +229,7 @@ TEST(SrcWorkspaceRead, AFileReplacedByALinkWhileItIsReadIsRefused) {
   if (!make_file_link(tree.dir / "outside.txt", tree.dir / "probe")) {
     GTEST_SKIP() << "no symbolic links here";
   }
-  const fs::path form = tree.root / "Документы" / "Счет" / "Б.frm";
+  const fs::path form = tree.root / u"Документы" / u"Счет" / u"Б.frm";
   std::u16string text;
   bool replaced = false;
   {
