@@ -144,6 +144,12 @@ FileTransaction::~FileTransaction() {
     }
   }
   state.checks.clear();
+  // A deletion that failed after its move leaves the file in the journal; the process's cached
+  // handle of it must close with the transaction, or Windows keeps the file (and so the journal
+  // folder) until the process ends and the recovery that follows cannot remove the journal.
+  for (const auto& target : state.targets) {
+    if (target.remove) forget_cached_file(target.path);
+  }
   state.targets.clear();
   state.journal.clear();
   state.owner_lease.reset();
