@@ -15,7 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/os_file.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 
 namespace pelmora77::database {
 namespace {

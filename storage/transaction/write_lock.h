@@ -8,32 +8,43 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "platform/os_file.h"
 
 namespace pelmora77::database {
 
-// A byte range held by someone else; code is always 33.
+// A byte range held by someone else; code is always 33. Deliberately without a base class, so
+// that no `catch (const std::exception&)` between a lock step and its retry loop can swallow it.
 class LockContention {
  public:
   uint32_t code = platform::error_lock_violation;
 };
+static_assert(!std::is_base_of_v<std::exception, LockContention>,
+              "contention must pass every catch of std::exception on its way to the retry loop");
 
 inline constexpr uint32_t data_lock_length = 805306368;  // 0x30000000
 inline constexpr uint64_t write_byte = 0;
 inline constexpr uint64_t admission_byte = 1;
 
+// How a lease opens its file and holds its byte. The defaults are those of a writer's lease.
+struct LeaseOptions {
+  bool exclusive = true;     // false: shared with other shared leases of the byte
+  bool open_always = true;   // false: the file must exist already
+  bool write_access = true;  // false: the file is opened for reading only
+};
+
 // A one-byte lease on a file through its own handle; locked from construction to destruction.
 class PacketLease {
  public:
-  PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high, bool exclusive,
-              bool open_always, bool write_access);
+  PacketLease(const std::u16string& path, uint64_t offset, LeaseOptions options = {});
   ~PacketLease();
   PacketLease(const PacketLease&) = delete;
   PacketLease& operator=(const PacketLease&) = delete;
@@ -46,8 +57,9 @@ class PacketLease {
   bool held_ = false;
 };
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
-                                               bool exclusive, bool open_always);
+// A lease opened for writing, whatever the options say of write access.
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
+                                               LeaseOptions options = {});
 
 struct FileIdentity {
   uint64_t size = 0;

@@ -8,13 +8,12 @@
 
 #include "storage/transaction/system_failure.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
+using test::bytes;
 
 DeltaPatch patch(uint64_t offset, const std::string& original, const std::string& intended) {
   return DeltaPatch{offset, bytes(original), bytes(intended)};
