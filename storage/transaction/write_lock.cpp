@@ -65,14 +65,14 @@ std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint6
   return std::make_unique<PacketLease>(path, offset, options);
 }
 
-FileIdentity file_identity(const std::u16string& path) {
+FileStamp file_identity(const std::u16string& path) {
   platform::PathInfo info;
   if (!platform::path_info(path, &info)) throw_system_failure("GetFileAttributesExW");
   if (info.kind == platform::PathKind::missing) {
     platform::set_last_error(platform::error_file_not_found);
     throw_system_failure("GetFileAttributesExW");
   }
-  return FileIdentity{info.size, info.write_time};
+  return FileStamp{info.size, info.write_time};
 }
 
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always) {
@@ -81,7 +81,7 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   const auto key = to_fs_path(path);
   platform::PathInfo info;
   if (platform::path_info(path, &info) && info.kind != platform::PathKind::missing) {
-    const FileIdentity identity = file_identity(path);
+    const FileStamp identity = file_identity(path);
     const auto found = cache.find(key);
     if (found != cache.end() && found->second->identity == identity) return found->second;
   }
