@@ -8,20 +8,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
 namespace {
 
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
+using posix::file_time;
 
 std::string native(std::u16string_view path) { return utf16_to_utf8(path); }
-
-int64_t file_time(const struct timespec& time) {
-  return (static_cast<int64_t>(time.tv_sec) + kEpochDifferenceSeconds) * 10000000LL +
-         static_cast<int64_t>(time.tv_nsec) / 100;
-}
 
 }  // namespace
 

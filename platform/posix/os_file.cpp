@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
@@ -22,18 +23,8 @@ void set_last_error(uint32_t code) { errno = static_cast<int>(code); }
 
 namespace {
 
-std::string native_path(const std::u16string& path) {
-  std::string out = utf16_to_utf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
-bool fail_with(uint32_t code) {
-  set_last_error(code);
-  return false;
-}
+using posix::fail_with;
+using posix::native_path;
 
 std::string parent_folder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
