@@ -94,4 +94,10 @@ std::optional<std::u16string> local_app_data_folder() {
   return utf8_to_utf16(std::string(home) + "/.cache");
 }
 
+std::u16string temp_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/') return utf8_to_utf16(tmpdir);
+  return u"/tmp";
+}
+
 }  // namespace pelmora77::platform

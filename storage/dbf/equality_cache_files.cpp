@@ -144,7 +144,7 @@ fs::path equality_cache_directory() {
   if (const auto own = setting(u"PELMORA77_CACHE_DIR")) return fs::path(*own) / "dbf-equality-v1";
   std::optional<std::u16string> local = setting(u"LOCALAPPDATA");
   if (!local) local = platform::local_app_data_folder();
-  const fs::path base = local ? fs::path(*local) : fs::temp_directory_path();
+  const fs::path base = local ? fs::path(*local) : fs::path(platform::temp_folder());
   return base / "Pelmora77" / "cache" / "dbf-equality-v1";
 }
 
