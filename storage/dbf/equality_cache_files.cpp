@@ -118,7 +118,8 @@ void write_cache_file(const fs::path& path, const std::string& bytes) {
   const fs::path temporary = fs::path(path.native() + fs::path(".tmp." + stamp).native());
   const std::u16string temporary_text = temporary.u16string();
   if (!write_flushed(temporary_text, bytes) ||
-      !platform::move_file(temporary_text, path.u16string(), true, true)) {
+      !platform::move_file(temporary_text, path.u16string(),
+                           {.replace = true, .write_through = true})) {
     platform::delete_file(temporary_text);
   }
 }

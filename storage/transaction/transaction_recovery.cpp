@@ -119,7 +119,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
     case ImageType::delta: {
       const DeltaJournal delta = delta_of(repair, entry);
       CachedOpenFile& file = locked_file(repair, target);
-      apply_delta(file.handle, delta, !repair.redo, false);
+      apply_delta(file.handle, delta, {.undo = !repair.redo, .sync = false});
       refresh_file_identity(file);
       flush_file(file.handle);
       return;
@@ -133,7 +133,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
       options.access = platform::FileAccess::read;
       options.share = platform::share_read;
       if (!backup.open(source, options)) throw_system_failure("CreateFileW backup");
-      copy_file_contents(backup, file.handle, true, false);
+      copy_file_contents(backup, file.handle, {.flush = true, .journal_write = false});
       refresh_file_identity(file);
       return;
     }
