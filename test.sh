@@ -28,6 +28,9 @@ source "$root/tools/scripts/setup.sh"
 pelmora_install_packages || exit 1
 
 jobs=$(nproc)
+# Paths below the tree are hashed relative to it, so that a fresh clone reuses what another clone
+# of this machine compiled (debug information then names the tree as ".", see cmake/pelmora.cmake).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 passed=0
 failed=0
 
@@ -40,6 +43,21 @@ count_results() {
   counts=$(python3 "$root/tools/scripts/count_gtest.py" "$results_dir" "$junit") || counts="0 1"
   passed=$((passed + ${counts% *}))
   failed=$((failed + ${counts#* }))
+}
+
+# Every tracked C++ file must be formatted as .clang-format says; one failure names them all.
+check_format() {
+  git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  echo "== format"
+  local unformatted
+  unformatted=$(git -C "$root" ls-files -z '*.h' '*.cpp' |
+    (cd "$root" && xargs -0 -r -n 40 -P 4 clang-format --dry-run --Werror 2>&1) |
+    sed -nE 's/^([^ :]+):[0-9]+:[0-9]+: error:.*/\1/p' | sort -u)
+  if [ -n "$unformatted" ]; then
+    echo "not formatted as .clang-format says (fix with clang-format -i):" >&2
+    echo "$unformatted" | sed 's/^/  /' >&2
+    failed=$((failed + 1))
+  fi
 }
 
 run_native() {
@@ -60,7 +78,7 @@ run_native() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  GTEST_OUTPUT="xml:$results/" ASAN_OPTIONS=detect_leaks=1 ctest "${args[@]}"
+  ASAN_OPTIONS=detect_leaks=1 ctest "${args[@]}"
   count_results "$results" "$results/ctest.xml"
 }
 
@@ -92,7 +110,7 @@ run_windows() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  GTEST_OUTPUT="xml:$(pelmora_wine_path "$results")\\" ctest "${args[@]}" </dev/null
+  ctest "${args[@]}" </dev/null
   count_results "$results" "$results/ctest.xml"
   pelmora_stop_wine
 }
@@ -102,6 +120,7 @@ if [ $phase_chosen = 0 ] && { [ $bench = 1 ] || [ $fuzz = 1 ]; }; then
   phase_native=0
   phase_windows=0
 fi
+[ $phase_native = 1 ] || [ $phase_windows = 1 ] && check_format
 [ $phase_native = 1 ] && run_native
 [ $phase_windows = 1 ] && run_windows
 

@@ -86,7 +86,7 @@ void run_against_baseline(benchmark::State& state, DecimalOp decimal_op, Baselin
 }
 
 bool divide(const Decimal& a, const Decimal& b, Decimal& out) {
-  return pelmora77::value::decimal_divide(a, b, out) == pelmora77::value::kDecimalOk;
+  return pelmora77::value::decimal_divide(a, b, out) == pelmora77::value::DecimalStatus::ok;
 }
 
 void BM_DecimalAddVsInt64(benchmark::State& state) {

@@ -64,10 +64,21 @@ void BM_RestoreCopy(benchmark::State& state) {
   }
 }
 
+// Run-time values are copied into argument vectors, responses and variable tables.
+void BM_CopyRuntimeValue(benchmark::State& state) {
+  module::RuntimeValue r;
+  value::retain_v7_value(value_for(state.range(0)), &r);
+  for (auto _ : state) {
+    module::RuntimeValue copy = r;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+
 // Arguments: 0 a number, 1 a catalog reference with a presentation.
 BENCHMARK(BM_CopyIntoSharedBlock)->Arg(0)->Arg(1);
 BENCHMARK(BM_Retain)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestoreTyped)->Arg(0)->Arg(1);
 BENCHMARK(BM_RestoreCopy)->Arg(0)->Arg(1);
+BENCHMARK(BM_CopyRuntimeValue)->Arg(0)->Arg(1);
 
 }  // namespace

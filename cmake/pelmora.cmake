@@ -3,6 +3,12 @@
 # posix/ folders in the native build.
 
 set(PELMORA_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+include(GoogleTest)
+
+# File names in __FILE__ and debug information are relative to the source tree, so that objects
+# do not depend on where the tree was cloned and ccache (with CCACHE_BASEDIR, as ./test.sh sets
+# it) serves one clone from another's cache.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
 
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
@@ -69,10 +75,31 @@ function(pelmora_add_library name)
   endif()
 endfunction()
 
-# pelmora_add_tests(storage_tests [WINDOWS_ONLY] DEPS pelmora_storage ...): one test
-# executable per top folder, registered as a single CTest test so that Wine starts few processes.
+# Test executables compile in batches of a few source files (CMake unity builds): one compiler
+# run then parses GoogleTest and compiles its templates once per batch instead of once per file.
+# Their own code builds without optimisation, which halves its compile time; the libraries and
+# programs under test keep their flags, and the sanitizers stay on.
+option(PELMORA_UNITY_TESTS "Compile the test executables in batches of source files" ON)
+set(PELMORA_UNITY_TEST_BATCH 8 CACHE STRING "Source files per batch of a test executable")
+function(pelmora_test_build_speedups name)
+  if(PELMORA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                             UNITY_BUILD_BATCH_SIZE ${PELMORA_UNITY_TEST_BATCH})
+  endif()
+  target_compile_options(${name} PRIVATE -O0)
+endfunction()
+
+# Where every CTest entry writes its GoogleTest XML report; ./test.sh counts the test cases of
+# these reports (tools/scripts/count_gtest.py).
+set(PELMORA_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
+
+# pelmora_add_tests(storage_tests DEPS pelmora_storage ... [WINE_GROUPS name=filter ...]): one
+# test executable per top folder. Natively every test case is its own CTest entry, so CTest runs
+# them in parallel. Under Wine, where each process start is dear, the executable runs once per
+# WINE_GROUPS entry (a slow group, chosen by a --gtest_filter pattern) plus once for all the
+# other cases, so that no case runs twice and none is left out.
 function(pelmora_add_tests name)
-  cmake_parse_arguments(ARG "WINDOWS_ONLY" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS_ONLY" "TIMEOUT" "DEPS;WINE_GROUPS" ${ARGN})
   if(ARG_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -83,11 +110,44 @@ function(pelmora_add_tests name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pelmora_gtest_main)
   target_link_options(${name} PRIVATE ${PELMORA_EXE_LINK_OPTIONS})
-  add_test(NAME ${name} COMMAND ${name})
+  pelmora_test_build_speedups(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 900)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(NOT CMAKE_CROSSCOMPILING)
+    # The report of each case is named after its CTest entry: <executable>.<Suite>.<Test>.xml.
+    gtest_discover_tests(${name}
+      TEST_PREFIX ${name}.
+      NO_PRETTY_TYPES NO_PRETTY_VALUES
+      XML_OUTPUT_DIR ${PELMORA_TEST_RESULTS}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
+    return()
+  endif()
+  set(others)
+  foreach(group IN LISTS ARG_WINE_GROUPS)
+    string(REGEX MATCH "^([a-z_]+)=(.+)$" matched "${group}")
+    if(NOT matched)
+      message(FATAL_ERROR "${name}: WINE_GROUPS entry '${group}' is not name=filter")
+    endif()
+    pelmora_add_wine_test(${name} ${name}.${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${ARG_TIMEOUT})
+    list(APPEND others ${CMAKE_MATCH_2})
+  endforeach()
+  if(others)
+    list(JOIN others ":" others)
+    pelmora_add_wine_test(${name} ${name}.others "-${others}" ${ARG_TIMEOUT})
+  else()
+    pelmora_add_wine_test(${name} ${name} "*" ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# One CTest entry that runs the cases of a test executable matching filter under Wine, with its
+# report named after the entry. Wine reaches the Linux file system as drive Z:.
+function(pelmora_add_wine_test target entry filter timeout)
+  add_test(NAME ${entry}
+    COMMAND ${target} --gtest_filter=${filter}
+            --gtest_output=xml:Z:${PELMORA_TEST_RESULTS}/${entry}.xml)
+  set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout} LABELS ${target})
 endfunction()
 
 function(pelmora_add_executable name)

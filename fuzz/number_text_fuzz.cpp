@@ -37,11 +37,12 @@ void check_arithmetic(const Decimal& a, const Decimal& b) {
   if (decimal_add(a, b, out)) check_result(out);
   if (decimal_subtract(a, b, out)) check_result(out);
   if (decimal_multiply(a, b, out)) check_result(out);
-  if (decimal_divide(a, b, out) == kDecimalOk) check_result(out);
-  if (decimal_remainder(a, b, out) == kDecimalOk) check_result(out);
+  if (decimal_divide(a, b, out) == DecimalStatus::ok) check_result(out);
+  if (decimal_remainder(a, b, out) == DecimalStatus::ok) check_result(out);
   require(decimal_compare(a, b) == -decimal_compare(b, a));
   const int64_t places = static_cast<int64_t>(b.digits.size() % 16) - 8;
-  if (decimal_round(a, places, kRoundHalfUp, out)) require(out.digits.size() <= kMaxDecimalDigits);
+  if (decimal_round(a, places, RoundingMode::half_up, out))
+    require(out.digits.size() <= kMaxDecimalDigits);
 }
 
 void check_date(std::string_view text) {

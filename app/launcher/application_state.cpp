@@ -1,5 +1,6 @@
 #include "app/launcher/application_state.h"
 
+#include "app/launcher/launcher_internal.h"
 #include "app/launcher/user_registry.h"
 #include "platform/environment.h"
 #include "platform/text_conversion.h"

@@ -115,9 +115,6 @@ using EnvironmentReader = std::function<std::optional<std::u16string>(std::u16st
 // The process environment.
 EnvironmentReader process_environment();
 
-// The value of a variable as UTF-8 text, empty when absent.
-std::string read_environment_text(std::u16string_view name);
-
 // Applies the launch options and the environment switches to the state: the API own session,
 // the authority override, the fast-runtime switches, the external report and the copied fields.
 void apply_launch_options(State& state, const LaunchOptions& options,

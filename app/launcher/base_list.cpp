@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/launcher/launcher_internal.h"
 #include "app/launcher/user_registry.h"
 #include "platform/path_status.h"
 

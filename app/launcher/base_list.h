@@ -15,11 +15,6 @@ namespace pelmora77 {
 
 class IUserRegistry;
 
-// Compares two texts as the list does: case-insensitive for Latin and Cyrillic letters,
-// then by UTF-16 units. Negative, zero or positive.
-int compare_ignoring_case(std::u16string_view a, std::u16string_view b);
-bool equal_ignoring_case(std::u16string_view a, std::u16string_view b);
-
 // The registered bases sorted by title; empty when the key cannot be opened.
 std::vector<BaseEntry> read_legacy_base_list(IUserRegistry& registry);
 
@@ -44,9 +39,6 @@ uint32_t delete_legacy_base_entry(IUserRegistry& registry, std::u16string_view p
 
 // The title suggested for a folder: its last element, empty when the path ends with a separator.
 std::u16string suggested_base_title(std::u16string_view path);
-
-// A folder joined with one element, with the separator of the running system.
-std::u16string join_path(std::u16string_view folder, std::u16string_view element);
 
 // True when the folder holds the legacy platform's program files.
 bool is_legacy_platform_folder(std::u16string_view folder);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/launcher/launcher_internal.h"
 #include "app/presentation/renderer_option.h"
 
 namespace pelmora77 {

@@ -41,7 +41,4 @@ ParsedCommandLine parse_launch_arguments(const std::vector<std::u16string>& argu
 // The folder of a module path: cut at the last '\' or '/', dropping separators before it.
 std::u16string folder_of_module_path(std::u16string_view module_path);
 
-// The extension from the last dot of the path's last element, compared as ".ert" without case.
-bool has_external_report_extension(std::u16string_view path);
-
 }  // namespace pelmora77

@@ -1,6 +1,7 @@
 #include "app/launcher/src_state_check.h"
 
 #include "app/launcher/base_list.h"
+#include "app/launcher/launcher_internal.h"
 #include "platform/path_status.h"
 
 namespace pelmora77 {

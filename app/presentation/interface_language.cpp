@@ -201,6 +201,8 @@ int current_ui_language() {
   return cached_language;
 }
 
+void reset_interface_language() { cached_language = -1; }
+
 bool save_ui_language(int language, IUserRegistry& registry, uint32_t* error) {
   const int saved = language == kUiLanguageEnglish ? kUiLanguageEnglish : kUiLanguageRussian;
   if (const std::optional<std::u16string> file = ui_language_file_path()) {

@@ -28,6 +28,9 @@ int read_ui_language_setting();
 // The cached language, read on first use.
 int current_ui_language();
 
+// Forgets the cached language, so that the next use reads the setting again.
+void reset_interface_language();
+
 // Stores the language and updates the cache; false with the system error in *error on failure.
 bool save_ui_language(int language, IUserRegistry& registry, uint32_t* error);
 bool save_ui_language(int language, uint32_t* error);

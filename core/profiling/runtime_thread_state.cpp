@@ -8,4 +8,6 @@ ThreadRuntimeState& thread_runtime_state() {
   return state;
 }
 
+void reset_thread_runtime_state() { thread_runtime_state() = ThreadRuntimeState{}; }
+
 }  // namespace pelmora77::profiling

@@ -23,4 +23,7 @@ struct ThreadRuntimeState {
 // The calling thread's block.
 ThreadRuntimeState& thread_runtime_state();
 
+// Puts the calling thread's block back to its start: no observers, no collector, no open span.
+void reset_thread_runtime_state();
+
 }  // namespace pelmora77::profiling

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "core/value/decimal_internal.h"
 
 namespace pelmora77::value {
 namespace {
@@ -232,25 +235,27 @@ bool fraction_groups(const Decimal& a, const Decimal& b, int64_t& groups) {
   return true;
 }
 
-// Validation, zero divisor and zero dividend, shared by division and remainder. Returns -1 when
-// the operation should go on with the normalised operands in x and y.
-int check_division_operands(const Decimal& a, const Decimal& b, Decimal& scratch_a,
-                            Decimal& scratch_b, const Decimal*& x, const Decimal*& y,
-                            Decimal& out) {
+// Validation, zero divisor and zero dividend, shared by division and remainder. Returns nothing
+// when the operation should go on with the normalised operands in x and y.
+std::optional<DecimalStatus> check_division_operands(const Decimal& a, const Decimal& b,
+                                                     Decimal& scratch_a, Decimal& scratch_b,
+                                                     const Decimal*& x, const Decimal*& y,
+                                                     Decimal& out) {
   x = normalize_decimal(a, scratch_a);
   y = normalize_decimal(b, scratch_b);
-  if (x == nullptr || y == nullptr) return kDecimalFailed;
-  if (decimal_is_zero(*y)) return kDecimalDivisionByZero;
+  if (x == nullptr || y == nullptr) return DecimalStatus::failed;
+  if (decimal_is_zero(*y)) return DecimalStatus::division_by_zero;
   if (decimal_is_zero(*x)) {
     out = Decimal{};
-    return kDecimalOk;
+    return DecimalStatus::ok;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // Rounds digits scaled by `scale` down to `drop` fewer trailing digits (drop > 0); the kept
 // part is "0" when nothing is left. False when rounding up crosses the bound.
-bool round_off_digits(const std::string& digits, std::size_t drop, int mode, std::string& kept) {
+bool round_off_digits(const std::string& digits, std::size_t drop, RoundingMode mode,
+                      std::string& kept) {
   const std::size_t length = digits.size();
   std::string_view dropped;
   if (length <= drop) {
@@ -494,16 +499,17 @@ bool align_division_operands(const Decimal& x, const Decimal& y, AlignedOperands
 
 }  // namespace
 
-int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
+DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = nullptr;
   const Decimal* y = nullptr;
-  const int early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out);
-  if (early >= 0) return early;
+  if (const auto early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out)) {
+    return *early;
+  }
 
   AlignedOperands aligned;
-  if (!align_division_operands(*x, *y, aligned)) return kDecimalFailed;
+  if (!align_division_operands(*x, *y, aligned)) return DecimalStatus::failed;
 
   Decimal result;
   result.negative = x->negative != y->negative;
@@ -513,50 +519,51 @@ int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
     append_quotient_digit(result.digits, division.step(digit));
   if (!division.remainder_is_zero()) {
     int64_t groups = 0;
-    if (!fraction_groups(*x, *y, groups)) return kDecimalFailed;
+    if (!fraction_groups(*x, *y, groups)) return DecimalStatus::failed;
     const int64_t limit = 9 * groups;
     int64_t produced = 0;
     while (!division.remainder_is_zero() && produced < limit) {
-      if (result.digits.size() >= kMaxDecimalDigits) return kDecimalFailed;
+      if (result.digits.size() >= kMaxDecimalDigits) return DecimalStatus::failed;
       append_quotient_digit(result.digits, division.step('0'));
       ++produced;
     }
     // The last digit is truncated, not rounded.
     result.scale = static_cast<uint32_t>(produced);
   }
-  return finish(result, out) ? kDecimalOk : kDecimalFailed;
+  return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
-int decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {
+DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = nullptr;
   const Decimal* y = nullptr;
-  const int early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out);
-  if (early >= 0) return early;
+  if (const auto early = check_division_operands(a, b, scratch_a, scratch_b, x, y, out)) {
+    return *early;
+  }
 
   AlignedOperands aligned;
-  if (!align_division_operands(*x, *y, aligned)) return kDecimalFailed;
+  if (!align_division_operands(*x, *y, aligned)) return DecimalStatus::failed;
   Decimal result;
   result.negative = x->negative;
   result.scale = aligned.scale;
   LongDivision division(aligned.divisor);
   for (const char digit : aligned.dividend) division.step(digit);
   result.digits = division.remainder();
-  return finish(result, out) ? kDecimalOk : kDecimalFailed;
+  return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
-bool decimal_rounds_up(const char* dropped, std::size_t count, int mode) {
+bool decimal_rounds_up(const char* dropped, std::size_t count, RoundingMode mode) {
   if (count == 0) return false;
   if (dropped[0] != '5') return dropped[0] > '5';
-  if (mode == kRoundHalfUp) return true;
+  if (mode == RoundingMode::half_up) return true;
   for (std::size_t i = 1; i < count; ++i) {
     if (dropped[i] != '0') return true;
   }
   return false;
 }
 
-bool decimal_round(const Decimal& value, int64_t target_scale, int mode, Decimal& out) {
+bool decimal_round(const Decimal& value, int64_t target_scale, RoundingMode mode, Decimal& out) {
   if (target_scale > static_cast<int64_t>(kMaxDecimalScale)) return false;
   Decimal scratch;
   const Decimal* x = normalize_decimal(value, scratch);
@@ -607,7 +614,7 @@ bool decimal_round(const Decimal& value, int64_t target_scale, int mode, Decimal
 }
 
 bool decimal_round_half_up(const Decimal& value, int64_t target_scale, Decimal& out) {
-  return decimal_round(value, target_scale, kRoundHalfUp, out);
+  return decimal_round(value, target_scale, RoundingMode::half_up, out);
 }
 
 }  // namespace pelmora77::value

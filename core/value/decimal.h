@@ -3,30 +3,28 @@
 // comparison, the four arithmetic operations, the remainder and rounding with two tie rules.
 //
 // Promises: every operation is a pure function that reports failure through its result (false,
-// a status, an empty text or null), leaves its output untouched on failure and never produces a
-// digit string or scale beyond the bound. Only allocation failure can throw. Outputs may be the
-// same object as an input.
+// a DecimalStatus, an empty text or null), leaves its output untouched on failure and never
+// produces a digit string or scale beyond the bound. Only allocation failure can throw. Outputs may
+// be the same object as an input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace pelmora77::value {
 
 inline constexpr std::size_t kMaxDecimalDigits = 4096;
 inline constexpr uint32_t kMaxDecimalScale = 4096;
 
-// Status of decimal_divide and decimal_remainder; the language reports 1 as division by zero
-// and 2 as arithmetic overflow.
-inline constexpr int kDecimalOk = 0;
-inline constexpr int kDecimalDivisionByZero = 1;
-inline constexpr int kDecimalFailed = 2;
+// Outcome of decimal_divide and decimal_remainder. The language reports division_by_zero as
+// division by zero and failed (an invalid operand, the digit bound, the precision limit) as
+// arithmetic overflow. The numbers are the ones the language's run time has always used.
+enum class DecimalStatus : int { ok = 0, division_by_zero = 1, failed = 2 };
 
-// Tie rules of rounding: 1 rounds an exact half away from zero; any other mode toward zero.
-inline constexpr int kRoundHalfDown = 0;
-inline constexpr int kRoundHalfUp = 1;
+// Tie rules of rounding: half_up rounds an exact half away from zero, half_down toward zero.
+// Anything else a caller casts in rounds like half_down.
+enum class RoundingMode : int { half_down = 0, half_up = 1 };
 
 // Value = digits x 10^-scale. digits may be shorter than scale (0.05 is "5" with scale 2).
 struct Decimal {
@@ -53,19 +51,6 @@ const Decimal* normalize_decimal(const Decimal& value, Decimal& scratch);
 
 bool decimal_is_zero(const Decimal& value);
 
-// Magnitude order of two digit strings without leading zeros: -1, 0 or 1.
-int compare_digit_strings(const char* a, std::size_t a_length, const char* b, std::size_t b_length);
-// The digits of value brought to target_scale by appending zeros (leading zeros removed), in out;
-// out views either value.digits or scratch. False below the value's scale or beyond the bound.
-bool decimal_digits_at_scale(const Decimal& value, uint32_t target_scale, std::string& scratch,
-                             std::string_view& out);
-// a - b for digit strings with a >= b; leading zeros of the result removed ("0" when nothing
-// else remains).
-std::string subtract_digit_strings(const char* a, std::size_t a_length, const char* b,
-                                   std::size_t b_length);
-// Adds one; false (digits untouched) when the carry would make the string longer than the bound.
-bool increment_digit_string(std::string& digits);
-
 // -1, 0 or 1; 0 when either operand is invalid.
 int decimal_compare(const Decimal& a, const Decimal& b);
 
@@ -73,15 +58,15 @@ bool decimal_add(const Decimal& a, const Decimal& b, Decimal& out);
 bool decimal_subtract(const Decimal& a, const Decimal& b, Decimal& out);
 bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out);
 // Truncating division to a precision that grows with the operands (1 / 3 gives 27 digits).
-int decimal_divide(const Decimal& a, const Decimal& b, Decimal& out);
+DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out);
 // The remainder has the sign of the dividend.
-int decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out);
+DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out);
 
 // Whether dropping these digits (most significant first) rounds the kept magnitude up.
-bool decimal_rounds_up(const char* dropped, std::size_t count, int mode);
+bool decimal_rounds_up(const char* dropped, std::size_t count, RoundingMode mode);
 // Rounds to target_scale fraction digits (a negative scale rounds to a multiple of 10^-scale);
 // a larger scale pads with zeros. False above 4096 or when the result would cross the bound.
-bool decimal_round(const Decimal& value, int64_t target_scale, int mode, Decimal& out);
+bool decimal_round(const Decimal& value, int64_t target_scale, RoundingMode mode, Decimal& out);
 bool decimal_round_half_up(const Decimal& value, int64_t target_scale, Decimal& out);
 
 }  // namespace pelmora77::value

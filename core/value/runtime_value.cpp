@@ -1,61 +1,76 @@
-// Special members and constructors of the run-time value.
+// Constructors of the run-time value and its shared text blocks.
 #include "core/value/runtime_value.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "core/value/integer_text.h"
 
 namespace pelmora77::module {
 
-RuntimeValue::RuntimeValue(const RuntimeValue& other)
-    : kind(other.kind),
-      value_kind(other.value_kind),
-      integer(other.integer),
-      boolean(other.boolean),
-      text(other.text),
-      context(other.context),
-      language_type(other.language_type),
-      typed(other.copy_typed_deep && other.typed ? value::make_shared_v7_value(*other.typed)
-                                                 : other.typed),
-      copy_typed_deep(false) {}
+namespace detail {
 
-RuntimeValue& RuntimeValue::operator=(const RuntimeValue& other) {
-  if (this != &other) *this = RuntimeValue(other);
-  return *this;
+SharedText* SharedText::allocate(size_t first_size, size_t second_size) {
+  constexpr size_t most = std::numeric_limits<uint32_t>::max();
+  if (first_size > most || second_size > most ||
+      first_size + second_size > std::numeric_limits<size_t>::max() - sizeof(SharedText) - 2) {
+    throw std::length_error("run-time text too long");
+  }
+  void* memory = ::operator new(sizeof(SharedText) + first_size + second_size + 2);
+  auto* text = new (memory)
+      SharedText{{1}, static_cast<uint32_t>(first_size), static_cast<uint32_t>(second_size)};
+  text->first()[first_size] = '\0';
+  text->second()[second_size] = '\0';
+  return text;
 }
 
+}  // namespace detail
+
+namespace {
+
+void copy_bytes(char* target, std::string_view text) {
+  if (!text.empty()) std::memcpy(target, text.data(), text.size());
+}
+
+}  // namespace
+
 RuntimeValue RuntimeValue::from_boolean(bool value) {
-  RuntimeValue result;
-  result.kind = runtime_kind::boolean;
-  result.value_kind = value::kind::boolean;
-  result.boolean = value;
+  RuntimeValue result(runtime_kind::boolean, value::kind::boolean);
+  result.payload_.boolean = value;
   return result;
 }
 
 RuntimeValue RuntimeValue::from_integer(int64_t value) {
-  RuntimeValue result;
-  result.kind = runtime_kind::integer;
-  result.value_kind = value::kind::number;
-  result.integer = value;
+  RuntimeValue result(runtime_kind::integer, value::kind::number);
+  result.payload_.integer = value;
   return result;
 }
 
-RuntimeValue RuntimeValue::from_text(std::string&& text) {
-  RuntimeValue result;
-  result.kind = runtime_kind::text;
-  result.value_kind = value::kind::scalar;
-  result.text = std::move(text);
-  return result;
+RuntimeValue RuntimeValue::from_text(std::string_view text) {
+  return written_text(value::kind::scalar, text.size(),
+                      [text](char* target, char*) { copy_bytes(target, text); });
 }
 
-RuntimeValue RuntimeValue::from_text_with_context(std::string context, std::string text) {
-  RuntimeValue result;
-  result.kind = runtime_kind::object;
-  result.value_kind = value::kind::composite_reference;
-  result.context = std::move(context);
-  result.text = std::move(text);
-  return result;
+RuntimeValue RuntimeValue::from_text_with_context(std::string_view context, std::string_view text) {
+  return written_handle(value::kind::composite_reference, text.size(), context.size(),
+                        [text, context](char* text_target, char* context_target) {
+                          copy_bytes(text_target, text);
+                          copy_bytes(context_target, context);
+                        });
 }
 
-RuntimeValue make_runtime_value_from_text(int32_t value_kind, std::string&& text) {
+void RuntimeValue::set_language_type(std::string_view language_type) {
+  detail::SharedText* block = nullptr;
+  if (!language_type.empty()) {
+    block = detail::SharedText::allocate(language_type.size(), 0);
+    copy_bytes(block->first(), language_type);
+  }
+  detail::SharedText::release(language_type_);
+  language_type_ = block;
+}
+
+RuntimeValue make_runtime_value_from_text(int32_t value_kind, std::string_view text) {
   if (value_kind == value::kind::boolean) {
     if (text == "1" || text == "true" || text == "T") return RuntimeValue::from_boolean(true);
     if (text == "0" || text == "false" || text == "F") return RuntimeValue::from_boolean(false);
@@ -65,10 +80,8 @@ RuntimeValue make_runtime_value_from_text(int32_t value_kind, std::string&& text
       return RuntimeValue::from_integer(*integer);
     }
   }
-  RuntimeValue result;
-  result.kind = runtime_kind::text;
-  result.value_kind = value_kind;
-  result.text = std::move(text);
+  RuntimeValue result = RuntimeValue::from_text(text);
+  result.set_value_kind(value_kind);
   return result;
 }
 

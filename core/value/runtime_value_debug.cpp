@@ -23,8 +23,8 @@ namespace pelmora77::module {
 
 namespace {
 
-void append_field(std::string& out, const char* name, const std::string& text) {
-  out.append(name).append(value::printable_debug_text(text));
+void append_field(std::string& out, const char* name, std::string_view text) {
+  out.append(name).append(value::printable_debug_text(std::string(text)));
 }
 
 void append_field(std::string& out, const char* name, const std::u16string& text) {
@@ -43,16 +43,16 @@ void append_flag(std::string& out, const char* name, bool flag) {
 
 std::string describe_runtime_value(const RuntimeValue& value) {
   std::string out;
-  append_number(out, "kind=", value.kind);
-  append_number(out, ",value-kind=", value.value_kind);
-  append_number(out, ",integer=", value.integer);
-  append_flag(out, ",boolean=", value.boolean);
-  append_field(out, ",context=", value.context);
-  append_field(out, ",text=", value.text);
-  append_field(out, ",language-type=", value.language_type);
-  append_flag(out, ",typed=", value.typed != nullptr);
-  if (!value.typed) return out;
-  const value::V7Value& typed = *value.typed;
+  append_number(out, "kind=", value.kind());
+  append_number(out, ",value-kind=", value.value_kind());
+  append_number(out, ",integer=", value.integer());
+  append_flag(out, ",boolean=", value.boolean());
+  append_field(out, ",context=", value.context());
+  append_field(out, ",text=", value.text());
+  append_field(out, ",language-type=", value.language_type());
+  append_flag(out, ",typed=", value.typed() != nullptr);
+  if (!value.typed()) return out;
+  const value::V7Value& typed = *value.typed();
   append_number(out, ",typed-kind=", typed.kind);
   append_flag(out, ",typed-reference=", typed.has_reference);
   append_field(out, ",typed-scalar=", typed.text);

@@ -24,11 +24,11 @@ bool succeed(module::RuntimeValue&& result, module::RuntimeValue* out, std::stri
 
 bool negate_integer(const module::RuntimeValue& x, module::RuntimeValue* out, std::string* error) {
   V7Value scratch;
-  if (x.value_kind != kind::number || (x.typed && !restore_typed_v7_value(x, scratch))) {
+  if (x.value_kind() != kind::number || (x.typed() && !restore_typed_v7_value(x, scratch))) {
     return fail(error, "type-error");
   }
-  if (x.integer == std::numeric_limits<int64_t>::min()) return fail(error, "integer-overflow");
-  return succeed(module::RuntimeValue::from_integer(-x.integer), out, error);
+  if (x.integer() == std::numeric_limits<int64_t>::min()) return fail(error, "integer-overflow");
+  return succeed(module::RuntimeValue::from_integer(-x.integer()), out, error);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ bool negate_integer(const module::RuntimeValue& x, module::RuntimeValue* out, st
 bool negate_runtime_value(const module::RuntimeValue& operand, module::RuntimeValue* out,
                           std::string* error) {
   if (out == nullptr) return fail(error, "runtime-value-target-null");
-  if (operand.kind == module::runtime_kind::integer) return negate_integer(operand, out, error);
+  if (operand.kind() == module::runtime_kind::integer) return negate_integer(operand, out, error);
   V7Value restored;
   if (!restore_v7_value(operand, &restored)) return fail(error, "type-error");
   Decimal number;  // zero for undefined and empty

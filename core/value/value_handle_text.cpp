@@ -1,6 +1,8 @@
 // Handle texts of applied values in the run time.
 #include "core/value/value_handle_text.h"
 
+#include <algorithm>
+
 #include "core/value/value_utf8.h"
 
 namespace pelmora77::value {
@@ -57,17 +59,26 @@ const char* object_kind_type_name(int32_t value_kind) {
 }
 
 std::string reference_identity_text(const Reference& reference) {
-  std::string text;
-  text.reserve(identity_prefix.size() +
-               2 * (reference.object_kind.size() + reference.metadata.size() + 1));
-  text.append(identity_prefix);
-  append_utf8(text, reference.object_kind);
-  text.append(1, '.');
-  append_utf8(text, reference.metadata);
-  if (!scope_is_shown(reference)) return text;
-  text.append(1, '.');
-  append_utf8(text, reference.type_scope);
+  std::string text(reference_identity_length(reference), '\0');
+  write_reference_identity(reference, text.data());
   return text;
+}
+
+size_t reference_identity_length(const Reference& reference) {
+  size_t length = identity_prefix.size() + utf8_length(reference.object_kind) + 1 +
+                  utf8_length(reference.metadata);
+  if (scope_is_shown(reference)) length += 1 + utf8_length(reference.type_scope);
+  return length;
+}
+
+char* write_reference_identity(const Reference& reference, char* out) {
+  out = std::copy(identity_prefix.begin(), identity_prefix.end(), out);
+  out = write_utf8(reference.object_kind, out);
+  *out++ = '.';
+  out = write_utf8(reference.metadata, out);
+  if (!scope_is_shown(reference)) return out;
+  *out++ = '.';
+  return write_utf8(reference.type_scope, out);
 }
 
 bool reference_identity_text_equals(const Reference& reference, std::string_view text) {

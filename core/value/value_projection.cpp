@@ -1,6 +1,7 @@
 // One projection procedure, two sinks (see the header).
 #include "core/value/value_projection.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -226,9 +227,17 @@ void set_error(std::string* error, std::string code) {
   if (error) *error = std::move(code);
 }
 
-std::string context_text(const Emission& e) {
-  if (e.context_reference) return reference_identity_text(*e.context_reference);
-  return e.context_word ? std::string(e.context_word) : std::string();
+size_t context_length(const Emission& e) {
+  if (e.context_reference) return reference_identity_length(*e.context_reference);
+  return e.context_word ? std::strlen(e.context_word) : 0;
+}
+
+char* write_context(const Emission& e, char* out) {
+  if (e.context_reference) return write_reference_identity(*e.context_reference, out);
+  if (e.context_word == nullptr) return out;
+  const size_t length = std::strlen(e.context_word);
+  std::memcpy(out, e.context_word, length);
+  return out + length;
 }
 
 bool context_equals(const Emission& e, std::string_view context) {
@@ -236,28 +245,51 @@ bool context_equals(const Emission& e, std::string_view context) {
   return context == (e.context_word ? std::string_view(e.context_word) : std::string_view());
 }
 
+// The texts are encoded once, straight into the run-time value.
+module::RuntimeValue written(const Emission& e, int32_t value_kind) {
+  switch (e.kind) {
+    case module::runtime_kind::integer: {
+      module::RuntimeValue value = module::RuntimeValue::from_integer(e.integer);
+      value.set_value_kind(value_kind);
+      return value;
+    }
+    case module::runtime_kind::boolean: {
+      module::RuntimeValue value = module::RuntimeValue::from_boolean(e.boolean);
+      value.set_value_kind(value_kind);
+      return value;
+    }
+    case module::runtime_kind::text:
+      return module::RuntimeValue::written_text(
+          value_kind, utf8_length(e.text), [&e](char* text, char*) { write_utf8(e.text, text); });
+    case module::runtime_kind::object:
+      return module::RuntimeValue::written_handle(
+          value_kind, utf8_length(e.text), context_length(e), [&e](char* text, char* context) {
+            write_utf8(e.text, text);
+            write_context(e, context);
+          });
+    default: {
+      module::RuntimeValue value;
+      value.set_value_kind(value_kind);
+      return value;
+    }
+  }
+}
+
 void write(const Emission& e, const V7Value& source, ProjectionTarget& sink) {
-  module::RuntimeValue fresh;
-  fresh.kind = e.kind;
-  fresh.value_kind = source.kind;
-  fresh.integer = e.integer;
-  fresh.boolean = e.boolean;
-  fresh.text = wide_to_utf8(e.text);
-  fresh.context = context_text(e);
-  sink.target = std::move(fresh);
+  sink.target = written(e, source.kind);
 }
 
 // A handle of a process-object kind is accepted with any context word as long as the
 // projection's context is that kind's type name.
 bool check(const Emission& e, ProjectionCheck& sink) {
   const module::RuntimeValue& r = sink.checked;
-  if (e.kind != r.kind || r.value_kind != sink.source_kind || e.integer != r.integer ||
-      e.boolean != r.boolean || !wide_equals_utf8(e.text, r.text)) {
+  if (e.kind != r.kind() || r.value_kind() != sink.source_kind || e.integer != r.integer() ||
+      e.boolean != r.boolean() || !wide_equals_utf8(e.text, r.text())) {
     return false;
   }
-  if (context_equals(e, r.context)) return true;
-  if (r.kind != module::runtime_kind::object) return false;
-  const char* type_name = object_kind_type_name(r.value_kind);
+  if (context_equals(e, r.context())) return true;
+  if (r.kind() != module::runtime_kind::object) return false;
+  const char* type_name = object_kind_type_name(r.value_kind());
   return type_name != nullptr && context_equals(e, type_name);
 }
 

@@ -106,20 +106,25 @@ std::string wide_to_utf8(const char16_t* units, size_t count) {
 }
 
 void append_utf8(std::string& out, std::u16string_view text) {
-  // Sized once and written in place: every text that enters the run time passes here.
+  // Sized once and written in place.
   const size_t start = out.size();
   out.resize(start + utf8_length(text));
-  char* cursor = out.data() + start;
+  write_utf8(text, out.data() + start);
+}
+
+char* write_utf8(std::u16string_view text, char* out) {
+  // Every text that enters the run time passes here.
   size_t position = 0;
   while (position < text.size()) {
     const char16_t unit = text[position];
     if (unit < 0x80) {
-      *cursor++ = static_cast<char>(unit);
+      *out++ = static_cast<char>(unit);
       ++position;
       continue;
     }
-    cursor += encode(next_code_point(text.data(), text.size(), position), cursor);
+    out += encode(next_code_point(text.data(), text.size(), position), out);
   }
+  return out;
 }
 
 bool utf8_to_wide(const char* bytes, size_t count, std::u16string& out) {

@@ -17,6 +17,9 @@ inline std::string wide_to_utf8(std::u16string_view text) {
 // Appends the UTF-8 encoding of `text` to `out`.
 void append_utf8(std::string& out, std::u16string_view text);
 
+// Writes the UTF-8 encoding of `text` (utf8_length(text) bytes) at `out`; returns its end.
+char* write_utf8(std::u16string_view text, char* out);
+
 // Empties `out` and decodes; false on any ill-formed sequence (bytes that cannot start a
 // sequence, bad continuation bytes, truncation, overlong forms, surrogates, code points above
 // U+10FFFF). On failure `out` holds what was decoded before the error.

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/failure.h"
+
 namespace pelmora77::compound_document {
 namespace {
 
@@ -22,7 +24,8 @@ constexpr int kHeaderDifatSlots = 109;
 // its depth; real files stay far below this many path characters in total.
 constexpr uint64_t kPathUnitBudget = 64ull * 1024 * 1024;
 
-[[noreturn]] void fail(const char* code) { throw ParseFailure(code); }
+// Raised inside the parser only; parse() turns it into the result's code.
+[[noreturn]] void fail(const char* code) { throw Failure(code); }
 
 struct Record {
   std::u16string name;
@@ -377,8 +380,8 @@ ParseResult parse(const std::vector<uint8_t>& bytes) {
     result.ok = true;
     result.code = "ok";
     return result;
-  } catch (const ParseFailure& failure) {
-    return failed(failure.what());
+  } catch (const Failure& failure) {
+    return failed(failure.code().c_str());
   } catch (const std::bad_alloc&) {
     return failed("compound-document-memory-limit");
   } catch (...) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,12 +41,6 @@ struct ParseResult {
   bool ok = false;
   std::string code;  // "ok" or a "compound-document-..." code
   Document document;
-};
-
-// Raised inside the parser only; its message is the failure code.
-class ParseFailure : public std::runtime_error {
- public:
-  explicit ParseFailure(const char* code) : std::runtime_error(code) {}
 };
 
 ParseResult parse(const std::vector<uint8_t>& bytes);

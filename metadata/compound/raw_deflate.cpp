@@ -13,7 +13,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <stdexcept>
+
+#include "core/failure.h"
 
 namespace pelmora77 {
 namespace {
@@ -21,7 +22,8 @@ namespace {
 constexpr int kMaxBits = 15;
 constexpr int kTableBits = 10;
 
-[[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
+// Each defect has its code and a fixed text; the code is the text with hyphens for spaces.
+[[noreturn]] void fail(const char* code, const char* text) { throw Failure(code, text); }
 
 uint64_t load_le64(const uint8_t* bytes) {
   uint64_t word;
@@ -69,7 +71,7 @@ class BitReader {
   uint32_t bits(int count) {
     if (held_ < count) {
       refill();
-      if (held_ < count) fail("raw deflate truncated");
+      if (held_ < count) fail("raw-deflate-truncated", "raw deflate truncated");
     }
     const uint32_t value = peek(count);
     consume(count);
@@ -85,7 +87,7 @@ class BitReader {
       consume(8);
       --count;
     }
-    if (size_ - position_ < count) fail("raw deflate truncated");
+    if (size_ - position_ < count) fail("raw-deflate-truncated", "raw deflate truncated");
     if (count > 0) std::memcpy(out, data_ + position_, count);
     position_ += count;
   }
@@ -102,7 +104,8 @@ class Huffman {
  public:
   Huffman(const uint8_t* lengths, int count) {
     for (int symbol = 0; symbol < count; ++symbol) {
-      if (lengths[symbol] > kMaxBits) fail("raw deflate invalid huffman length");
+      if (lengths[symbol] > kMaxBits)
+        fail("raw-deflate-invalid-huffman-length", "raw deflate invalid huffman length");
       ++counts_[lengths[symbol]];
     }
     std::array<uint16_t, kMaxBits + 1> offsets{};
@@ -121,7 +124,7 @@ class Huffman {
     const uint16_t entry = table_[reader.peek(kTableBits)];
     const int length = entry & 0xF;
     if (length == 0) return decode_long(reader);
-    if (length > reader.held()) fail("raw deflate truncated");
+    if (length > reader.held()) fail("raw-deflate-truncated", "raw deflate truncated");
     reader.consume(length);
     return entry >> 4;
   }
@@ -155,7 +158,7 @@ class Huffman {
     int32_t first = 0;
     int32_t index = 0;
     for (int length = 1; length <= kMaxBits; ++length) {
-      if (length > reader.held()) fail("raw deflate truncated");
+      if (length > reader.held()) fail("raw-deflate-truncated", "raw deflate truncated");
       code |= static_cast<int32_t>((bits >> (length - 1)) & 1);
       const int32_t count = counts_[length];
       if (code - first < count) {
@@ -166,7 +169,7 @@ class Huffman {
       first = (first + count) << 1;
       code <<= 1;
     }
-    fail("raw deflate invalid huffman code");
+    fail("raw-deflate-invalid-huffman-code", "raw deflate invalid huffman code");
   }
 
   std::array<uint16_t, kMaxBits + 1> counts_{};
@@ -209,7 +212,7 @@ class Inflater {
           dynamic();
           break;
         default:
-          fail("raw deflate reserved block");
+          fail("raw-deflate-reserved-block", "raw deflate reserved block");
       }
     }
     out_.resize(written_);
@@ -222,7 +225,7 @@ class Inflater {
     const uint32_t length = reader_.bits(16);
     const uint32_t complement = reader_.bits(16);
     if ((length ^ complement) != 0xFFFF || written_ + uint64_t{length} > max_output_) {
-      fail("raw deflate stored block invalid");
+      fail("raw-deflate-stored-block-invalid", "raw deflate stored block invalid");
     }
     make_room(length);
     reader_.copy_bytes(out_.data() + written_, length);
@@ -247,7 +250,8 @@ class Inflater {
     const int literal_count = static_cast<int>(reader_.bits(5)) + 257;
     const int distance_count = static_cast<int>(reader_.bits(5)) + 1;
     const int code_length_count = static_cast<int>(reader_.bits(4)) + 4;
-    if (literal_count > 286) fail("raw deflate dynamic header invalid");
+    if (literal_count > 286)
+      fail("raw-deflate-dynamic-header-invalid", "raw deflate dynamic header invalid");
     std::array<uint8_t, 19> code_lengths{};
     for (int i = 0; i < code_length_count; ++i) {
       code_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(reader_.bits(3));
@@ -264,7 +268,7 @@ class Inflater {
       uint8_t value = 0;
       int repeat = 0;
       if (symbol == 16) {
-        if (i == 0) fail("raw deflate invalid repeat");
+        if (i == 0) fail("raw-deflate-invalid-repeat", "raw deflate invalid repeat");
         value = lengths[i - 1];
         repeat = 3 + static_cast<int>(reader_.bits(2));
       } else if (symbol == 17) {
@@ -272,9 +276,9 @@ class Inflater {
       } else if (symbol == 18) {
         repeat = 11 + static_cast<int>(reader_.bits(7));
       } else {
-        fail("raw deflate invalid length symbol");
+        fail("raw-deflate-invalid-length-symbol", "raw deflate invalid length symbol");
       }
-      if (i + repeat > total) fail("raw deflate repeat overflow");
+      if (i + repeat > total) fail("raw-deflate-repeat-overflow", "raw deflate repeat overflow");
       std::fill(lengths.begin() + i, lengths.begin() + i + repeat, value);
       i += repeat;
     }
@@ -286,22 +290,23 @@ class Inflater {
     for (;;) {
       const int symbol = literals.decode(reader_);
       if (symbol < 256) {
-        if (written_ >= max_output_) fail("raw deflate output bound");
+        if (written_ >= max_output_) fail("raw-deflate-output-bound", "raw deflate output bound");
         if (written_ == out_.size()) make_room(1);
         out_[written_++] = static_cast<uint8_t>(symbol);
         continue;
       }
       if (symbol == 256) return;
       const int length_symbol = symbol - 257;
-      if (length_symbol >= 29) fail("raw deflate literal invalid");
+      if (length_symbol >= 29) fail("raw-deflate-literal-invalid", "raw deflate literal invalid");
       const uint32_t length =
           kLengthBase[length_symbol] + reader_.bits(kLengthExtra[length_symbol]);
       const int distance_symbol = distances.decode(reader_);
-      if (distance_symbol > 29) fail("raw deflate distance invalid");
+      if (distance_symbol > 29)
+        fail("raw-deflate-distance-invalid", "raw deflate distance invalid");
       const uint32_t distance =
           kDistanceBase[distance_symbol] + reader_.bits(kDistanceExtra[distance_symbol]);
       if (distance == 0 || distance > written_ || written_ + uint64_t{length} > max_output_) {
-        fail("raw deflate backreference invalid");
+        fail("raw-deflate-backreference-invalid", "raw deflate backreference invalid");
       }
       copy_back(distance, length);
     }
@@ -342,7 +347,7 @@ class Inflater {
 std::vector<uint8_t> inflate_raw_deflate(const std::vector<uint8_t>& input, uint64_t max_output,
                                          uint64_t max_input) {
   if (max_input == 0 || max_output == 0 || input.size() > max_input) {
-    fail("raw deflate input bound");
+    fail("raw-deflate-input-bound", "raw deflate input bound");
   }
   return Inflater(input, max_output).run();
 }

@@ -2,8 +2,9 @@
 // configuration file, the module stream of external reports and the global module text.
 //
 // The decoder never reads outside its input and never produces more than max_output bytes; any
-// defect throws std::runtime_error with a fixed "raw deflate ..." text and nothing partial is
-// returned. Pure function, safe on any thread.
+// defect throws pelmora77::Failure with a "raw-deflate-..." code and a fixed "raw deflate ..." text
+// ("raw-deflate-truncated", "raw deflate truncated") and nothing partial is returned. Pure
+// function, safe on any thread.
 #pragma once
 
 #include <cstdint>

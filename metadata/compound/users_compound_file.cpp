@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "core/failure.h"
 #include "platform/file_system.h"
 #include "platform/os_file.h"
 
@@ -14,16 +15,18 @@ constexpr uint32_t kFree = 0xFFFFFFFF;
 constexpr uint32_t kEnd = 0xFFFFFFFE;
 constexpr uint32_t kFatMark = 0xFFFFFFFD;
 
-[[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
+// Every reading step fails with its own code and the reader's fixed English text.
+[[noreturn]] void fail(const char* code, const char* text) { throw Failure(code, text); }
 
 std::vector<uint8_t> read_bounded(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   // The bound is checked before anything is allocated.
   if (!platform::read_whole_file(path.u16string(), kMaxUsersFileSize, &bytes)) {
-    if (platform::last_error() == platform::error_file_too_large) fail("invalid CFB size");
-    fail("cannot open users.usr");
+    if (platform::last_error() == platform::error_file_too_large)
+      fail("users-file-size-invalid", "invalid CFB size");
+    fail("users-file-cannot-open", "cannot open users.usr");
   }
-  if (bytes.size() < 512) fail("invalid CFB size");
+  if (bytes.size() < 512) fail("users-file-size-invalid", "invalid CFB size");
   return bytes;
 }
 
@@ -34,12 +37,13 @@ CompoundFile::CompoundFile(const std::filesystem::path& path) : image_(read_boun
 }
 
 CompoundFile::CompoundFile(std::vector<uint8_t> image) : image_(std::move(image)) {
-  if (image_.size() < 512 || image_.size() > kMaxUsersFileSize) fail("invalid CFB size");
+  if (image_.size() < 512 || image_.size() > kMaxUsersFileSize)
+    fail("users-file-size-invalid", "invalid CFB size");
   load();
 }
 
 uint32_t CompoundFile::u32_at(uint64_t offset) const {
-  if (offset + 4 > image_.size()) fail("CFB sector outside file");
+  if (offset + 4 > image_.size()) fail("users-file-sector-out-of-range", "CFB sector outside file");
   const size_t at = static_cast<size_t>(offset);
   return image_[at] | (image_[at + 1] << 8) | (image_[at + 2] << 16) |
          (static_cast<uint32_t>(image_[at + 3]) << 24);
@@ -47,18 +51,20 @@ uint32_t CompoundFile::u32_at(uint64_t offset) const {
 
 uint64_t CompoundFile::sector_offset(uint32_t sector) const {
   const uint64_t offset = (static_cast<uint64_t>(sector) + 1) * sector_size_;
-  if (offset + sector_size_ > image_.size()) fail("CFB sector outside file");
+  if (offset + sector_size_ > image_.size())
+    fail("users-file-sector-out-of-range", "CFB sector outside file");
   return offset;
 }
 
 void CompoundFile::load() {
   static constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   for (int i = 0; i < 8; ++i) {
-    if (image_[i] != kSignature[i]) fail("not a CFB file");
+    if (image_[i] != kSignature[i]) fail("users-file-signature-invalid", "not a CFB file");
   }
   const uint32_t shift = image_[30] | (image_[31] << 8);
   const uint32_t mini_shift = image_[32] | (image_[33] << 8);
-  if ((shift != 9 && shift != 12) || mini_shift != 6) fail("unsupported CFB sector size");
+  if ((shift != 9 && shift != 12) || mini_shift != 6)
+    fail("users-file-sector-size-unsupported", "unsupported CFB sector size");
   sector_size_ = 1u << shift;
   mini_sector_size_ = 64;
   cutoff_ = u32_at(56);
@@ -69,7 +75,8 @@ void CompoundFile::load() {
     const uint32_t slot = u32_at(76 + 4 * i);
     if (slot != kFree) fat_sectors.push_back(slot);
   }
-  if (fat_sectors.size() < fat_count) fail("CFB DIFAT extension unsupported");
+  if (fat_sectors.size() < fat_count)
+    fail("users-file-difat-unsupported", "CFB DIFAT extension unsupported");
   for (uint32_t sector : fat_sectors) {
     const uint64_t offset = sector_offset(sector);
     for (uint32_t i = 0; i < sector_size_ / 4; ++i) fat_.push_back(u32_at(offset + 4 * i));
@@ -80,7 +87,7 @@ void CompoundFile::load() {
   for (uint32_t sector = u32_at(48); sector != kEnd; sector = fat_[sector]) {
     if (sector == kFree || sector == kFatMark || sector >= fat_.size() ||
         !visited.insert(sector).second || directory_bytes + sector_size_ > kMaxUsersFileSize) {
-      fail("invalid CFB directory chain");
+      fail("users-file-directory-chain-invalid", "invalid CFB directory chain");
     }
     const uint64_t offset = sector_offset(sector);
     directory_bytes += sector_size_;
@@ -111,26 +118,28 @@ void CompoundFile::load() {
     mini_stream_ = read_chain(record.start, record.size, false);
     return;
   }
-  fail("CFB root missing");
+  fail("users-file-root-missing", "CFB root missing");
 }
 
 std::vector<uint8_t> CompoundFile::read_chain(uint32_t start, uint64_t size, bool mini) const {
-  if ((size >> 32) != 0 || size > kMaxUsersFileSize) fail("CFB stream too large");
+  if ((size >> 32) != 0 || size > kMaxUsersFileSize)
+    fail("users-file-stream-too-large", "CFB stream too large");
   const std::vector<uint32_t>& table = mini ? minifat_ : fat_;
   const uint64_t unit = mini ? mini_sector_size_ : sector_size_;
   std::vector<uint8_t> data;
   data.reserve(static_cast<size_t>(size));
   std::unordered_set<uint32_t> visited;
   for (uint32_t sector = start; data.size() < size; sector = table[sector]) {
-    if (sector == kEnd) fail("truncated CFB chain");
+    if (sector == kEnd) fail("users-file-chain-truncated", "truncated CFB chain");
     if (sector == kFree || sector == kFatMark || sector >= table.size() ||
         !visited.insert(sector).second) {
-      fail("invalid CFB chain");
+      fail("users-file-chain-invalid", "invalid CFB chain");
     }
     uint64_t offset;
     if (mini) {
       offset = static_cast<uint64_t>(sector) * unit;
-      if (offset + unit > mini_stream_.size()) fail("mini sector outside root stream");
+      if (offset + unit > mini_stream_.size())
+        fail("users-file-mini-sector-out-of-range", "mini sector outside root stream");
     } else {
       offset = sector_offset(sector);
     }

@@ -1,5 +1,7 @@
 // The small compound-file reader of the user list: it knows entries by name only, reads files
-// of at most 16 MiB whole and fails with short English runtime errors ("invalid CFB chain").
+// of at most 16 MiB whole and fails with a pelmora77::Failure whose code names the defect
+// ("users-file-chain-invalid") and whose text is the reader's short English one ("invalid CFB
+// chain").
 // Every sector and mini sector is checked against the file or the mini stream before it is
 // read, and every chain walk is guarded against loops.
 #pragma once
@@ -20,7 +22,7 @@ struct StreamItem {
 
 class CompoundFile {
  public:
-  // Throws std::runtime_error with the reader's texts.
+  // Throws pelmora77::Failure with the reader's codes and texts.
   explicit CompoundFile(const std::filesystem::path& path);
   explicit CompoundFile(std::vector<uint8_t> image);
 

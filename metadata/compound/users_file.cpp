@@ -4,20 +4,22 @@
 #include <array>
 #include <cwctype>
 #include <filesystem>
-#include <stdexcept>
 
+#include "core/failure.h"
 #include "core/text/cp1251.h"
 #include "metadata/compound/md5.h"
 #include "metadata/compound/users_compound_file.h"
+#include "metadata/compound/users_file_internal.h"
 
 namespace pelmora77 {
 namespace users_file {
 namespace {
 
-[[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
+// Every reading step fails with its own code and the reader's fixed English text.
+[[noreturn]] void fail(const char* code, const char* text) { throw Failure(code, text); }
 
 uint32_t read_u32(const std::vector<uint8_t>& bytes, size_t& position) {
-  if (bytes.size() - position < 4) fail("truncated u32");
+  if (bytes.size() - position < 4) fail("users-file-u32-truncated", "truncated u32");
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[position + i];
   position += 4;
@@ -63,7 +65,8 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
   record.password_field = read_archive_string(bytes, position);
   if (position < bytes.size() && bytes[position] == 0) {
     ++position;
-    if (bytes.size() - position < 4) fail("missing user record header");
+    if (bytes.size() - position < 4)
+      fail("users-file-record-header-missing", "missing user record header");
     size_t peek = position;
     if (read_u32(bytes, peek) != 1)
       record.optional_text = decode_cp1251(read_archive_string(bytes, position));
@@ -76,12 +79,14 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
   }
   record.interface_name = decode_cp1251(read_archive_string(bytes, position));
   record.rights_name = decode_cp1251(read_archive_string(bytes, position));
-  if (bytes.size() - position < 4) fail("missing user record tail");
+  if (bytes.size() - position < 4)
+    fail("users-file-record-tail-missing", "missing user record tail");
   read_u32(bytes, position);
-  if (position != bytes.size()) fail("unsupported user record tail");
+  if (position != bytes.size())
+    fail("users-file-record-tail-unsupported", "unsupported user record tail");
   if (principal.empty() || record.full_name.empty() || record.interface_name.empty() ||
       record.rights_name.empty()) {
-    fail("incomplete user record");
+    fail("users-file-record-incomplete", "incomplete user record");
   }
 }
 
@@ -89,10 +94,12 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
 std::u16string find_principal(const std::u16string& contents, const std::u16string& page) {
   const std::u16string key = u"\"" + page + u"\",\"";
   const size_t found = contents.find(key);
-  if (found == std::u16string::npos) fail("user page has no principal");
+  if (found == std::u16string::npos)
+    fail("users-file-principal-missing", "user page has no principal");
   const size_t begin = found + key.size();
   const size_t end = contents.find(u'"', begin);
-  if (end == std::u16string::npos || end == begin) fail("empty user principal");
+  if (end == std::u16string::npos || end == begin)
+    fail("users-file-principal-empty", "empty user principal");
   return contents.substr(begin, end - begin);
 }
 
@@ -107,7 +114,7 @@ void read_into(const std::u16string& path, UserList& list) {
       contents = decode_cp1251(std::string(stream.data.begin(), stream.data.end()));
     }
   }
-  if (contents.empty()) fail("Container.Contents missing");
+  if (contents.empty()) fail("users-file-contents-missing", "Container.Contents missing");
   for (const auto& stream : streams) {
     if (!starts_with_page(stream.name)) continue;
     list.users.push_back(
@@ -121,15 +128,17 @@ void read_into(const std::u16string& path, UserList& list) {
 }  // namespace
 
 std::string read_archive_string(const std::vector<uint8_t>& bytes, size_t& position) {
-  if (position >= bytes.size()) fail("truncated archive string");
+  if (position >= bytes.size()) fail("users-file-string-truncated", "truncated archive string");
   size_t length = bytes[position];
   size_t at = position + 1;
   if (length == 0xFF) {
-    if (bytes.size() - at < 2) fail("truncated archive string length");
+    if (bytes.size() - at < 2)
+      fail("users-file-string-length-truncated", "truncated archive string length");
     length = bytes[at] | (bytes[at + 1] << 8);
     at += 2;
   }
-  if (bytes.size() - at < length) fail("truncated archive string data");
+  if (bytes.size() - at < length)
+    fail("users-file-string-data-truncated", "truncated archive string data");
   position = at + length;
   return std::string(bytes.begin() + at, bytes.begin() + at + length);
 }
@@ -166,8 +175,11 @@ UserRecord read_user_page(const std::vector<uint8_t>& bytes, const std::u16strin
   try {
     parse_page(bytes, position, record, principal);
   } catch (const std::exception& error) {
-    throw std::runtime_error("user page " + ascii_only(page) + " at offset " +
-                             std::to_string(position) + ": " + error.what());
+    // The page's name and position go in front of the text; the code stays the step's own.
+    const auto* failure = dynamic_cast<const Failure*>(&error);
+    throw Failure(failure != nullptr ? failure->code() : "users-file-page-invalid",
+                  "user page " + ascii_only(page) + " at offset " + std::to_string(position) +
+                      ": " + error.what());
   }
   record.name = principal;
   record.page = page;
@@ -182,7 +194,9 @@ UserList read_users_file(const std::u16string& path) {
   try {
     users_file::read_into(path, list);
   } catch (const std::exception& error) {
+    const auto* failure = dynamic_cast<const Failure*>(&error);
     list.loaded = false;
+    list.code = failure != nullptr ? failure->code() : "users-file-invalid";
     list.error = users_file::widen_bytes(error.what());
   }
   return list;

@@ -27,9 +27,11 @@ struct UserList {
   std::vector<UserRecord> users;  // sorted by name
   bool loaded = false;            // true only when the whole file was read
   std::u16string error;           // the failure text, empty on success
+  std::string code;               // the failure's "users-file-..." code, empty on success
 };
 
-// Never throws for a damaged or missing file: loaded stays false and error says why.
+// Never throws for a damaged or missing file: loaded stays false, code names the defect and
+// error gives the reader's text.
 UserList read_users_file(const std::u16string& path);
 
 // True when the password matches the record; every doubt answers false. Never throws.
@@ -40,19 +42,11 @@ namespace users_file {
 // The stored password field of a user without a password: one fixed value of the file format.
 inline constexpr const char* kNoPasswordMarker = "000";
 
-// A length-prefixed byte string at position (one byte, or 0xFF and a 16-bit length); advances
-// position past it.
-std::string read_archive_string(const std::vector<uint8_t>& bytes, size_t& position);
-
 // Windows-1251 text; the unassigned byte 0x98 becomes "?".
 std::u16string decode_cp1251(const std::string& bytes);
 
 // 32 upper-case hexadecimal digits of the stored digest of a password.
 std::string password_digest(const std::u16string& password);
-
-// One user page, given the principal found in "Container.Contents" and the stream name.
-UserRecord read_user_page(const std::vector<uint8_t>& bytes, const std::u16string& principal,
-                          const std::u16string& page);
 
 }  // namespace users_file
 

@@ -109,14 +109,14 @@ struct Settings {
   void store_number(const std::u16string& name, int64_t value, const MetadataNode& node) {
     AccountingParameter parameter;
     parameter.name = name;
-    parameter.kind = 1;
+    parameter.kind = AccountingParameterKind::number;
     parameter.int_value = value;
     store(std::move(parameter), node);
   }
   void store_flag(const std::u16string& name, bool value, const MetadataNode& node) {
     AccountingParameter parameter;
     parameter.name = name;
-    parameter.kind = 2;
+    parameter.kind = AccountingParameterKind::flag;
     parameter.flag_value = value;
     store(std::move(parameter), node);
   }
@@ -131,7 +131,7 @@ struct Settings {
                        const std::u16string& target, const MetadataNode& node) {
     AccountingParameter parameter;
     parameter.name = name;
-    parameter.kind = 3;
+    parameter.kind = AccountingParameterKind::reference;
     parameter.reference_kind = kind;
     parameter.display_value = target;
     store(std::move(parameter), node);

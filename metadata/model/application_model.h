@@ -40,8 +40,17 @@ struct FormEntry {
 
 // state: 0 role not supported, 1 designations not read completely, 2 unassigned, 3 bound,
 // 4 target missing or ambiguous.
+// Where one designation (main or choice form) of an object stands.
+enum class FormDesignationState : int32_t {
+  unsupported = 0,     // nothing was read for the object
+  incomplete = 1,      // the object's entry holds no text for the designation
+  unassigned = 2,      // no form is designated (empty text or "0")
+  bound = 3,           // exactly one form matches the designated text
+  target_missing = 4,  // no form, or more than one, matches the designated text
+};
+
 struct FormDesignationSlot {
-  int32_t state = 0;
+  FormDesignationState state = FormDesignationState::unsupported;
   std::u16string text;
   std::u16string resolved_name;
   SrcLocation location;
@@ -364,9 +373,17 @@ struct AccountingIdentity {
 };
 
 // kind: 0 text or enumerated option, 1 number, 2 yes/no, 3 reference.
+// Which field of an accounting parameter holds its value.
+enum class AccountingParameterKind : int32_t {
+  text = 0,       // value
+  number = 1,     // int_value
+  flag = 2,       // flag_value
+  reference = 3,  // reference_kind and display_value
+};
+
 struct AccountingParameter {
   std::u16string name;
-  int32_t kind = 0;
+  AccountingParameterKind kind = AccountingParameterKind::text;
   std::u16string value;
   int64_t int_value = 0;
   bool flag_value = false;

@@ -5,17 +5,17 @@
 
 namespace pelmora77::application {
 
-void set_form_designation(FormDesignationSet& set, bool choice_role, const std::u16string& text,
+void set_form_designation(FormDesignationSet& set, FormRole role, const std::u16string& text,
                           const SrcLocation& location) {
-  FormDesignationSlot& slot = choice_role ? set.choice_form : set.main_form;
+  FormDesignationSlot& slot = role == FormRole::choice ? set.choice_form : set.main_form;
   slot = FormDesignationSlot{};
   slot.text = text;
   slot.location = location;
   if (text.empty() || text == u"0") {
-    slot.state = 2;
+    slot.state = FormDesignationState::unassigned;
     return;
   }
-  slot.state = 4;
+  slot.state = FormDesignationState::target_missing;
   const std::u16string folded = fold_name_case(text);
   bool matched = false;
   for (const FormEntry& form : set.forms) {
@@ -23,12 +23,12 @@ void set_form_designation(FormDesignationSet& set, bool choice_role, const std::
     if (matched) {
       // An ambiguous designation binds nothing.
       slot.resolved_name.clear();
-      slot.state = 4;
+      slot.state = FormDesignationState::target_missing;
       return;
     }
     matched = true;
     slot.resolved_name = form.id;
-    slot.state = 3;
+    slot.state = FormDesignationState::bound;
   }
 }
 
@@ -39,11 +39,13 @@ void apply_form_designations(MetadataObject& object) {
   object.choice_form_identity.clear();
   const FormDesignationSet& set = object.form_designations;
   for (const FormEntry& form : set.forms) {
-    if (set.main_form.state == 3 && form.id == set.main_form.resolved_name) {
+    if (set.main_form.state == FormDesignationState::bound &&
+        form.id == set.main_form.resolved_name) {
       object.main_form_name = form.id;
       object.main_form_identity = form.name;
     }
-    if (set.choice_form.state == 3 && form.id == set.choice_form.resolved_name) {
+    if (set.choice_form.state == FormDesignationState::bound &&
+        form.id == set.choice_form.resolved_name) {
       object.choice_form_name = form.id;
       object.choice_form_identity = form.name;
     }
@@ -52,13 +54,13 @@ void apply_form_designations(MetadataObject& object) {
 
 namespace {
 
-const char16_t* state_code(int32_t state) {
+const char16_t* state_code(FormDesignationState state) {
   switch (state) {
-    case 0:
+    case FormDesignationState::unsupported:
       return u"form-role-unsupported";
-    case 1:
+    case FormDesignationState::incomplete:
       return u"form-designations-incomplete";
-    case 2:
+    case FormDesignationState::unassigned:
       return u"form-role-unassigned";
     default:
       return u"form-role-target-missing";
@@ -96,7 +98,7 @@ ExplicitOutcome find_explicit(const FormDesignationSet& set, const std::u16strin
 
 }  // namespace
 
-FormDesignationResult resolve_form_designation(const FormDesignationSet& set, int32_t role,
+FormDesignationResult resolve_form_designation(const FormDesignationSet& set, FormRole role,
                                                const std::u16string& explicit_form,
                                                const std::u16string& expected_key) {
   FormDesignationResult result;
@@ -134,13 +136,14 @@ FormDesignationResult resolve_form_designation(const FormDesignationSet& set, in
         break;
     }
   }
-  const FormDesignationSlot* slot = role == 1 ? &set.choice_form : &set.main_form;
-  if (role == 1 && slot->state == 2 && (set.kind == u"catalog" || set.kind == u"account")) {
+  const FormDesignationSlot* slot = role == FormRole::choice ? &set.choice_form : &set.main_form;
+  if (role == FormRole::choice && slot->state == FormDesignationState::unassigned &&
+      (set.kind == u"catalog" || set.kind == u"account")) {
     slot = &set.main_form;
-    result.effective_role = 0;
+    result.effective_role = FormRole::main;
     result.fell_back = true;
   }
-  if (slot->state != 3) {
+  if (slot->state != FormDesignationState::bound) {
     result.code = state_code(slot->state);
     return result;
   }

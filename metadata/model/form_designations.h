@@ -11,21 +11,26 @@
 
 namespace pelmora77::application {
 
+// The two forms a designation names; the numbers are those the windows pass.
+enum class FormRole : int32_t {
+  main = 0,
+  choice = 1,
+};
+
 struct FormDesignationResult {
   const FormEntry* form = nullptr;
-  int32_t requested_role = 0;
-  int32_t effective_role = 0;
+  FormRole requested_role = FormRole::main;
+  FormRole effective_role = FormRole::main;
   bool explicit_request = false;
   bool fell_back = false;
   std::u16string code;
 };
 
-// role: false main form, true choice form.
-void set_form_designation(FormDesignationSet& set, bool choice_role, const std::u16string& text,
+void set_form_designation(FormDesignationSet& set, FormRole role, const std::u16string& text,
                           const SrcLocation& location);
 void apply_form_designations(MetadataObject& object);
-// role: 0 main, 1 choice. explicit_form and expected_key may be empty.
-FormDesignationResult resolve_form_designation(const FormDesignationSet& set, int32_t role,
+// explicit_form and expected_key may be empty.
+FormDesignationResult resolve_form_designation(const FormDesignationSet& set, FormRole role,
                                                const std::u16string& explicit_form,
                                                const std::u16string& expected_key);
 

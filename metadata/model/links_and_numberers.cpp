@@ -6,17 +6,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/failure.h"
 #include "metadata/md/metadata_text.h"
 #include "metadata/model/name_keys.h"
+#include "platform/text_conversion.h"
 
 namespace pelmora77::application {
 
 namespace {
 
-// A failure whose text is already wide (a selection target id may hold any character).
-struct LinkFailure {
-  std::u16string text;
-};
+// A link that cannot be read: the code names it, the detail is the text the diagnostic shows
+// (in UTF-8; the metadata text is decoded from Windows-1251, so an id always converts back).
+[[noreturn]] void fail(const char* code, const std::u16string& text) {
+  throw Failure(code, platform::utf16_to_utf8(text));
+}
 
 std::u16string widen(const char* text) {
   std::u16string wide;
@@ -71,7 +74,7 @@ const char16_t* periodicity_text(int32_t code) {
   static const char16_t* const kTexts[] = {u"За всё время", u"В пределах года",
                                            u"В пределах квартала", u"В пределах месяца",
                                            u"В пределах дня"};
-  if (code < 0 || code > 4) throw LinkFailure{u"numberer period"};
+  if (code < 0 || code > 4) fail("md-numberer-period-invalid", u"numberer period");
   return kTexts[code];
 }
 
@@ -82,7 +85,8 @@ void read_numberers(ApplicationModel& model, const MetadataNode& root,
     for (size_t i = 1; i < section->children.size(); ++i) {
       const MetadataNode& entry = section->children[i];
       const std::vector<const MetadataNode*> s = leading_strings(entry);
-      if (s.size() < 9 || !is_decimal_digits(s[0]->text)) throw LinkFailure{u"numberer schema"};
+      if (s.size() < 9 || !is_decimal_digits(s[0]->text))
+        fail("md-numberer-schema-invalid", u"numberer schema");
       NumbererDefinition numberer;
       numberer.id = s[0]->text;
       numberer.name = s[1]->text;
@@ -165,7 +169,7 @@ std::u16string resolve_selection_target(const ApplicationModel& model, const std
   for (const SubcontoKindDefinition& kind : model.accounting.subconto_kinds) {
     if (kind.id == id) return u"Бухгалтерия.ВидСубконто." + kind.name;
   }
-  throw LinkFailure{u"selection-target-id=" + id};
+  fail("md-selection-target-unknown", u"selection-target-id=" + id);
 }
 
 void read_selection_criteria(ApplicationModel& model, const MetadataNode& root,
@@ -176,7 +180,8 @@ void read_selection_criteria(ApplicationModel& model, const MetadataNode& root,
   for (size_t i = 1; i < section->children.size(); ++i) {
     const MetadataNode& entry = section->children[i];
     const std::vector<const MetadataNode*> s = leading_strings(entry);
-    if (s.size() < 7 || !is_decimal_digits(s[0]->text)) throw LinkFailure{u"selection schema"};
+    if (s.size() < 7 || !is_decimal_digits(s[0]->text))
+      fail("md-selection-schema-invalid", u"selection schema");
     SelectionCriterionDefinition criterion;
     criterion.id = s[0]->text;
     criterion.name = s[1]->text;
@@ -195,7 +200,7 @@ void read_selection_criteria(ApplicationModel& model, const MetadataNode& root,
 
 void read_all(ApplicationModel& model, const MetadataStreamText& source) {
   if (source.truncated || source.text.size() > kMetadataTextLimit) {
-    throw LinkFailure{u"incomplete MD"};
+    fail("md-text-incomplete", u"incomplete MD");
   }
   const MetadataNode root = parse_metadata_root(source.text);
   fill_main_form_ids(model);
@@ -215,8 +220,8 @@ void read_links_and_numberers(ApplicationModel& model, const MetadataStreamText&
   try {
     read_all(model, source);
     return;
-  } catch (const LinkFailure& error) {
-    failure = error.text;
+  } catch (const Failure& error) {
+    failure = platform::utf8_to_utf16(error.detail());
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "metadata/md/metadata_text.h"
+#include "metadata/model/main_interface_internal.h"
 #include "metadata/model/name_keys.h"
 
 namespace pelmora77::application {

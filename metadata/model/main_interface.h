@@ -13,14 +13,6 @@
 
 namespace pelmora77::application {
 
-struct ParsedInterfaceCommand {
-  std::u16string group_name;
-  std::u16string group_caption;
-  std::u16string kind;
-  std::u16string object;
-  std::u16string action;
-};
-
 struct InterfaceCommandCounts {
   int32_t recognised = 0;
   int32_t applied = 0;
@@ -34,10 +26,5 @@ InterfaceCommandCounts apply_interface_commands(ApplicationModel& model,
 InterfaceCommandCounts apply_interface_command_text(ApplicationModel& model,
                                                     const std::u16string& text,
                                                     const std::u16string& name);
-bool match_interface_command(const std::u16string& text, size_t position,
-                             ParsedInterfaceCommand& parsed, size_t& end);
-InterfaceGroup& find_or_add_interface_group(InterfaceDefinition& interface_definition,
-                                            const ParsedInterfaceCommand& parsed,
-                                            const std::u16string& resource);
 
 }  // namespace pelmora77::application

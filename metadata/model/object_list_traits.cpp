@@ -42,8 +42,8 @@ void reset_designations(MetadataObject& object, const std::u16string& key) {
   set.object_name = object.id;
   set.authority = u"MD";
   set.designation_key = key;
-  set.main_form.state = 1;
-  set.choice_form.state = 1;
+  set.main_form.state = FormDesignationState::incomplete;
+  set.choice_form.state = FormDesignationState::incomplete;
   set.supported = object.kind != u"calculation_journal";
 }
 
@@ -107,13 +107,13 @@ void read_list_entry(ApplicationModel& model, const ListSection& section, const 
       set.forms.push_back({f[0]->text, f[1]->text, f[0]->text, {stream, form.offset}});
     }
   }
-  const auto bind = [&](size_t index, bool choice) {
+  const auto bind = [&](size_t index, FormRole role) {
     if (index >= entry.children.size() || entry.children[index].is_list) return;
     const MetadataNode& child = entry.children[index];
-    set_form_designation(set, choice, child.text, {stream, child.offset});
+    set_form_designation(set, role, child.text, {stream, child.offset});
   };
-  bind(section.choice_child, true);
-  bind(section.main_child, false);
+  bind(section.choice_child, FormRole::choice);
+  bind(section.main_child, FormRole::main);
   apply_form_designations(object);
 }
 

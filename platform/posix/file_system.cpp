@@ -14,31 +14,15 @@
 
 #include "platform/fault_injection.h"
 #include "platform/os_file.h"
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
 namespace {
 
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
-
-std::string native_path(const std::u16string& path) {
-  std::string out = utf16_to_utf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
-bool fail_with(uint32_t code) {
-  set_last_error(code);
-  return false;
-}
-
-int64_t file_time(const struct timespec& time) {
-  return (static_cast<int64_t>(time.tv_sec) + kEpochDifferenceSeconds) * 10000000LL +
-         static_cast<int64_t>(time.tv_nsec) / 100;
-}
+using posix::fail_with;
+using posix::file_time;
+using posix::native_path;
 
 PathKind kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return PathKind::directory;

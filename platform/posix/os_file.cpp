@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
@@ -22,18 +23,8 @@ void set_last_error(uint32_t code) { errno = static_cast<int>(code); }
 
 namespace {
 
-std::string native_path(const std::u16string& path) {
-  std::string out = utf16_to_utf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
-bool fail_with(uint32_t code) {
-  set_last_error(code);
-  return false;
-}
+using posix::fail_with;
+using posix::native_path;
 
 std::string parent_folder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -229,13 +220,12 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
   return ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
-               bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, MoveOptions options) {
   if (fault::injected(fault::Operation::move)) return false;
   const std::string source = native_path(from);
   const std::string target = native_path(to);
   if (source.empty() || target.empty()) return fail_with(error_file_not_found);
-  if (replace) {
+  if (options.replace) {
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
   } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
              0) {
@@ -244,7 +234,7 @@ bool move_file(const std::u16string& from, const std::u16string& to, bool replac
     if (::link(source.c_str(), target.c_str()) != 0) return false;
     if (::unlink(source.c_str()) != 0) return false;
   }
-  if (!write_through) return true;
+  if (!options.write_through) return true;
   if (!sync_folder(parent_folder(target))) return false;
   if (parent_folder(source) != parent_folder(target) && !sync_folder(parent_folder(source)))
     return false;

@@ -156,12 +156,11 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
                       static_cast<DWORD>(length >> 32), &overlapped) != FALSE;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
-               bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, MoveOptions options) {
   if (fault::injected(fault::Operation::move)) return false;
   DWORD flags = 0;
-  if (replace) flags |= MOVEFILE_REPLACE_EXISTING;
-  if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
+  if (options.replace) flags |= MOVEFILE_REPLACE_EXISTING;
+  if (options.write_through) flags |= MOVEFILE_WRITE_THROUGH;
   return MoveFileExW(wide(from), wide(to), flags) != FALSE;
 }
 

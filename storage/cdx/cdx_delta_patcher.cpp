@@ -5,7 +5,10 @@
 #include <stdexcept>
 
 #include "storage/cdx/cdx_file_stream.h"
+#include "storage/cdx/cdx_reader_internal.h"
+#include "storage/cdx/cdx_tag_tree_patch_internal.h"
 #include "storage/cdx/cdx_writer.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {

@@ -7,13 +7,35 @@
 // and never below the original. A failure throws and leaves nothing behind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
-#include "storage/cdx/cdx_tag_tree_patch.h"
 
 namespace pelmora77::database {
+
+// The changes of one tag: keys of exactly the tag's key length, record numbers other than 0.
+struct CdxTagChanges {
+  std::string name;  // may be empty when there are no changes
+  std::vector<CdxLeafEntry> removals;
+  std::vector<CdxLeafEntry> insertions;
+};
+
+struct CdxPagePatch {
+  uint64_t offset = 0;
+  std::vector<uint8_t> original;  // the source's bytes of the range; empty past original_size
+  std::vector<uint8_t> bytes;     // 512 for a node page, 1024 for a header
+};
+
+struct CdxPatchSet {
+  uint64_t original_size = 0;
+  uint64_t new_size = 0;
+  std::vector<CdxPagePatch> patches;  // ascending offsets, never overlapping, once finished
+};
 
 using CdxDeltaProducer = std::function<CdxTagChanges(const CdxTagMetadata&)>;
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <unordered_set>
+
+#include "storage/cdx/cdx_page_walk_internal.h"
 
 namespace pelmora77::database {
 
@@ -202,37 +203,29 @@ std::string normalize_cdx_expression(std::string_view text) {
 std::vector<CdxDirectoryEntry> walk_cdx_directory(const CdxNodeReader& read_node,
                                                   const CdxTagHeader& directory,
                                                   uint64_t page_bound) {
-  std::unordered_set<uint32_t> visited;
   uint32_t page = directory.root;
-  bool fresh = visited.insert(page).second;
-  CdxNode node;
-  bool reached_leaf = false;
-  while (fresh && visited.size() <= page_bound) {
-    node = read_node(page);
-    if (node.is_leaf) {
-      reached_leaf = true;
-      break;
-    }
+  CdxPageWalk walk(page, page_bound, "directory node cycle");
+  while (true) {
+    const CdxNode node = read_node(page);
+    if (node.is_leaf) break;
     if (node.interior_entries.empty()) raise_invalid_cdx("empty directory interior");
     page = node.interior_entries.front().child;
-    fresh = visited.insert(page).second;
+    walk.visit(page);
   }
-  if (!reached_leaf) raise_invalid_cdx("directory node cycle");
 
-  visited.erase(page);
-  fresh = visited.insert(page).second;
+  // The leaf chain goes on counting the pages of the descent.
+  walk.continue_as("directory leaf cycle");
   std::vector<CdxDirectoryEntry> entries;
-  while (fresh && visited.size() <= page_bound) {
-    node = read_node(page);
+  while (true) {
+    const CdxNode node = read_node(page);
     if (!node.is_leaf) raise_invalid_cdx("directory leaf expected");
     for (const CdxLeafEntry& leaf : node.leaf_entries) {
       entries.push_back({read_cdx_text(leaf.key, 0, leaf.key.size()), leaf.record});
     }
     if (node.right_sibling == -1) return entries;
     page = static_cast<uint32_t>(node.right_sibling);
-    fresh = visited.insert(page).second;
+    walk.visit(page);
   }
-  raise_invalid_cdx("directory leaf cycle");
 }
 
 }  // namespace pelmora77::database

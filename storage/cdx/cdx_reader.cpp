@@ -4,9 +4,10 @@
 #include <array>
 #include <numeric>
 #include <stdexcept>
-#include <unordered_set>
 
-#include "storage/cdx/cdx_reader_cache.h"
+#include "storage/cdx/cdx_page_walk_internal.h"
+#include "storage/cdx/cdx_reader_cache_internal.h"
+#include "storage/cdx/cdx_reader_internal.h"
 #include "storage/dbf/dbf_read_timer.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
@@ -101,13 +102,11 @@ void check_record(uint32_t record) {
 const CdxNode* walk_prefix(const CdxTag& tag, const CdxKey& prefix, const PageRule& rule,
                            CdxSeekPage& page, uint32_t leaf, const CdxNode* start,
                            CdxNode& start_storage) {
-  std::unordered_set<uint32_t> visited{leaf};
+  CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
   CdxNode storage;
   bool matched = false;
   for (bool first = true;; first = false) {
-    if (!first && (!visited.insert(leaf).second || visited.size() > tag.page_bound())) {
-      raise_invalid_cdx("leaf node cycle");
-    }
+    if (!first) walk.visit(leaf);
     ++page.pages_read;
     const CdxNode& node =
         (first && start != nullptr) ? *start : tag.node(leaf, first ? start_storage : storage);
@@ -230,10 +229,9 @@ bool walk_range_up(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
                    uint32_t& page_counter, Deliver&& deliver) {
   uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, lower, page_counter, nullptr);
   if (leaf == 0) return true;
-  std::unordered_set<uint32_t> visited{leaf};
+  CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
   CdxNode storage;
   while (true) {
-    if (visited.size() > tag.page_bound()) raise_invalid_cdx("leaf node cycle");
     ++page_counter;
     const CdxNode& node = tag.node(leaf, storage);
     if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
@@ -245,16 +243,15 @@ bool walk_range_up(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
     }
     if (node.right_sibling == -1) return true;
     leaf = static_cast<uint32_t>(node.right_sibling);
-    if (!visited.insert(leaf).second) raise_invalid_cdx("leaf node cycle");
+    walk.visit(leaf);
   }
 }
 
 uint32_t descend_to_upper(const CdxTag& tag, const CdxKey& upper, uint32_t& page_counter) {
   uint32_t page = tag.header.root;
-  std::unordered_set<uint32_t> visited{page};
+  CdxPageWalk walk(page, tag.page_bound(), "interior node cycle");
   CdxNode storage;
   while (true) {
-    if (visited.size() > tag.page_bound()) raise_invalid_cdx("interior node cycle");
     ++page_counter;
     const CdxNode& node = tag.node(page, storage);
     if (node.is_leaf) return page;
@@ -268,7 +265,7 @@ uint32_t descend_to_upper(const CdxTag& tag, const CdxKey& upper, uint32_t& page
       if (found != entries.end()) child = found;
     }
     page = child->child;
-    if (!visited.insert(page).second) raise_invalid_cdx("interior node cycle");
+    walk.visit(page);
   }
 }
 
@@ -276,10 +273,9 @@ template <typename Deliver>
 bool walk_range_down(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
                      uint32_t& page_counter, Deliver&& deliver) {
   uint32_t leaf = descend_to_upper(tag, upper, page_counter);
-  std::unordered_set<uint32_t> visited{leaf};
+  CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
   CdxNode storage;
   while (true) {
-    if (visited.size() > tag.page_bound()) raise_invalid_cdx("leaf node cycle");
     ++page_counter;
     const CdxNode& node = tag.node(leaf, storage);
     if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
@@ -291,7 +287,7 @@ bool walk_range_down(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper
     }
     if (node.left_sibling == -1) return true;
     leaf = static_cast<uint32_t>(node.left_sibling);
-    if (!visited.insert(leaf).second) raise_invalid_cdx("leaf node cycle");
+    walk.visit(leaf);
   }
 }
 
@@ -380,10 +376,9 @@ uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHea
   if (fence != nullptr) fence->clear();
   const CdxTag tag{stream, file_size, header};
   uint32_t page = header.root;
-  std::unordered_set<uint32_t> visited{page};
+  CdxPageWalk walk(page, tag.page_bound(), "interior node cycle");
   CdxNode storage;
   while (true) {
-    if (visited.size() > tag.page_bound()) raise_invalid_cdx("interior node cycle");
     ++page_counter;
     const CdxNode& node = tag.node(page, storage);
     if (node.is_leaf) return page;
@@ -402,7 +397,7 @@ uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHea
     }
     if (low == entries.size()) return 0;
     page = entries[low].child;
-    if (!visited.insert(page).second) raise_invalid_cdx("interior node cycle");
+    walk.visit(page);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "storage/cdx/cdx_reader_cache.h"
 
-#include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_reader_cache_internal.h"
+#include "storage/cdx/cdx_reader_internal.h"
 
 namespace pelmora77::database {
 

@@ -1,9 +1,9 @@
-#include "storage/cdx/cdx_tag_tree_patch.h"
+#include "storage/cdx/cdx_tag_tree_patch_internal.h"
 
 #include <algorithm>
 
-#include "storage/cdx/cdx_reader.h"
-#include "storage/cdx/cdx_writer.h"
+#include "storage/cdx/cdx_reader_internal.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {

@@ -6,6 +6,8 @@
 
 #include "platform/file_system.h"
 #include "platform/os_file.h"
+#include "storage/cdx/cdx_reader_internal.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "storage/dbf/file_system_failure.h"
 
 namespace pelmora77::database {

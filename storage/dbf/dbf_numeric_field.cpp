@@ -47,7 +47,7 @@ std::string decimal_text(const Field& field, const value::Decimal& number) {
     return right_aligned(field, text);
   }
   value::Decimal rounded;
-  if (!value::decimal_round(number, field.decimals, value::kRoundHalfDown, rounded)) {
+  if (!value::decimal_round(number, field.decimals, value::RoundingMode::half_down, rounded)) {
     throw std::runtime_error("number cannot be rounded for DBF field " + field.name);
   }
   return formatted_rounded(field, number, rounded);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "storage/dbf/dbf_field_encoding.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 
 namespace pelmora77::database {
 

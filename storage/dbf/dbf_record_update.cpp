@@ -8,22 +8,12 @@
 #include "platform/os_file.h"
 #include "storage/dbf/dbf_field.h"
 #include "storage/dbf/dbf_field_encoding.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/ib_files.h"
 
 namespace pelmora77::database {
 
 namespace {
-
-bool equals_ignore_ascii_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y)) return false;
-  }
-  return true;
-}
 
 std::filesystem::path temporary_path(const std::filesystem::path& table) {
   const auto clock = std::chrono::steady_clock::now().time_since_epoch();
@@ -71,8 +61,7 @@ std::vector<uint8_t> apply_dbf_record_updates(const std::filesystem::path& path,
 
   const std::vector<size_t> positions = dbf_field_offsets(layout.fields);
   for (const DbfFieldUpdate& update : updates) {
-    if (equals_ignore_ascii_case(update.field, "ID") ||
-        equals_ignore_ascii_case(update.field, "IDDOC")) {
+    if (equals_ignore_case(update.field, "ID") || equals_ignore_case(update.field, "IDDOC")) {
       throw std::runtime_error("storage identity is immutable");
     }
     const size_t index = require_field_index(layout.fields, update.field);
@@ -99,7 +88,8 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     write_temporary_file(temporary, image);
     verify_file_identities(identity);
     // Replaces the table with the move written through (its folder flushed after it).
-    if (!platform::move_file(temporary.u16string(), path.u16string(), true, true)) {
+    if (!platform::move_file(temporary.u16string(), path.u16string(),
+                             {.replace = true, .write_through = true})) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
     const DbfFileImage written = read_dbf_file_image(path);

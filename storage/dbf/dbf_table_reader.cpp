@@ -13,9 +13,9 @@
 #include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/file_system_failure.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 

@@ -15,7 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/os_file.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 
 namespace pelmora77::database {
 namespace {
@@ -118,7 +118,8 @@ void write_cache_file(const fs::path& path, const std::string& bytes) {
   const fs::path temporary = fs::path(path.native() + fs::path(".tmp." + stamp).native());
   const std::u16string temporary_text = temporary.u16string();
   if (!write_flushed(temporary_text, bytes) ||
-      !platform::move_file(temporary_text, path.u16string(), true, true)) {
+      !platform::move_file(temporary_text, path.u16string(),
+                           {.replace = true, .write_through = true})) {
     platform::delete_file(temporary_text);
   }
 }
@@ -144,7 +145,7 @@ fs::path equality_cache_directory() {
   if (const auto own = setting(u"PELMORA77_CACHE_DIR")) return fs::path(*own) / "dbf-equality-v1";
   std::optional<std::u16string> local = setting(u"LOCALAPPDATA");
   if (!local) local = platform::local_app_data_folder();
-  const fs::path base = local ? fs::path(*local) : fs::temp_directory_path();
+  const fs::path base = local ? fs::path(*local) : fs::path(platform::temp_folder());
   return base / "Pelmora77" / "cache" / "dbf-equality-v1";
 }
 

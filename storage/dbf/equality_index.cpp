@@ -13,10 +13,11 @@
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/buffered_file_reader.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/file_system_failure.h"
+#include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
@@ -68,6 +69,12 @@ class EqualityIndexCache {
       nodes_.erase(oldest);
     }
     nodes_[key] = CacheNode{std::move(entry), ++stamp_, cdx_size, cdx_write_time};
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_.clear();
+    stamp_ = 0;
   }
 
  private:
@@ -323,5 +330,7 @@ std::vector<uint32_t> equality_candidates_for_values(
   }
   return union_of(lists);
 }
+
+void reset_equality_index_cache() { EqualityIndexCache::instance().clear(); }
 
 }  // namespace pelmora77::database

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/os_file.h"
-#include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 
 namespace pelmora77::database {
 

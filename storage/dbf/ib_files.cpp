@@ -9,6 +9,7 @@
 #include "platform/os_file.h"
 #include "platform/sha256.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/file_system_failure.h"
 
 namespace pelmora77::database {

@@ -11,9 +11,11 @@
 #include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/dbf_table_internal.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/file_system_failure.h"
 #include "storage/dbf/ib_files.h"
+#include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
@@ -55,6 +57,11 @@ class OrderedRowsCache {
     std::lock_guard<std::mutex> lock(mutex_);
     if (entries_.size() >= kOrderCacheCapacity) entries_.clear();
     entries_[key] = std::move(entry);
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
   }
 
  private:
@@ -362,5 +369,7 @@ EqualityWindow scan_equality_window(const fs::path& path,
   result.record_count = matches.record_count;
   return result;
 }
+
+void reset_ordered_rows_cache() { OrderedRowsCache::instance().clear(); }
 
 }  // namespace pelmora77::database

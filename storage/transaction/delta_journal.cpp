@@ -297,10 +297,10 @@ void validate_delta_originals(platform::OsFile& file, const DeltaJournal& delta)
   }
 }
 
-void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, bool sync) {
+void apply_delta(platform::OsFile& file, const DeltaJournal& delta, DeltaApplication how) {
   PositionCache cache;
   for (const auto& patch : delta.patches) {
-    const std::vector<uint8_t>& side = undo ? patch.original : patch.intended;
+    const std::vector<uint8_t>& side = how.undo ? patch.original : patch.intended;
     if (side.empty()) continue;
     seek_file(file, patch.offset, &cache);
     write_all(file, side.data(), side.size(), "delta write");
@@ -308,11 +308,11 @@ void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, b
     cache = patch.offset + side.size();
     reach_commit_step("delta-patch-written");
   }
-  const uint64_t target = undo ? delta.original_size : delta.intended_size;
+  const uint64_t target = how.undo ? delta.original_size : delta.intended_size;
   if (handle_file_size(file) != target) {
     if (!file.seek(target) || !file.set_end_of_file()) throw_system_failure("delta resize");
   }
-  if (sync && !file.flush()) throw_system_failure("delta sync");
+  if (how.sync && !file.flush()) throw_system_failure("delta sync");
 }
 
 std::vector<uint8_t> read_whole_file(platform::OsFile& file) {

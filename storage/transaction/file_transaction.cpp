@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "storage/telemetry/provider_action_counters.h"
+#include "storage/transaction/file_transaction_internal.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
@@ -77,27 +78,28 @@ void check_transaction_construction(FileTransaction::State& state, const std::u1
 }
 
 FileTransaction::FileTransaction(const std::u16string& root,
-                                 const std::vector<std::u16string>& files, int32_t commit_mode,
-                                 int32_t lock_mode)
+                                 const std::vector<std::u16string>& files, CommitMode commit_mode,
+                                 LockMode lock_mode)
     : state_(std::make_unique<State>()) {
   check_transaction_construction(*state_, root);
   state_->commit_mode = commit_mode;
   retry_on_lock_contention([&] { acquire(files, lock_mode); });
 }
 
-void FileTransaction::acquire(const std::vector<std::u16string>& files, int32_t lock_mode) {
+void FileTransaction::acquire(const std::vector<std::u16string>& files, LockMode lock_mode) {
   State& state = *state_;
   const std::u16string lock_file = lock_file_path(state.root);
   std::unique_ptr<PacketLease> setup_lease;
   try {
-    if (lock_mode == 1) {
+    if (lock_mode == LockMode::exclusive) {
       state.write_lock = ExclusiveRangeLock();
       state.write_lock = ExclusiveRangeLock(lock_file, 1, true);
       state.write_lock_held = true;
-      state.coordination_lease = std::make_unique<PacketLease>(lock_file, 1, 0, true, true, true);
+      state.coordination_lease = std::make_unique<PacketLease>(lock_file, admission_byte);
     } else {
-      setup_lease = std::make_unique<PacketLease>(lock_file, 0, 0, true, true, true);
-      state.coordination_lease = std::make_unique<PacketLease>(lock_file, 1, 0, false, true, true);
+      setup_lease = std::make_unique<PacketLease>(lock_file, write_byte);
+      state.coordination_lease = std::make_unique<PacketLease>(lock_file, admission_byte,
+                                                               LeaseOptions{.exclusive = false});
     }
     recover_root_journals(state.root, true);
     std::map<fs::path, std::u16string> selected;
@@ -120,8 +122,7 @@ void FileTransaction::acquire(const std::vector<std::u16string>& files, int32_t 
       state.targets.push_back(std::move(target));
     }
     state.journal = create_transaction_journal(state.root);
-    state.owner_lease =
-        make_packet_lease(journal_file_path(state.journal, u"owner"), 0, true, true);
+    state.owner_lease = make_packet_lease(journal_file_path(state.journal, u"owner"), 0);
   } catch (...) {
     release_setup(state);
     throw;
@@ -135,7 +136,7 @@ FileTransaction::~FileTransaction() {
     const bool known =
         platform::path_info(journal_file_path(state.journal, u"manifest"), &manifest);
     const bool has_manifest = manifest.kind != platform::PathKind::missing;
-    if ((known && !has_manifest) || (state.committed && state.commit_mode == 1)) {
+    if ((known && !has_manifest) || (state.committed && state.commit_mode == CommitMode::durable)) {
       try {
         retire_journal(state);
       } catch (...) {
@@ -144,6 +145,12 @@ FileTransaction::~FileTransaction() {
     }
   }
   state.checks.clear();
+  // A deletion that failed after its move leaves the file in the journal; the process's cached
+  // handle of it must close with the transaction, or Windows keeps the file (and so the journal
+  // folder) until the process ends and the recovery that follows cannot remove the journal.
+  for (const auto& target : state.targets) {
+    if (target.remove) forget_cached_file(target.path);
+  }
   state.targets.clear();
   state.journal.clear();
   state.owner_lease.reset();
@@ -152,10 +159,14 @@ FileTransaction::~FileTransaction() {
   if (state.write_lock_held) state.write_lock = ExclusiveRangeLock();
 }
 
+const std::u16string& FileTransaction::root() const { return state_->root; }
+
+const std::u16string& FileTransaction::journal() const { return state_->journal; }
+
 void FileTransaction::retire_journal(State& state) {
   std::unique_ptr<PacketLease> readers_out;
   if (!state.write_lock_held)
-    readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), 0, 0, true, true, true);
+    readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), write_byte);
   // The owner file is closed before its folder goes (an open file may keep the folder alive on
   // Windows); byte 0 keeps every recovery out meanwhile.
   state.owner_lease.reset();

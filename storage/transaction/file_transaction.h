@@ -18,6 +18,18 @@
 
 namespace pelmora77::database {
 
+// How a commit ends. The values are those callers of the transaction exchange.
+enum class CommitMode : int32_t {
+  logical = 0,  // the journal stays until the next set-up, reader or recovery of the root
+  durable = 1,  // the journal is retired as soon as the commit is done
+};
+
+// Who may work on the root beside the transaction's writer.
+enum class LockMode : int32_t {
+  shared = 0,     // other writers of other files may work at the same time
+  exclusive = 1,  // the writer excludes everybody from the root
+};
+
 class FileTransaction {
  public:
   using OriginalCheck = std::function<bool(const std::u16string& original_copy)>;
@@ -35,23 +47,10 @@ class FileTransaction {
     bool remove = false;
   };
 
-  struct State {
-    std::u16string root;
-    ExclusiveRangeLock write_lock;
-    bool write_lock_held = false;
-    std::unique_ptr<PacketLease> coordination_lease;
-    TargetLeaseMap target_leases;
-    std::unique_ptr<PacketLease> owner_lease;
-    std::u16string journal;
-    std::vector<Target> targets;
-    std::vector<CommitCheck> checks;
-    bool committed = false;
-    int32_t commit_mode = 0;  // 1 durable, anything else logical
-  };
+  struct State;  // file_transaction_internal.h
 
-  // lock_mode 1: exclusive-mode writer (excludes everybody); any other value: shared-mode writer.
   FileTransaction(const std::u16string& root, const std::vector<std::u16string>& files,
-                  int32_t commit_mode, int32_t lock_mode);
+                  CommitMode commit_mode, LockMode lock_mode);
   ~FileTransaction();
   FileTransaction(const FileTransaction&) = delete;
   FileTransaction& operator=(const FileTransaction&) = delete;
@@ -75,23 +74,20 @@ class FileTransaction {
 
   void commit();
 
-  const std::u16string& root() const { return state_->root; }
-  const std::u16string& journal() const { return state_->journal; }
+  const std::u16string& root() const;
+  const std::u16string& journal() const;
 
+ private:
   static void lock_target(TargetLeaseMap& leases, const std::u16string& root,
                           const std::u16string& target);
   static void retire_journal(State& state);
 
- private:
-  void acquire(const std::vector<std::u16string>& files, int32_t lock_mode);
+  void acquire(const std::vector<std::u16string>& files, LockMode lock_mode);
   void refuse_after_commit() const;
   // Restores the applied targets; returns the failures of the restoring steps joined by "; ".
   std::string rollback(const std::vector<size_t>& applied);
 
   std::unique_ptr<State> state_;
 };
-
-std::u16string create_transaction_journal(const std::u16string& root);
-void check_transaction_construction(FileTransaction::State& state, const std::u16string& root);
 
 }  // namespace pelmora77::database

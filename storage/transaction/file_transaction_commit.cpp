@@ -9,7 +9,7 @@
 
 #include "core/profiling/phase_span.h"
 #include "storage/transaction/commit_steps.h"
-#include "storage/transaction/file_transaction.h"
+#include "storage/transaction/file_transaction_internal.h"
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
@@ -25,11 +25,11 @@ bool is_staged(const FileTransaction::Target& target) {
   return target.image || target.prepared_path || target.delta || target.remove;
 }
 
-char image_type_of(const FileTransaction::Target& target) {
-  if (target.delta) return 'D';
-  if (target.create) return 'C';
-  if (target.remove) return 'X';
-  return 'I';
+ImageType image_type_of(const FileTransaction::Target& target) {
+  if (target.delta) return ImageType::delta;
+  if (target.create) return ImageType::created;
+  if (target.remove) return ImageType::deleted;
+  return ImageType::image;
 }
 
 platform::OsFile& live_handle(FileTransaction::Target& target) {
@@ -43,7 +43,7 @@ void write_journal_bytes(const std::u16string& path, const std::vector<uint8_t>&
 
 void journal_prepared_file(const std::u16string& prepared, const std::u16string& intended,
                            bool durable) {
-  if (platform::move_file(prepared, intended, true, durable)) return;
+  if (platform::move_file(prepared, intended, {.replace = true, .write_through = durable})) return;
   platform::OsFile source;
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read;
@@ -89,20 +89,21 @@ void FileTransaction::commit() {
   for (const auto& check : state.checks) check(*this);
   reach_commit_step("checks-passed");
 
-  const bool durable = state.commit_mode == 1;
+  const bool durable = state.commit_mode == CommitMode::durable;
   std::vector<ManifestEntry> entries;
   std::vector<std::pair<uint32_t, const DeltaJournal*>> deltas;
   bool creates_or_removes = false;
   for (uint32_t slot = 0; slot < staged.size(); ++slot) {
     Target& target = state.targets[staged[slot]];
-    const char type = image_type_of(target);
+    const ImageType type = image_type_of(target);
     entries.push_back(ManifestEntry{target.relative_path, slot, type});
-    creates_or_removes = creates_or_removes || type == 'C' || type == 'X';
-    if (type == 'D') {
+    creates_or_removes =
+        creates_or_removes || type == ImageType::created || type == ImageType::deleted;
+    if (type == ImageType::delta) {
       deltas.emplace_back(slot, &*target.delta);
       continue;
     }
-    if (type == 'C') {
+    if (type == ImageType::created) {
       if (!target.image) fail("transaction create has no intended image");
       write_journal_bytes(journal_slot_path(state.journal, slot, u".intended"), *target.image,
                           durable);
@@ -114,7 +115,7 @@ void FileTransaction::commit() {
     reach_commit_step("journal-original-written");
     if (target.original_check && !target.original_check(original))
       fail("transaction original validation failed");
-    if (type == 'X') continue;
+    if (type == ImageType::deleted) continue;
     const std::u16string intended = journal_slot_path(state.journal, slot, u".intended");
     if (target.prepared_path) {
       journal_prepared_file(*target.prepared_path, intended, durable);
@@ -150,13 +151,13 @@ void FileTransaction::commit() {
       Target& target = state.targets[staged[slot]];
       // A created file counts as applied only once this step has made it (below): a file that
       // appeared under the name meanwhile belongs to someone else and the rollback leaves it.
-      if (entries[slot].image_type != 'C') applied.push_back(staged[slot]);
+      if (entries[slot].image_type != ImageType::created) applied.push_back(staged[slot]);
       switch (entries[slot].image_type) {
-        case 'D':
-          apply_delta(live_handle(target), *target.delta, false, false);
+        case ImageType::delta:
+          apply_delta(live_handle(target), *target.delta, {.undo = false, .sync = false});
           refresh_file_identity(*target.data_lock.file());
           break;
-        case 'C': {
+        case ImageType::created: {
           bool created = false;
           try {
             copy_journal_file_to_path(journal_slot_path(state.journal, slot, u".intended"),
@@ -169,9 +170,9 @@ void FileTransaction::commit() {
           applied.push_back(staged[slot]);
           break;
         }
-        case 'X':
+        case ImageType::deleted:
           if (!platform::move_file(target.path, journal_slot_path(state.journal, slot, u".deleted"),
-                                   false, true)) {
+                                   {.replace = false, .write_through = true})) {
             throw_system_failure("move transaction deletion target");
           }
           break;
@@ -229,7 +230,7 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
     const auto slot_number = static_cast<uint32_t>(slot);
     try {
       if (target.delta) {
-        apply_delta(live_handle(target), *target.delta, true, true);
+        apply_delta(live_handle(target), *target.delta, {.undo = true, .sync = true});
         refresh_file_identity(*target.data_lock.file());
       } else if (target.create) {
         if (!platform::delete_file(target.path) &&
@@ -238,7 +239,7 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
         }
       } else if (target.remove) {
         if (!platform::move_file(journal_slot_path(state.journal, slot_number, u".deleted"),
-                                 target.path, true, true)) {
+                                 target.path, {.replace = true, .write_through = true})) {
           copy_journal_file_to_path(journal_slot_path(state.journal, slot_number, u".original"),
                                     target.path, platform::FileDisposition::create_always, true);
         }

@@ -69,7 +69,7 @@ std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(
   const std::u16string lock_file = lock_file_path(canonical_root);
   auto lock = std::make_shared<ReadCoordinationLock>(lock_file);
   // Admission: byte 1 exclusively for a moment proves that no writer transaction exists.
-  PacketLease admission(lock_file, static_cast<uint32_t>(admission_byte), 0, true, false, false);
+  PacketLease admission(lock_file, admission_byte, {.open_always = false, .write_access = false});
   recover_root_journals(canonical_root, false);
   return lock;
 }
@@ -98,7 +98,7 @@ void recover_transaction_root(const std::u16string& root) {
   const std::u16string lock_file = lock_file_path(canonical);
   retry_on_lock_contention([&] {
     ExclusiveRangeLock write_lock(lock_file, 1, true);
-    PacketLease admission(lock_file, static_cast<uint32_t>(admission_byte), 0, true, true, true);
+    PacketLease admission(lock_file, admission_byte);
     recover_root_journals(canonical, false);
   });
 }

@@ -1,6 +1,5 @@
+// Failed system calls as failure records, and the path conversions of the transaction code.
 #include "storage/transaction/system_failure.h"
-
-#include <stdexcept>
 
 #include "platform/os_file.h"
 #include "platform/text_conversion.h"
@@ -12,9 +11,12 @@ std::string format_system_failure(const std::string& operation) {
   return operation + " failed: " + std::to_string(code);
 }
 
-void throw_system_failure(const std::string& operation) {
-  throw std::runtime_error(format_system_failure(operation));
+Failure system_failure(const std::string& operation) {
+  const uint32_t code = platform::last_error();
+  return system_call_failure(operation + " failed: " + std::to_string(code), code);
 }
+
+void throw_system_failure(const std::string& operation) { throw system_failure(operation); }
 
 std::string utf8_path_text(const std::u16string& path) { return platform::utf16_to_utf8(path); }
 

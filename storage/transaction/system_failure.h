@@ -5,12 +5,20 @@
 #include <filesystem>
 #include <string>
 
+#include "core/failure.h"
+
 namespace pelmora77::database {
 
 // The operation word, " failed: " and the calling thread's last system error in decimal.
 std::string format_system_failure(const std::string& operation);
 
-// Throws std::runtime_error(format_system_failure(operation)); read the error code first thing.
+// The failure record of a failed system call: code kSystemCallFailed, what() and detail the text
+// of format_system_failure, system_error() the calling thread's last system error. It is a
+// std::runtime_error like every other storage failure. Make it first thing, before any other
+// call can change the error code.
+Failure system_failure(const std::string& operation);
+
+// Throws system_failure(operation).
 [[noreturn]] void throw_system_failure(const std::string& operation);
 
 // The UTF-8 encoding of a wide path (empty for a path that is not valid UTF-16).

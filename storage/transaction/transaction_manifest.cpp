@@ -113,7 +113,7 @@ ManifestEntry parse_entry(std::string_view line, int version) {
     if (rest.size() < 3 || rest[1] != ' ' || allowed.find(rest[0]) == std::string_view::npos) {
       fail("invalid transaction manifest image type");
     }
-    entry.image_type = rest[0];
+    entry.image_type = static_cast<ImageType>(rest[0]);
     rest.remove_prefix(2);
   }
   entry.path = decode_path_hex(rest);
@@ -172,7 +172,7 @@ std::string format_transaction_manifest(const std::string& version, const std::s
     }
     text += std::to_string(entry.slot);
     text += ' ';
-    text += entry.image_type;
+    text += static_cast<char>(entry.image_type);
     text += ' ';
     text += hex_upper(platform::utf16_to_utf8(path));
     text += '\n';

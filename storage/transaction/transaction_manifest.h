@@ -20,10 +20,18 @@ inline constexpr const char* manifest_version_5 = "PELMORA77_FILE_TRANSACTION_V5
 inline constexpr const char16_t* lock_file_name = u".pelmora77-write.lock";
 inline constexpr const char16_t* journal_folder_name = u".pelmora77-file-transaction";
 
+// What the journal keeps for one target; the value is the letter the manifest stores.
+enum class ImageType : char {
+  image = 'I',    // the whole original and intended files
+  delta = 'D',    // byte ranges of the delta bundle
+  created = 'C',  // the intended file of a target the transaction creates
+  deleted = 'X',  // the original file of a target the transaction deletes
+};
+
 struct ManifestEntry {
   std::u16string path;  // relative to the root
   uint32_t slot = 0;
-  char image_type = 'I';  // 'I', 'D', 'C' or 'X'
+  ImageType image_type = ImageType::image;
 };
 
 struct TransactionManifest {

@@ -50,7 +50,8 @@ void lock_targets(JournalRepair& repair) {
   std::set<fs::path> existing;
   std::vector<std::u16string> resolved;
   for (const auto& entry : repair.manifest.entries) {
-    const bool is_new_file = entry.image_type == 'C' || entry.image_type == 'X';
+    const bool is_new_file =
+        entry.image_type == ImageType::created || entry.image_type == ImageType::deleted;
     const std::u16string path = is_new_file
                                     ? resolve_new_transaction_target(repair.root, entry.path)
                                     : resolve_transaction_target(repair.root, entry.path);
@@ -99,7 +100,7 @@ void remove_if_present(const std::u16string& path, const char* message) {
 void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
   const std::u16string target = from_fs_path(to_fs_path(repair.root) / to_fs_path(entry.path));
   switch (entry.image_type) {
-    case 'C':
+    case ImageType::created:
       if (!repair.redo) {
         remove_if_present(target, "cannot rollback created transaction target");
       } else if (!exists_quietly(target)) {
@@ -107,7 +108,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
                                   target, platform::FileDisposition::create_new, true);
       }
       return;
-    case 'X':
+    case ImageType::deleted:
       if (!repair.redo) {
         copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".original"),
                                   target, platform::FileDisposition::create_always, true);
@@ -115,10 +116,10 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
         remove_if_present(target, "cannot redo transaction deletion");
       }
       return;
-    case 'D': {
+    case ImageType::delta: {
       const DeltaJournal delta = delta_of(repair, entry);
       CachedOpenFile& file = locked_file(repair, target);
-      apply_delta(file.handle, delta, !repair.redo, false);
+      apply_delta(file.handle, delta, {.undo = !repair.redo, .sync = false});
       refresh_file_identity(file);
       flush_file(file.handle);
       return;
@@ -132,7 +133,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
       options.access = platform::FileAccess::read;
       options.share = platform::share_read;
       if (!backup.open(source, options)) throw_system_failure("CreateFileW backup");
-      copy_file_contents(backup, file.handle, true, false);
+      copy_file_contents(backup, file.handle, {.flush = true, .journal_write = false});
       refresh_file_identity(file);
       return;
     }
@@ -181,7 +182,7 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
   const std::u16string owner = journal_file_path(journal, u"owner");
   if (exists_quietly(owner)) {
     try {
-      owner_lease = make_packet_lease(owner, 0, true, false);
+      owner_lease = make_packet_lease(owner, 0, {.open_always = false});
     } catch (const LockContention&) {
       if (skip_live_journals) return;
       throw;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
 #include "storage/transaction/transaction_statistics.h"
@@ -34,17 +35,17 @@ uint64_t steady_ms() {
 
 }  // namespace
 
-PacketLease::PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high,
-                         bool exclusive, bool open_always, bool write_access)
-    : offset_((uint64_t{offset_high} << 32) | offset_low) {
+PacketLease::PacketLease(const std::u16string& path, uint64_t offset, LeaseOptions lease)
+    : offset_(offset) {
   platform::FileOpenOptions options;
-  options.access = write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
+  options.access =
+      lease.write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
   options.share = platform::share_all;
-  options.disposition = open_always ? platform::FileDisposition::open_always
-                                    : platform::FileDisposition::open_existing;
+  options.disposition = lease.open_always ? platform::FileDisposition::open_always
+                                          : platform::FileDisposition::open_existing;
   if (!handle_.open(path, options)) throw_system_failure("CreateFileW packet lease");
   statistics::count_open();
-  if (!handle_.lock_range(offset_, 1, exclusive)) {
+  if (!handle_.lock_range(offset_, 1, lease.exclusive)) {
     if (platform::last_error() == platform::error_lock_violation) throw LockContention{};
     throw_system_failure("LockFileEx packet lease");
   }
@@ -58,19 +59,20 @@ PacketLease::~PacketLease() {
   statistics::end_coordination_hold();
 }
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
-                                               bool exclusive, bool open_always) {
-  return std::make_unique<PacketLease>(path, offset, 0, exclusive, open_always, true);
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
+                                               LeaseOptions options) {
+  options.write_access = true;
+  return std::make_unique<PacketLease>(path, offset, options);
 }
 
-FileIdentity file_identity(const std::u16string& path) {
+FileStamp file_identity(const std::u16string& path) {
   platform::PathInfo info;
   if (!platform::path_info(path, &info)) throw_system_failure("GetFileAttributesExW");
   if (info.kind == platform::PathKind::missing) {
     platform::set_last_error(platform::error_file_not_found);
     throw_system_failure("GetFileAttributesExW");
   }
-  return FileIdentity{info.size, info.write_time};
+  return FileStamp{info.size, info.write_time};
 }
 
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always) {
@@ -79,7 +81,7 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   const auto key = to_fs_path(path);
   platform::PathInfo info;
   if (platform::path_info(path, &info) && info.kind != platform::PathKind::missing) {
-    const FileIdentity identity = file_identity(path);
+    const FileStamp identity = file_identity(path);
     const auto found = cache.find(key);
     if (found != cache.end() && found->second->identity == identity) return found->second;
   }
@@ -103,6 +105,11 @@ void refresh_file_identity(CachedOpenFile& file) {
   file.identity = file_identity(file.path);
 }
 
+void reset_open_file_cache() {
+  std::lock_guard<std::mutex> lock(cache_mutex);
+  open_file_cache().clear();
+}
+
 void forget_cached_file(const std::u16string& path) {
   std::lock_guard<std::mutex> guard(cache_mutex);
   open_file_cache().erase(to_fs_path(path));
@@ -120,12 +127,12 @@ ExclusiveRangeLock::ExclusiveRangeLock(const std::u16string& path, uint32_t leng
   file_->mutex_owner.store(std::this_thread::get_id());
   if (!file_->handle.lock_range(0, length_, true)) {
     const bool contention = platform::last_error() == platform::error_lock_violation;
-    const std::string failure = format_system_failure("LockFileEx");
+    const Failure failure = system_failure("LockFileEx");
     file_->mutex_owner.store(std::thread::id());
     mutex_lock_.unlock();
     file_.reset();
     if (contention) throw LockContention{};
-    throw std::runtime_error(failure);
+    throw failure;
   }
   locked_ = true;
   if (length_ == data_lock_length) {
@@ -228,9 +235,7 @@ void lock_transaction_target(TargetLeaseMap& leases, const std::u16string& root,
                              const std::u16string& target) {
   const uint64_t identity = target_lock_identity(root, target);
   if (leases.count(identity) != 0) return;
-  auto lease = std::make_unique<PacketLease>(
-      lock_file_path(root), static_cast<uint32_t>(identity & 0xFFFFFFFFu),
-      static_cast<uint32_t>(identity >> 32), true, true, true);
+  auto lease = std::make_unique<PacketLease>(lock_file_path(root), identity);
   leases.emplace(identity, std::move(lease));
 }
 

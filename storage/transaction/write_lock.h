@@ -8,32 +8,43 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "platform/os_file.h"
 
 namespace pelmora77::database {
 
-// A byte range held by someone else; code is always 33.
+// A byte range held by someone else; code is always 33. Deliberately without a base class, so
+// that no `catch (const std::exception&)` between a lock step and its retry loop can swallow it.
 class LockContention {
  public:
   uint32_t code = platform::error_lock_violation;
 };
+static_assert(!std::is_base_of_v<std::exception, LockContention>,
+              "contention must pass every catch of std::exception on its way to the retry loop");
 
 inline constexpr uint32_t data_lock_length = 805306368;  // 0x30000000
 inline constexpr uint64_t write_byte = 0;
 inline constexpr uint64_t admission_byte = 1;
 
+// How a lease opens its file and holds its byte. The defaults are those of a writer's lease.
+struct LeaseOptions {
+  bool exclusive = true;     // false: shared with other shared leases of the byte
+  bool open_always = true;   // false: the file must exist already
+  bool write_access = true;  // false: the file is opened for reading only
+};
+
 // A one-byte lease on a file through its own handle; locked from construction to destruction.
 class PacketLease {
  public:
-  PacketLease(const std::u16string& path, uint32_t offset_low, uint32_t offset_high, bool exclusive,
-              bool open_always, bool write_access);
+  PacketLease(const std::u16string& path, uint64_t offset, LeaseOptions options = {});
   ~PacketLease();
   PacketLease(const PacketLease&) = delete;
   PacketLease& operator=(const PacketLease&) = delete;
@@ -46,21 +57,26 @@ class PacketLease {
   bool held_ = false;
 };
 
-std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint32_t offset,
-                                               bool exclusive, bool open_always);
+// A lease opened for writing, whatever the options say of write access.
+std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
+                                               LeaseOptions options = {});
 
-struct FileIdentity {
+// Size and last write time of a file, as the open-file cache compares them to tell whether a
+// cached handle still names the same file. Distinct from the table reader's FileIdentity
+// (size and SHA-256), which storage also defines: one name for two records would break the
+// one-definition rule inside the library.
+struct FileStamp {
   uint64_t size = 0;
   int64_t last_write = 0;
-  bool operator==(const FileIdentity& other) const = default;
+  bool operator==(const FileStamp& other) const = default;
 };
 
-FileIdentity file_identity(const std::u16string& path);
+FileStamp file_identity(const std::u16string& path);
 
 struct CachedOpenFile {
   std::u16string path;
   platform::OsFile handle;
-  FileIdentity identity;
+  FileStamp identity;
   std::mutex mutex;  // only ever try-locked: keeps two range locks off one shared handle
   // The thread holding the mutex, empty when free: a thread must not try-lock a mutex it
   // already holds (a transaction's thread running recovery on the same root, say).

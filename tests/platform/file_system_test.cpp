@@ -148,10 +148,10 @@ TEST(PlatformFaultInjection, TheChosenCallOfTheChosenKindsFailsWithTheChosenCode
     bool created = false;
     EXPECT_FALSE(create_folder(wide(dir / "folder"), &created));
     EXPECT_EQ(last_error(), kChosenError);
-    EXPECT_FALSE(move_file(wide(dir / "data.bin"), wide(dir / "moved.bin"), true, false));
+    EXPECT_FALSE(move_file(wide(dir / "data.bin"), wide(dir / "moved.bin"), {.replace = true}));
     EXPECT_EQ(plan.failures(), 2u);
     plan.disarm();
-    EXPECT_TRUE(move_file(wide(dir / "data.bin"), wide(dir / "moved.bin"), true, false));
+    EXPECT_TRUE(move_file(wide(dir / "data.bin"), wide(dir / "moved.bin"), {.replace = true}));
   }
   EXPECT_FALSE(fs::exists(dir / "folder"));
   EXPECT_TRUE(fs::exists(dir / "moved.bin"));

@@ -309,12 +309,4 @@ CompoundFileImage CompoundFileWriter::write() const {
   return builder.build();
 }
 
-std::string to_string(const std::vector<uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<uint8_t> to_bytes(const std::string& bytes) {
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 }  // namespace pelmora77::test

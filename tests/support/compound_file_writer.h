@@ -61,7 +61,4 @@ class CompoundFileWriter {
   std::vector<std::u16string> order_;  // streams in the order they were added
 };
 
-std::string to_string(const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> to_bytes(const std::string& bytes);
-
 }  // namespace pelmora77::test

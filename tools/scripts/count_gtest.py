@@ -1,37 +1,57 @@
 #!/usr/bin/env python3
 """Counts passed and failed test cases from GoogleTest XML reports and a CTest JUnit report.
 
-Prints "PASSED FAILED". A CTest test (one test executable) that failed while its GoogleTest
-report shows no failing case (it crashed, hung, leaked at exit or wrote no report) adds one
-failed case, so a broken executable is never counted as green.
+Usage: count_gtest.py RESULTS_DIR CTEST_JUNIT. Prints "PASSED FAILED".
+
+Every CTest entry writes one GoogleTest report named after the entry (RESULTS_DIR/ENTRY.xml; an
+entry name with '/' in it, as a parameterised case has, puts its report in a sub-folder). Natively
+an entry is one test case; under Wine it is a group of cases chosen by a filter, and the groups
+of one executable never overlap, so each case is counted once. A CTest entry that failed while its
+report shows no failing case (it crashed, hung, leaked at exit or wrote no report) adds one failed
+case, so a broken executable is never counted as green.
 """
 import os
 import sys
 import xml.etree.ElementTree as ET
 
 
+def count_report(path):
+    """Returns (passed, failed) of one GoogleTest report; None when it cannot be read."""
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError):
+        return None
+    passed = failed = 0
+    for case in root.iter("testcase"):
+        if case.get("status", "run") != "run" or case.get("result") == "skipped":
+            continue
+        if case.find("skipped") is not None:
+            continue
+        if case.find("failure") is not None or case.find("error") is not None:
+            failed += 1
+        else:
+            passed += 1
+    return passed, failed
+
+
 def main():
     results_dir, junit = sys.argv[1], sys.argv[2]
+    junit = os.path.abspath(junit)
     passed = failed = 0
     failing_reports = set()
-    for name in os.listdir(results_dir):
-        if not name.endswith(".xml") or name == os.path.basename(junit):
-            continue
-        executable = name[:-4]
-        try:
-            root = ET.parse(os.path.join(results_dir, name)).getroot()
-        except ET.ParseError:
-            continue
-        for case in root.iter("testcase"):
-            if case.get("status", "run") != "run" or case.get("result") == "skipped":
+    for folder, _, names in os.walk(results_dir):
+        for name in names:
+            path = os.path.join(folder, name)
+            if not name.endswith(".xml") or os.path.abspath(path) == junit:
                 continue
-            if case.find("skipped") is not None:
+            counts = count_report(path)
+            if counts is None:
                 continue
-            if case.find("failure") is not None or case.find("error") is not None:
-                failed += 1
-                failing_reports.add(executable)
-            else:
-                passed += 1
+            passed += counts[0]
+            failed += counts[1]
+            if counts[1]:
+                entry = os.path.relpath(path, results_dir)[:-4].replace(os.sep, "/")
+                failing_reports.add(entry)
     try:
         ctest = ET.parse(junit).getroot()
         for case in ctest.iter("testcase"):

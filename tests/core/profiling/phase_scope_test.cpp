@@ -34,7 +34,7 @@ class PhaseScopeTest : public testing::Test {
     state.phase_observer = phases ? &observers : nullptr;
     state.progress_observer = progress ? &observers : nullptr;
   }
-  void TearDown() override { install(false, false); }
+  void TearDown() override { reset_thread_runtime_state(); }
 
   RecordingObservers observers;
 };

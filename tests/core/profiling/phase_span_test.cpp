@@ -17,14 +17,12 @@ using namespace std::chrono_literals;
 class PhaseSpanTest : public testing::Test {
  protected:
   void SetUp() override {
-    ThreadRuntimeState& state = thread_runtime_state();
-    state.phase_profile = &profile;
-    state.innermost_span = nullptr;
-    state.unattributed_ms = 0.0;
+    reset_thread_runtime_state();
+    thread_runtime_state().phase_profile = &profile;
   }
   void TearDown() override {
-    thread_runtime_state().phase_profile = nullptr;
     EXPECT_EQ(thread_runtime_state().innermost_span, nullptr);
+    reset_thread_runtime_state();
   }
 
   PhaseProfile profile;
@@ -130,17 +128,6 @@ TEST_F(PhaseSpanTest, CpuTimeIsMeasuredOnRequest) {
     span.finish();
   }
   EXPECT_GE(profile.totals.at("busy").cpu_ms, 5.0);
-}
-
-TEST(ThreadCpuTime, CountsThisThreadsWorkInMilliseconds) {
-  const double precise = thread_cpu_time_ms_precise();
-  const uint64_t whole = thread_cpu_time_ms();
-  EXPECT_GT(precise, 0.0);
-  EXPECT_LE(static_cast<double>(whole), thread_cpu_time_ms_precise());
-  // A sleeping thread spends (almost) no processor time.
-  const double before = thread_cpu_time_ms_precise();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_LT(thread_cpu_time_ms_precise() - before, 10.0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/value/decimal.h"
+#include "core/value/decimal_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 
 namespace pelmora77::value {
 namespace {
+
+constexpr RoundingMode kHalfUp = RoundingMode::half_up;
+constexpr RoundingMode kHalfDown = RoundingMode::half_down;
 
 Decimal dec(const std::string& text) {
   Decimal value;
@@ -227,8 +231,8 @@ enum class Op { add, subtract, multiply, divide, remainder };
 // or status 2, "by-zero" for status 1. Checks that a failure leaves the output untouched.
 std::string run(Op op, const Decimal& a, const Decimal& b) {
   Decimal out = untouched();
-  int status = kDecimalFailed;
-  const auto as_status = [](bool ok) { return ok ? kDecimalOk : kDecimalFailed; };
+  DecimalStatus status = DecimalStatus::failed;
+  const auto as_status = [](bool ok) { return ok ? DecimalStatus::ok : DecimalStatus::failed; };
   switch (op) {
     case Op::add:
       status = as_status(decimal_add(a, b, out));
@@ -246,9 +250,9 @@ std::string run(Op op, const Decimal& a, const Decimal& b) {
       status = decimal_remainder(a, b, out);
       break;
   }
-  if (status != kDecimalOk) {
+  if (status != DecimalStatus::ok) {
     EXPECT_TRUE(same(out, untouched()));
-    return status == kDecimalDivisionByZero ? "by-zero" : "fail";
+    return status == DecimalStatus::division_by_zero ? "by-zero" : "fail";
   }
   Decimal check;
   EXPECT_EQ(normalize_decimal(out, check), &out) << "result not normalised";
@@ -320,7 +324,7 @@ TEST(Decimal, Multiplication) {
   ASSERT_TRUE(decimal_multiply(dec(half_bound), dec(half_bound), square));
   EXPECT_EQ(square.digits.size(), 4096u);
   Decimal back;
-  ASSERT_EQ(decimal_divide(square, dec(half_bound), back), kDecimalOk);
+  ASSERT_EQ(decimal_divide(square, dec(half_bound), back), DecimalStatus::ok);
   EXPECT_EQ(format_decimal(back), half_bound);
   // Output aliasing an operand.
   Decimal value = dec("-1.5");
@@ -380,24 +384,30 @@ TEST(Decimal, Remainder) {
       {Op::remainder, "1", kTiny, "fail"},
   });
   Decimal out;
-  ASSERT_EQ(decimal_remainder(dec("-6"), dec("3"), out), kDecimalOk);
+  ASSERT_EQ(decimal_remainder(dec("-6"), dec("3"), out), DecimalStatus::ok);
   EXPECT_FALSE(out.negative);
 }
 
 TEST(Decimal, RoundingDecision) {
   struct Case {
     std::string dropped;
-    int mode;
+    RoundingMode mode;
     bool up;
   };
   const std::vector<Case> cases = {
-      {"", kRoundHalfUp, false},      {"6", kRoundHalfDown, true},  {"4", kRoundHalfUp, false},
-      {"5", kRoundHalfUp, true},      {"5", kRoundHalfDown, false}, {"500", kRoundHalfDown, false},
-      {"5001", kRoundHalfDown, true}, {"49", kRoundHalfUp, false},  {"5", 7, false},
+      {"", kHalfUp, false},
+      {"6", kHalfDown, true},
+      {"4", kHalfUp, false},
+      {"5", kHalfUp, true},
+      {"5", kHalfDown, false},
+      {"500", kHalfDown, false},
+      {"5001", kHalfDown, true},
+      {"49", kHalfUp, false},
+      {"5", static_cast<RoundingMode>(7), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decimal_rounds_up(c.dropped.data(), c.dropped.size(), c.mode), c.up)
-        << c.dropped << " mode " << c.mode;
+        << c.dropped << " mode " << static_cast<int>(c.mode);
   }
 }
 
@@ -405,52 +415,52 @@ TEST(Decimal, Rounding) {
   struct Case {
     Num value;
     int64_t scale;
-    int mode;
+    RoundingMode mode;
     std::string expected;  // "fail" for a false result
   };
   const std::vector<Case> cases = {
-      {"2.5", 0, kRoundHalfUp, "3"},
-      {"-2.5", 0, kRoundHalfUp, "-3"},
-      {"0.5", 0, kRoundHalfUp, "1"},
-      {"0.05", 0, kRoundHalfUp, "0"},
-      {"0.05", 1, kRoundHalfUp, "0.1"},
-      {"2.5", 0, kRoundHalfDown, "2"},
-      {"-2.5", 0, kRoundHalfDown, "-2"},
-      {"2.51", 0, kRoundHalfDown, "3"},
-      {"1.2951", 2, kRoundHalfDown, "1.30"},
-      {"9.995", 2, kRoundHalfUp, "10.00"},
-      {"-0.004", 2, kRoundHalfUp, "0.00"},
-      {"0.0051", 2, kRoundHalfDown, "0.01"},
-      {"1.5", 3, kRoundHalfUp, "1.500"},
-      {"-1.5", 1, kRoundHalfUp, "-1.5"},
-      {"0", 2, kRoundHalfUp, "0.00"},
-      {"1234", -2, kRoundHalfUp, "1200"},
-      {"1250", -2, kRoundHalfUp, "1300"},
-      {"1250", -2, kRoundHalfDown, "1200"},
-      {"-1250", -2, kRoundHalfUp, "-1300"},
-      {"45", -3, kRoundHalfUp, "0"},
-      {"45", -2, kRoundHalfUp, "0"},
-      {"50", -2, kRoundHalfUp, "100"},
-      {"-50", -2, kRoundHalfDown, "0"},
-      {"500", -3, kRoundHalfUp, "1000"},
-      {"12.345", -1, kRoundHalfUp, "10"},
-      {"15.5", -1, kRoundHalfDown, "20"},
-      {"987.6", -4096, kRoundHalfUp, "0"},
-      {"987.6", -4097, kRoundHalfUp, "0"},
-      {"987.6", 4097, kRoundHalfUp, "fail"},
-      {"1", 4095, kRoundHalfUp, "1." + repeat('0', 4095)},
-      {"1", 4096, kRoundHalfUp, "fail"},
-      {repeat('9', 4095) + ".9", 0, kRoundHalfUp, power_of_ten(4095)},
-      {kNines4096, -1, kRoundHalfUp, "fail"},
-      {kNines4096, -1, kRoundHalfDown, "fail"},
-      {repeat('9', 4095), -1, kRoundHalfUp, power_of_ten(4095)},
-      {kTiny, 4095, kRoundHalfUp, "0." + repeat('0', 4095)},
+      {"2.5", 0, kHalfUp, "3"},
+      {"-2.5", 0, kHalfUp, "-3"},
+      {"0.5", 0, kHalfUp, "1"},
+      {"0.05", 0, kHalfUp, "0"},
+      {"0.05", 1, kHalfUp, "0.1"},
+      {"2.5", 0, kHalfDown, "2"},
+      {"-2.5", 0, kHalfDown, "-2"},
+      {"2.51", 0, kHalfDown, "3"},
+      {"1.2951", 2, kHalfDown, "1.30"},
+      {"9.995", 2, kHalfUp, "10.00"},
+      {"-0.004", 2, kHalfUp, "0.00"},
+      {"0.0051", 2, kHalfDown, "0.01"},
+      {"1.5", 3, kHalfUp, "1.500"},
+      {"-1.5", 1, kHalfUp, "-1.5"},
+      {"0", 2, kHalfUp, "0.00"},
+      {"1234", -2, kHalfUp, "1200"},
+      {"1250", -2, kHalfUp, "1300"},
+      {"1250", -2, kHalfDown, "1200"},
+      {"-1250", -2, kHalfUp, "-1300"},
+      {"45", -3, kHalfUp, "0"},
+      {"45", -2, kHalfUp, "0"},
+      {"50", -2, kHalfUp, "100"},
+      {"-50", -2, kHalfDown, "0"},
+      {"500", -3, kHalfUp, "1000"},
+      {"12.345", -1, kHalfUp, "10"},
+      {"15.5", -1, kHalfDown, "20"},
+      {"987.6", -4096, kHalfUp, "0"},
+      {"987.6", -4097, kHalfUp, "0"},
+      {"987.6", 4097, kHalfUp, "fail"},
+      {"1", 4095, kHalfUp, "1." + repeat('0', 4095)},
+      {"1", 4096, kHalfUp, "fail"},
+      {repeat('9', 4095) + ".9", 0, kHalfUp, power_of_ten(4095)},
+      {kNines4096, -1, kHalfUp, "fail"},
+      {kNines4096, -1, kHalfDown, "fail"},
+      {repeat('9', 4095), -1, kHalfUp, power_of_ten(4095)},
+      {kTiny, 4095, kHalfUp, "0." + repeat('0', 4095)},
   };
   for (const Case& c : cases) {
     Decimal out = untouched();
     const bool ok = decimal_round(c.value.value, c.scale, c.mode, out);
     EXPECT_EQ(ok ? format_decimal(out) : "fail", c.expected)
-        << c.value.label << " to " << c.scale << " mode " << c.mode;
+        << c.value.label << " to " << c.scale << " mode " << static_cast<int>(c.mode);
     if (!ok) {
       EXPECT_TRUE(same(out, untouched()));
     } else if (decimal_is_zero(out)) {
@@ -467,7 +477,7 @@ TEST(Decimal, RoundingAnInvalidValueFailsAtEveryScale) {
   // rather than pass as 0.
   for (const int64_t scale : {int64_t{-5000}, int64_t{-1}, int64_t{0}, int64_t{2}}) {
     Decimal out = untouched();
-    EXPECT_FALSE(decimal_round(raw(false, "12x", 0), scale, kRoundHalfUp, out)) << scale;
+    EXPECT_FALSE(decimal_round(raw(false, "12x", 0), scale, kHalfUp, out)) << scale;
     EXPECT_TRUE(same(out, untouched()));
   }
 }

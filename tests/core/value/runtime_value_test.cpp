@@ -1,9 +1,10 @@
-// Operations on run-time values: construction from text, unary minus, equality, ordering,
-// debug descriptions, the bridge's UTF conversions and the trace filter.
+// Operations on run-time values: construction from text, unary minus, equality, ordering and
+// debug descriptions.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/value/runtime_call.h"
@@ -11,10 +12,7 @@
 #include "core/value/runtime_value_compare.h"
 #include "core/value/runtime_value_debug.h"
 #include "core/value/runtime_value_negate.h"
-#include "core/value/scalar_order.h"
 #include "core/value/value_bridge.h"
-#include "core/value/value_trace.h"
-#include "core/value/value_utf8.h"
 #include "tests/core/value/value_fixtures.h"
 
 namespace pelmora77::value {
@@ -35,15 +33,15 @@ RuntimeValue retained(const V7Value& value) {
 
 TEST(RuntimeValue, Constructors) {
   const RuntimeValue fresh;
-  EXPECT_EQ(fresh.kind, 0);
-  EXPECT_EQ(fresh.value_kind, 1);
+  EXPECT_EQ(fresh.kind(), 0);
+  EXPECT_EQ(fresh.value_kind(), 1);
   const RuntimeValue handle = RuntimeValue::from_text_with_context("ctx", "id");
-  EXPECT_EQ(handle.kind, 4);
-  EXPECT_EQ(handle.value_kind, 22);
-  EXPECT_EQ(handle.context, "ctx");
-  EXPECT_EQ(handle.text, "id");
-  EXPECT_EQ(RuntimeValue::from_text("t").value_kind, 3);
-  EXPECT_EQ(RuntimeValue::from_boolean(true).value_kind, 7);
+  EXPECT_EQ(handle.kind(), 4);
+  EXPECT_EQ(handle.value_kind(), 22);
+  EXPECT_EQ(handle.context(), "ctx");
+  EXPECT_EQ(handle.text(), "id");
+  EXPECT_EQ(RuntimeValue::from_text("t").value_kind(), 3);
+  EXPECT_EQ(RuntimeValue::from_boolean(true).value_kind(), 7);
 
   struct Case {
     int32_t value_kind;
@@ -72,12 +70,134 @@ TEST(RuntimeValue, Constructors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const RuntimeValue r = module::make_runtime_value_from_text(c.value_kind, std::string(c.text));
-    EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.value_kind, c.value_kind);
-    EXPECT_EQ(r.integer, c.integer);
-    EXPECT_EQ(r.boolean, c.boolean);
-    EXPECT_EQ(r.text, c.kind == 3 ? c.text : "");
+    EXPECT_EQ(r.kind(), c.kind);
+    EXPECT_EQ(r.value_kind(), c.value_kind);
+    EXPECT_EQ(r.integer(), c.integer);
+    EXPECT_EQ(r.boolean(), c.boolean);
+    EXPECT_EQ(r.text(), c.kind == 3 ? c.text : "");
   }
+}
+
+// Each accessor answers for its own kind only; texts of any length, inside the value (up to
+// eight bytes) or in a shared block, read back whole.
+TEST(RuntimeValue, AccessorsAnswerForTheirKind) {
+  struct Case {
+    const char* name;
+    RuntimeValue value;
+    int32_t kind;
+    int32_t value_kind;
+    int64_t integer;
+    bool boolean;
+    std::string text;
+    std::string context;
+  };
+  const std::string nul_inside("a\0b", 3);
+  const std::vector<Case> cases = {
+      {"undefined", RuntimeValue(), 0, 1, 0, false, "", ""},
+      {"integer", RuntimeValue::from_integer(-7), 1, 6, -7, false, "", ""},
+      {"largest integer", RuntimeValue::from_integer(std::numeric_limits<int64_t>::max()), 1, 6,
+       std::numeric_limits<int64_t>::max(), false, "", ""},
+      {"true", RuntimeValue::from_boolean(true), 2, 7, 0, true, "", ""},
+      {"false", RuntimeValue::from_boolean(false), 2, 7, 0, false, "", ""},
+      {"empty text", RuntimeValue::from_text(""), 3, 3, 0, false, "", ""},
+      {"eight bytes", RuntimeValue::from_text("12345.67"), 3, 3, 0, false, "12345.67", ""},
+      {"nine bytes", RuntimeValue::from_text("123456.78"), 3, 3, 0, false, "123456.78", ""},
+      {"text with a NUL", RuntimeValue::from_text(nul_inside), 3, 3, 0, false, nul_inside, ""},
+      {"long text", RuntimeValue::from_text(std::string(300, 'x')), 3, 3, 0, false,
+       std::string(300, 'x'), ""},
+      {"handle", RuntimeValue::from_text_with_context("value_list", "l/1"), 4, 22, 0, false, "l/1",
+       "value_list"},
+      {"handle without context", RuntimeValue::from_text_with_context("", "l/1"), 4, 22, 0, false,
+       "l/1", ""},
+      {"empty handle", RuntimeValue::from_text_with_context("", ""), 4, 22, 0, false, "", ""},
+      {"number text", module::make_runtime_value_from_text(6, "2.5"), 3, 6, 0, false, "2.5", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const RuntimeValue& r : {c.value, RuntimeValue(c.value)}) {
+      EXPECT_EQ(r.kind(), c.kind);
+      EXPECT_EQ(r.value_kind(), c.value_kind);
+      EXPECT_EQ(r.integer(), c.integer);
+      EXPECT_EQ(r.boolean(), c.boolean);
+      EXPECT_EQ(r.text(), c.text);
+      EXPECT_EQ(r.context(), c.context);
+      EXPECT_EQ(r.language_type(), "");
+      EXPECT_FALSE(r.typed());
+      EXPECT_FALSE(r.copy_typed_deep());
+    }
+  }
+}
+
+// Copies share a long text's bytes; a moved-from value keeps its kind, value kind and scalar
+// with empty texts and no payload; assignments release what they replace (checked by the
+// sanitizers).
+TEST(RuntimeValue, CopiesShareAndMovesEmptyTheSource) {
+  RuntimeValue handle = retained(object_of(kind::value_list, u"list/with/a/long/identity"));
+  handle.set_language_type("ValueList");
+  const RuntimeValue copy = handle;
+  EXPECT_EQ(copy.text().data(), handle.text().data());
+  EXPECT_EQ(copy.context().data(), handle.context().data());
+  EXPECT_EQ(copy.language_type().data(), handle.language_type().data());
+  EXPECT_EQ(copy.typed(), handle.typed());
+
+  RuntimeValue moved = std::move(handle);
+  EXPECT_EQ(moved.text(), "list/with/a/long/identity");
+  EXPECT_EQ(moved.context(), "value_list");
+  EXPECT_EQ(moved.language_type(), "ValueList");
+  EXPECT_EQ(handle.kind(), 4);  // a moved-from value is in a promised state
+  EXPECT_EQ(handle.value_kind(), kind::value_list);
+  EXPECT_EQ(handle.text(), "");
+  EXPECT_EQ(handle.context(), "");
+  EXPECT_EQ(handle.language_type(), "");
+  EXPECT_FALSE(handle.typed());
+
+  RuntimeValue number = RuntimeValue::from_integer(5);
+  RuntimeValue moved_number = std::move(number);
+  EXPECT_EQ(number.integer(), 5);
+  EXPECT_EQ(moved_number.integer(), 5);
+
+  RuntimeValue short_text = RuntimeValue::from_text("short");
+  RuntimeValue moved_short = std::move(short_text);
+  EXPECT_EQ(moved_short.text(), "short");
+  EXPECT_EQ(short_text.text(), "");
+
+  RuntimeValue target = RuntimeValue::from_text(std::string(40, 'y'));
+  target.set_language_type("first");
+  target.set_language_type("second");
+  EXPECT_EQ(target.language_type(), "second");
+  target.set_language_type("");
+  EXPECT_EQ(target.language_type(), "");
+  target = copy;
+  EXPECT_EQ(target.text(), copy.text());
+  EXPECT_EQ(target.language_type(), "ValueList");
+  target = RuntimeValue::from_boolean(true);
+  EXPECT_TRUE(target.boolean());
+  EXPECT_EQ(target.text(), "");
+  RuntimeValue& same = target;
+  target = static_cast<const RuntimeValue&>(same);
+  target = std::move(same);
+  EXPECT_TRUE(target.boolean());
+  target.set_value_kind(kind::boolean);
+  EXPECT_EQ(target.value_kind(), kind::boolean);
+}
+
+// The shared texts count their holders atomically, as the payload's shared pointer does.
+TEST(RuntimeValue, CopiesOnManyThreads) {
+  const RuntimeValue handle =
+      RuntimeValue::from_text_with_context("value_table", std::string(64, 'h'));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&handle] {
+      std::vector<RuntimeValue> copies;
+      for (int i = 0; i < 2000; ++i) {
+        copies.push_back(handle);
+        if (copies.size() == 16) copies.clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(handle.text(), std::string(64, 'h'));
+  EXPECT_EQ(handle.context(), "value_table");
 }
 
 TEST(RuntimeValue, Negation) {
@@ -90,9 +210,9 @@ TEST(RuntimeValue, Negation) {
     std::string text = {};
   };
   RuntimeValue integer_of_string = RuntimeValue::from_integer(3);
-  integer_of_string.value_kind = 4;
-  RuntimeValue inconsistent = retained(scalar_of(kind::number, u"3"));
-  inconsistent.integer = 4;
+  integer_of_string.set_value_kind(4);
+  RuntimeValue inconsistent = RuntimeValue::from_integer(4);
+  inconsistent.set_typed(retained(scalar_of(kind::number, u"3")).typed());
   const std::vector<Case> cases = {
       {"integer", RuntimeValue::from_integer(5), "", 1, -5},
       {"retained integer", retained(scalar_of(kind::number, u"7")), "", 1, -7},
@@ -120,67 +240,19 @@ TEST(RuntimeValue, Negation) {
     EXPECT_EQ(ok, c.code.empty());
     EXPECT_EQ(error, c.code);
     if (!ok) {
-      EXPECT_EQ(out.text, "untouched");
+      EXPECT_EQ(out.text(), "untouched");
       continue;
     }
-    EXPECT_EQ(out.kind, c.kind);
-    EXPECT_EQ(out.value_kind, kind::number);
-    EXPECT_EQ(out.integer, c.integer);
-    EXPECT_EQ(out.text, c.text);
+    EXPECT_EQ(out.kind(), c.kind);
+    EXPECT_EQ(out.value_kind(), kind::number);
+    EXPECT_EQ(out.integer(), c.integer);
+    EXPECT_EQ(out.text(), c.text);
     V7Value restored;
     EXPECT_TRUE(restore_v7_value(out, &restored, &error)) << error;
   }
   std::string error;
   EXPECT_FALSE(negate_runtime_value(RuntimeValue::from_integer(1), nullptr, &error));
   EXPECT_EQ(error, "runtime-value-target-null");
-}
-
-TEST(ScalarOrder, ClassesAndReferences) {
-  struct Case {
-    const char* name;
-    V7Value a;
-    V7Value b;
-    bool ok;
-    int32_t order;
-  };
-  V7Value other_catalog = catalog_item(u"Abc", u"9");
-  V7Value ill = catalog_item(u"Goods", u"1");
-  ill.reference.object_kind = u"document";
-  const std::vector<Case> cases = {
-      {"empty before number", set_empty_v7_value(), scalar_of(kind::number, u"1"), true, -1},
-      {"number before string 0", scalar_of(kind::number, u"1"), scalar_of(kind::string, u"0"), true,
-       -1},
-      {"text before date", scalar_of(kind::text, u"z"),
-       scalar_of(kind::date, u"2024-01-01 00:00:00"), true, -1},
-      {"date before account", scalar_of(kind::date, u"2024-01-01 00:00:00"), account(u"41"), true,
-       -1},
-      {"account before catalog", account(u"41"), catalog_item(u"Goods", u"1"), true, -1},
-      {"catalog after number", catalog_item(u"Goods", u"1"), scalar_of(kind::number, u"1"), true,
-       1},
-      {"catalogs by name", catalog_item(u"Goods", u"1"), other_catalog, true, 1},
-      {"same catalog by storage", catalog_item(u"Goods", u"1"), catalog_item(u"Goods", u"2"), true,
-       -1},
-      {"accounts normalised", account(u"41 0 1"), account(u"41 1"), true, 0},
-      {"enumeration by value name", enumeration_value(u"E", u"B"), enumeration_value(u"E", u"A"),
-       true, 1},
-      {"numbers by value", scalar_of(kind::number, u"10"), scalar_of(kind::number, u"9"), true, 1},
-      {"undefined and empty do not order", make_undefined_v7_value(), set_empty_v7_value(), false,
-       0},
-      {"two text values do not order", scalar_of(kind::text, u"a"), scalar_of(kind::text, u"b"),
-       false, 0},
-      {"ill-formed reference", ill, catalog_item(u"Goods", u"1"), false, 0},
-      {"unordered kind", object_of(kind::value_list, u"l"), set_empty_v7_value(), false, 0},
-      {"unordered second", set_empty_v7_value(), test::boolean_of(true), false, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t order = 0;
-    EXPECT_EQ(compare_v7_scalars(c.a, c.b, &order), c.ok) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(order, c.order) << c.name;
-    }
-  }
-  EXPECT_FALSE(compare_v7_scalars(set_empty_v7_value(), set_empty_v7_value(), nullptr));
-  EXPECT_EQ(reference_order_key(account(u" 41\t1")), u"41 1");
 }
 
 TEST(RuntimeValue, Equality) {
@@ -204,7 +276,7 @@ TEST(RuntimeValue, Equality) {
       {"reference and its bare handle", retained(catalog_item(u"Goods", u"1")),
        [] {
          RuntimeValue r = retained(catalog_item(u"Goods", u"1"));
-         r.typed.reset();
+         r.set_typed(nullptr);
          return r;
        }(),
        true, false},
@@ -231,7 +303,8 @@ class PresentingContext : public module::IRuntimeContext {
     response.handled = true;
     response.ok = true;
     response.code = "ok";
-    response.value = RuntimeValue::from_text("shown " + request.arguments.at(0).text);
+    response.value =
+        RuntimeValue::from_text("shown " + std::string(request.arguments.at(0).text()));
   }
   int calls = 0;
   module::RuntimeRequest last_request;
@@ -268,7 +341,7 @@ TEST(RuntimeValue, Ordering) {
   EXPECT_EQ(context.last_request.name, "Строка");
   EXPECT_EQ(context.last_request.member, "Строка");
   ASSERT_EQ(context.last_request.arguments.size(), 1u);
-  EXPECT_EQ(context.last_request.arguments[0].text, "l/1");
+  EXPECT_EQ(context.last_request.arguments[0].text(), "l/1");
   RefusingContext refusing;
   EXPECT_FALSE(compare_runtime_values(list, RuntimeValue::from_text("a"), &refusing, order));
 }
@@ -291,53 +364,6 @@ TEST(RuntimeValue, DebugDescriptions) {
             "typed=0};arg1={kind=2,value-kind=7,integer=0,boolean=1,context=,text=,"
             "language-type=,typed=0}");
   EXPECT_EQ(module::describe_runtime_arguments(nullptr, 0), "argc=0");
-}
-
-TEST(ValueUtf8, Conversions) {
-  EXPECT_EQ(wide_to_utf8(u"Ёж \U0001F600"), "Ёж \xF0\x9F\x98\x80");
-  const char16_t lone_high[] = {u'a', 0xD83D};
-  EXPECT_EQ(wide_to_utf8(lone_high, 2), "a\xEF\xBF\xBD");
-  const char16_t lone_low[] = {0xDE00, u'b'};
-  EXPECT_EQ(wide_to_utf8(lone_low, 2),
-            "\xEF\xBF\xBD"
-            "b");
-  EXPECT_TRUE(wide_equals_utf8(u"Ёж", "Ёж"));
-  EXPECT_FALSE(wide_equals_utf8(u"Ёж", "Ё"));
-  EXPECT_FALSE(wide_equals_utf8(u"Ё", "Ёж"));
-
-  struct Case {
-    std::string bytes;
-    bool ok;
-    std::u16string decoded;  // what is there after the call
-  };
-  const std::vector<Case> cases = {
-      {"", true, u""},
-      {"a\xD0\x81\xF0\x9F\x98\x80", true, u"aЁ\U0001F600"},
-      {"\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"},
-      {"ab\x80", false, u"ab"},
-      {"a\xF8\x88\x80\x80\x80", false, u"a"},
-      {"\xC0\x80", false, u""},
-      {"\xE0\x80\x80", false, u""},
-      {"\xED\xA0\x80", false, u""},
-      {"\xF4\x90\x80\x80", false, u""},
-      {"x\xE2\x82", false, u"x"},
-      {"\xD0\x41", false, u""},
-  };
-  for (const Case& c : cases) {
-    std::u16string out = u"stale";
-    EXPECT_EQ(utf8_to_wide(c.bytes, out), c.ok) << c.bytes;
-    EXPECT_EQ(out, c.decoded) << c.bytes;
-  }
-}
-
-TEST(ValueTrace, EveryQueryAnswersFalse) {
-  EXPECT_TRUE(value_trace_registry().log_path.empty());
-  EXPECT_EQ(&value_trace_registry(), &value_trace_registry());
-  for (const std::string name : {"comparison-error", "ЗначениеВСтроку", "", "\xFF"}) {
-    EXPECT_FALSE(thread_name_set_contains(name.data(), name.size()));
-    EXPECT_FALSE(thread_name_set_contains_second(name.data(), name.size()));
-  }
-  append_value_trace_line("nothing is written");
 }
 
 }  // namespace

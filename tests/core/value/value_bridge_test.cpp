@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value/runtime_value.h"
@@ -25,16 +26,25 @@ using test::enumeration_value;
 using test::object_of;
 using test::scalar_of;
 
-RuntimeValue scalar_runtime(int32_t kind, int32_t value_kind, std::string text = "",
-                            int64_t integer = 0, bool boolean = false, std::string context = "") {
-  RuntimeValue r;
-  r.kind = kind;
-  r.value_kind = value_kind;
-  r.text = std::move(text);
-  r.integer = integer;
-  r.boolean = boolean;
-  r.context = std::move(context);
+// `r` standing for an applied value of `value_kind`, without payload.
+RuntimeValue of_kind(int32_t value_kind, RuntimeValue r = RuntimeValue()) {
+  r.set_value_kind(value_kind);
   return r;
+}
+
+RuntimeValue text_of_kind(int32_t value_kind, std::string_view text) {
+  return of_kind(value_kind, RuntimeValue::from_text(text));
+}
+
+RuntimeValue handle_of_kind(int32_t value_kind, std::string_view context, std::string_view text) {
+  return of_kind(value_kind, RuntimeValue::from_text_with_context(context, text));
+}
+
+// `scalar` in place of the scalar form of `source`, keeping its value kind and payload.
+RuntimeValue carrying(RuntimeValue scalar, const RuntimeValue& source) {
+  scalar.set_value_kind(source.value_kind());
+  scalar.set_typed(source.typed());
+  return scalar;
 }
 
 V7Value applied_object(int32_t kind, V7Value reference, std::u16string identity) {
@@ -108,13 +118,13 @@ TEST(ValueBridge, EveryKindRoundTrips) {
     std::string error = "stale";
     ASSERT_TRUE(retain_v7_value(c.value, &retained, &error)) << error;
     EXPECT_EQ(error, "");
-    EXPECT_EQ(retained.kind, c.runtime_kind);
-    EXPECT_EQ(retained.value_kind, c.value.kind);
-    EXPECT_EQ(retained.text, c.text);
-    EXPECT_EQ(retained.context, c.context);
-    EXPECT_EQ(retained.integer, c.integer);
-    EXPECT_EQ(retained.boolean, c.boolean);
-    ASSERT_TRUE(retained.typed);
+    EXPECT_EQ(retained.kind(), c.runtime_kind);
+    EXPECT_EQ(retained.value_kind(), c.value.kind);
+    EXPECT_EQ(retained.text(), c.text);
+    EXPECT_EQ(retained.context(), c.context);
+    EXPECT_EQ(retained.integer(), c.integer);
+    EXPECT_EQ(retained.boolean(), c.boolean);
+    ASSERT_TRUE(retained.typed());
 
     V7Value restored;
     ASSERT_TRUE(restore_v7_value(retained, &restored, &error)) << error;
@@ -125,11 +135,11 @@ TEST(ValueBridge, EveryKindRoundTrips) {
     EXPECT_EQ(restored.object_identity, c.value.object_identity);
 
     V7Value scratch;
-    EXPECT_EQ(restore_typed_v7_value(retained, scratch, &error), retained.typed.get());
+    EXPECT_EQ(restore_typed_v7_value(retained, scratch, &error), retained.typed().get());
 
     // Without its payload the scalar form alone must restore an equal value where it can.
     RuntimeValue bare = retained;
-    bare.typed.reset();
+    bare.set_typed(nullptr);
     V7Value rebuilt;
     const bool rebuilt_ok = restore_v7_value(bare, &rebuilt, &error);
     EXPECT_EQ(rebuilt_ok, c.restores_without_payload) << error;
@@ -169,10 +179,10 @@ TEST(ValueBridge, RetainedScalarForms) {
   };
   for (const Case& c : cases) {
     RuntimeValue r;
-    ASSERT_TRUE(retain_v7_value(c.value, &r)) << r.text;
-    EXPECT_EQ(r.kind, c.runtime_kind) << c.text;
-    EXPECT_EQ(r.integer, c.integer) << c.text;
-    EXPECT_EQ(r.text, c.text);
+    ASSERT_TRUE(retain_v7_value(c.value, &r)) << r.text();
+    EXPECT_EQ(r.kind(), c.runtime_kind) << c.text;
+    EXPECT_EQ(r.integer(), c.integer) << c.text;
+    EXPECT_EQ(r.text(), c.text);
   }
 }
 
@@ -278,7 +288,7 @@ TEST(ValueBridge, ProjectionFailureCodes) {
     std::string error;
     EXPECT_FALSE(retain_v7_value(c.value, &out, &error));
     EXPECT_EQ(error, c.code);
-    EXPECT_EQ(out.integer, 99);  // untouched
+    EXPECT_EQ(out.integer(), 99);  // untouched
     bool matched = true;
     error.clear();
     EXPECT_FALSE(
@@ -293,10 +303,10 @@ TEST(ValueBridge, ProjectionFailureCodes) {
 TEST(ValueBridge, TextObjectIsAHandle) {
   RuntimeValue r;
   ASSERT_TRUE(retain_v7_value(object_of(kind::text, u"txt/1"), &r));
-  EXPECT_EQ(r.kind, 4);
-  EXPECT_EQ(r.text, "txt/1");
-  EXPECT_EQ(r.context, "text");
-  r.typed.reset();
+  EXPECT_EQ(r.kind(), 4);
+  EXPECT_EQ(r.text(), "txt/1");
+  EXPECT_EQ(r.context(), "text");
+  r.set_typed(nullptr);
   V7Value restored;
   std::string error;
   EXPECT_FALSE(restore_v7_value(r, &restored, &error));  // kind 19 has no language type name
@@ -312,39 +322,33 @@ TEST(ValueBridge, RestoreWithoutPayload) {
     std::u16string payload = {};  // number, date, text or identity
   };
   const std::vector<Case> cases = {
-      {"integer 12 as text", scalar_runtime(3, 6, "12"), "runtime-value-projection-mismatch"},
-      {"number 12.5", scalar_runtime(3, 6, "12.5"), "", 6, u"12.5"},
-      {"integer", scalar_runtime(1, 6, "", -42), "", 6, u"-42"},
-      {"smallest integer", scalar_runtime(1, 6, "", std::numeric_limits<int64_t>::min()), "", 6,
+      {"integer 12 as text", text_of_kind(6, "12"), "runtime-value-projection-mismatch"},
+      {"number 12.5", text_of_kind(6, "12.5"), "", 6, u"12.5"},
+      {"integer", RuntimeValue::from_integer(-42), "", 6, u"-42"},
+      {"smallest integer", RuntimeValue::from_integer(std::numeric_limits<int64_t>::min()), "", 6,
        u"-9223372036854775808"},
-      {"integer of another kind", scalar_runtime(1, 3, "", 1),
+      {"integer of another kind", of_kind(3, RuntimeValue::from_integer(1)),
        "runtime-value-typed-payload-missing"},
-      {"integer with a text", scalar_runtime(1, 6, "x", 1), "runtime-value-projection-mismatch"},
-      {"empty", scalar_runtime(0, 2), "", 2, u""},
-      {"undefined with junk", scalar_runtime(0, 1, "junk", 5), "", 1, u""},
-      {"kind 0 of a string", scalar_runtime(0, 3), "runtime-value-typed-payload-missing"},
-      {"30th of February", scalar_runtime(3, 5, "2024-02-30 00:00:00"),
-       "runtime-value-date-invalid"},
-      {"date", scalar_runtime(3, 5, "2024-02-29 00:00:00"), "", 5, u"2024-02-29 00:00:00"},
-      {"number text that is no number", scalar_runtime(3, 6, "abc"),
-       "runtime-value-number-invalid"},
-      {"overlong UTF-8", scalar_runtime(3, 4, "\xC0\x80"), "runtime-value-utf8-invalid"},
-      {"string", scalar_runtime(3, 4, "строка"), "", 4, u"строка"},
-      {"text of a reference kind", scalar_runtime(3, 8, "1"),
+      {"empty", of_kind(2), "", 2, u""},
+      {"undefined", RuntimeValue(), "", 1, u""},
+      {"kind 0 of a string", of_kind(3), "runtime-value-typed-payload-missing"},
+      {"30th of February", text_of_kind(5, "2024-02-30 00:00:00"), "runtime-value-date-invalid"},
+      {"date", text_of_kind(5, "2024-02-29 00:00:00"), "", 5, u"2024-02-29 00:00:00"},
+      {"number text that is no number", text_of_kind(6, "abc"), "runtime-value-number-invalid"},
+      {"overlong UTF-8", text_of_kind(4, "\xC0\x80"), "runtime-value-utf8-invalid"},
+      {"string", text_of_kind(4, "строка"), "", 4, u"строка"},
+      {"text of a reference kind", text_of_kind(8, "1"), "runtime-value-typed-payload-missing"},
+      {"boolean", RuntimeValue::from_boolean(true), "", 7, u"1"},
+      {"boolean of another kind", of_kind(6, RuntimeValue::from_boolean(true)),
        "runtime-value-typed-payload-missing"},
-      {"boolean", scalar_runtime(2, 7, "", 0, true), "", 7, u"1"},
-      {"boolean of another kind", scalar_runtime(2, 6, "", 0, true),
+      {"value list handle", handle_of_kind(16, "value_list", "l/1"), "", 16, u"l/1"},
+      {"handle with another context word", handle_of_kind(16, "list", "l/1"), "", 16, u"l/1"},
+      {"handle without identity", handle_of_kind(16, "value_list", ""),
        "runtime-value-typed-payload-missing"},
-      {"value list handle", scalar_runtime(4, 16, "l/1", 0, false, "value_list"), "", 16, u"l/1"},
-      {"handle with another context word", scalar_runtime(4, 16, "l/1", 0, false, "list"), "", 16,
-       u"l/1"},
-      {"handle without identity", scalar_runtime(4, 16, "", 0, false, "value_list"),
-       "runtime-value-typed-payload-missing"},
-      {"handle with invalid UTF-8", scalar_runtime(4, 16, "\xFF", 0, false, "value_list"),
+      {"handle with invalid UTF-8", handle_of_kind(16, "value_list", "\xFF"),
        "runtime-value-utf8-invalid"},
-      {"reference handle", scalar_runtime(4, 8, "1", 0, false, "pelmora77.reference.catalog.G"),
+      {"reference handle", handle_of_kind(8, "pelmora77.reference.catalog.G", "1"),
        "runtime-value-typed-payload-missing"},
-      {"unknown run-time kind", scalar_runtime(9, 3), "runtime-value-typed-payload-missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,11 +379,19 @@ TEST(ValueBridge, PayloadMustMatchTheScalarForm) {
     void (*apply)(RuntimeValue&);
   };
   const std::vector<Change> changes = {
-      {"text", [](RuntimeValue& v) { v.text = "2"; }},
-      {"context", [](RuntimeValue& v) { v.context = "pelmora77.reference.catalog.Other"; }},
-      {"value kind", [](RuntimeValue& v) { v.value_kind = kind::composite_reference; }},
-      {"kind", [](RuntimeValue& v) { v.kind = 3; }},
-      {"integer", [](RuntimeValue& v) { v.integer = 1; }},
+      {"text",
+       [](RuntimeValue& v) {
+         v = carrying(RuntimeValue::from_text_with_context(v.context(), "2"), v);
+       }},
+      {"context",
+       [](RuntimeValue& v) {
+         v = carrying(
+             RuntimeValue::from_text_with_context("pelmora77.reference.catalog.Other", v.text()),
+             v);
+       }},
+      {"value kind", [](RuntimeValue& v) { v.set_value_kind(kind::composite_reference); }},
+      {"kind", [](RuntimeValue& v) { v = carrying(RuntimeValue::from_text(v.text()), v); }},
+      {"integer", [](RuntimeValue& v) { v = carrying(RuntimeValue::from_integer(1), v); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -396,18 +408,18 @@ TEST(ValueBridge, PayloadMustMatchTheScalarForm) {
   // A handle of a process object keeps its payload with any context word.
   RuntimeValue list;
   ASSERT_TRUE(retain_v7_value(object_of(kind::value_list, u"l/1"), &list));
-  list.context = "storage-word";
+  list = carrying(RuntimeValue::from_text_with_context("storage-word", list.text()), list);
   V7Value out;
   EXPECT_TRUE(restore_v7_value(list, &out));
   // A payload that is itself inconsistent gives its own code.
-  RuntimeValue broken = scalar_runtime(3, 4, "x");
-  broken.typed = make_shared_v7_value(scalar_of(kind::number, u"x"));
+  RuntimeValue broken = text_of_kind(4, "x");
+  broken.set_typed(make_shared_v7_value(scalar_of(kind::number, u"x")));
   std::string error;
   EXPECT_FALSE(restore_v7_value(broken, &out, &error));
   EXPECT_EQ(error, "runtime-value-number-invalid");
   // Without a payload restore_typed fills the scratch value.
   V7Value scratch;
-  EXPECT_EQ(restore_typed_v7_value(scalar_runtime(3, 4, "x"), scratch, &error), &scratch);
+  EXPECT_EQ(restore_typed_v7_value(text_of_kind(4, "x"), scratch, &error), &scratch);
   EXPECT_EQ(scratch.text, u"x");
 }
 
@@ -415,18 +427,18 @@ TEST(ValueBridge, DeepCopyOfThePayload) {
   RuntimeValue r;
   ASSERT_TRUE(retain_v7_value(scalar_of(kind::string, u"x"), &r));
   RuntimeValue shared = r;
-  EXPECT_EQ(shared.typed, r.typed);
-  r.copy_typed_deep = true;
+  EXPECT_EQ(shared.typed(), r.typed());
+  r.set_copy_typed_deep(true);
   RuntimeValue deep = r;
-  EXPECT_NE(deep.typed, r.typed);
-  EXPECT_EQ(deep.typed->text, u"x");
-  EXPECT_FALSE(deep.copy_typed_deep);
+  EXPECT_NE(deep.typed(), r.typed());
+  EXPECT_EQ(deep.typed()->text, u"x");
+  EXPECT_FALSE(deep.copy_typed_deep());
   RuntimeValue assigned;
   assigned = r;
-  EXPECT_NE(assigned.typed, r.typed);
-  EXPECT_FALSE(assigned.copy_typed_deep);
+  EXPECT_NE(assigned.typed(), r.typed());
+  EXPECT_FALSE(assigned.copy_typed_deep());
   RuntimeValue moved = std::move(r);
-  EXPECT_TRUE(moved.copy_typed_deep);
+  EXPECT_TRUE(moved.copy_typed_deep());
 }
 
 TEST(ValueBridge, HandleTexts) {

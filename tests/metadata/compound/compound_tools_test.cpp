@@ -13,6 +13,7 @@
 #include "platform/text_conversion.h"
 #include "tests/support/compound_file_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::compound_document {
 namespace {
@@ -80,7 +81,7 @@ TEST(CompoundTools, OlefileInStrictModeReadsWhatTheWriterWrites) {
                    "    print(path + '\\t' + ole.openstream(path).read().hex())\n");
   for (uint16_t version : {3, 4}) {
     const auto fixture = make_fixture(version);
-    test::write_file(dir / "file.cfb", test::to_string(fixture.bytes));
+    test::write_file(dir / "file.cfb", test::text(fixture.bytes));
     std::string listing;
     ASSERT_TRUE(run_capture(
         python + " " + quoted(dir / "list.py") + " " + quoted(dir / "file.cfb") + " 2>&1", listing))
@@ -98,7 +99,7 @@ TEST(CompoundTools, GsfListsAndCatsWhatTheWriterWrites) {
   for (uint16_t version : {3, 4}) {
     const auto fixture = make_fixture(version);
     const auto file = dir / "file.cfb";
-    test::write_file(file, test::to_string(fixture.bytes));
+    test::write_file(file, test::text(fixture.bytes));
     std::string listing;
     ASSERT_TRUE(run_capture("gsf list " + quoted(file), listing));
     for (const auto& [path, data] : fixture.streams) {
@@ -107,7 +108,7 @@ TEST(CompoundTools, GsfListsAndCatsWhatTheWriterWrites) {
       EXPECT_NE(listing.find(line), std::string::npos) << version << line << listing;
       std::string content;
       ASSERT_TRUE(run_capture("gsf cat " + quoted(file) + " '" + name + "'", content));
-      EXPECT_EQ(content, test::to_string(data)) << version << " " << name;
+      EXPECT_EQ(content, test::text(data)) << version << " " << name;
     }
   }
 }
@@ -124,11 +125,11 @@ TEST(CompoundTools, ParserReadsFilesMadeByGsf) {
   ASSERT_TRUE(
       run_capture("cd " + quoted(dir.path()) + " && gsf createole out.ole in 2>&1", ignored));
   const std::string file = test::read_file(dir / "out.ole");
-  const auto result = parse(test::to_bytes(file));
+  const auto result = parse(test::bytes(file));
   ASSERT_TRUE(result.ok) << result.code;
   std::map<std::u16string, std::string> streams;
   for (const auto& entry : result.document.entries) {
-    if (entry.type == kStreamEntry) streams[entry.path] = test::to_string(entry.data);
+    if (entry.type == kStreamEntry) streams[entry.path] = test::text(entry.data);
   }
   EXPECT_EQ(streams[u"/in/Small"], "hello");
   EXPECT_EQ(streams[u"/in/Sub/Big"], big);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/failure.h"
 #include "tests/metadata/compound/raw_deflate_vectors.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/temp_dir.h"
@@ -20,12 +21,13 @@ namespace {
 
 using test::DeflateBitWriter;
 
+// The failure's code, or "no error".
 std::string inflate_error(const std::vector<uint8_t>& input, uint64_t max_output,
                           uint64_t max_input) {
   try {
     inflate_raw_deflate(input, max_output, max_input);
-  } catch (const std::runtime_error& error) {
-    return error.what();
+  } catch (const Failure& failure) {
+    return failure.code();
   }
   return "no error";
 }
@@ -151,7 +153,7 @@ TEST(RawDeflate, ReportsEveryDefectWithItsText) {
     const char* name;
     std::vector<uint8_t> input;
     uint64_t max_output;
-    const char* text;
+    const char* code;
   };
   // Code-length code of 16 and 17 (1 bit each): the first bit 0 asks to repeat nothing.
   auto repeat_first = dynamic_header(0, 0, 0, {1, 1, 0, 0});
@@ -175,36 +177,43 @@ TEST(RawDeflate, ReportsEveryDefectWithItsText) {
   cut.resize(cut.size() / 2);
 
   const std::vector<Case> cases = {
-      {"empty input", {}, 100, "raw deflate truncated"},
-      {"cut in the middle", cut, 1 << 20, "raw deflate truncated"},
-      {"output bound zero", test::deflate_stored({}), 0, "raw deflate input bound"},
-      {"reserved block", {0x07}, 100, "raw deflate reserved block"},
+      {"empty input", {}, 100, "raw-deflate-truncated"},
+      {"cut in the middle", cut, 1 << 20, "raw-deflate-truncated"},
+      {"output bound zero", test::deflate_stored({}), 0, "raw-deflate-input-bound"},
+      {"reserved block", {0x07}, 100, "raw-deflate-reserved-block"},
       {"stored complement wrong",
        {0x01, 0x01, 0x00, 0x00, 0x00, 0x41},
        100,
-       "raw deflate stored block invalid"},
+       "raw-deflate-stored-block-invalid"},
       {"stored past the bound", test::deflate_stored(std::vector<uint8_t>(11, 1)), 10,
-       "raw deflate stored block invalid"},
-      {"stored data missing", {0x01, 0x05, 0x00, 0xFA, 0xFF, 0x41}, 100, "raw deflate truncated"},
-      {"one literal too many", literals(11), 10, "raw deflate output bound"},
+       "raw-deflate-stored-block-invalid"},
+      {"stored data missing", {0x01, 0x05, 0x00, 0xFA, 0xFF, 0x41}, 100, "raw-deflate-truncated"},
+      {"one literal too many", literals(11), 10, "raw-deflate-output-bound"},
       {"copy past the bound", literal_and_copy(257, 0, 0, 0), 3,
-       "raw deflate backreference invalid"},
+       "raw-deflate-backreference-invalid"},
       {"distance before the start", literal_and_copy(257, 0, 0, 1), 100,
-       "raw deflate backreference invalid"},
+       "raw-deflate-backreference-invalid"},
       {"length symbol 286", fixed_stream([](auto& w) { w.fixed_literal(286); }), 100,
-       "raw deflate literal invalid"},
-      {"distance symbol 30", literal_and_copy(257, 0, 0, 30), 100, "raw deflate distance invalid"},
-      {"HLIT 287", dynamic_header(30, 0, 0, {}), 100, "raw deflate dynamic header invalid"},
-      {"HLIT 288", dynamic_header(31, 0, 0, {}), 100, "raw deflate dynamic header invalid"},
-      {"repeat without a length", repeat_first, 100, "raw deflate invalid repeat"},
-      {"repeat past the lengths", overflow.finish(), 100, "raw deflate repeat overflow"},
-      {"no code matches", no_match, 100, "raw deflate invalid huffman code"},
+       "raw-deflate-literal-invalid"},
+      {"distance symbol 30", literal_and_copy(257, 0, 0, 30), 100, "raw-deflate-distance-invalid"},
+      {"HLIT 287", dynamic_header(30, 0, 0, {}), 100, "raw-deflate-dynamic-header-invalid"},
+      {"HLIT 288", dynamic_header(31, 0, 0, {}), 100, "raw-deflate-dynamic-header-invalid"},
+      {"repeat without a length", repeat_first, 100, "raw-deflate-invalid-repeat"},
+      {"repeat past the lengths", overflow.finish(), 100, "raw-deflate-repeat-overflow"},
+      {"no code matches", no_match, 100, "raw-deflate-invalid-huffman-code"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(inflate_error(c.input, c.max_output, 1000), c.text) << c.name;
+    EXPECT_EQ(inflate_error(c.input, c.max_output, 1000), c.code) << c.name;
   }
-  EXPECT_EQ(inflate_error(std::vector<uint8_t>(11), 100, 10), "raw deflate input bound");
-  EXPECT_EQ(inflate_error(std::vector<uint8_t>(1), 100, 0), "raw deflate input bound");
+  EXPECT_EQ(inflate_error(std::vector<uint8_t>(11), 100, 10), "raw-deflate-input-bound");
+  EXPECT_EQ(inflate_error(std::vector<uint8_t>(1), 100, 0), "raw-deflate-input-bound");
+  // The text is the fixed one the callers' logs have always shown; it is a standard runtime error.
+  try {
+    inflate_raw_deflate({0x07}, 100, 1000);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "raw deflate reserved block");
+  }
 }
 
 TEST(RawDeflate, HonoursBoundsAndEdgesOfValidStreams) {
@@ -213,7 +222,7 @@ TEST(RawDeflate, HonoursBoundsAndEdgesOfValidStreams) {
   // Distance 1, length 258 after one literal: the byte 259 times, reaching the bound exactly.
   const auto repeated = literal_and_copy(285, 0, 0, 0);
   EXPECT_EQ(inflate_raw_deflate(repeated, 259, 100), std::vector<uint8_t>(259, 'x'));
-  EXPECT_EQ(inflate_error(repeated, 258, 100), "raw deflate backreference invalid");
+  EXPECT_EQ(inflate_error(repeated, 258, 100), "raw-deflate-backreference-invalid");
   // Bytes after the final block are ignored.
   auto trailing = test::deflate_stored({1, 2, 3});
   trailing.insert(trailing.end(), {0xDE, 0xAD});

@@ -4,6 +4,7 @@
 
 #include "metadata/compound/md5.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 #include "tests/support/users_file_writer.h"
 
 namespace pelmora77 {
@@ -29,7 +30,7 @@ UserFixture user(std::string name, std::string password_field) {
 
 std::u16string write_list(const test::TempDir& dir, const test::CompoundFileWriter& writer) {
   const auto path = dir / "users.usr";
-  test::write_file(path, test::to_string(writer.write().bytes));
+  test::write_file(path, test::text(writer.write().bytes));
   return path.u16string();
 }
 
@@ -97,32 +98,38 @@ std::string error_of(const UserList& list) {
   return std::string(list.error.begin(), list.error.end());
 }
 
+// The failure's code; a failed list always carries its text too.
+std::string code_of(const UserList& list) {
+  EXPECT_FALSE(list.loaded);
+  EXPECT_FALSE(list.error.empty()) << list.code;
+  return list.code;
+}
+
 TEST(UsersFile, DamagedListsFailWithTheirText) {
   test::TempDir dir;
   const auto path = dir / "users.usr";
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "cannot open users.usr");
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-cannot-open");
   test::write_file(path, std::string(511, '\0'));
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB size");
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-size-invalid");
   test::write_file(path, std::string(16777217, '\0'));
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB size");
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-size-invalid");
   test::write_file(path, std::string(512, 'x'));
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "not a CFB file");
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-signature-invalid");
 
   test::CompoundFileOptions difat;
   difat.min_fat_sectors = 120;
   test::CompoundFileWriter with_difat(difat);
   with_difat.add_stream(u"Container.Contents", std::string("{\"Container.Contents\"}"));
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, with_difat))),
-            "CFB DIFAT extension unsupported");
+  EXPECT_EQ(code_of(read_users_file(write_list(dir, with_difat))), "users-file-difat-unsupported");
 
   test::CompoundFileWriter other_case;
   other_case.add_stream(u"container.contents", std::string("{\"Container.Contents\"}"));
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, other_case))), "Container.Contents missing");
+  EXPECT_EQ(code_of(read_users_file(write_list(dir, other_case))), "users-file-contents-missing");
 
   auto unnamed = test::users_file_writer({user("a", kSecretDigest)});
   unnamed.add_stream(u"Page.9", test::user_page_bytes(user("b", kSecretDigest)));
   const auto partial = read_users_file(write_list(dir, unnamed));
-  EXPECT_EQ(error_of(partial), "user page has no principal");
+  EXPECT_EQ(code_of(partial), "users-file-principal-missing");
   EXPECT_EQ(partial.users.size(), 1u);  // records read before the failure stay
 
   auto tail = test::users_file_writer({});
@@ -131,16 +138,26 @@ TEST(UsersFile, DamagedListsFailWithTheirText) {
   tail.add_stream(u"Page.1", page);
   tail.add_stream(u"Container.Contents",
                   std::string("{\"Container.Contents\",{\"U\",\"Page.1\",\"c\",\"\"}}"));
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, tail))), "user page Page.1 at offset " +
-                                                                  std::to_string(page.size() - 1) +
-                                                                  ": unsupported user record tail");
+  const auto tail_list = read_users_file(write_list(dir, tail));
+  EXPECT_EQ(code_of(tail_list), "users-file-record-tail-unsupported");
 
   auto incomplete = user("d", kSecretDigest);
   incomplete.rights_name.clear();
-  EXPECT_EQ(error_of(read_users_file(write_list(dir, test::users_file_writer({incomplete})))),
+  const auto incomplete_list =
+      read_users_file(write_list(dir, test::users_file_writer({incomplete})));
+  EXPECT_EQ(code_of(incomplete_list), "users-file-record-incomplete");
+
+  // The texts are the ones the session start-up shows after its own prefix: a page failure is
+  // the step's text behind the page's name and the position reached.
+  EXPECT_EQ(error_of(partial), "user page has no principal");
+  EXPECT_EQ(error_of(tail_list), "user page Page.1 at offset " + std::to_string(page.size() - 1) +
+                                     ": unsupported user record tail");
+  EXPECT_EQ(error_of(incomplete_list),
             "user page Page.1 at offset " +
                 std::to_string(test::user_page_bytes(incomplete).size()) +
                 ": incomplete user record");
+  test::write_file(path, std::string(512, 'x'));
+  EXPECT_EQ(error_of(read_users_file(path.u16string())), "not a CFB file");
 }
 
 TEST(UsersFile, ChainDefectsAreReportedNotFollowed) {
@@ -150,14 +167,14 @@ TEST(UsersFile, ChainDefectsAreReportedNotFollowed) {
   // The page's mini sector chain loops back on itself.
   image.put_u32(image.sector_offset(image.minifat_sectors[0]) + 4 * page, page);
   const auto path = dir / "users.usr";
-  test::write_file(path, test::to_string(image.bytes));
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB chain");
+  test::write_file(path, test::text(image.bytes));
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-chain-invalid");
 
   auto directory = test::users_file_writer({user("a", kSecretDigest)}).write();
   directory.put_u32(directory.fat_entry_offset(directory.directory_sectors[0]),
                     directory.directory_sectors[0]);
-  test::write_file(path, test::to_string(directory.bytes));
-  EXPECT_EQ(error_of(read_users_file(path.u16string())), "invalid CFB directory chain");
+  test::write_file(path, test::text(directory.bytes));
+  EXPECT_EQ(code_of(read_users_file(path.u16string())), "users-file-directory-chain-invalid");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ std::pair<std::u16string, std::u16string> failure_of(const std::function<void()>
     action();
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "configuration materialization failed");
+    // The core record's view of the same failure: the code in narrow text.
+    const pelmora77::Failure& record = failure;
+    EXPECT_EQ(std::u16string(record.code().begin(), record.code().end()), failure.code);
     return {failure.code, failure.message};
   }
   return {u"no failure", u""};

@@ -94,8 +94,10 @@ TEST(MetadataStreamReader, CatalogWithAttributesAndForms) {
   set.forms = {
       {u"1101", u"ФормаЭлемента", u"1101", {stream, offset_of(u"{\"1101\",\"ФормаЭлемента\"")}},
       {u"1103", u"ФормаСписка", u"1103", {stream, offset_of(u"{\"1103\",\"ФормаСписка\"")}}};
-  set.main_form = {3, u"1101", u"1101", {stream, offset_of(u"\"1101\",\"0\",\"1\"")}};
-  set.choice_form = {3, u"1103", u"1103", {stream, offset_of(u"\"1103\",\"1101\"")}};
+  set.main_form = {
+      FormDesignationState::bound, u"1101", u"1101", {stream, offset_of(u"\"1101\",\"0\",\"1\"")}};
+  set.choice_form = {
+      FormDesignationState::bound, u"1103", u"1103", {stream, offset_of(u"\"1103\",\"1101\"")}};
   MetadataParameter inn;
   inn.id = u"1102";
   inn.name = inn.alias = u"ИНН";
@@ -129,7 +131,7 @@ TEST(MetadataStreamReader, SubordinateCatalogAndEnumerationAttribute) {
   EXPECT_FALSE(contracts.groups_on_top);
   EXPECT_EQ(contracts.edit_mode, 1);
   EXPECT_EQ(contracts.main_form_id, u"12");  // no form entry: its own id
-  EXPECT_EQ(contracts.form_designations.main_form.state, 2);
+  EXPECT_EQ(contracts.form_designations.main_form.state, FormDesignationState::unassigned);
   ASSERT_EQ(contracts.attributes.size(), 1u);
   const MetadataParameter& status = contracts.attributes[0];
   EXPECT_EQ(status.reference_kind, u"enumeration");
@@ -274,7 +276,7 @@ TEST(MetadataStreamReader, AccountingPart) {
   EXPECT_EQ(parameter(u"Расчет суммы операции")->value, u"По всем проводкам");
   EXPECT_TRUE(parameter(u"Отбор по сумме операции")->flag_value);
   EXPECT_EQ(parameter(u"Param26")->int_value, 7);
-  EXPECT_EQ(parameter(u"Param49")->kind, 0);
+  EXPECT_EQ(parameter(u"Param49")->kind, AccountingParameterKind::text);
   EXPECT_EQ(parameter(u"Param49")->value, u"x1");
   EXPECT_EQ(parameter(u"Основной план счетов")->display_value, u"Основной");
   EXPECT_EQ(parameter(u"Основной план счетов")->reference_kind, u"field");

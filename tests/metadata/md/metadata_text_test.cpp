@@ -1,5 +1,6 @@
 // The brace-list parser within its depth and element limits, and the node queries.
 #include "metadata/md/metadata_text.h"
+#include "tests/support/test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@ namespace {
 using namespace std::string_literals;
 
 std::string parse_error(const std::u16string& text) {
-  try {
-    parse_metadata_root(text);
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
+  return test::error_of([&] { parse_metadata_root(text); });
 }
 
 TEST(MetadataText, RootLocation) {

@@ -1,14 +1,14 @@
-// Model queries over a hand-built model, form designations and the universe over a moved or
-// freshly loaded model.
+// Model queries over a hand-built model, and the universe over a moved or freshly loaded
+// model.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "metadata/md/metadata_text.h"
 #include "metadata/model/application_model.h"
-#include "metadata/model/form_designations.h"
 #include "metadata/model/metadata_type_compare.h"
 #include "metadata/model/metadata_universe.h"
+#include "metadata/process_state.h"
 
 namespace pelmora77::application {
 namespace {
@@ -118,7 +118,7 @@ TEST(ModelQueries, AccountAwareTypeComparison) {
   EXPECT_FALSE(same_metadata_type({u"account", u"X", u""}, {u"catalog", u"X", u""}));
   EXPECT_EQ(resolve_account_chart_name({u"account", u"1002", u""}), u"100");
   EXPECT_EQ(resolve_account_chart_name({u"catalog", u"1002", u""}), u"1002");
-  set_open_model_provider(nullptr);
+  reset_metadata_process_state();
   EXPECT_FALSE(same_metadata_type({u"account", u"1001", u""}, {u"account", u"1002", u""}));
 }
 
@@ -145,63 +145,15 @@ TEST(ModelRecords, DefaultsCopiesAndJournals) {
 
   ApplicationModel model;
   const MetadataNode node{true, {}, {}, 7};
-  model.store_accounting_parameter({u"A", 1, {}, 1, false, {}, {}, {}}, u"s", node);
-  model.store_accounting_parameter({u"B", 1, {}, 2, false, {}, {}, {}}, u"s", node);
-  model.store_accounting_parameter({u"A", 1, {}, 3, false, {}, {}, {}}, u"t", node);
+  model.store_accounting_parameter(
+      {u"A", AccountingParameterKind::number, {}, 1, false, {}, {}, {}}, u"s", node);
+  model.store_accounting_parameter(
+      {u"B", AccountingParameterKind::number, {}, 2, false, {}, {}, {}}, u"s", node);
+  model.store_accounting_parameter(
+      {u"A", AccountingParameterKind::number, {}, 3, false, {}, {}, {}}, u"t", node);
   ASSERT_EQ(model.accounting.parameters.size(), 2u);
   EXPECT_EQ(model.accounting.parameters[0].int_value, 3);
   EXPECT_EQ(model.accounting.parameters[0].location, (SrcLocation{u"t", 7}));
-}
-
-TEST(FormDesignations, SetApplyResolve) {
-  FormDesignationSet set;
-  set.kind = u"catalog";
-  set.object_name = u"12";
-  set.designation_key = u"K";
-  set.forms = {{u"1", u"Элемент", u"Справочник.Товары.Элемент", {}},
-               {u"2", u"Список", u"Справочник.Товары.Список", {}}};
-  set_form_designation(set, false, u"0", {});
-  EXPECT_EQ(set.main_form.state, 2);
-  set_form_designation(set, true, u"", {});
-  FormDesignationResult result = resolve_form_designation(set, 1, u"", u"");
-  EXPECT_EQ(result.code, u"form-role-unassigned");
-  EXPECT_TRUE(result.fell_back);
-  EXPECT_EQ(result.effective_role, 0);
-
-  set_form_designation(set, false, u"справочник.товары.элемент", {});
-  EXPECT_EQ(set.main_form.state, 3);
-  result = resolve_form_designation(set, 0, u"ФормаСписка", u"");
-  ASSERT_NE(result.form, nullptr);
-  EXPECT_EQ(result.form->id, u"1");
-  EXPECT_TRUE(result.explicit_request && result.fell_back);
-  EXPECT_EQ(resolve_form_designation(set, 0, u"12", u"").code, u"form-explicit-not-found");
-  EXPECT_EQ(resolve_form_designation(set, 0, u"список", u"").form, &set.forms[1]);
-  EXPECT_EQ(resolve_form_designation(set, 0, u"", u"other").code, u"form-authority-mismatch");
-
-  set.forms[0].key_path = u"Справочник.Товары.Старый";
-  EXPECT_EQ(resolve_form_designation(set, 0, u"", u"").code, u"form-identity-conflict");
-  set.forms.push_back({u"3", u"СПИСОК", u"x", {}});
-  EXPECT_EQ(resolve_form_designation(set, 1, u"", u"").code, u"form-identity-conflict");
-
-  FormDesignationSet ambiguous = set;
-  ambiguous.forms = {{u"1", u"a", u"K.X", {}}, {u"2", u"b", u"k.x", {}}};
-  set_form_designation(ambiguous, false, u"K.X", {});
-  EXPECT_EQ(ambiguous.main_form.state, 4);
-  EXPECT_TRUE(ambiguous.main_form.resolved_name.empty());
-
-  MetadataObject journal;
-  journal.form_designations = set;
-  journal.form_designations.kind = u"journal";
-  journal.form_designations.forms.pop_back();
-  journal.form_designations.forms[0].key_path = u"Справочник.Товары.Элемент";
-  set_form_designation(journal.form_designations, true, u"", {});
-  EXPECT_EQ(resolve_form_designation(journal.form_designations, 1, u"", u"").code,
-            u"form-role-unassigned");
-  EXPECT_FALSE(resolve_form_designation(journal.form_designations, 1, u"", u"").fell_back);
-  apply_form_designations(journal);
-  EXPECT_EQ(journal.main_form_name, u"1");
-  EXPECT_EQ(journal.main_form_identity, u"Элемент");
-  EXPECT_TRUE(journal.choice_form_name.empty());
 }
 
 TEST(MetadataUniverse, ExactKeysFirstWinsAndAccounts) {

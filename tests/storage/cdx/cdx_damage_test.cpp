@@ -4,24 +4,23 @@
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/cdx/cdx_reader_cache.h"
+#include "storage/cdx/cdx_reader_cache_internal.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
 using test::cdx_key;
 
-std::string invalid(const std::string& message) { return "invalid CDX: " + message; }
+using test::invalid;
 
 std::string error_of_parse(const std::string& bytes, const CdxTagHeader& header) {
-  try {
+  return test::error_of([&] {
     parse_cdx_node({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 0, header,
                    false);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
+  });
 }
 
 class CdxDamageTest : public ::testing::Test {

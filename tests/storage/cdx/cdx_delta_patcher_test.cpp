@@ -9,12 +9,16 @@
 
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
+
+using test::error_of;
 
 using test::cdx_key;
 using test::TempDir;
@@ -22,25 +26,10 @@ using Entries = std::vector<CdxLeafEntry>;
 
 constexpr uint16_t kWidth = 40;  // wide keys: few entries per page, deep trees from few keys
 
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::vector<uint8_t> bytes_of(const std::filesystem::path& path) {
-  const std::string text = test::read_file(path);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // Writes the file the transaction would produce from the source and the patch set.
 void apply_patches(const std::filesystem::path& source, const CdxPatchSet& set,
                    const std::filesystem::path& output) {
-  std::vector<uint8_t> bytes = bytes_of(source);
+  std::vector<uint8_t> bytes = test::file_bytes(source);
   ASSERT_EQ(bytes.size(), set.original_size);
   bytes.resize(set.new_size, 0);
   for (const CdxPagePatch& patch : set.patches) {
@@ -52,7 +41,7 @@ void apply_patches(const std::filesystem::path& source, const CdxPatchSet& set,
 // The hand-over guarantees: ascending, non-overlapping, originals equal to the source, none
 // past the original size, only ranges that really change, a 512-aligned size that never shrinks.
 void expect_sound_patch_set(const std::filesystem::path& source, const CdxPatchSet& set) {
-  const std::vector<uint8_t> bytes = bytes_of(source);
+  const std::vector<uint8_t> bytes = test::file_bytes(source);
   EXPECT_EQ(set.original_size, bytes.size());
   EXPECT_GE(set.new_size, set.original_size);
   EXPECT_EQ(set.new_size % 512, 0u);
@@ -233,7 +222,7 @@ TEST(CdxDeltaPatchPropertyTest, PatchedTagsListExactlyTheWrittenKeys) {
     const std::filesystem::path next = dir.path() / ("round" + std::to_string(round + 1) + ".cdx");
     apply_patches(current, set, next);
 
-    const std::vector<uint8_t> file = bytes_of(next);
+    const std::vector<uint8_t> file = test::file_bytes(next);
     const Entries expected = sorted(model_entries(), kWidth);
     EXPECT_EQ(TreeCheck(file, header).run(), expected);
     EXPECT_EQ(read_entries(next, "CODE", kWidth), expected);
@@ -283,7 +272,7 @@ class CdxDeltaEdgeTest : public ::testing::Test {
 
 TEST_F(CdxDeltaEdgeTest, InsertIntoLeafWithRoomPatchesOnlyThatLeafAndTheVersion) {
   const auto source = write("room.cdx", numbered(300));
-  const uint32_t version = read_cdx_be32(bytes_of(source), 8);
+  const uint32_t version = read_cdx_be32(test::file_bytes(source), 8);
   // Make room first: drop one entry of a leaf, then insert between its neighbours (with the
   // same record, so that the leaf's packing stays as it was).
   const auto roomy =
@@ -308,7 +297,7 @@ TEST_F(CdxDeltaEdgeTest, FullRootLeafSplitsAndGrowsANewRoot) {
     }
   }
   const auto source = write("full.cdx", entries);
-  const uint64_t size = bytes_of(source).size();
+  const uint64_t size = test::file_bytes(source).size();
   const uint32_t old_root = read_cdx_tags(source).front().root;
   const CdxPatchSet set = patch_cdx(source, changes_for("CODE", {}, {entry("K00001", 5000)}));
   ASSERT_EQ(set.patches.size(), 5u);
@@ -336,7 +325,7 @@ TEST_F(CdxDeltaEdgeTest, RemovingARightLeafCollapsesTheRootAndRemovingAllEmpties
   const auto source = write("two.cdx", entries);
   const CdxPatchSet set = patch_cdx(source, changes_for("CODE", {entries.back()}, {}));
   const auto out = patched(source, set);
-  const std::vector<uint8_t> file = bytes_of(out);
+  const std::vector<uint8_t> file = test::file_bytes(out);
   const uint32_t root = parse_cdx_tag_header(file, 1024).root;
   EXPECT_EQ(root, 2048u);  // the left leaf, first page after the headers
   EXPECT_EQ(file[root], 3);
@@ -346,7 +335,7 @@ TEST_F(CdxDeltaEdgeTest, RemovingARightLeafCollapsesTheRootAndRemovingAllEmpties
   EXPECT_EQ(read_entries(out, "CODE", kWidth), entries);
 
   const CdxPatchSet all = patch_cdx(out, changes_for("CODE", entries, {}));
-  const std::vector<uint8_t> empty = bytes_of(patched(out, all));
+  const std::vector<uint8_t> empty = test::file_bytes(patched(out, all));
   EXPECT_EQ(parse_cdx_tag_header(empty, 1024).root, root);
   EXPECT_EQ(empty[root], 3);
   EXPECT_EQ(read_cdx_u16(empty, root + 2), 0);
@@ -355,7 +344,7 @@ TEST_F(CdxDeltaEdgeTest, RemovingARightLeafCollapsesTheRootAndRemovingAllEmpties
 TEST_F(CdxDeltaEdgeTest, NoOpRemovalsSucceedOnEmptyAndNonEmptyTags) {
   for (const Entries& start : {Entries{}, numbered(100)}) {
     const auto source = write("noop" + std::to_string(start.size()) + ".cdx", start);
-    const uint32_t version = read_cdx_be32(bytes_of(source), 8);
+    const uint32_t version = read_cdx_be32(test::file_bytes(source), 8);
     const CdxPatchSet set = patch_cdx(source, changes_for("CODE", {entry("NONE", 7777)}, {}));
     ASSERT_EQ(set.patches.size(), 1u) << start.size();
     EXPECT_EQ(set.patches[0].offset, 0u);
@@ -455,7 +444,7 @@ TEST_F(CdxDeltaEdgeTest, CountsOneOpenPagesReadOnceAndPreparationTime) {
     patch_cdx(source, changes_for("CODE", {numbered(300)[0], entry("STALE", 299)}, {}));
   }
   EXPECT_EQ(counters.opens, 1u);
-  const uint64_t pages = (bytes_of(source).size() - 2048) / 512;
+  const uint64_t pages = (test::file_bytes(source).size() - 2048) / 512;
   EXPECT_GT(counters.cdx_pages, 2u);
   EXPECT_LE(counters.cdx_pages, pages);  // the search by record walks the tag once, no more
   EXPECT_GT(counters.prepare_ns, 0u);

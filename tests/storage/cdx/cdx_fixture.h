@@ -30,6 +30,9 @@ inline CdxTagSpec tag_spec(const std::string& name, const std::string& key_expre
   return spec;
 }
 
+// The message with which the CDX reader and writer refuse a damaged file.
+inline std::string invalid(const std::string& message) { return "invalid CDX: " + message; }
+
 inline std::string key_text(const database::CdxKey& key) {
   return std::string(key.begin(), key.end());
 }

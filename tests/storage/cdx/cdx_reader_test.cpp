@@ -10,22 +10,15 @@
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::error_of;
+
 using test::cdx_key;
 using test::tag_spec;
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<uint32_t> records_of(const std::vector<CdxLeafEntry>& entries) {
   std::vector<uint32_t> records;

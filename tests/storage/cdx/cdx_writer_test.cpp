@@ -3,36 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
+#include "storage/cdx/cdx_writer_internal.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::error_of;
+
 using test::cdx_key;
 using test::TempDir;
 
-std::string invalid(const std::string& message) { return "invalid CDX: " + message; }
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::vector<uint8_t> bytes_of(const std::filesystem::path& path) {
-  const std::string text = test::read_file(path);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
+using test::invalid;
 
 TEST(CdxLeafPackingTest, WidthsFollowKeyLengthAndLargestRecord) {
   struct Case {
@@ -210,7 +202,7 @@ TEST_F(CdxWriteTest, EmptyTagIsOneRootLeafAndHeadersAreRebuilt) {
     EXPECT_FALSE(tag.descending);
     return CdxTagEntries{tag.name, {}};
   });
-  const std::vector<uint8_t> bytes = bytes_of(output);
+  const std::vector<uint8_t> bytes = test::file_bytes(output);
   ASSERT_EQ(bytes.size(), 1024u * 3 + 512 * 3);
   // Directory version bumped from 5 to 6, tag versions and free lists zero.
   EXPECT_EQ(read_cdx_be32(bytes, 8), 6u);
@@ -248,7 +240,7 @@ TEST_F(CdxWriteTest, OutputDoesNotDependOnProducerOrder) {
   write_with(output, entries);
   std::shuffle(entries.begin(), entries.end(), std::mt19937(7));
   write_with(dir / "SHUFFLED.CDX", entries);
-  EXPECT_EQ(bytes_of(output), bytes_of(dir / "SHUFFLED.CDX"));
+  EXPECT_EQ(test::file_bytes(output), test::file_bytes(dir / "SHUFFLED.CDX"));
 }
 
 TEST_F(CdxWriteTest, RefusesBadArgumentsAndTemplates) {
@@ -306,6 +298,41 @@ TEST(CdxByteHelpersTest, StoresRefuseOutOfRange) {
   EXPECT_EQ(error_of([&] { finish_cdx_header(bytes, 0, false); }),
             invalid("writer header outside output"));
 }
+
+#ifndef _WIN32
+// The keys and record numbers of a CDX written by us, as index_dump of Debian's
+// libdbd-xbase-perl, a reader independent of ours, reads them (when it is installed).
+TEST(IndependentCdxTest, IndexDumpReadsOurCdx) {
+  const char* tool = "/usr/bin/index_dump";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "index_dump is not installed";
+  test::TempDir dir;
+  std::vector<CdxLeafEntry> entries;
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  for (uint32_t record = 1; record <= 100000; ++record) {
+    char key[16];
+    std::snprintf(key, sizeof key, "K%06u", (record * 7919u) % 90001u);
+    entries.push_back({test::cdx_key(key, 10), record});
+    expected.emplace_back(key, record);
+  }
+  std::sort(expected.begin(), expected.end());
+  test::write_cdx_fixture(dir.path(), "OURS.CDX", {test::tag_spec("CODE", "CODE", 10)},
+                          {{"CODE", entries}});
+  const std::string command = std::string(tool) + " --type=char '" + (dir / "OURS.CDX").string() +
+                              "' CODE > '" + (dir / "dump.txt").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(dir / "dump.txt");
+  std::istringstream dump(test::read_file(dir / "dump.txt"));
+  std::vector<std::pair<std::string, uint32_t>> seen;
+  std::string line;
+  while (std::getline(dump, line)) {  // "key record", the key possibly padded
+    const size_t space = line.rfind(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    std::string key = line.substr(0, space);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    seen.emplace_back(key, static_cast<uint32_t>(std::stoul(line.substr(space + 1))));
+  }
+  EXPECT_EQ(seen, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace pelmora77::database

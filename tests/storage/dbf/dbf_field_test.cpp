@@ -6,19 +6,13 @@
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::error_of;
 
 FieldValue decode(char type, uint16_t length, uint8_t decimals, const std::string& bytes) {
   return decode_field(Field{"F", type, length, decimals},
@@ -181,6 +175,52 @@ TEST(DbfEncodeTest, WritableFields) {
               require_numeric_field(Field{"T", 'C', 6, 0}, unrounded);
             }),
             "numeric DBF field required: T");
+}
+
+// A table written by Debian's python3-dbf, a writer independent of ours (the committed sample and
+// the command that made it are in data/), decoded field by field.
+uint32_t le16(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+TEST(IndependentDbfTest, ReadsTableWrittenByPythonDbf) {
+  const std::string bytes =
+      test::read_file(test::source_folder() / "storage/dbf/data/python_dbf_1251.dbf");
+  ASSERT_GT(bytes.size(), 32u);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[29]), 0xC9);  // Windows-1251 mark
+  const uint32_t header_length = le16(bytes, 8);
+  const uint32_t record_length = le16(bytes, 10);
+  std::vector<Field> schema;
+  for (size_t at = 32; at + 33 <= header_length && bytes[at] != 0x0D; at += 32) {
+    Field field;
+    field.name = std::string(bytes.c_str() + at);
+    field.type = bytes[at + 11];
+    field.length = static_cast<uint8_t>(bytes[at + 16]);
+    field.decimals = static_cast<uint8_t>(bytes[at + 17]);
+    schema.push_back(field);
+  }
+  ASSERT_EQ(schema.size(), 5u);
+  std::vector<Row> rows;
+  for (size_t at = header_length; at + record_length <= bytes.size(); at += record_length) {
+    rows.push_back(decode_dbf_record_fields(
+        schema, reinterpret_cast<const uint8_t*>(bytes.data() + at), record_length));
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].values[0].text,
+            "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96"
+            "1");
+  EXPECT_EQ(rows[0].values[1].number, 12.5);
+  EXPECT_EQ(rows[0].values[2].integer, 7);
+  EXPECT_EQ(rows[0].values[3].text, "2024-01-31");
+  EXPECT_TRUE(rows[0].values[4].logical);
+  EXPECT_FALSE(rows[0].deleted);
+  EXPECT_EQ(rows[1].values[1].number, -3.25);
+  EXPECT_EQ(rows[1].values[2].integer, -42);
+  EXPECT_EQ(rows[1].values[3].text, "1999-12-01");
+  EXPECT_FALSE(rows[1].values[4].logical);
+  EXPECT_TRUE(rows[2].deleted);
+  EXPECT_EQ(rows[2].values[3].kind, FieldValueKind::Empty);
+  EXPECT_EQ(logical_field_text(rows[2].values[4]), "false");  // "?" is an unknown logical
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "storage/dbf/dbf_table_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
@@ -28,13 +30,8 @@ void put_u16(std::string& bytes, size_t at, uint16_t value) {
   bytes[at + 1] = static_cast<char>(value >> 8);
 }
 
-std::string error_of(const fs::path& path) {
-  try {
-    read_table(path, true);
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "no error";
+std::string read_error(const fs::path& path) {
+  return test::error_of([&] { read_table(path, true); });
 }
 
 TEST(DbfTableReaderTest, ReadsWholeTableWithDeletedRowsAndHeaderFacts) {
@@ -184,10 +181,10 @@ TEST(DbfTableReaderTest, DamagedTablesGiveTheirErrors) {
   };
   for (const Case& c : cases) {
     test::write_file(dir / c.name, c.bytes);
-    EXPECT_EQ(error_of(dir / c.name).substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_EQ(read_error(dir / c.name).substr(0, c.error.size()), c.error) << c.name;
   }
-  EXPECT_EQ(error_of(dir / "missing.dbf").rfind("DBF is not a regular file: ", 0), 0u);
-  EXPECT_EQ(error_of(dir.path()).rfind("DBF is not a regular file: ", 0), 0u);
+  EXPECT_EQ(read_error(dir / "missing.dbf").rfind("DBF is not a regular file: ", 0), 0u);
+  EXPECT_EQ(read_error(dir.path()).rfind("DBF is not a regular file: ", 0), 0u);
 }
 
 TEST(DbfTableReaderTest, FileImageKeepsEveryByteAndLocatesWholeRecords) {
@@ -242,8 +239,7 @@ TEST(DbfRecordCheckTest, BlankNumbersBecomeZeroAndWidthsAreChecked) {
 }
 
 TEST(DbfTableReaderTest, ReadsTableWrittenByPythonDbf) {
-  const fs::path sample =
-      fs::path(__FILE__).parent_path().parent_path() / "data" / "python_dbf_1251.dbf";
+  const fs::path sample = test::source_folder() / "storage/dbf/data/python_dbf_1251.dbf";
   const Table table = read_table(sample, true);
   ASSERT_EQ(table.fields.size(), 5u);
   EXPECT_EQ(table.fields[0].name, "NAME");

@@ -1,6 +1,6 @@
 // Equality indexes: the CDX plan, the ".eqi" cache file and a plain scan give the same records;
 // caches are invalidated by a changed table; damaged cache files are ignored.
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "storage/dbf/dbf_table.h"
 #include "storage/dbf/row_selection.h"
+#include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/dbf_builder.h"
@@ -92,6 +93,15 @@ TEST(EqualityIndexTest, CdxPlanEqiCacheAndScanSelectTheSameRows) {
              select_table_where_exact(dir / "PLAIN.DBF", {"CODE"}, "GRP", padded(g, 4)));
        }},
       {"eqi cache file",
+       [&](const std::string& g) {
+         reset_equality_index_cache();
+         std::vector<uint32_t> numbers;
+         const std::string field = "GRP";
+         read_dbf_table(dir / "PLAIN.DBF", true, nullptr, &field, &g, false, std::nullopt,
+                        std::nullopt, nullptr, nullptr, &numbers);
+         return numbers;
+       }},
+      {"eqi cache file after eviction",
        [&](const std::string& g) {
          evict_memory_cache(dir.path());
          std::vector<uint32_t> numbers;

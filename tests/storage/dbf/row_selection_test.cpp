@@ -6,13 +6,16 @@
 
 #include <chrono>
 
-#include "storage/dbf/equality_index.h"
+#include "storage/dbf/equality_index_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
+
+using test::error_of;
 
 namespace fs = std::filesystem;
 
@@ -23,15 +26,6 @@ test::DbfSpec small_spec() {
   spec.rows = {{false, {"b", "1"}}, {false, {"a", "2"}}, {false, {"c", "3"}},
                {false, {"a", "4"}}, {true, {"a", "5"}},  {false, {"d", "6"}}};
   return spec;
-}
-
-std::string error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "no error";
 }
 
 TEST(SelectRecordsTest, FiltersAndOrdersStably) {

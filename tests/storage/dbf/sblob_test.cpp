@@ -7,24 +7,17 @@
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
+
+using test::error_of;
 
 using test::TempDir;
 
 const uint8_t kObject[9] = {'O', 'B', 'J', 0x01, 0x00, 0xFF, ' ', '7', 'Z'};
 const std::string kObjectText(reinterpret_cast<const char*>(kObject), 9);
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct BlobRow {
   std::string field_id;

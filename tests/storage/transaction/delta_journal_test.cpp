@@ -8,13 +8,12 @@
 
 #include "storage/transaction/system_failure.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
+using test::bytes;
 
 DeltaPatch patch(uint64_t offset, const std::string& original, const std::string& intended) {
   return DeltaPatch{offset, bytes(original), bytes(intended)};
@@ -147,15 +146,15 @@ TEST_F(DeltaOnFile, RedoThenUndoRestoresBothSidesForGrowthAndShrink) {
   const DeltaJournal grow{6, 9, {patch(1, "bc", "XY"), patch(5, "f", "FGHI")}};
   platform::OsFile file = open("abcdef");
   validate_delta_originals(file, grow);
-  apply_delta(file, grow, false, true);
+  apply_delta(file, grow, {.undo = false, .sync = true});
   EXPECT_EQ(content(), "aXYdeFGHI");
-  apply_delta(file, grow, true, false);
+  apply_delta(file, grow, {.undo = true, .sync = false});
   EXPECT_EQ(content(), "abcdef");
 
   const DeltaJournal shrink{6, 3, {patch(0, "a", "Z"), patch(3, "def", "")}};
-  apply_delta(file, shrink, false, false);
+  apply_delta(file, shrink, {.undo = false, .sync = false});
   EXPECT_EQ(content(), "Zbc");
-  apply_delta(file, shrink, true, false);
+  apply_delta(file, shrink, {.undo = true, .sync = false});
   EXPECT_EQ(content(), "abcdef");
 }
 

@@ -12,25 +12,17 @@
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/transaction_recovery.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::bytes;
+using test::error_of;
+using test::system_failure_of;
+using test::wide;
+
 namespace fs = std::filesystem;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-std::vector<uint8_t> bytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
 
 // Throws at the n-th time a named step is reached (n counts from 1), while installed.
 class FailAtStep {
@@ -68,8 +60,9 @@ class FileTransactionTest : public ::testing::Test {
 
 TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
   {
-    FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")}, 1, 0);
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction has no staged files");
+    FileTransaction transaction(root(), {file("a.dbf"), wide(dir_ / "." / "a.dbf")},
+                                CommitMode::durable, LockMode::shared);
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction has no staged files");
   }
   EXPECT_FALSE(fs::exists(journal_root()));
   EXPECT_EQ(content("a.dbf"), "old a");
@@ -78,15 +71,16 @@ TEST_F(FileTransactionTest, NothingStagedFailsAndLeavesNoJournal) {
 TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal) {
   std::u16string journal;
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::logical,
+                                LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.stage_delta(file("b.cdx"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("old"), bytes("NEW")}}});
     transaction.create_file(file("c2.dbf"), bytes("created"));
     transaction.commit();
     journal = transaction.journal();
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction is already committed");
-    EXPECT_EQ(message_of([&] { transaction.stage_deletion(file("a.dbf")); }),
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction is already committed");
+    EXPECT_EQ(error_of([&] { transaction.stage_deletion(file("a.dbf")); }),
               "transaction is already committed");
   }
   const TransactionManifest manifest =
@@ -94,9 +88,9 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
   EXPECT_EQ(manifest.version, manifest_version_5);
   EXPECT_EQ(manifest.state, "logical");
   ASSERT_EQ(manifest.entries.size(), 3u);
-  EXPECT_EQ(manifest.entries[0].image_type, 'I');
-  EXPECT_EQ(manifest.entries[1].image_type, 'D');
-  EXPECT_EQ(manifest.entries[2].image_type, 'C');
+  EXPECT_EQ(manifest.entries[0].image_type, ImageType::image);
+  EXPECT_EQ(manifest.entries[1].image_type, ImageType::delta);
+  EXPECT_EQ(manifest.entries[2].image_type, ImageType::created);
   for (const char* name : {"0.original", "0.intended", "deltas.bundle", "2.intended"}) {
     EXPECT_TRUE(fs::exists(to_fs_path(journal) / name)) << name;
   }
@@ -110,12 +104,13 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
 
 TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
   {
-    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.commit();
   }
   EXPECT_FALSE(fs::exists(journal_root()));
-  FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 0, 0);
+  FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::logical,
+                              LockMode::shared);
   transaction.stage_image(file("a.dbf"), bytes("newer a"));
   transaction.stage_delta(file("b.cdx"), DeltaJournal{5, 6, {DeltaPatch{5, {}, bytes("!")}}});
   transaction.commit();
@@ -128,12 +123,13 @@ TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {
 TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
   test::write_file(dir_ / "prepared.tmp", "prepared c");
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, 0, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("c.dbf")}, CommitMode::logical,
+                                LockMode::shared);
     transaction.stage_delta(file("a.dbf"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("o"), bytes("O")}}});
     transaction.stage_deletion(file("a.dbf"));  // the last staging wins
     transaction.stage_prepared_file(file("c.dbf"), file("prepared.tmp"));
-    EXPECT_EQ(message_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
+    EXPECT_EQ(error_of([&] { transaction.stage_prepared_file(file("c.dbf"), file("a.dbf")); }),
               "prepared image must differ from live targets");
     transaction.commit();
     EXPECT_TRUE(fs::exists(to_fs_path(transaction.journal()) / "0.deleted"));
@@ -146,12 +142,13 @@ TEST_F(FileTransactionTest, DeletionAndPreparedFile) {
 TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedManifest) {
   std::u16string journal;
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx"), file("c.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx"), file("c.dbf")},
+                                CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a, longer"));
     transaction.stage_deletion(file("b.cdx"));
     transaction.stage_image(file("c.dbf"), bytes("new c"));
     FailAtStep fail("target-applied", 3);
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "injected at target-applied");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "injected at target-applied");
     journal = transaction.journal();
     EXPECT_EQ(read_transaction_manifest(journal_file_path(journal, u"manifest")).state, "prepared");
   }
@@ -166,14 +163,14 @@ TEST_F(FileTransactionTest, FailureWhileApplyingRollsBackAndKeepsThePreparedMani
 // A file that appears under a staged creation's name before the commit is someone else's: the
 // creation fails, the commit rolls back, and that file stays as it was.
 TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingIt) {
-  for (const int mode : {0, 1}) {
-    SCOPED_TRACE(mode);
+  for (const CommitMode mode : {CommitMode::logical, CommitMode::durable}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     {
-      FileTransaction transaction(root(), {file("a.dbf")}, mode, 0);
+      FileTransaction transaction(root(), {file("a.dbf")}, mode, LockMode::shared);
       transaction.stage_image(file("a.dbf"), bytes("new a"));
       transaction.create_file(file("new.dbf"), bytes("ours"));
       test::write_file(dir_ / "new.dbf", "theirs");
-      EXPECT_NE(message_of([&] { transaction.commit(); }), "no failure");
+      EXPECT_NE(error_of([&] { transaction.commit(); }), "");
       EXPECT_EQ(content("a.dbf"), "old a");
       EXPECT_EQ(content("new.dbf"), "theirs");
     }
@@ -184,18 +181,19 @@ TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingI
 
 TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
   {
-    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf"), file("b.cdx")}, CommitMode::durable,
+                                LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"),
                             [](const std::u16string&) { return false; });
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     transaction.stage_delta(file("b.cdx"),
                             DeltaJournal{5, 5, {DeltaPatch{0, bytes("xxx"), bytes("NEW")}}});
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "transaction original validation failed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "transaction original validation failed");
     transaction.stage_image(file("b.cdx"), bytes("new b"));
     transaction.add_commit_check(
         [](FileTransaction&) { throw std::runtime_error("saved operation header changed"); });
-    EXPECT_EQ(message_of([&] { transaction.commit(); }), "saved operation header changed");
+    EXPECT_EQ(error_of([&] { transaction.commit(); }), "saved operation header changed");
   }
   EXPECT_EQ(content("a.dbf"), "old a");
   EXPECT_FALSE(fs::exists(journal_root()));
@@ -205,7 +203,7 @@ TEST_F(FileTransactionTest, FailuresBeforeTheManifestWriteNothing) {
 // success (a retry would commit twice), and the journal left behind only says "committed".
 TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
   {
-    FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
     transaction.stage_image(file("a.dbf"), bytes("new a"));
     FailAtStep fail("retire-journal", 1);
     EXPECT_NO_THROW(transaction.commit());
@@ -218,40 +216,46 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
 }
 
 TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
-  FileTransaction transaction(root(), {file("a.dbf")}, 1, 0);
-  EXPECT_EQ(message_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
+  FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+  EXPECT_EQ(error_of([&] { transaction.stage_image(file("b.cdx"), {}); }),
             "transaction file was not selected: " + utf8_path_text(file("b.cdx")));
-  EXPECT_EQ(message_of([&] { transaction.create_file(file("a.dbf"), {}); }),
+  EXPECT_EQ(error_of([&] { transaction.create_file(file("a.dbf"), {}); }),
             "transaction create target already exists or is unavailable");
   transaction.create_file(file("new.dbf"), {});
-  EXPECT_EQ(message_of([&] { transaction.create_file(file("new.dbf"), {}); }),
+  EXPECT_EQ(error_of([&] { transaction.create_file(file("new.dbf"), {}); }),
             "transaction create target already exists or is unavailable");
   EXPECT_EQ(transaction.read_file(file("a.dbf")), bytes("old a"));
   EXPECT_EQ(transaction.read_delta(file("a.dbf"), 1, 3), bytes("ld "));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
-            "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+            }),
+            "system-call-failed 33");
 }
 
 TEST_F(FileTransactionTest, SharedWritersOnDifferentFilesLiveTogether) {
-  FileTransaction first(root(), {file("a.dbf")}, 0, 0);
-  FileTransaction second(root(), {file("b.cdx")}, 0, 0);
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 0, 0); }),
-            "LockFileEx failed: 33");
-  EXPECT_EQ(message_of([&] { second.create_file(file("x.dbf"), {}); }), "no failure");
-  EXPECT_EQ(message_of([&] { first.create_file(file("x.dbf"), {}); }),
+  FileTransaction first(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
+  FileTransaction second(root(), {file("b.cdx")}, CommitMode::logical, LockMode::shared);
+  EXPECT_EQ(system_failure_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::logical, LockMode::shared);
+            }),
+            "system-call-failed 33");
+  EXPECT_EQ(error_of([&] { second.create_file(file("x.dbf"), {}); }), "");
+  EXPECT_EQ(error_of([&] { first.create_file(file("x.dbf"), {}); }),
             "transaction create target is locked");
-  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+  EXPECT_EQ(error_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
 }
 
 TEST_F(FileTransactionTest, ThreadReadingTheBaseIsRefusedAWriteTransaction) {
   auto reading = acquire_read_coordination_lock(root());
   EXPECT_FALSE(path_outside_read_coordination(file("a.dbf")));
   EXPECT_TRUE(path_outside_read_coordination(wide(dir_.path().parent_path() / "elsewhere.txt")));
-  EXPECT_EQ(message_of([&] { FileTransaction(root(), {file("a.dbf")}, 1, 0); }),
+  EXPECT_EQ(error_of([&] {
+              FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+            }),
             "language-transaction-write-not-supported");
   reading.reset();
   EXPECT_TRUE(path_outside_read_coordination(file("a.dbf")));
-  EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, 1, 0));
+  EXPECT_NO_THROW(FileTransaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared));
 }
 
 }  // namespace

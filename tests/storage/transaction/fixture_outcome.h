@@ -9,12 +9,9 @@
 
 #include "tests/storage/transaction/helper/crash_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::test::crash_fixture {
-
-inline std::string text(const std::vector<uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 inline void write_old_state(const std::filesystem::path& root) {
   write_file(root / "image.dbf", text(old_image()));

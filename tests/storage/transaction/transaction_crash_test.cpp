@@ -18,19 +18,21 @@
 #include "storage/transaction/transaction_recovery.h"
 #include "storage/transaction/write_lock.h"
 #include "tests/storage/transaction/fixture_outcome.h"
+#include "tests/storage/transaction/lease_timeout.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
+
+using test::text;
+using test::wide;
 
 namespace fs = std::filesystem;
 namespace fixture = test::crash_fixture;
 using fixture::classify;
 using fixture::Outcome;
-using fixture::text;
 using fixture::write_old_state;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
 
 std::u16string helper_path() {
   fs::path self = to_fs_path(platform::current_executable_path());
@@ -134,11 +136,6 @@ class HeldByOtherProcess {
   std::jthread releaser_;
 };
 
-struct LeaseTimeout {
-  explicit LeaseTimeout(uint32_t ms) { set_lease_timeout_ms(ms); }
-  ~LeaseTimeout() { set_lease_timeout_ms(0); }
-};
-
 TEST(ReadCoordinationAcrossProcesses, ReaderRefusesThenWaitsForAWriterOfAnotherProcess) {
   test::TempDir dir;
   test::write_file(dir / "table.dbf", "rows");
@@ -146,10 +143,11 @@ TEST(ReadCoordinationAcrossProcesses, ReaderRefusesThenWaitsForAWriterOfAnotherP
   try {
     acquire_read_coordination_lock(wide(dir.path()));
     FAIL() << "a reader was admitted beside a writer";
-  } catch (const std::runtime_error& failure) {
-    EXPECT_STREQ(failure.what(), "LockFileEx failed: 33");
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kSystemCallFailed);
+    EXPECT_EQ(failure.system_error(), platform::error_lock_violation);
   }
-  LeaseTimeout timeout(20000);
+  test::LeaseTimeout timeout(20000);
   writer.release_after(std::chrono::milliseconds(300));
   const auto started = std::chrono::steady_clock::now();
   auto lock = acquire_read_coordination_lock(wide(dir.path()));
@@ -162,14 +160,16 @@ TEST(ReadCoordinationAcrossProcesses, TwoReadersTogetherAndAWriterWaitsForThem) 
   test::write_file(dir / "table.dbf", "rows");
   HeldByOtherProcess reader(dir, {u"read-hold", wide(dir.path())});
   {
-    LeaseTimeout timeout(0);
+    test::LeaseTimeout timeout(0);
     EXPECT_TRUE(acquire_read_coordination_lock(wide(dir.path())));
   }
-  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0),
+  EXPECT_THROW(FileTransaction(wide(dir.path()), {wide(dir / "table.dbf")}, CommitMode::durable,
+                               LockMode::shared),
                std::runtime_error);
-  LeaseTimeout timeout(20000);
+  test::LeaseTimeout timeout(20000);
   reader.release_after(std::chrono::milliseconds(300));
-  FileTransaction writer(wide(dir.path()), {wide(dir / "table.dbf")}, 1, 0);
+  FileTransaction writer(wide(dir.path()), {wide(dir / "table.dbf")}, CommitMode::durable,
+                         LockMode::shared);
   writer.stage_image(wide(dir / "table.dbf"), {'n', 'e', 'w'});
   writer.commit();
   EXPECT_EQ(test::read_file(dir / "table.dbf"), "new");

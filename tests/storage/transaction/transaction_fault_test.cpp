@@ -33,7 +33,7 @@ constexpr uint32_t kInjectedError = 28;  // ENOSPC
 
 struct SweepCase {
   const char* name;
-  int32_t commit_mode;
+  CommitMode commit_mode;
   fault::Persistence persistence;
 };
 
@@ -49,7 +49,8 @@ RunResult run_with_fault(const std::u16string& root, const SweepCase& sweep, uin
   RunResult result;
   fault::FaultPlan plan(fault::every_operation, fail_at, kInjectedError, sweep.persistence);
   try {
-    FileTransaction transaction(root, fixture::selected_files(root), sweep.commit_mode, 0);
+    FileTransaction transaction(root, fixture::selected_files(root), sweep.commit_mode,
+                                LockMode::shared);
     fixture::stage_change(transaction, root);
     transaction.commit();
   } catch (const std::exception& failure) {
@@ -97,10 +98,11 @@ TEST_P(TransactionFaultSweep, EveryFailedCallLeavesEachFileOldOrNewAfterRecovery
 
 INSTANTIATE_TEST_SUITE_P(
     Commits, TransactionFaultSweep,
-    testing::Values(SweepCase{"DurableOneCallFails", 1, fault::Persistence::once},
-                    SweepCase{"DurableEveryCallFailsFromThen", 1, fault::Persistence::from_then_on},
-                    SweepCase{"LogicalOneCallFails", 0, fault::Persistence::once},
-                    SweepCase{"LogicalEveryCallFailsFromThen", 0,
+    testing::Values(SweepCase{"DurableOneCallFails", CommitMode::durable, fault::Persistence::once},
+                    SweepCase{"DurableEveryCallFailsFromThen", CommitMode::durable,
+                              fault::Persistence::from_then_on},
+                    SweepCase{"LogicalOneCallFails", CommitMode::logical, fault::Persistence::once},
+                    SweepCase{"LogicalEveryCallFailsFromThen", CommitMode::logical,
                               fault::Persistence::from_then_on}),
     [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 

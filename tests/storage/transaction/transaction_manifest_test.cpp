@@ -17,7 +17,8 @@ std::string reject_message(const std::string& text) {
 }
 
 TEST(TransactionManifest, WritesForwardSlashesAndReadsThemBack) {
-  const std::vector<ManifestEntry> entries = {{u"a\\b.dbf", 0, 'I'}, {u"\u0442.cdx", 1, 'D'}};
+  const std::vector<ManifestEntry> entries = {{u"a\\b.dbf", 0, ImageType::image},
+                                              {u"\u0442.cdx", 1, ImageType::delta}};
   const std::string text = format_transaction_manifest(manifest_version_4, "prepared", entries);
   EXPECT_EQ(text,
             "PELMORA77_FILE_TRANSACTION_V4\nprepared\n2\n0 I 612F622E646266\n1 D D1822E636478\n");
@@ -27,7 +28,7 @@ TEST(TransactionManifest, WritesForwardSlashesAndReadsThemBack) {
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.entries[0].path, u"a/b.dbf");
   EXPECT_EQ(read.entries[1].path, u"\u0442.cdx");
-  EXPECT_EQ(read.entries[1].image_type, 'D');
+  EXPECT_EQ(read.entries[1].image_type, ImageType::delta);
 }
 
 TEST(TransactionManifest, AcceptsOlderVersionsLowercaseHexAndTrailingLines) {
@@ -41,7 +42,7 @@ TEST(TransactionManifest, AcceptsOlderVersionsLowercaseHexAndTrailingLines) {
   EXPECT_EQ(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V5\nlogical\n1\n0 X 61\nextra\n")
                 .entries[0]
                 .image_type,
-            'X');
+            ImageType::deleted);
   EXPECT_EQ(parse_transaction_manifest(
                 "PELMORA77_FILE_TRANSACTION_V3\nprepared\n1\n0 I 782F2E2E2F2E2E2F79\n")
                 .entries[0]

@@ -11,22 +11,15 @@
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/write_lock.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::error_of;
+using test::wide;
+
 namespace fs = std::filesystem;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
 
 // A base folder with one journal whose files the test writes by hand.
 class Recovery : public ::testing::Test {
@@ -60,7 +53,7 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
   journal_file("owner", "");
   journal_file("0.original", "old");
   journal_file("manifest.next", "PELMORA77_FILE_TRANSACTION_V3\nprep");  // torn first manifest
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+  EXPECT_EQ(error_of([&] { require_no_pending_transactions(root()); }),
             "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
@@ -69,7 +62,7 @@ TEST_F(Recovery, JournalWithoutManifestIsRemovedAndTargetsUntouched) {
 
 TEST_F(Recovery, DamagedManifestStillRefusesAndStays) {
   journal_file("manifest", "PELMORA77_FILE_TRANSACTION_V3\nprepared\n");
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+  EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
             "invalid transaction manifest");
   EXPECT_TRUE(journal_exists());
 }
@@ -86,10 +79,10 @@ TEST_F(Recovery, PreparedJournalRollsEveryKindBack) {
   const auto bundle = build_delta_bundle({{2, &delta}});
   journal_file("deltas.bundle", std::string(bundle.begin(), bundle.end()));
   manifest(manifest_version_5, "prepared",
-           {{u"image.dbf", 0, 'I'},
-            {u"created.dbf", 1, 'C'},
-            {u"delta.cdx", 2, 'D'},
-            {u"deleted.dbf", 3, 'X'}});
+           {{u"image.dbf", 0, ImageType::image},
+            {u"created.dbf", 1, ImageType::created},
+            {u"delta.cdx", 2, ImageType::delta},
+            {u"deleted.dbf", 3, ImageType::deleted}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "original image");
@@ -105,7 +98,9 @@ TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
   journal_file("0.intended", "new image");
   journal_file("1.intended", "new file");
   manifest(manifest_version_5, "logical",
-           {{u"image.dbf", 0, 'I'}, {u"created.dbf", 1, 'C'}, {u"gone.dbf", 2, 'X'}});
+           {{u"image.dbf", 0, ImageType::image},
+            {u"created.dbf", 1, ImageType::created},
+            {u"gone.dbf", 2, ImageType::deleted}});
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new image");
@@ -115,7 +110,7 @@ TEST_F(Recovery, LogicalJournalRedoesAndSkipsWhatIsDone) {
 TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
   test::write_file(dir_ / "image.dbf", "new");
   journal_file("0.original", "old");
-  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, 'I'}});
+  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, ImageType::image}});
   journal_file("committed", "");
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
@@ -124,14 +119,14 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
 
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
   test::write_file(dir_ / "delta.cdx", "aXYdef");
-  manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, 'D'}});
-  EXPECT_EQ(message_of([&] { recover_root_journals(root(), false); }),
+  manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, ImageType::delta}});
+  EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
             "packed delta journal is missing");
   EXPECT_TRUE(journal_exists());
   std::vector<uint8_t> single;
   append_delta_journal(single, DeltaJournal{6, 6, {DeltaPatch{1, {'b', 'c'}, {'X', 'Y'}}}});
   journal_file("0.delta", std::string(single.begin(), single.end()));
-  manifest(manifest_version_5, "prepared", {{u"delta.cdx", 0, 'D'}});
+  manifest(manifest_version_5, "prepared", {{u"delta.cdx", 0, ImageType::delta}});
   recover_root_journals(root(), false);
   EXPECT_EQ(test::read_file(dir_ / "delta.cdx"), "abcdef");
 }
@@ -142,8 +137,10 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
   test::write_file(dir_ / "c.dbf", "half");
   journal_file("2.original", "old c");
   manifest(manifest_version_3, "prepared",
-           {{u"a.dbf", 0, 'I'}, {u"b.dbf", 1, 'I'}, {u"c.dbf", 2, 'I'}});
-  const std::string message = message_of([&] { recover_root_journals(root(), false); });
+           {{u"a.dbf", 0, ImageType::image},
+            {u"b.dbf", 1, ImageType::image},
+            {u"c.dbf", 2, ImageType::image}});
+  const std::string message = error_of([&] { recover_root_journals(root(), false); });
   EXPECT_EQ(message.rfind("transaction recovery rollback failed: CreateFileW backup failed: ", 0),
             0u)
       << message;
@@ -154,11 +151,11 @@ TEST_F(Recovery, FailingEntriesAreCollectedAndTheRestIsRepaired) {
 
 TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
   journal_file("owner", "");
-  auto owner = make_packet_lease(wide(journal_ / "owner"), 0, true, true);
+  auto owner = make_packet_lease(wide(journal_ / "owner"), 0);
   recover_root_journals(root(), true);
   EXPECT_TRUE(journal_exists());
   EXPECT_THROW(recover_root_journals(root(), false), LockContention);
-  EXPECT_EQ(message_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
+  EXPECT_EQ(error_of([&] { acquire_read_coordination_lock(root()); }), "LockFileEx failed: 33");
   owner.reset();
   EXPECT_TRUE(acquire_read_coordination_lock(root()));
   EXPECT_FALSE(journal_exists());
@@ -167,7 +164,7 @@ TEST_F(Recovery, LiveOwnerIsSkippedByWritersAndMakesReadersWait) {
 TEST_F(Recovery, StrayFileBlocksReadersAndStays) {
   fs::remove_all(journal_);
   test::write_file(dir_ / ".pelmora77-file-transaction" / "stray", "?");
-  EXPECT_EQ(message_of([&] { require_no_pending_transactions(root()); }),
+  EXPECT_EQ(error_of([&] { require_no_pending_transactions(root()); }),
             "transaction recovery required before read");
   recover_root_journals(root(), false);
   EXPECT_TRUE(fs::exists(dir_ / ".pelmora77-file-transaction" / "stray"));

@@ -7,30 +7,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "storage/process_state.h"
+#include "storage/transaction/commit_steps.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
+#include "tests/storage/transaction/lease_timeout.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::database {
 namespace {
 
+using test::error_of;
+using test::system_failure_of;
+using test::wide;
+
 namespace fs = std::filesystem;
-
-std::u16string wide(const fs::path& path) { return from_fs_path(path); }
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
-
-struct LeaseTimeout {
-  explicit LeaseTimeout(uint32_t ms) { set_lease_timeout_ms(ms); }
-  ~LeaseTimeout() { set_lease_timeout_ms(0); }
-};
 
 TEST(TransactionRoot, SpellingsOfOneFolderGiveOneRootWithoutTrailingSeparator) {
   test::TempDir dir;
@@ -42,8 +34,8 @@ TEST(TransactionRoot, SpellingsOfOneFolderGiveOneRootWithoutTrailingSeparator) {
   test::write_file(dir / "file.dbf", "x");
   const std::string expected =
       "transaction root is not a directory: " + utf8_path_text(wide(dir / "file.dbf"));
-  EXPECT_EQ(message_of([&] { canonical_transaction_root(wide(dir / "file.dbf")); }), expected);
-  EXPECT_NE(message_of([&] { canonical_transaction_root(wide(dir / "missing")); }), "no failure");
+  EXPECT_EQ(error_of([&] { canonical_transaction_root(wide(dir / "file.dbf")); }), expected);
+  EXPECT_NE(error_of([&] { canonical_transaction_root(wide(dir / "missing")); }), "");
 }
 
 TEST(TransactionRoot, LockIdentitiesIgnoreCaseAndSeparators) {
@@ -52,7 +44,7 @@ TEST(TransactionRoot, LockIdentitiesIgnoreCaseAndSeparators) {
   EXPECT_EQ(target_lock_identity(root, u"/base/A.DBF"), 950756436172424512ull);
   EXPECT_EQ(target_lock_identity(root, u"/base/sub/table.dbf"), 2748800554960591554ull);
   EXPECT_EQ(target_lock_identity(root, u"/base/SUB/TABLE.DBF"), 2748800554960591554ull);
-  EXPECT_EQ(message_of([&] {
+  EXPECT_EQ(error_of([&] {
               target_lock_identity(root, root);
             }).rfind("canonical target lock identity failed: ", 0),
             0u);
@@ -70,11 +62,11 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
   test::TempDir outside;
   test::write_file(outside / "other.dbf", "x");
   EXPECT_EQ(resolve_transaction_target(root, u"table.dbf"), wide(dir / "table.dbf"));
-  EXPECT_EQ(message_of([&] { resolve_transaction_target(root, u""); }),
+  EXPECT_EQ(error_of([&] { resolve_transaction_target(root, u""); }),
             "transaction file path is empty");
   for (const std::u16string& path : {std::u16string(u"sub"), std::u16string(u"missing.dbf"),
                                      wide(outside / "other.dbf"), std::u16string(u"../x.dbf")}) {
-    EXPECT_EQ(message_of([&] {
+    EXPECT_EQ(error_of([&] {
                 resolve_transaction_target(root, path);
               }).rfind("transaction file is outside root or unavailable: ", 0),
               0u);
@@ -82,13 +74,13 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
   for (const std::u16string& path :
        {std::u16string(u".pelmora77-write.lock"), std::u16string(u"sub/.pelmora77-write.lock"),
         std::u16string(u".pelmora77-file-transaction/manifest")}) {
-    EXPECT_EQ(message_of([&] {
+    EXPECT_EQ(error_of([&] {
                 resolve_transaction_target(root, path);
               }).rfind("transaction file is reserved for transaction state: ", 0),
               0u);
   }
   EXPECT_EQ(resolve_new_transaction_target(root, u"sub/new.dbf"), wide(dir / "sub" / "new.dbf"));
-  EXPECT_EQ(message_of([&] {
+  EXPECT_EQ(error_of([&] {
               resolve_new_transaction_target(root, u"nowhere/new.dbf");
             }).rfind("transaction new file is outside root or parent is unavailable: ", 0),
             0u);
@@ -97,14 +89,15 @@ TEST(TransactionRoot, TargetsMustBeRegularFilesInsideTheRootAndNotReserved) {
 TEST(WriteLock, LeasesOfOneProcessExcludeEachOtherLikeProcesses) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto first = make_packet_lease(lock_file, 5, true, true);
-  EXPECT_THROW(make_packet_lease(lock_file, 5, true, true), LockContention);
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 6, true, true));
-  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, true);
-  auto shared_b = std::make_unique<PacketLease>(lock_file, 7, 0, false, true, false);
-  EXPECT_THROW(make_packet_lease(lock_file, 7, true, true), LockContention);
+  auto first = make_packet_lease(lock_file, 5);
+  EXPECT_THROW(make_packet_lease(lock_file, 5), LockContention);
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 6));
+  auto shared_a = std::make_unique<PacketLease>(lock_file, 7, LeaseOptions{.exclusive = false});
+  auto shared_b = std::make_unique<PacketLease>(
+      lock_file, 7, LeaseOptions{.exclusive = false, .write_access = false});
+  EXPECT_THROW(make_packet_lease(lock_file, 7), LockContention);
   first.reset();
-  EXPECT_NO_THROW(make_packet_lease(lock_file, 5, true, true));
+  EXPECT_NO_THROW(make_packet_lease(lock_file, 5));
 }
 
 TEST(WriteLock, DataLockKeepsOtherHandlesFromReadingAndShareesOneHandle) {
@@ -169,14 +162,18 @@ TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
 TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
-  auto held = make_packet_lease(lock_file, 0, true, true);
-  const auto try_lease = [&] { make_packet_lease(lock_file, 0, true, true); };
-  EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  auto held = make_packet_lease(lock_file, 0);
+  const auto try_lease = [&] { make_packet_lease(lock_file, 0); };
+  // The text is the one logs and users have always seen; the record carries the system's code.
+  EXPECT_EQ(error_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   set_lease_timeout_ms(400000);
   EXPECT_EQ(lease_timeout_ms(), 300000u);
-  LeaseTimeout timeout(150);
+  test::LeaseTimeout timeout(150);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(message_of([&] { retry_on_lock_contention(try_lease); }), "LockFileEx failed: 33");
+  EXPECT_EQ(system_failure_of([&] { retry_on_lock_contention(try_lease); }),
+            "system-call-failed 33");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(140));
   int attempts = 0;
   retry_on_lock_contention([&] {
@@ -184,9 +181,21 @@ TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
     try_lease();
   });
   EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(
-      message_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }),
-      "other");
+  EXPECT_EQ(error_of([&] { retry_on_lock_contention([] { throw std::runtime_error("other"); }); }),
+            "other");
+}
+
+// The one reset puts the wait time, the observer and the open-file cache back to their start.
+TEST(WriteLock, ProcessStateResetPutsEveryPieceBack) {
+  test::TempDir dir;
+  test::write_file(dir / "table.dbf", "one");
+  const auto cached = open_cached_file(wide(dir / "table.dbf"), false);
+  set_lease_timeout_ms(100);
+  set_commit_step_observer([](const char*) {});
+  reset_storage_process_state();
+  EXPECT_EQ(lease_timeout_ms(), 0u);
+  EXPECT_FALSE(commit_step_observer_installed());
+  EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), cached);
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ void wait_for(const std::string& path) {
 
 int run_commit(const std::string& root, const std::string& mode, long stop_step) {
   const std::u16string wide_root = utf8_to_utf16(root);
-  db::FileTransaction transaction(wide_root, fixture::selected_files(wide_root),
-                                  mode == "durable" ? 1 : 0, 0);
+  db::FileTransaction transaction(
+      wide_root, fixture::selected_files(wide_root),
+      mode == "durable" ? db::CommitMode::durable : db::CommitMode::logical, db::LockMode::shared);
   fixture::stage_change(transaction, wide_root);
   if (stop_step > 0) {
     steps_left = stop_step;
@@ -65,7 +66,8 @@ int run_append(const std::string& root, const std::string& file, int count, char
   db::set_lease_timeout_ms(60000);
   const std::u16string target = in_root(root, file.c_str());
   for (int i = 0; i < count; ++i) {
-    db::FileTransaction transaction(utf8_to_utf16(root), {target}, 1, 0);
+    db::FileTransaction transaction(utf8_to_utf16(root), {target}, db::CommitMode::durable,
+                                    db::LockMode::shared);
     std::vector<uint8_t> bytes = transaction.read_file(target);
     bytes.push_back(static_cast<uint8_t>(byte));
     transaction.stage_image(target, bytes);
@@ -83,7 +85,8 @@ int run_read_hold(const std::string& root, const std::string& marker, const std:
 
 int run_write_hold(const std::string& root, const std::string& file, const std::string& marker,
                    const std::string& release) {
-  db::FileTransaction transaction(utf8_to_utf16(root), {in_root(root, file.c_str())}, 1, 0);
+  db::FileTransaction transaction(utf8_to_utf16(root), {in_root(root, file.c_str())},
+                                  db::CommitMode::durable, db::LockMode::shared);
   touch(marker);
   wait_for(release);
   return 0;

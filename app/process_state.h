@@ -1,0 +1,35 @@
+// Every piece of state of the application layer that outlives a call: what it is, where it
+// lives, who uses it and how it goes back to its start.
+//
+// Process-wide, portable:
+// - interface language: the language of the program's own texts, read from the user's setting
+//   on first use (app/presentation/interface_language.cpp, cached_language). Used by every
+//   localized text; save_ui_language updates it. Reset: presentation::reset_interface_language.
+// - user registry: the object behind user_registry() (app/launcher/user_registry.cpp); it holds
+//   nothing of its own, every call goes to the platform.
+//
+// Per thread, portable:
+// - exported global dispatch flag (app/launcher/exported_global_dispatch.cpp): owned by
+//   ExportedGlobalDispatchScope, which puts the previous value back.
+//
+// Windows program only:
+// - launcher's current state: the State of the open launcher window, for its window procedure
+//   (app/launcher/win32/launcher_window.cpp, current). Set when the window is created, cleared
+//   when it is destroyed.
+// - modal scopes and deferred closes, per thread (app/presentation/win32/modal_scope.cpp):
+//   owned by ModalScope; the deferred windows close when the last scope ends.
+// - focus returns of modal windows (modal_scope.cpp, focus_returns): an entry lives while its
+//   modal window does.
+// - fonts by DPI (app/presentation/win32/native_controls.cpp) and the background brushes
+//   (window_factory.cpp, message_box.cpp, launcher/win32/control_colours.cpp): made on first
+//   use and kept for the life of the process, never reset.
+#pragma once
+
+#include "app/presentation/interface_language.h"
+
+namespace pelmora77 {
+
+// Every portable process-wide piece above back to its start.
+inline void reset_app_process_state() { presentation::reset_interface_language(); }
+
+}  // namespace pelmora77

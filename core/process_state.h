@@ -1,0 +1,15 @@
+// Every piece of state of the core library that outlives a call: what it is, where it lives,
+// who uses it and how it goes back to its start.
+//
+// Per thread:
+// - runtime block: the phase and progress observers, the profile collector, the innermost open
+//   timing span and the unattributed time (core/profiling/runtime_thread_state.cpp,
+//   thread_runtime_state). Installed by the layers that observe or profile an operation, which
+//   put the previous values back when they are done; used by PhaseScope and PhaseSpan. Reset:
+//   profiling::reset_thread_runtime_state on the thread.
+//
+// Process-wide there is only the value trace registry (core/value/value_trace.cpp), a constant
+// built on first use.
+#pragma once
+
+#include "core/profiling/runtime_thread_state.h"

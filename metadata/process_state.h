@@ -1,0 +1,22 @@
+// Every piece of state of the metadata library that outlives a call: what it is, where it lives,
+// who uses it and how it goes back to its start.
+//
+// Process-wide:
+// - open-model provider: the function through which the type comparisons reach the model of the
+//   open base, null at start (metadata/model/metadata_type_compare.cpp, g_provider). Installed
+//   by the session start-up; used by resolve_account_chart_name and same_metadata_type. Reset:
+//   set_open_model_provider(nullptr).
+// - designation sequence: the counter that makes each form designation key unique in the
+//   process (metadata/model/object_list_traits.cpp, g_designation_sequence). Never reset: keys
+//   of models read earlier must not be handed out again.
+//
+// The library keeps no per-thread state; its tables (code pages, deflate tables) are constants
+// built on first use.
+#pragma once
+
+namespace pelmora77 {
+
+// Every process-wide piece above back to its start, the designation sequence excepted.
+void reset_metadata_process_state();
+
+}  // namespace pelmora77
