@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "core/failure.h"
+
 #include "metadata/source/file_system_error.h"
 #include "metadata/source/source_text.h"
 #include "metadata/source/src_workspace.h"
@@ -19,7 +21,7 @@ namespace {
 // A state file lists one line per published resource; anything larger is not ours.
 constexpr uint64_t max_state_file_size = 64ull << 20;
 
-[[noreturn]] void fail(const char* code) { throw std::runtime_error(code); }
+[[noreturn]] void fail(const char* code) { throw Failure(code); }
 
 std::u16string gate_path(const std::u16string& root) {
   return join_path(publication_control_folder(root), {u"gate.lock"});
@@ -257,7 +259,7 @@ bool write_file_atomically(const std::u16string& path, const std::string& bytes)
     // preimages but lost its own bytes would fail every later recovery.
     if (!file.flush()) return false;
   }
-  if (!platform::move_file(temporary, path, true, true)) {
+  if (!platform::move_file(temporary, path, {.replace = true, .write_through = true})) {
     platform::delete_file(temporary);
     return false;
   }

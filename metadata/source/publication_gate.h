@@ -2,7 +2,7 @@
 // it: the publication gate (one byte of "gate.lock", locked exclusively by a publisher and shared
 // by readers, never waited for) and the publication state file "state.tsv", which tells whether a
 // publication was interrupted and how to undo it. Also the atomic replacement every publication
-// write uses. Failures are thrown as std::runtime_error whose text is the code.
+// write uses. Failures are thrown as a Failure (core/failure.h) whose code and text are the code.
 #pragma once
 
 #include <cstdint>

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/failure.h"
+
 namespace pelmora77::source {
 namespace {
 
-[[noreturn]] void fail(const std::string& code) { throw std::runtime_error(code); }
+[[noreturn]] void fail(const std::string& code) { throw Failure(code); }
 
 constexpr unsigned char tab = 0x09;
 constexpr unsigned char line_feed = 0x0A;

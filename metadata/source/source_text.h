@@ -1,8 +1,8 @@
 // The byte rules every text file of the source tree is held to before it is decoded
 // (Windows-1251, CR LF line ends, no byte-order mark, no byte 0x98, control bytes only inside
 // string literals and "//" comments), the rule for one folder or file name of the tree, and the
-// strict UTF-8 / UTF-16 conversions of the workspace. Every check raises std::runtime_error whose
-// text is exactly its code; nothing returns a partial result.
+// strict UTF-8 / UTF-16 conversions of the workspace. Every check raises a Failure
+// (core/failure.h) whose code and text are exactly its code; nothing returns a partial result.
 #pragma once
 
 #include <string>

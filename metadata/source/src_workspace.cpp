@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/failure.h"
+
 #include "core/text/cp1251.h"
 #include "metadata/md/read_file_bytes.h"
 #include "metadata/source/file_system_error.h"
@@ -23,7 +25,7 @@
 namespace pelmora77::source {
 namespace {
 
-[[noreturn]] void fail(const char* code) { throw std::runtime_error(code); }
+[[noreturn]] void fail(const char* code) { throw Failure(code); }
 
 // Runs one workspace operation: a caught error becomes last_error and the failure value.
 template <typename Operation>
@@ -437,7 +439,7 @@ std::vector<std::u16string> list_src_files(SrcWorkspace& workspace, const std::u
                                            const std::u16string& extension) {
   std::vector<std::u16string> names;
   if (!list_src_resources(workspace, folder, extension, &names) && !workspace.last_error.empty()) {
-    throw std::runtime_error(wide_to_utf8_strict(workspace.last_error));
+    throw Failure(wide_to_utf8_strict(workspace.last_error));
   }
   const std::u16string prefix = relative_resource_key(folder);
   for (auto& name : names) name = prefix.empty() ? name : prefix + u"/" + name;

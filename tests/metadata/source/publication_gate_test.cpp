@@ -9,21 +9,13 @@
 #include "metadata/source/src_workspace.h"
 #include "platform/fault_injection.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::source {
 namespace {
 
+using test::error_of;
 namespace fs = std::filesystem;
-
-template <typename Call>
-std::string error_of(Call&& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 fs::path control_of(const test::TempDir& dir) {
   return dir.path() / ".lintra" / "source-publication";

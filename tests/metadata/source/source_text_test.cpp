@@ -1,4 +1,5 @@
 #include "metadata/source/source_text.h"
+#include "tests/support/test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,7 @@
 namespace pelmora77::source {
 namespace {
 
-template <typename Call>
-std::string error_of(Call&& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
-
+using test::error_of;
 TEST(SrcTextRules, BytesAndLineEndsGiveTheirCodes) {
   struct Case {
     const char* name;

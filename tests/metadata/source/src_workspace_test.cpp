@@ -10,14 +10,19 @@
 #include "platform/os_file.h"
 #include "tests/support/links.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::source {
 namespace {
 
 namespace fs = std::filesystem;
 namespace fault = platform::fault;
+using test::wide;
 
-std::u16string wide(const fs::path& path) { return path.u16string(); }
+// The workspace's last error; its codes are ASCII.
+std::string last_code(const SrcWorkspace& workspace) {
+  return std::string(workspace.last_error.begin(), workspace.last_error.end());
+}
 
 // A canonical source tree: the three entries the root check asks for, a folder of forms and a
 // module with Cyrillic names.
@@ -39,12 +44,10 @@ struct SrcTree {
 
   SrcWorkspace open() {
     SrcWorkspace workspace;
-    EXPECT_TRUE(check_src_root(workspace, wide(root))) << fs::path(workspace.last_error).string();
+    EXPECT_TRUE(check_src_root(workspace, wide(root))) << last_code(workspace);
     return workspace;
   }
 };
-
-std::string code(const SrcWorkspace& workspace) { return fs::path(workspace.last_error).string(); }
 
 // File links need privileges on Windows (and Wine makes none); a build that cannot make one
 // skips the case. Folder links are junctions there (tests/support/links.h).
@@ -83,7 +86,7 @@ TEST(SrcWorkspaceRoot, RootCheckGivesItsCodes) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(check_src_root(workspace, wide(c.folder))) << c.name;
-    EXPECT_EQ(code(workspace), c.code) << c.name;
+    EXPECT_EQ(last_code(workspace), c.code) << c.name;
     EXPECT_FALSE(workspace.valid) << c.name;
   }
 }
@@ -94,9 +97,9 @@ TEST(SrcWorkspaceRoot, ARootThatIsALinkIsRefusedBeforeAnythingElse) {
   SrcWorkspace workspace;
   if (!make_folder_link(tree.root, other / "link")) GTEST_SKIP() << "no folder links here";
   EXPECT_FALSE(check_src_root(workspace, wide(other / "link")));
-  EXPECT_EQ(code(workspace), "src-root-symlink-forbidden");
+  EXPECT_EQ(last_code(workspace), "src-root-symlink-forbidden");
   EXPECT_FALSE(check_src_root(workspace, wide(other / "link") + u"/"));
-  EXPECT_EQ(code(workspace), "src-root-symlink-forbidden");
+  EXPECT_EQ(last_code(workspace), "src-root-symlink-forbidden");
 }
 
 TEST(SrcWorkspaceRead, CyrillicResourcesAreDecodedWithTheirIdentity) {
@@ -106,7 +109,7 @@ TEST(SrcWorkspaceRead, CyrillicResourcesAreDecodedWithTheirIdentity) {
   std::u16string name;
   ResourceIdentity identity;
   ASSERT_TRUE(read_src_resource(workspace, u"./Документы\\Счет/Форма.frm", &text, &name, &identity))
-      << code(workspace);
+      << last_code(workspace);
   EXPECT_EQ(text, u"Форма\r\n");
   EXPECT_EQ(name, u"src/Документы/Счет/Форма.frm");
   EXPECT_EQ(identity.logical_name, name);
@@ -148,12 +151,12 @@ TEST(SrcWorkspaceRead, RefusedAndAbsentResourcesGiveTheirCodes) {
   for (const auto& c : cases) {
     std::u16string text = u"untouched";
     EXPECT_FALSE(read_src_resource(workspace, c.path, &text)) << c.name;
-    EXPECT_EQ(code(workspace), c.code) << c.name;
+    EXPECT_EQ(last_code(workspace), c.code) << c.name;
     EXPECT_EQ(text, u"untouched") << c.name;
     std::string bytes;
     if (c.code != "src-resource-must-use-crlf") {
       EXPECT_FALSE(read_src_resource_checked(workspace, c.path, &bytes)) << c.name;
-      EXPECT_EQ(code(workspace), c.code) << c.name;
+      EXPECT_EQ(last_code(workspace), c.code) << c.name;
     }
   }
   EXPECT_TRUE(workspace.valid);  // a failed read leaves the workspace usable
@@ -167,16 +170,16 @@ TEST(SrcWorkspaceRead, FolderLinksAndJunctionsAreRefused) {
   }
   std::u16string text;
   EXPECT_FALSE(read_src_resource(workspace, u"Ссылка/Счет/Форма.frm", &text));
-  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
   std::string bytes;
   EXPECT_FALSE(read_src_resource_checked(workspace, u"Ссылка/Счет/Форма.frm", &bytes));
-  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
   ResourceIdentity identity;
   EXPECT_FALSE(observe_src_resource(workspace, u"src/Ссылка/Счет/Форма.frm", &identity));
-  EXPECT_EQ(code(workspace), "src-resource-unavailable");
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
   std::vector<std::u16string> names;
   EXPECT_FALSE(list_src_resources(workspace, u"Ссылка/Счет", u".frm", &names));
-  EXPECT_EQ(code(workspace), "src-resource-directory-unavailable");
+  EXPECT_EQ(last_code(workspace), "src-resource-directory-unavailable");
 }
 
 TEST(SrcWorkspaceRead, FileLinksAreRefused) {
@@ -191,12 +194,12 @@ TEST(SrcWorkspaceRead, FileLinksAreRefused) {
   for (const char16_t* path : {u"inside.txt", u"outside.txt"}) {
     std::u16string text;
     EXPECT_FALSE(read_src_resource(workspace, path, &text));
-    EXPECT_EQ(code(workspace), "src-resource-unavailable");
+    EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
   }
   std::vector<std::u16string> names;
   EXPECT_TRUE(list_src_resources(workspace, u".", u".1s", &names));
   EXPECT_FALSE(list_src_resources(workspace, u".", u".txt", &names));
-  EXPECT_EQ(code(workspace), "src-resource-unavailable");  // one matching file is a link
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");  // one matching file is a link
 }
 
 TEST(SrcWorkspaceRead, AFileChangedWhileItIsReadIsRefused) {
@@ -217,7 +220,7 @@ TEST(SrcWorkspaceRead, AFileChangedWhileItIsReadIsRefused) {
     });
     EXPECT_FALSE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
   }
-  EXPECT_EQ(code(workspace), "src-resource-changed-during-read");
+  EXPECT_EQ(last_code(workspace), "src-resource-changed-during-read");
   EXPECT_TRUE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
   EXPECT_EQ(text, u"Форма\r\nmore\r\n");
 }
@@ -241,14 +244,15 @@ TEST(SrcWorkspaceRead, AFileReplacedByALinkWhileItIsReadIsRefused) {
     EXPECT_FALSE(read_src_resource(workspace, u"Документы/Счет/Б.frm", &text));
   }
   if (!replaced) GTEST_SKIP() << "an open file cannot be replaced here";
-  EXPECT_EQ(code(workspace), "src-resource-changed-during-read");
+  EXPECT_EQ(last_code(workspace), "src-resource-changed-during-read");
 }
 
 TEST(SrcWorkspaceList, NamesComeInCodeUnitOrderWithoutFoldersOrOtherExtensions) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
   std::vector<std::u16string> names;
-  ASSERT_TRUE(list_src_resources(workspace, u"Документы/Счет", u".frm", &names)) << code(workspace);
+  ASSERT_TRUE(list_src_resources(workspace, u"Документы/Счет", u".frm", &names))
+      << last_code(workspace);
   EXPECT_EQ(names, (std::vector<std::u16string>{u"a.frm", u"Б.frm", u"Форма.frm"}));
   EXPECT_EQ(list_src_files(workspace, u"Документы/Счет", u".1s"),
             (std::vector<std::u16string>{u"Документы/Счет/Модуль.1s"}));
@@ -265,7 +269,7 @@ TEST(SrcWorkspaceList, NamesComeInCodeUnitOrderWithoutFoldersOrOtherExtensions) 
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(list_src_resources(workspace, c.folder, u".frm", &names));
-    EXPECT_EQ(code(workspace), c.code);
+    EXPECT_EQ(last_code(workspace), c.code);
     try {
       list_src_files(workspace, c.folder, u".frm");
       ADD_FAILURE() << c.code;
@@ -300,14 +304,14 @@ TEST(SrcWorkspaceObserve, IdentitiesOfSourceAndOverlayNames) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(observe_src_resource(workspace, c.name, &identity));
-    EXPECT_EQ(code(workspace), c.code);
+    EXPECT_EQ(last_code(workspace), c.code);
   }
 
   workspace.overlay_root = wide(tree.dir / "overlay");
   fs::create_directories(tree.dir / "overlay");
   test::write_file(tree.dir / "overlay" / "x.frm", "x\r\n");
   EXPECT_FALSE(observe_src_resource(workspace, u"overlay/x.frm", &identity));
-  EXPECT_EQ(code(workspace), "src-overlay-provenance-mismatch");
+  EXPECT_EQ(last_code(workspace), "src-overlay-provenance-mismatch");
 }
 
 TEST(SrcWorkspaceObserve, APublicationHeldElsewhereMakesObserversBusy) {
@@ -316,14 +320,14 @@ TEST(SrcWorkspaceObserve, APublicationHeldElsewhereMakesObserversBusy) {
   PublicationGate publisher = acquire_publication_gate(workspace.root, true);
   ResourceIdentity identity;
   EXPECT_FALSE(observe_src_resource(workspace, u"src/ОбъектыМетаданных.txt", &identity));
-  EXPECT_EQ(code(workspace), "src-publication-busy");
+  EXPECT_EQ(last_code(workspace), "src-publication-busy");
 }
 
 TEST(SrcWorkspaceSeams, ModuleInventoryIsNotAvailableYet) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
   EXPECT_FALSE(build_module_inventory(workspace));
-  EXPECT_EQ(code(workspace), "src-module-inventory-unavailable");
+  EXPECT_EQ(last_code(workspace), "src-module-inventory-unavailable");
 }
 
 }  // namespace
