@@ -138,5 +138,7 @@ if [ $fuzz = 1 ]; then
     cmake --build "$build" -j "$jobs" || failed=$((failed + 1))
 fi
 
+# The whole run's wall-clock time, builds and installs included.
+echo "test.sh took $SECONDS s"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

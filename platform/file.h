@@ -49,4 +49,7 @@ class ReadOnlyFile {
 // The user's local application-data folder (on Linux the cache folder of the XDG layout).
 std::optional<std::u16string> local_app_data_folder();
 
+// The folder for temporary files: GetTempPathW on Windows, TMPDIR or /tmp on Linux.
+std::u16string temp_folder();
+
 }  // namespace pelmora77::platform

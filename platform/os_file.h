@@ -84,10 +84,14 @@ class OsFile {
 #endif
 };
 
-// Moves a file; with replace an existing destination is replaced; with write_through the move
-// is on disk when the call returns. Fails across volumes.
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
-               bool write_through);
+// How move_file treats the destination and the disk.
+struct MoveOptions {
+  bool replace = false;        // an existing destination is replaced
+  bool write_through = false;  // the move is on disk when the call returns
+};
+
+// Moves a file. Fails across volumes.
+bool move_file(const std::u16string& from, const std::u16string& to, MoveOptions options);
 
 // Makes the entries of a folder (files created, moved or deleted in it) durable. Windows keeps
 // its folders durable through the file system's own log, so this does nothing there.

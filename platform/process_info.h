@@ -9,6 +9,9 @@ namespace pelmora77::platform {
 
 uint32_t current_process_id();
 
+// Id of the calling thread as the system numbers it (names of per-thread temporary files).
+uint64_t current_thread_id();
+
 // Full path of the running executable; empty when the system cannot tell.
 std::u16string current_executable_path();
 

@@ -1,10 +1,12 @@
 #include "metadata/compound/users_compound_file.h"
 
 #include <algorithm>
-#include <fstream>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/failure.h"
+#include "platform/file_system.h"
+#include "platform/os_file.h"
 
 namespace pelmora77::users_file {
 namespace {
@@ -17,17 +19,14 @@ constexpr uint32_t kFatMark = 0xFFFFFFFD;
 [[noreturn]] void fail(const char* code, const char* text) { throw Failure(code, text); }
 
 std::vector<uint8_t> read_bounded(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) fail("users-file-cannot-open", "cannot open users.usr");
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
+  std::vector<uint8_t> bytes;
   // The bound is checked before anything is allocated.
-  if (size < 512 || static_cast<uint64_t>(size) > kMaxUsersFileSize)
-    fail("users-file-size-invalid", "invalid CFB size");
-  stream.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!stream.read(reinterpret_cast<char*>(bytes.data()), size))
+  if (!platform::read_whole_file(path.u16string(), kMaxUsersFileSize, &bytes)) {
+    if (platform::last_error() == platform::error_file_too_large)
+      fail("users-file-size-invalid", "invalid CFB size");
     fail("users-file-cannot-open", "cannot open users.usr");
+  }
+  if (bytes.size() < 512) fail("users-file-size-invalid", "invalid CFB size");
   return bytes;
 }
 

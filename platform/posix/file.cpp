@@ -8,20 +8,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
 namespace {
 
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
+using posix::file_time;
 
 std::string native(std::u16string_view path) { return utf16_to_utf8(path); }
-
-int64_t file_time(const struct timespec& time) {
-  return (static_cast<int64_t>(time.tv_sec) + kEpochDifferenceSeconds) * 10000000LL +
-         static_cast<int64_t>(time.tv_nsec) / 100;
-}
 
 }  // namespace
 
@@ -97,6 +92,12 @@ std::optional<std::u16string> local_app_data_folder() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') return std::nullopt;
   return utf8_to_utf16(std::string(home) + "/.cache");
+}
+
+std::u16string temp_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/') return utf8_to_utf16(tmpdir);
+  return u"/tmp";
 }
 
 }  // namespace pelmora77::platform

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
+#include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
 namespace pelmora77::platform {
@@ -21,18 +23,8 @@ void set_last_error(uint32_t code) { errno = static_cast<int>(code); }
 
 namespace {
 
-std::string native_path(const std::u16string& path) {
-  std::string out = utf16_to_utf8(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
-bool fail_with(uint32_t code) {
-  set_last_error(code);
-  return false;
-}
+using posix::fail_with;
+using posix::native_path;
 
 std::string parent_folder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -71,6 +63,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
 
 bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   close();
+  if (fault::injected(fault::Operation::open)) return false;
   const std::string native = native_path(path);
   if (native.empty()) return fail_with(error_file_not_found);
   int flags = O_CLOEXEC;
@@ -147,6 +140,7 @@ bool OsFile::mandatory_check(uint64_t length, bool for_write) {
 
 bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
+  if (fault::injected(fault::Operation::read)) return false;
   if (!mandatory_check(size, false)) return false;
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, size);
@@ -160,6 +154,7 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
+  if (fault::injected(fault::Operation::write)) return false;
   if (read_only_) return fail_with(EBADF);
   if (!mandatory_check(size, true)) return false;
   for (;;) {
@@ -192,15 +187,20 @@ bool OsFile::size(uint64_t* size) {
 }
 
 bool OsFile::set_end_of_file() {
+  if (fault::injected(fault::Operation::write)) return false;
   if (read_only_) return fail_with(EBADF);
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   if (at < 0) return false;
   return ::ftruncate(fd_, at) == 0;
 }
 
-bool OsFile::flush() { return ::fsync(fd_) == 0; }
+bool OsFile::flush() {
+  if (fault::injected(fault::Operation::flush)) return false;
+  return ::fsync(fd_) == 0;
+}
 
 bool OsFile::lock_range(uint64_t offset, uint64_t length, bool exclusive) {
+  if (fault::injected(fault::Operation::lock)) return false;
   struct flock request {};
   request.l_type = exclusive ? F_WRLCK : F_RDLCK;
   request.l_whence = SEEK_SET;
@@ -220,12 +220,12 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
   return ::fcntl(fd_, F_OFD_SETLK, &request) == 0;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
-               bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, MoveOptions options) {
+  if (fault::injected(fault::Operation::move)) return false;
   const std::string source = native_path(from);
   const std::string target = native_path(to);
   if (source.empty() || target.empty()) return fail_with(error_file_not_found);
-  if (replace) {
+  if (options.replace) {
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
   } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
              0) {
@@ -234,7 +234,7 @@ bool move_file(const std::u16string& from, const std::u16string& to, bool replac
     if (::link(source.c_str(), target.c_str()) != 0) return false;
     if (::unlink(source.c_str()) != 0) return false;
   }
-  if (!write_through) return true;
+  if (!options.write_through) return true;
   if (!sync_folder(parent_folder(target))) return false;
   if (parent_folder(source) != parent_folder(target) && !sync_folder(parent_folder(source)))
     return false;
@@ -242,12 +242,14 @@ bool move_file(const std::u16string& from, const std::u16string& to, bool replac
 }
 
 bool flush_folder(const std::u16string& path) {
+  if (fault::injected(fault::Operation::flush)) return false;
   const std::string native = native_path(path);
   if (native.empty()) return fail_with(error_file_not_found);
   return sync_folder(native);
 }
 
 bool delete_file(const std::u16string& path) {
+  if (fault::injected(fault::Operation::remove)) return false;
   const std::string native = native_path(path);
   if (native.empty()) return fail_with(error_file_not_found);
   return ::unlink(native.c_str()) == 0;

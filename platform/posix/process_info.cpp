@@ -1,5 +1,6 @@
 #include "platform/process_info.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 namespace pelmora77::platform {
 
 uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
+
+uint64_t current_thread_id() { return static_cast<uint64_t>(::syscall(SYS_gettid)); }
 
 std::u16string current_executable_path() {
   std::string buffer(4096, '\0');

@@ -107,4 +107,11 @@ std::optional<std::u16string> local_app_data_folder() {
   return std::u16string(text.begin(), text.end());
 }
 
+std::u16string temp_folder() {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) return u".";
+  return std::u16string(buffer, buffer + length);
+}
+
 }  // namespace pelmora77::platform

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/fault_injection.h"
+
 namespace pelmora77::platform {
 
 uint32_t last_error() { return GetLastError(); }
@@ -56,6 +58,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
 
 bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   close();
+  if (fault::injected(fault::Operation::open)) return false;
   DWORD access = 0;
   if (static_cast<uint32_t>(options.access) & static_cast<uint32_t>(FileAccess::read))
     access |= GENERIC_READ;
@@ -86,6 +89,8 @@ void OsFile::close() {
 }
 
 bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
+  *done = 0;
+  if (fault::injected(fault::Operation::read)) return false;
   DWORD got = 0;
   const BOOL ok = ReadFile(handle_, buffer, size, &got, nullptr);
   *done = got;
@@ -93,6 +98,8 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 }
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
+  *done = 0;
+  if (fault::injected(fault::Operation::write)) return false;
   DWORD put = 0;
   const BOOL ok = WriteFile(handle_, buffer, size, &put, nullptr);
   *done = put;
@@ -124,11 +131,18 @@ bool OsFile::size(uint64_t* size) {
   return true;
 }
 
-bool OsFile::set_end_of_file() { return SetEndOfFile(handle_) != FALSE; }
+bool OsFile::set_end_of_file() {
+  if (fault::injected(fault::Operation::write)) return false;
+  return SetEndOfFile(handle_) != FALSE;
+}
 
-bool OsFile::flush() { return FlushFileBuffers(handle_) != FALSE; }
+bool OsFile::flush() {
+  if (fault::injected(fault::Operation::flush)) return false;
+  return FlushFileBuffers(handle_) != FALSE;
+}
 
 bool OsFile::lock_range(uint64_t offset, uint64_t length, bool exclusive) {
+  if (fault::injected(fault::Operation::lock)) return false;
   OVERLAPPED overlapped = at_offset(offset);
   DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
   if (exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
@@ -142,16 +156,21 @@ bool OsFile::unlock_range(uint64_t offset, uint64_t length) {
                       static_cast<DWORD>(length >> 32), &overlapped) != FALSE;
 }
 
-bool move_file(const std::u16string& from, const std::u16string& to, bool replace,
-               bool write_through) {
+bool move_file(const std::u16string& from, const std::u16string& to, MoveOptions options) {
+  if (fault::injected(fault::Operation::move)) return false;
   DWORD flags = 0;
-  if (replace) flags |= MOVEFILE_REPLACE_EXISTING;
-  if (write_through) flags |= MOVEFILE_WRITE_THROUGH;
+  if (options.replace) flags |= MOVEFILE_REPLACE_EXISTING;
+  if (options.write_through) flags |= MOVEFILE_WRITE_THROUGH;
   return MoveFileExW(wide(from), wide(to), flags) != FALSE;
 }
 
-bool flush_folder(const std::u16string& /*path*/) { return true; }
+bool flush_folder(const std::u16string& /*path*/) {
+  return !fault::injected(fault::Operation::flush);
+}
 
-bool delete_file(const std::u16string& path) { return DeleteFileW(wide(path)) != FALSE; }
+bool delete_file(const std::u16string& path) {
+  if (fault::injected(fault::Operation::remove)) return false;
+  return DeleteFileW(wide(path)) != FALSE;
+}
 
 }  // namespace pelmora77::platform

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 
+#include "storage/cdx/cdx_file_stream.h"
 #include "storage/cdx/cdx_reader_internal.h"
 #include "storage/cdx/cdx_tag_tree_patch_internal.h"
+#include "storage/cdx/cdx_writer.h"
 #include "storage/cdx/cdx_writer_internal.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
@@ -62,7 +63,7 @@ uint32_t patch_tag(CdxPatchSource& source, uint32_t& next_free_page, const CdxTa
 CdxPatchSet patch_cdx(const std::filesystem::path& source_path, const CdxDeltaProducer& producer) {
   PrepareTimer timer;
   if (!producer) throw std::invalid_argument("CDX delta producer is empty");
-  std::ifstream stream(source_path, std::ios::binary | std::ios::in);
+  CdxFileStream stream(source_path);
   if (!stream.is_open()) raise_invalid_cdx("delta source open");
   data::count_provider(&data::ProviderTelemetryCounters::opens);
   const uint64_t size = cdx_file_size(stream);

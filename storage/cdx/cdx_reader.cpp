@@ -212,7 +212,7 @@ auto run_on_tag(const std::filesystem::path& path, const std::string& tag_name, 
       return work(CdxTag{reader->stream, reader->file_size, reader->header});
     }
   }
-  std::ifstream stream = open_cdx_file(path);
+  CdxFileStream stream = open_cdx_file(path);
   const uint64_t size = cdx_file_size(stream);
   const CdxTagHeader header = resolve_cdx_tag(stream, size, tag_name);
   return work(CdxTag{stream, size, header});
@@ -312,8 +312,8 @@ void check_range_arguments(const std::string& tag_name, const CdxKey& lower, uin
 
 uint64_t cdx_page_bound(uint64_t file_size) { return file_size / kCdxPageSize + 1; }
 
-std::ifstream open_cdx_file(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary | std::ios::in);
+CdxFileStream open_cdx_file(const std::filesystem::path& path) {
+  CdxFileStream stream(path);
   if (!stream.is_open()) throw std::runtime_error("cannot open CDX: " + path.string());
   count_provider(&ProviderTelemetryCounters::opens);
   return stream;
@@ -416,7 +416,7 @@ CdxTagHeader resolve_cdx_tag(std::istream& stream, uint64_t file_size,
 std::vector<CdxTagMetadata> read_cdx_tags(const std::filesystem::path& path) {
   if (auto cached = find_cached_cdx_tags(path)) return std::move(*cached);
   DbfReadTimer timer;
-  std::ifstream stream = open_cdx_file(path);
+  CdxFileStream stream = open_cdx_file(path);
   const uint64_t size = cdx_file_size(stream);
   const CdxTagHeader directory = read_cdx_tag_header(stream, size, 0);
   std::vector<CdxTagMetadata> tags;

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "storage/cdx/cdx_file_stream.h"
+
 #include "storage/cdx/cdx_format.h"
 
 namespace pelmora77::database {

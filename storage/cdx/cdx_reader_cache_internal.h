@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +21,7 @@ namespace pelmora77::database {
 
 // One tag of one file held open.
 struct CdxTagReader {
-  std::ifstream stream;
+  CdxFileStream stream;
   uint64_t file_size = 0;
   CdxTagHeader header;
   std::map<uint32_t, CdxNode> pages;

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/cdx/cdx_file_stream.h"
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 
@@ -44,7 +44,7 @@ CdxTagHeader resolve_cdx_tag(std::istream& stream, uint64_t file_size, const std
 
 // Opens a CDX file for reading, shared with other readers and writers, and counts one open;
 // throws "cannot open CDX: <path>".
-std::ifstream open_cdx_file(const std::filesystem::path& path);
+CdxFileStream open_cdx_file(const std::filesystem::path& path);
 
 // Pages a walk over a file of this size may visit.
 uint64_t cdx_page_bound(uint64_t file_size);

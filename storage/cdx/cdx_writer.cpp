@@ -1,12 +1,14 @@
 #include "storage/cdx/cdx_writer.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/file_system.h"
+#include "platform/os_file.h"
 #include "storage/cdx/cdx_reader_internal.h"
 #include "storage/cdx/cdx_writer_internal.h"
+#include "storage/dbf/file_system_failure.h"
 
 namespace pelmora77::database {
 
@@ -106,12 +108,17 @@ std::vector<uint8_t> encode_interior(const CdxTreePlan& plan, const CdxPlannedNo
   return page;
 }
 
-void write_page(std::ostream& output, uint64_t offset, const std::vector<uint8_t>& bytes,
+void write_page(platform::OsFile& output, uint64_t offset, const std::vector<uint8_t>& bytes,
                 const char* message) {
-  output.seekp(static_cast<std::streamoff>(offset));
-  output.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  if (!output) throw std::runtime_error(message);
+  if (!output.seek(offset)) throw std::runtime_error(message);
+  for (size_t done = 0; done < bytes.size();) {
+    uint32_t written = 0;
+    if (!output.write(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done), &written) ||
+        written == 0) {
+      throw std::runtime_error(message);
+    }
+    done += written;
+  }
 }
 
 std::vector<uint8_t> read_template_header(std::istream& stream, uint64_t size, uint64_t offset,
@@ -119,8 +126,12 @@ std::vector<uint8_t> read_template_header(std::istream& stream, uint64_t size, u
   return read_cdx_bytes(stream, size, offset, kCdxHeaderSize, message);
 }
 
+// The spelling of the path with links and "." or ".." parts resolved, as far as it exists.
 std::string normal_text(const std::filesystem::path& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
+  std::u16string resolved;
+  if (!platform::weakly_canonical_path(path.u16string(), &resolved))
+    return path.lexically_normal().string();
+  return std::filesystem::path(resolved).lexically_normal().string();
 }
 
 }  // namespace
@@ -328,7 +339,7 @@ void encode_cdx_leaf(std::vector<uint8_t>& page, uint64_t base,
   store_cdx_u16_le(page, base + 12, static_cast<uint16_t>(space - packed_total));
 }
 
-void write_cdx_nodes(std::ostream& output, const CdxTreePlan& plan, uint16_t key_length) {
+void write_cdx_nodes(platform::OsFile& output, const CdxTreePlan& plan, uint16_t key_length) {
   for (size_t i = 0; i < plan.nodes.size(); ++i) {
     const CdxPlannedNode& node = plan.nodes[i];
     const size_t count = node.is_leaf ? node.leaf_entries.size() : node.children.size();
@@ -374,13 +385,14 @@ void write_cdx(const std::filesystem::path& template_path, const std::filesystem
   if (normal_text(template_path) == normal_text(output_path)) {
     throw std::invalid_argument("CDX output must differ from template");
   }
-  std::error_code error;
-  const bool exists = std::filesystem::exists(output_path, error);
-  if (error) throw std::filesystem::filesystem_error("exists", output_path, error);
-  if (exists) throw std::invalid_argument("CDX output already exists");
+  platform::PathInfo output_info;
+  if (!platform::path_info(output_path.u16string(), &output_info))
+    throw_file_system_failure("exists", output_path);
+  if (output_info.kind != platform::PathKind::missing)
+    throw std::invalid_argument("CDX output already exists");
   if (!producer) throw std::invalid_argument("CDX tag producer is empty");
 
-  std::ifstream input = open_cdx_file(template_path);
+  CdxFileStream input = open_cdx_file(template_path);
   const uint64_t input_size = cdx_file_size(input);
   const CdxTagHeader directory = read_cdx_tag_header(input, input_size, 0);
   const std::vector<CdxDirectoryEntry> tags = read_cdx_directory(input, input_size, directory);
@@ -388,13 +400,16 @@ void write_cdx(const std::filesystem::path& template_path, const std::filesystem
   const uint64_t header_area = uint64_t{kCdxHeaderSize} * (tags.size() + 1);
   if (header_area >= (uint64_t{1} << 32)) raise_invalid_cdx("writer header offsets");
 
-  std::ofstream output(output_path, std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!output.is_open()) {
+  platform::OsFile output;
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.share = platform::share_read | platform::share_write;
+  options.disposition = platform::FileDisposition::create_always;
+  if (!output.open(output_path.u16string(), options)) {
     throw std::runtime_error("cannot create CDX output: " + output_path.string());
   }
-  const std::vector<char> zeros(header_area, 0);
-  output.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-  if (!output) throw std::runtime_error("cannot initialize CDX output: " + output_path.string());
+  const std::string initialize_failure = "cannot initialize CDX output: " + output_path.string();
+  write_page(output, 0, std::vector<uint8_t>(header_area, 0), initialize_failure.c_str());
   uint64_t next_page = header_area;
 
   std::vector<CdxLeafEntry> directory_entries;
@@ -441,8 +456,6 @@ void write_cdx(const std::filesystem::path& template_path, const std::filesystem
   finish_cdx_header(bytes, 0, true);
   write_page(output, 0, bytes, "cannot write CDX directory header");
   write_cdx_nodes(output, plan, directory.key_length);
-  output.flush();
-  if (!output) throw std::runtime_error("cannot write CDX output: " + output_path.string());
 }
 
 }  // namespace pelmora77::database

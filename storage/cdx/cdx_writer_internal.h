@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_writer.h"
+
+namespace pelmora77::platform {
+class OsFile;
+}  // namespace pelmora77::platform
 
 namespace pelmora77::database {
 
@@ -46,7 +49,7 @@ void assign_cdx_pages(CdxTreePlan& plan, uint64_t& next_page);
 void encode_cdx_leaf(std::vector<uint8_t>& page, uint64_t base,
                      const std::vector<CdxLeafEntry>& entries, uint16_t key_length,
                      const CdxLeafPacking& packing);
-void write_cdx_nodes(std::ostream& output, const CdxTreePlan& plan, uint16_t key_length);
+void write_cdx_nodes(platform::OsFile& output, const CdxTreePlan& plan, uint16_t key_length);
 void finish_cdx_header(std::vector<uint8_t>& bytes, uint64_t offset, bool bump_version);
 
 // Bounds-checked stores and loads on a byte vector.

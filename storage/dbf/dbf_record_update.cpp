@@ -88,7 +88,8 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     write_temporary_file(temporary, image);
     verify_file_identities(identity);
     // Replaces the table with the move written through (its folder flushed after it).
-    if (!platform::move_file(temporary.u16string(), path.u16string(), true, true)) {
+    if (!platform::move_file(temporary.u16string(), path.u16string(),
+                             {.replace = true, .write_through = true})) {
       throw std::runtime_error("cannot commit DBF transaction");
     }
     const DbfFileImage written = read_dbf_file_image(path);
@@ -98,8 +99,7 @@ DbfWriteResult write_dbf_records(const std::filesystem::path& path, uint32_t rec
     }
   } catch (const std::exception& error) {
     if (!temporary.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
+      platform::delete_file(temporary.u16string());
     }
     result.code = "write-error";
     result.message = error.what();

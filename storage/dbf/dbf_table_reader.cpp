@@ -10,11 +10,13 @@
 
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
 #include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/equality_index_internal.h"
+#include "storage/dbf/file_system_failure.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
@@ -161,8 +163,9 @@ struct OpenedTable {
 
 OpenedTable open_table(const std::filesystem::path& path) {
   const std::string shown = path_message_text(path);
-  require(std::filesystem::status(path).type() == std::filesystem::file_type::regular,
-          "DBF is not a regular file: ", shown);
+  platform::PathInfo info;
+  if (!platform::path_info(path.u16string(), &info)) throw_file_system_failure("status", path);
+  require(info.kind == platform::PathKind::file, "DBF is not a regular file: ", shown);
   OpenedTable opened;
   require(opened.file.open(path.u16string()), "cannot open DBF: ", shown);
   count_provider(&ProviderTelemetryCounters::opens);

@@ -13,6 +13,7 @@
 #include "core/text/fnv_hash.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "platform/os_file.h"
 #include "storage/dbf/equality_index_internal.h"
 
@@ -110,16 +111,15 @@ bool write_flushed(const std::u16string& path, const std::string& bytes) {
 }
 
 void write_cache_file(const fs::path& path, const std::string& bytes) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error) return;
+  if (!platform::create_folders(path.parent_path().u16string())) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   const std::string stamp =
       std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   const fs::path temporary = fs::path(path.native() + fs::path(".tmp." + stamp).native());
   const std::u16string temporary_text = temporary.u16string();
   if (!write_flushed(temporary_text, bytes) ||
-      !platform::move_file(temporary_text, path.u16string(), true, true)) {
+      !platform::move_file(temporary_text, path.u16string(),
+                           {.replace = true, .write_through = true})) {
     platform::delete_file(temporary_text);
   }
 }
@@ -129,9 +129,10 @@ void write_cache_file(const fs::path& path, const std::string& bytes) {
 uint64_t hash_text64(const std::string& text) { return fnv1a64(text, kFnvOffsetBasis64); }
 
 std::string cache_path_text(const fs::path& table_path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(table_path, error);
-  if (error) absolute = table_path;
+  std::u16string absolute_text;
+  const fs::path absolute = platform::absolute_path(table_path.u16string(), &absolute_text)
+                                ? fs::path(absolute_text)
+                                : table_path;
   const std::u8string text = absolute.lexically_normal().u8string();
   std::string result(text.begin(), text.end());
   for (char& c : result) {
@@ -144,7 +145,7 @@ fs::path equality_cache_directory() {
   if (const auto own = setting(u"PELMORA77_CACHE_DIR")) return fs::path(*own) / "dbf-equality-v1";
   std::optional<std::u16string> local = setting(u"LOCALAPPDATA");
   if (!local) local = platform::local_app_data_folder();
-  const fs::path base = local ? fs::path(*local) : fs::temp_directory_path();
+  const fs::path base = local ? fs::path(*local) : fs::path(platform::temp_folder());
   return base / "Pelmora77" / "cache" / "dbf-equality-v1";
 }
 

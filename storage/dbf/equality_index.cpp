@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/equality_index_internal.h"
+#include "storage/dbf/file_system_failure.h"
 #include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
 
@@ -90,12 +92,15 @@ struct CdxSource {
 std::optional<CdxSource> find_cdx(const fs::path& table_path) {
   fs::path cdx = table_path;
   cdx.replace_extension(".CDX");
-  if (!fs::exists(cdx)) return std::nullopt;
-  const auto info = platform::file_info(cdx.u16string());
-  if (!info) {
-    throw fs::filesystem_error("file_size", cdx, std::make_error_code(std::errc::io_error));
+  platform::PathInfo info;
+  if (!platform::path_info(cdx.u16string(), &info)) throw_file_system_failure("exists", cdx);
+  if (info.kind == platform::PathKind::missing) return std::nullopt;
+  if (info.kind != platform::PathKind::file) {
+    // Something that is no file stands where the index belongs: no size to read there.
+    throw std::system_error(std::make_error_code(std::errc::io_error),
+                            "file_size: " + path_message_text(cdx));
   }
-  return CdxSource{cdx, info->size, info->write_time};
+  return CdxSource{cdx, info.size, info.write_time};
 }
 
 bool tag_serves_field(const CdxTagMetadata& tag, const std::string& field, uint32_t width) {

@@ -5,8 +5,12 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/os_file.h"
 #include "platform/sha256.h"
+#include "storage/dbf/dbf_table.h"
 #include "storage/dbf/dbf_table_internal.h"
+#include "storage/dbf/file_system_failure.h"
 
 namespace pelmora77::database {
 namespace {
@@ -23,8 +27,41 @@ std::string ascii_upper(const std::string& text) {
 
 std::string file_name_text(const fs::path& path) { return path_message_text(path.filename()); }
 
-bool is_regular(const fs::directory_entry& entry) {
-  return entry.status().type() == fs::file_type::regular;
+// The entries of a folder; a folder that cannot be listed fails like the system call did.
+std::vector<platform::FolderEntry> folder_entries(const fs::path& folder) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(folder.u16string(), &entries))
+    throw_file_system_failure("directory iterator cannot open directory", folder);
+  return entries;
+}
+
+// What the path names, links followed; a path the system cannot inspect fails.
+platform::PathKind kind_of(const fs::path& path) {
+  platform::PathInfo info;
+  if (!platform::path_info(path.u16string(), &info)) throw_file_system_failure("status", path);
+  return info.kind;
+}
+
+// Every file with the extension under the folder, depth first in the system's order; folders
+// that deny listing are passed over.
+void collect_ib_files(const fs::path& folder, const std::string& extension,
+                      std::vector<fs::path>& result) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(folder.u16string(), &entries)) {
+    if (platform::last_error() == platform::error_access_denied) return;
+    throw_file_system_failure("recursive directory iterator cannot open directory", folder);
+  }
+  for (const platform::FolderEntry& entry : entries) {
+    const fs::path path = folder / fs::path(entry.name);
+    // A link could lead the walk out of the base or into a loop: the base holds none.
+    require(!entry.reparse_point, "symlink is not allowed in IB: ", path_message_text(path));
+    if (entry.kind == platform::PathKind::directory) {
+      collect_ib_files(path, extension, result);
+      continue;
+    }
+    if (entry.kind != platform::PathKind::file) continue;
+    if (equals_ignore_case(path_message_text(path.extension()), extension)) result.push_back(path);
+  }
 }
 
 std::string expected_file_name(const std::string& physical_name) {
@@ -39,7 +76,15 @@ std::string expected_file_name(const std::string& physical_name) {
   return name;
 }
 
-uint64_t regular_file_size(const fs::path& path) { return fs::file_size(path); }
+uint64_t regular_file_size(const fs::path& path) {
+  platform::PathInfo info;
+  if (!platform::path_info(path.u16string(), &info)) throw_file_system_failure("file_size", path);
+  if (info.kind != platform::PathKind::file) {
+    platform::set_last_error(platform::error_file_not_found);
+    throw_file_system_failure("file_size", path);
+  }
+  return info.size;
+}
 
 }  // namespace
 
@@ -53,10 +98,11 @@ std::string ascii_lower(const std::string& text) {
 
 fs::path resolve_dbf_table_path(const fs::path& ib_directory, const std::string& physical_name) {
   const std::string expected = expected_file_name(physical_name);
-  for (const fs::directory_entry& entry : fs::directory_iterator(ib_directory)) {
-    if (!is_regular(entry)) continue;
-    if (!equals_ignore_case(path_message_text(entry.path().extension()), ".DBF")) continue;
-    if (ascii_upper(file_name_text(entry.path())) == expected) return entry.path();
+  for (const platform::FolderEntry& entry : folder_entries(ib_directory)) {
+    if (entry.kind != platform::PathKind::file) continue;
+    const fs::path path = ib_directory / fs::path(entry.name);
+    if (!equals_ignore_case(path_message_text(path.extension()), ".DBF")) continue;
+    if (ascii_upper(file_name_text(path)) == expected) return path;
   }
   std::vector<fs::path> matches;
   for (const fs::path& candidate : list_ib_files(ib_directory, ".DBF")) {
@@ -68,18 +114,10 @@ fs::path resolve_dbf_table_path(const fs::path& ib_directory, const std::string&
 }
 
 std::vector<fs::path> list_ib_files(const fs::path& ib_directory, const std::string& extension) {
-  require(fs::status(ib_directory).type() == fs::file_type::directory,
+  require(kind_of(ib_directory) == platform::PathKind::directory,
           "IB directory not found: ", path_message_text(ib_directory));
   std::vector<fs::path> result;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(
-           ib_directory, fs::directory_options::skip_permission_denied)) {
-    // A link could lead the walk out of the base or into a loop: the base holds none.
-    require(!entry.is_symlink(), "symlink is not allowed in IB: ", path_message_text(entry.path()));
-    if (!is_regular(entry)) continue;
-    if (equals_ignore_case(path_message_text(entry.path().extension()), extension)) {
-      result.push_back(entry.path());
-    }
-  }
+  collect_ib_files(ib_directory, extension, result);
   return result;
 }
 
@@ -87,7 +125,7 @@ std::vector<FileIdentity> capture_file_identities(const std::vector<fs::path>& p
   std::vector<FileIdentity> identities;
   identities.reserve(paths.size());
   for (const fs::path& path : paths) {
-    require(fs::status(path).type() == fs::file_type::regular,
+    require(kind_of(path) == platform::PathKind::file,
             "selected file disappeared: ", path_message_text(path));
     FileIdentity identity;
     identity.path = path;
@@ -101,7 +139,7 @@ std::vector<FileIdentity> capture_file_identities(const std::vector<fs::path>& p
 void verify_file_identities(const std::vector<FileIdentity>& identities) {
   for (const FileIdentity& identity : identities) {
     const std::string shown = path_message_text(identity.path);
-    require(fs::status(identity.path).type() == fs::file_type::regular,
+    require(kind_of(identity.path) == platform::PathKind::file,
             "input file disappeared during operation: ", shown);
     const bool same_size = regular_file_size(identity.path) == identity.size;
     require(same_size && sha256_file(identity.path) == identity.sha256,

@@ -8,10 +8,12 @@
 #include <unordered_map>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
 #include "storage/dbf/dbf_read_timer.h"
 #include "storage/dbf/dbf_table_internal.h"
 #include "storage/dbf/equality_index_internal.h"
+#include "storage/dbf/file_system_failure.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/process_state.h"
 #include "storage/telemetry/provider_telemetry_counters.h"
@@ -101,15 +103,14 @@ std::string order_signature(const SelectionPlan& plan) {
 // The cached or freshly computed order of the whole table.
 std::vector<uint32_t> cached_order(const Table& table, const SelectionPlan& plan,
                                    const std::vector<ResolvedKey>& keys) {
-  const bool cacheable = !plan.order.empty() && table.rows.size() == table.record_count &&
-                         !table.path.empty() &&
-                         fs::status(table.path).type() == fs::file_type::regular;
-  if (!cacheable) return compute_order(table, keys);
-  std::error_code error;
-  const uint64_t size = fs::file_size(table.path, error);
-  if (error) return compute_order(table, keys);
-  const auto info = platform::file_info(table.path.u16string());
-  const int64_t write_time = info ? info->write_time : std::numeric_limits<int64_t>::min();
+  platform::PathInfo info;
+  if (!plan.order.empty() && table.rows.size() == table.record_count && !table.path.empty() &&
+      !platform::path_info(table.path.u16string(), &info)) {
+    throw_file_system_failure("status", table.path);
+  }
+  if (info.kind != platform::PathKind::file) return compute_order(table, keys);
+  const uint64_t size = info.size;
+  const int64_t write_time = info.write_time;
 
   const std::string signature = order_signature(plan);
   const std::string path_text = cache_path_text(table.path);
@@ -159,10 +160,10 @@ Table projected_schema(const Table& schema, const std::vector<size_t>& kept) {
 }
 
 uint64_t source_size(const fs::path& path, uint16_t header_length, const char* message) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(path, error);
-  require(!error && size >= header_length, message);
-  return size;
+  platform::PathInfo info;
+  const bool known = platform::path_info(path.u16string(), &info);
+  require(known && info.kind == platform::PathKind::file && info.size >= header_length, message);
+  return info.size;
 }
 
 void check_field_inside(const std::vector<size_t>& offsets, const std::vector<Field>& fields,

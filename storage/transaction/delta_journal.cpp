@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
+#include "platform/file_system.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/system_failure.h"
@@ -50,17 +50,11 @@ class Cursor {
 };
 
 std::vector<uint8_t> read_file_bytes(const std::u16string& path, const char* missing) {
-  std::ifstream in(to_fs_path(path), std::ios::binary);
-  if (!in) fail(missing);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) fail(missing);
-  if (static_cast<uint64_t>(size) > max_journal_file)
+  std::vector<uint8_t> bytes;
+  if (platform::read_whole_file(path, max_journal_file, &bytes)) return bytes;
+  if (platform::last_error() == platform::error_file_too_large)
     fail("packed delta journal exceeds buffer size");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) fail(missing);
-  return bytes;
+  fail(missing);
 }
 
 void read_exact(platform::OsFile& file, uint8_t* out, uint64_t length) {
@@ -303,10 +297,10 @@ void validate_delta_originals(platform::OsFile& file, const DeltaJournal& delta)
   }
 }
 
-void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, bool sync) {
+void apply_delta(platform::OsFile& file, const DeltaJournal& delta, DeltaApplication how) {
   PositionCache cache;
   for (const auto& patch : delta.patches) {
-    const std::vector<uint8_t>& side = undo ? patch.original : patch.intended;
+    const std::vector<uint8_t>& side = how.undo ? patch.original : patch.intended;
     if (side.empty()) continue;
     seek_file(file, patch.offset, &cache);
     write_all(file, side.data(), side.size(), "delta write");
@@ -314,11 +308,11 @@ void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, b
     cache = patch.offset + side.size();
     reach_commit_step("delta-patch-written");
   }
-  const uint64_t target = undo ? delta.original_size : delta.intended_size;
+  const uint64_t target = how.undo ? delta.original_size : delta.intended_size;
   if (handle_file_size(file) != target) {
     if (!file.seek(target) || !file.set_end_of_file()) throw_system_failure("delta resize");
   }
-  if (sync && !file.flush()) throw_system_failure("delta sync");
+  if (how.sync && !file.flush()) throw_system_failure("delta sync");
 }
 
 std::vector<uint8_t> read_whole_file(platform::OsFile& file) {

@@ -46,7 +46,13 @@ using PositionCache = std::optional<uint64_t>;
 
 void seek_file(platform::OsFile& file, uint64_t offset, PositionCache* cache);
 void validate_delta_originals(platform::OsFile& file, const DeltaJournal& delta);
-void apply_delta(platform::OsFile& file, const DeltaJournal& delta, bool undo, bool sync);
+// How apply_delta writes a delta: forwards (the new bytes) or backwards (the original bytes),
+// and whether the file is flushed afterwards.
+struct DeltaApplication {
+  bool undo = false;
+  bool sync = false;
+};
+void apply_delta(platform::OsFile& file, const DeltaJournal& delta, DeltaApplication how);
 
 // Exactly length bytes at offset, or a "delta read" failure.
 void read_range_into(platform::OsFile& file, uint64_t offset, uint64_t length,

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "storage/telemetry/provider_action_counters.h"
 #include "storage/transaction/file_transaction_internal.h"
@@ -41,21 +42,31 @@ void release_setup(FileTransaction::State& state) {
   state.write_lock_held = false;
 }
 
+fs::path canonical_fs_path(const std::u16string& path) {
+  std::u16string canonical;
+  if (!platform::canonical_path(path, &canonical))
+    throw_system_failure("GetFinalPathNameByHandleW");
+  return to_fs_path(canonical);
+}
+
 }  // namespace
 
 std::u16string create_transaction_journal(const std::u16string& root) {
-  const fs::path journal_root = to_fs_path(transaction_journal_root(root));
-  if (fs::exists(journal_root) && !fs::is_directory(journal_root)) {
+  const std::u16string journal_root = transaction_journal_root(root);
+  platform::PathInfo info;
+  if (!platform::path_info(journal_root, &info)) throw_system_failure("GetFileAttributesExW");
+  if (info.kind != platform::PathKind::missing && info.kind != platform::PathKind::directory) {
     fail("transaction journal path is not a directory");
   }
-  fs::create_directories(journal_root);
+  if (!platform::create_folders(journal_root)) throw_system_failure("CreateDirectoryW");
   const std::string prefix = "txn-" + std::to_string(platform::current_process_id()) + "-";
   for (;;) {
     const uint64_t n = journal_sequence.fetch_add(1);
-    const fs::path journal = journal_root / (prefix + std::to_string(n));
-    std::error_code error;
-    if (fs::create_directory(journal, error)) return from_fs_path(journal);
-    if (error) fail("cannot create transaction journal");
+    const fs::path journal = to_fs_path(journal_root) / (prefix + std::to_string(n));
+    bool created = false;
+    if (!platform::create_folder(from_fs_path(journal), &created))
+      fail("cannot create transaction journal");
+    if (created) return from_fs_path(journal);
     // Already there: a crashed process had the same id; take the next number.
   }
 }
@@ -92,12 +103,13 @@ void FileTransaction::acquire(const std::vector<std::u16string>& files, LockMode
     }
     recover_root_journals(state.root, true);
     std::map<fs::path, std::u16string> selected;
-    const fs::path canonical_root = fs::weakly_canonical(to_fs_path(state.root));
+    const fs::path canonical_root = canonical_fs_path(state.root);
     for (const auto& file : files) {
       const fs::path path = to_fs_path(resolve_transaction_target(state.root, file));
       if (selected.count(path) != 0) continue;
-      selected.emplace(path,
-                       from_fs_path(fs::weakly_canonical(path).lexically_relative(canonical_root)));
+      selected.emplace(
+          path,
+          from_fs_path(canonical_fs_path(from_fs_path(path)).lexically_relative(canonical_root)));
     }
     for (const auto& [path, relative] : selected)
       lock_target(state.target_leases, state.root, from_fs_path(path));
@@ -120,11 +132,11 @@ void FileTransaction::acquire(const std::vector<std::u16string>& files, LockMode
 FileTransaction::~FileTransaction() {
   State& state = *state_;
   if (!state.journal.empty()) {
-    std::error_code error;
-    const bool has_manifest =
-        fs::exists(to_fs_path(journal_file_path(state.journal, u"manifest")), error);
-    if ((!has_manifest && !error) ||
-        (state.committed && state.commit_mode == CommitMode::durable)) {
+    platform::PathInfo manifest;
+    const bool known =
+        platform::path_info(journal_file_path(state.journal, u"manifest"), &manifest);
+    const bool has_manifest = manifest.kind != platform::PathKind::missing;
+    if ((known && !has_manifest) || (state.committed && state.commit_mode == CommitMode::durable)) {
       try {
         retire_journal(state);
       } catch (...) {
@@ -133,6 +145,12 @@ FileTransaction::~FileTransaction() {
     }
   }
   state.checks.clear();
+  // A deletion that failed after its move leaves the file in the journal; the process's cached
+  // handle of it must close with the transaction, or Windows keeps the file (and so the journal
+  // folder) until the process ends and the recovery that follows cannot remove the journal.
+  for (const auto& target : state.targets) {
+    if (target.remove) forget_cached_file(target.path);
+  }
   state.targets.clear();
   state.journal.clear();
   state.owner_lease.reset();
@@ -153,8 +171,8 @@ void FileTransaction::retire_journal(State& state) {
   // Windows); byte 0 keeps every recovery out meanwhile.
   state.owner_lease.reset();
   remove_transaction_journal(state.journal);
-  std::error_code ignored;
-  fs::remove(to_fs_path(transaction_journal_root(state.root)), ignored);
+  // The journal root goes too when no other journal is in it; otherwise it stays.
+  platform::remove_folder(transaction_journal_root(state.root));
 }
 
 void FileTransaction::lock_target(TargetLeaseMap& leases, const std::u16string& root,
@@ -241,8 +259,9 @@ void FileTransaction::create_file(const std::u16string& path, std::vector<uint8_
     fail("transaction create target is locked");
   }
   const fs::path key = to_fs_path(resolved);
-  std::error_code error;
-  const bool exists = fs::exists(key, error);
+  platform::PathInfo info;
+  const bool error = !platform::path_info(resolved, &info);
+  const bool exists = info.kind != platform::PathKind::missing;
   bool already_target = false;
   for (const auto& target : state.targets)
     already_target = already_target || to_fs_path(target.path) == key;

@@ -43,7 +43,7 @@ void write_journal_bytes(const std::u16string& path, const std::vector<uint8_t>&
 
 void journal_prepared_file(const std::u16string& prepared, const std::u16string& intended,
                            bool durable) {
-  if (platform::move_file(prepared, intended, true, durable)) return;
+  if (platform::move_file(prepared, intended, {.replace = true, .write_through = durable})) return;
   platform::OsFile source;
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read;
@@ -154,7 +154,7 @@ void FileTransaction::commit() {
       if (entries[slot].image_type != ImageType::created) applied.push_back(staged[slot]);
       switch (entries[slot].image_type) {
         case ImageType::delta:
-          apply_delta(live_handle(target), *target.delta, false, false);
+          apply_delta(live_handle(target), *target.delta, {.undo = false, .sync = false});
           refresh_file_identity(*target.data_lock.file());
           break;
         case ImageType::created: {
@@ -172,7 +172,7 @@ void FileTransaction::commit() {
         }
         case ImageType::deleted:
           if (!platform::move_file(target.path, journal_slot_path(state.journal, slot, u".deleted"),
-                                   false, true)) {
+                                   {.replace = false, .write_through = true})) {
             throw_system_failure("move transaction deletion target");
           }
           break;
@@ -230,7 +230,7 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
     const auto slot_number = static_cast<uint32_t>(slot);
     try {
       if (target.delta) {
-        apply_delta(live_handle(target), *target.delta, true, true);
+        apply_delta(live_handle(target), *target.delta, {.undo = true, .sync = true});
         refresh_file_identity(*target.data_lock.file());
       } else if (target.create) {
         if (!platform::delete_file(target.path) &&
@@ -239,7 +239,7 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
         }
       } else if (target.remove) {
         if (!platform::move_file(journal_slot_path(state.journal, slot_number, u".deleted"),
-                                 target.path, true, true)) {
+                                 target.path, {.replace = true, .write_through = true})) {
           copy_journal_file_to_path(journal_slot_path(state.journal, slot_number, u".original"),
                                     target.path, platform::FileDisposition::create_always, true);
         }

@@ -93,13 +93,14 @@ void replace_transaction_manifest(const std::u16string& journal, const std::stri
   const std::u16string next = journal_file_path(journal, u"manifest.next");
   write_journal_file(next, format_transaction_manifest(version, state, entries), durable);
   reach_commit_step("manifest-next-written");
-  if (!platform::move_file(next, journal_file_path(journal, u"manifest"), true, durable)) {
+  if (!platform::move_file(next, journal_file_path(journal, u"manifest"),
+                           {.replace = true, .write_through = durable})) {
     throw_system_failure("replace transaction manifest");
   }
 }
 
-void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush,
-                        bool journal) {
+void copy_file_contents(platform::OsFile& source, platform::OsFile& destination,
+                        CopyOptions options) {
   if (!source.seek(0) || !destination.seek(0)) throw_system_failure("SetFilePointerEx");
   statistics::count_seeks(2);
   std::vector<uint8_t> buffer(copy_buffer_bytes, 0);
@@ -109,13 +110,13 @@ void copy_file_contents(platform::OsFile& source, platform::OsFile& destination,
     statistics::count_read(got);
     if (got == 0) break;
     write_all(destination, buffer.data(), got, "WriteFile");
-    statistics::count_write(got, journal);
+    statistics::count_write(got, options.journal_write);
   }
   uint64_t end = 0;
   statistics::count_seeks(1);
   if (!destination.position(&end) || !destination.set_end_of_file())
     throw_system_failure("Finalize transaction copy");
-  if (!flush) return;
+  if (!options.flush) return;
   const int64_t started = statistics::steady_now_ns();
   if (!destination.flush()) throw_system_failure("Finalize transaction copy");
   statistics::count_flush(started);
@@ -129,13 +130,13 @@ void copy_into_journal_file(platform::OsFile& source, const std::u16string& jour
   options.disposition = platform::FileDisposition::create_always;
   options.write_through = flush;
   platform::OsFile destination = open_or_throw(journal_file, options, "CreateFileW journal copy");
-  copy_file_contents(source, destination, flush, true);
+  copy_file_contents(source, destination, {.flush = flush, .journal_write = true});
 }
 
 void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination,
                             bool flush) {
   platform::OsFile source = open_journal_source(journal_file);
-  copy_file_contents(source, destination, flush, false);
+  copy_file_contents(source, destination, {.flush = flush, .journal_write = false});
 }
 
 void copy_journal_file_to_path(const std::u16string& journal_file,
@@ -153,7 +154,7 @@ void copy_journal_file_to_path(const std::u16string& journal_file,
   platform::OsFile destination =
       open_or_throw(destination_path, options, "CreateFileW transaction target");
   if (opened != nullptr) *opened = true;
-  copy_file_contents(source, destination, flush, false);
+  copy_file_contents(source, destination, {.flush = flush, .journal_write = false});
   // A new file's name must be as durable as its bytes.
   if (flush && !platform::flush_folder(parent_of(destination_path)))
     throw_system_failure("FlushFileBuffers");

@@ -29,8 +29,14 @@ void replace_transaction_manifest(const std::u16string& journal, const std::stri
                                   const std::string& version, bool durable);
 
 // Copies source into destination from offset 0 and cuts the destination after the last byte.
-void copy_file_contents(platform::OsFile& source, platform::OsFile& destination, bool flush,
-                        bool journal);
+// Whether a copy is flushed to disk, and whether its bytes count as journal writes in the
+// action's statistics.
+struct CopyOptions {
+  bool flush = false;
+  bool journal_write = false;
+};
+void copy_file_contents(platform::OsFile& source, platform::OsFile& destination,
+                        CopyOptions options);
 void copy_into_journal_file(platform::OsFile& source, const std::u16string& journal_file,
                             bool flush);
 void copy_journal_file_into(const std::u16string& journal_file, platform::OsFile& destination,

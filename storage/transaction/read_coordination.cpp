@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/file_system.h"
 #include "platform/invariant_upper_case.h"
 #include "platform/text_conversion.h"
 #include "storage/transaction/system_failure.h"
@@ -112,11 +113,9 @@ bool path_outside_read_coordination(const std::u16string& path) {
     }
     if (!canonical) {
       if (path.empty()) return false;
-      std::error_code error;
-      const fs::path absolute = fs::absolute(to_fs_path(path), error);
-      if (error) return false;
-      canonical = fs::weakly_canonical(absolute, error);
-      if (error) return false;
+      std::u16string resolved;
+      if (!platform::weakly_canonical_path(path, &resolved)) return false;
+      canonical = to_fs_path(resolved);
     }
     if (lies_within_ignoring_case(entry->first, *canonical)) return false;
     ++entry;

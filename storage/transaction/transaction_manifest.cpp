@@ -1,9 +1,9 @@
 #include "storage/transaction/transaction_manifest.h"
 
 #include <array>
-#include <fstream>
 #include <stdexcept>
 
+#include "platform/file_system.h"
 #include "platform/os_file.h"
 #include "platform/text_conversion.h"
 #include "storage/transaction/system_failure.h"
@@ -210,16 +210,13 @@ TransactionManifest parse_transaction_manifest(std::string_view text) {
 }
 
 TransactionManifest read_transaction_manifest(const std::u16string& manifest_path) {
-  std::ifstream in(to_fs_path(manifest_path), std::ios::binary);
-  if (!in) fail("transaction journal has no manifest");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || static_cast<uint64_t>(size) > max_manifest_bytes)
-    fail("invalid transaction manifest");
-  std::string text(static_cast<size_t>(size), '\0');
-  if (size > 0 && !in.read(text.data(), size)) fail("transaction journal has no manifest");
-  return parse_transaction_manifest(text);
+  std::vector<uint8_t> bytes;
+  if (!platform::read_whole_file(manifest_path, max_manifest_bytes, &bytes)) {
+    if (platform::last_error() == platform::error_file_too_large)
+      fail("invalid transaction manifest");
+    fail("transaction journal has no manifest");
+  }
+  return parse_transaction_manifest(std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace pelmora77::database

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/os_file.h"
 #include "storage/transaction/delta_journal.h"
 #include "storage/transaction/journal_files.h"
@@ -24,8 +25,14 @@ namespace fs = std::filesystem;
 namespace {
 
 bool exists_quietly(const std::u16string& path) {
-  std::error_code error;
-  return fs::exists(to_fs_path(path), error) && !error;
+  platform::PathInfo info;
+  return platform::path_info(path, &info) && info.kind != platform::PathKind::missing;
+}
+
+platform::PathInfo inspect_or_throw(const std::u16string& path) {
+  platform::PathInfo info;
+  if (!platform::path_info(path, &info)) throw_system_failure("GetFileAttributesExW");
+  return info;
 }
 
 struct JournalRepair {
@@ -75,9 +82,11 @@ DeltaJournal delta_of(const JournalRepair& repair, const ManifestEntry& entry) {
 }
 
 CachedOpenFile& locked_file(JournalRepair& repair, const std::u16string& target) {
-  std::error_code error;
-  const auto found = repair.range_locks.find(fs::weakly_canonical(to_fs_path(target), error));
-  if (error || found == repair.range_locks.end())
+  std::u16string canonical;
+  const bool known = platform::canonical_path(target, &canonical);
+  const auto found =
+      known ? repair.range_locks.find(to_fs_path(canonical)) : repair.range_locks.end();
+  if (found == repair.range_locks.end())
     throw std::runtime_error("transaction recovery target is not locked");
   return *found->second.file();
 }
@@ -110,7 +119,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
     case ImageType::delta: {
       const DeltaJournal delta = delta_of(repair, entry);
       CachedOpenFile& file = locked_file(repair, target);
-      apply_delta(file.handle, delta, !repair.redo, false);
+      apply_delta(file.handle, delta, {.undo = !repair.redo, .sync = false});
       refresh_file_identity(file);
       flush_file(file.handle);
       return;
@@ -124,7 +133,7 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
       options.access = platform::FileAccess::read;
       options.share = platform::share_read;
       if (!backup.open(source, options)) throw_system_failure("CreateFileW backup");
-      copy_file_contents(backup, file.handle, true, false);
+      copy_file_contents(backup, file.handle, {.flush = true, .journal_write = false});
       refresh_file_identity(file);
       return;
     }
@@ -151,21 +160,18 @@ void remove_owned_journal(const std::u16string& journal,
 // others, which are left alone). Each file is deleted on its own and the folder last: a bounded
 // walk, so a file that cannot go yet ends in an error rather than a retry without end.
 void remove_transaction_journal(const std::u16string& journal) {
+  if (platform::remove_folder(journal)) return;
   const fs::path path = to_fs_path(journal);
-  std::error_code error;
-  if (fs::remove(path, error)) return;
-  std::vector<fs::path> files;
-  for (fs::directory_iterator item(path, error), end; !error && item != end;
-       item.increment(error)) {
-    std::error_code kind;
-    if (!item->is_directory(kind)) files.push_back(item->path());
+  std::vector<platform::FolderEntry> entries;
+  bool failed = !platform::list_folder(journal, &entries);
+  for (const auto& entry : entries) {
+    if (entry.kind == platform::PathKind::directory) continue;
+    failed = !platform::delete_file(from_fs_path(path / to_fs_path(entry.name))) || failed;
   }
-  bool failed = static_cast<bool>(error);
-  for (const auto& file : files) failed = !platform::delete_file(from_fs_path(file)) || failed;
-  std::error_code removal;
-  fs::remove(path, removal);
-  std::error_code probe;
-  if (failed || removal || fs::exists(path, probe) || probe) {
+  const bool removed = platform::remove_folder(journal);
+  platform::PathInfo probe;
+  if (failed || !removed || !platform::path_info(journal, &probe) ||
+      probe.kind != platform::PathKind::missing) {
     throw std::runtime_error("cannot remove committed transaction journal");
   }
 }
@@ -217,38 +223,44 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
 }
 
 void recover_root_journals(const std::u16string& root, bool skip_live_journals) {
-  const fs::path journal_root = to_fs_path(transaction_journal_root(root));
-  if (!fs::exists(journal_root)) return;
-  if (!fs::is_directory(journal_root))
+  const std::u16string journal_root = transaction_journal_root(root);
+  const platform::PathKind kind = inspect_or_throw(journal_root).kind;
+  if (kind == platform::PathKind::missing) return;
+  if (kind != platform::PathKind::directory)
     throw std::runtime_error("transaction journal path is not a directory");
-  if (fs::exists(journal_root / "manifest")) {
-    recover_transaction_journal(root, from_fs_path(journal_root), skip_live_journals);
+  const fs::path journal_folder = to_fs_path(journal_root);
+  if (inspect_or_throw(from_fs_path(journal_folder / "manifest")).kind !=
+      platform::PathKind::missing) {
+    recover_transaction_journal(root, journal_root, skip_live_journals);
     return;
   }
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(journal_root, &entries)) throw_system_failure("FindFirstFileW");
   std::vector<fs::path> journals;
-  for (const auto& item : fs::directory_iterator(journal_root)) {
-    if (item.is_directory()) journals.push_back(item.path());
+  for (const auto& entry : entries) {
+    if (entry.kind == platform::PathKind::directory)
+      journals.push_back(journal_folder / to_fs_path(entry.name));
   }
   std::sort(journals.begin(), journals.end());
   for (const auto& journal : journals)
     recover_transaction_journal(root, from_fs_path(journal), skip_live_journals);
-  std::error_code ignored;
-  fs::remove(journal_root, ignored);
+  // Left when a journal of another process appeared meanwhile; the next recovery takes it.
+  platform::remove_folder(journal_root);
 }
 
 void require_no_pending_transactions(const std::u16string& root) {
   const std::u16string canonical = canonical_transaction_root(root);
-  const fs::path journal_root = to_fs_path(transaction_journal_root(canonical));
-  std::error_code error;
-  const bool present = fs::exists(journal_root, error);
-  if (error) throw std::runtime_error("transaction journal inspection failed");
-  if (!present) return;
-  const bool directory = fs::is_directory(journal_root, error);
-  if (error || !directory) throw std::runtime_error("transaction journal path is not a directory");
-  fs::directory_iterator items(journal_root, error);
-  if (error) throw std::runtime_error("transaction journal inspection failed");
-  if (items != fs::directory_iterator())
-    throw std::runtime_error("transaction recovery required before read");
+  const std::u16string journal_root = transaction_journal_root(canonical);
+  platform::PathInfo info;
+  if (!platform::path_info(journal_root, &info))
+    throw std::runtime_error("transaction journal inspection failed");
+  if (info.kind == platform::PathKind::missing) return;
+  if (info.kind != platform::PathKind::directory)
+    throw std::runtime_error("transaction journal path is not a directory");
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(journal_root, &entries))
+    throw std::runtime_error("transaction journal inspection failed");
+  if (!entries.empty()) throw std::runtime_error("transaction recovery required before read");
 }
 
 }  // namespace pelmora77::database

@@ -1,7 +1,10 @@
 #include "storage/transaction/transaction_root.h"
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
+#include "platform/file_system.h"
 #include "platform/invariant_upper_case.h"
 #include "platform/os_file.h"
 #include "storage/transaction/system_failure.h"
@@ -28,6 +31,17 @@ fs::path candidate_path(const fs::path& root, const std::u16string& path) {
   return given.is_absolute() ? given : root / given;
 }
 
+// The canonical spelling of an existing path and what it names; empty when it cannot be had.
+std::optional<std::pair<fs::path, platform::PathKind>> resolve_existing(const fs::path& path) {
+  std::u16string canonical;
+  platform::PathInfo info;
+  if (!platform::canonical_path(from_fs_path(path), &canonical) ||
+      !platform::path_info(canonical, &info)) {
+    return std::nullopt;
+  }
+  return std::make_pair(to_fs_path(canonical), info.kind);
+}
+
 bool is_reserved(const fs::path& root, const fs::path& path) {
   if (path.filename() == to_fs_path(lock_file_name)) return true;
   return path_within_root(root / to_fs_path(journal_folder_name), path);
@@ -36,11 +50,10 @@ bool is_reserved(const fs::path& root, const fs::path& path) {
 }  // namespace
 
 std::u16string canonical_transaction_root(const std::u16string& path) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(to_fs_path(path), error);
-  if (error) fail_with_path("transaction root is not a directory: ", path);
-  if (!fs::is_directory(fs::status(resolved)))
+  const auto existing = resolve_existing(to_fs_path(path));
+  if (!existing || existing->second != platform::PathKind::directory)
     fail_with_path("transaction root is not a directory: ", path);
+  fs::path resolved = existing->first;
   while (resolved.has_relative_path() && resolved.filename().empty())
     resolved = resolved.parent_path();
   return from_fs_path(resolved);
@@ -75,12 +88,12 @@ bool path_within_root(const fs::path& root, const fs::path& path) {
 std::u16string resolve_transaction_target(const std::u16string& root, const std::u16string& path) {
   if (path.empty()) throw std::runtime_error("transaction file path is empty");
   const fs::path root_path = to_fs_path(root);
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(candidate_path(root_path, path), error);
-  if (error || !path_within_root(root_path, resolved) || !fs::is_regular_file(resolved, error) ||
-      error) {
+  const auto existing = resolve_existing(candidate_path(root_path, path));
+  if (!existing || !path_within_root(root_path, existing->first) ||
+      existing->second != platform::PathKind::file) {
     fail_with_path("transaction file is outside root or unavailable: ", path);
   }
+  const fs::path& resolved = existing->first;
   if (is_reserved(root_path, resolved))
     fail_with_path("transaction file is reserved for transaction state: ", path);
   return from_fs_path(resolved);
@@ -91,13 +104,12 @@ std::u16string resolve_new_transaction_target(const std::u16string& root,
   if (path.empty()) throw std::runtime_error("transaction file path is empty");
   const fs::path root_path = to_fs_path(root);
   const fs::path candidate = candidate_path(root_path, path);
-  std::error_code error;
-  const fs::path parent = fs::weakly_canonical(candidate.parent_path(), error);
-  if (error || !path_within_root(root_path, parent) || !fs::is_directory(parent, error) || error ||
-      candidate.filename().empty()) {
+  const auto existing = resolve_existing(candidate.parent_path());
+  if (!existing || !path_within_root(root_path, existing->first) ||
+      existing->second != platform::PathKind::directory || candidate.filename().empty()) {
     fail_with_path("transaction new file is outside root or parent is unavailable: ", path);
   }
-  const fs::path result = parent / candidate.filename();
+  const fs::path result = existing->first / candidate.filename();
   if (is_reserved(root_path, result))
     fail_with_path("transaction file is reserved for transaction state: ", path);
   return from_fs_path(result);

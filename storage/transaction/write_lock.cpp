@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_root.h"
@@ -64,28 +65,23 @@ std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint6
   return std::make_unique<PacketLease>(path, offset, options);
 }
 
-FileIdentity file_identity(const std::u16string& path) {
-  const auto native = to_fs_path(path);
-  std::error_code error;
-  FileIdentity identity;
-  identity.size = std::filesystem::file_size(native, error);
-  if (!error)
-    identity.last_write =
-        std::filesystem::last_write_time(native, error).time_since_epoch().count();
-  if (error) {
-    platform::set_last_error(static_cast<uint32_t>(error.value()));
+FileStamp file_identity(const std::u16string& path) {
+  platform::PathInfo info;
+  if (!platform::path_info(path, &info)) throw_system_failure("GetFileAttributesExW");
+  if (info.kind == platform::PathKind::missing) {
+    platform::set_last_error(platform::error_file_not_found);
     throw_system_failure("GetFileAttributesExW");
   }
-  return identity;
+  return FileStamp{info.size, info.write_time};
 }
 
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always) {
   std::lock_guard<std::mutex> guard(cache_mutex);
   auto& cache = open_file_cache();
   const auto key = to_fs_path(path);
-  std::error_code error;
-  if (std::filesystem::exists(key, error) && !error) {
-    const FileIdentity identity = file_identity(path);
+  platform::PathInfo info;
+  if (platform::path_info(path, &info) && info.kind != platform::PathKind::missing) {
+    const FileStamp identity = file_identity(path);
     const auto found = cache.find(key);
     if (found != cache.end() && found->second->identity == identity) return found->second;
   }

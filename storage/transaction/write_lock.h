@@ -61,18 +61,22 @@ class PacketLease {
 std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
                                                LeaseOptions options = {});
 
-struct FileIdentity {
+// Size and last write time of a file, as the open-file cache compares them to tell whether a
+// cached handle still names the same file. Distinct from the table reader's FileIdentity
+// (size and SHA-256), which storage also defines: one name for two records would break the
+// one-definition rule inside the library.
+struct FileStamp {
   uint64_t size = 0;
   int64_t last_write = 0;
-  bool operator==(const FileIdentity& other) const = default;
+  bool operator==(const FileStamp& other) const = default;
 };
 
-FileIdentity file_identity(const std::u16string& path);
+FileStamp file_identity(const std::u16string& path);
 
 struct CachedOpenFile {
   std::u16string path;
   platform::OsFile handle;
-  FileIdentity identity;
+  FileStamp identity;
   std::mutex mutex;  // only ever try-locked: keeps two range locks off one shared handle
   // The thread holding the mutex, empty when free: a thread must not try-lock a mutex it
   // already holds (a transaction's thread running recovery on the same root, say).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
@@ -42,6 +43,12 @@ TEST(PlatformFileTest, ReportsSizeAndWriteTimeOfRegularFilesOnly) {
   EXPECT_GT(info->write_time, 116444736000000000LL);  // after 1970 in 1601-based units
   EXPECT_FALSE(file_info(dir.path().u16string()).has_value());
   EXPECT_FALSE(file_info((dir / "missing").u16string()).has_value());
+}
+
+TEST(PlatformFileTest, TempFolderIsAnExistingFolder) {
+  const std::u16string folder = temp_folder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder)));
 }
 
 }  // namespace

@@ -146,15 +146,15 @@ TEST_F(DeltaOnFile, RedoThenUndoRestoresBothSidesForGrowthAndShrink) {
   const DeltaJournal grow{6, 9, {patch(1, "bc", "XY"), patch(5, "f", "FGHI")}};
   platform::OsFile file = open("abcdef");
   validate_delta_originals(file, grow);
-  apply_delta(file, grow, false, true);
+  apply_delta(file, grow, {.undo = false, .sync = true});
   EXPECT_EQ(content(), "aXYdeFGHI");
-  apply_delta(file, grow, true, false);
+  apply_delta(file, grow, {.undo = true, .sync = false});
   EXPECT_EQ(content(), "abcdef");
 
   const DeltaJournal shrink{6, 3, {patch(0, "a", "Z"), patch(3, "def", "")}};
-  apply_delta(file, shrink, false, false);
+  apply_delta(file, shrink, {.undo = false, .sync = false});
   EXPECT_EQ(content(), "Zbc");
-  apply_delta(file, shrink, true, false);
+  apply_delta(file, shrink, {.undo = true, .sync = false});
   EXPECT_EQ(content(), "abcdef");
 }
 

@@ -17,7 +17,7 @@
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_recovery.h"
 #include "storage/transaction/write_lock.h"
-#include "tests/storage/transaction/helper/crash_fixture.h"
+#include "tests/storage/transaction/fixture_outcome.h"
 #include "tests/storage/transaction/lease_timeout.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -30,6 +30,9 @@ using test::wide;
 
 namespace fs = std::filesystem;
 namespace fixture = test::crash_fixture;
+using fixture::classify;
+using fixture::Outcome;
+using fixture::write_old_state;
 
 std::u16string helper_path() {
   fs::path self = to_fs_path(platform::current_executable_path());
@@ -46,36 +49,6 @@ uint32_t run_helper(const std::vector<std::u16string>& arguments) {
   const auto code = child.wait(120000);
   EXPECT_TRUE(code.has_value()) << "helper did not finish";
   return code.value_or(999);
-}
-
-void write_old_state(const fs::path& root) {
-  test::write_file(root / "image.dbf", text(fixture::old_image()));
-  test::write_file(root / "indexed.cdx", text(fixture::old_indexed()));
-  test::write_file(root / "prepared.dbf", text(fixture::old_prepared_target()));
-  test::write_file(root / "prepared.tmp", text(fixture::new_prepared_target()));
-  test::write_file(root / "deleted.dbf", text(fixture::old_deleted()));
-}
-
-std::optional<std::string> content(const fs::path& path) {
-  if (!fs::exists(path)) return std::nullopt;
-  return test::read_file(path);
-}
-
-enum class Outcome { old_state, new_state, mixed };
-
-Outcome classify(const fs::path& root) {
-  const bool old_state = content(root / "image.dbf") == text(fixture::old_image()) &&
-                         content(root / "indexed.cdx") == text(fixture::old_indexed()) &&
-                         content(root / "prepared.dbf") == text(fixture::old_prepared_target()) &&
-                         !content(root / "created.dbf") &&
-                         content(root / "deleted.dbf") == text(fixture::old_deleted());
-  if (old_state) return Outcome::old_state;
-  const bool new_state = content(root / "image.dbf") == text(fixture::new_image()) &&
-                         content(root / "indexed.cdx") == text(fixture::new_indexed()) &&
-                         content(root / "prepared.dbf") == text(fixture::new_prepared_target()) &&
-                         content(root / "created.dbf") == text(fixture::new_created()) &&
-                         !content(root / "deleted.dbf");
-  return new_state ? Outcome::new_state : Outcome::mixed;
 }
 
 void crash_at_every_step(const std::u16string& mode) {

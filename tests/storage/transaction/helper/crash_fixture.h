@@ -1,6 +1,6 @@
-// The base that the crash test and its helper program share: five files in their old state and
-// the one multi-file change the helper commits (an image, a delta, a prepared file, a created
-// file and a deletion), so that the test knows byte for byte what "old" and "new" are.
+// The base that the crash and I/O-fault tests and the helper program share: five files in their
+// old state and the one multi-file change they commit (an image, a delta, a prepared file, a
+// created file and a deletion), so that the tests know byte for byte what "old" and "new" are.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "storage/transaction/delta_journal.h"
+#include "storage/transaction/file_transaction.h"
+#include "storage/transaction/system_failure.h"
 
 namespace pelmora77::test::crash_fixture {
 
@@ -54,6 +56,24 @@ inline std::vector<uint8_t> new_indexed() {
               bytes.begin() + static_cast<ptrdiff_t>(patch.offset));
   }
   return bytes;
+}
+
+inline std::u16string in_root(const std::u16string& root, const char* name) {
+  return database::from_fs_path(database::to_fs_path(root) / name);
+}
+
+// The files the change selects, and the change staged on a transaction over them.
+inline std::vector<std::u16string> selected_files(const std::u16string& root) {
+  return {in_root(root, "image.dbf"), in_root(root, "indexed.cdx"), in_root(root, "prepared.dbf"),
+          in_root(root, "deleted.dbf")};
+}
+
+inline void stage_change(database::FileTransaction& transaction, const std::u16string& root) {
+  transaction.stage_image(in_root(root, "image.dbf"), new_image());
+  transaction.stage_delta(in_root(root, "indexed.cdx"), indexed_delta());
+  transaction.stage_prepared_file(in_root(root, "prepared.dbf"), in_root(root, "prepared.tmp"));
+  transaction.create_file(in_root(root, "created.dbf"), new_created());
+  transaction.stage_deletion(in_root(root, "deleted.dbf"));
 }
 
 }  // namespace pelmora77::test::crash_fixture

@@ -50,15 +50,9 @@ void wait_for(const std::string& path) {
 int run_commit(const std::string& root, const std::string& mode, long stop_step) {
   const std::u16string wide_root = utf8_to_utf16(root);
   db::FileTransaction transaction(
-      wide_root,
-      {in_root(root, "image.dbf"), in_root(root, "indexed.cdx"), in_root(root, "prepared.dbf"),
-       in_root(root, "deleted.dbf")},
+      wide_root, fixture::selected_files(wide_root),
       mode == "durable" ? db::CommitMode::durable : db::CommitMode::logical, db::LockMode::shared);
-  transaction.stage_image(in_root(root, "image.dbf"), fixture::new_image());
-  transaction.stage_delta(in_root(root, "indexed.cdx"), fixture::indexed_delta());
-  transaction.stage_prepared_file(in_root(root, "prepared.dbf"), in_root(root, "prepared.tmp"));
-  transaction.create_file(in_root(root, "created.dbf"), fixture::new_created());
-  transaction.stage_deletion(in_root(root, "deleted.dbf"));
+  fixture::stage_change(transaction, wide_root);
   if (stop_step > 0) {
     steps_left = stop_step;
     db::set_commit_step_observer(stop_at_step);

@@ -1,0 +1,49 @@
+// A std::istream over a file opened through the platform layer for shared reading (other
+// processes may read, write and delete it meanwhile), for the page-by-page CDX readers: seeks
+// to any offset, the end included, and buffered reads from there. A read error ends the stream
+// the way an end of file does; callers check the count they got.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace pelmora77::database {
+
+class CdxFileBuffer : public std::streambuf {
+ public:
+  explicit CdxFileBuffer(platform::ReadOnlyFile file);
+
+ protected:
+  int_type underflow() override;
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+ private:
+  platform::ReadOnlyFile file_;
+  std::vector<char> buffer_;
+  uint64_t next_ = 0;  // the file offset of the byte after the buffered ones
+};
+
+class CdxFileStream : public std::istream {
+ public:
+  CdxFileStream();
+  // is_open() tells whether the file could be opened.
+  explicit CdxFileStream(const std::filesystem::path& path);
+  CdxFileStream(CdxFileStream&& other) noexcept;
+  CdxFileStream& operator=(CdxFileStream&& other) noexcept;
+  ~CdxFileStream() override;
+
+  bool is_open() const { return buffer_ != nullptr; }
+
+ private:
+  std::unique_ptr<CdxFileBuffer> buffer_;
+};
+
+}  // namespace pelmora77::database
