@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/cp1251.h"
+#include <filesystem>
+
 #include "core/text/text.h"
 #include "metadata/compound/cp1251_encoder.h"
+#include "metadata/source/src_workspace.h"
 #include "metadata/src_model/src_text.h"
 #include "tests/metadata/model/reference_model_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::application {
 
@@ -24,6 +28,8 @@ void PrintTo(const SrcPropertyNode& tree, std::ostream* out) {
 }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 SrcPropertyNode tree_node(std::u16string key, std::u16string value, int32_t position,
                           std::vector<SrcPropertyNode> children = {}) {
@@ -153,16 +159,18 @@ TEST(SrcPropertyTree, SmallTreeFiles) {
                             {tree_node(u"Отбирать пустые значения", u"1", 24),
                              tree_node(u"Документ.Накладная.Склад", u"1", 51)})})},
   };
-  for (const File& file : files) {
-    const std::string bytes = text::encode_cp1251(file.text);
-    SrcPropertyNode root;
-    ASSERT_TRUE(parse_src_property_tree(text::decode_cp1251(bytes), &root, file.bare))
-        << std::u16string(file.path).size();
-    EXPECT_EQ(root, file.expected) << std::u16string(file.path).size();
-  }
-  // Without bare lines the selection file is refused.
-  SrcPropertyNode root;
-  EXPECT_FALSE(parse_src_property_tree(selection, &root, BareLines::refused));
+  // The tree on disk as the source workspace expects it, read back through the workspace.
+  test::TempDir dir;
+  const fs::path root_folder = dir / "Src";
+  fs::create_directories(root_folder / u"Интерфейсы");
+  fs::create_directories(root_folder / u"Права");
+  test::write_file(root_folder / u"ОбъектыМетаданных.txt", "");
+  const auto write_resource = [&](const std::u16string& relative, const std::u16string& text) {
+    const fs::path path = root_folder / fs::path(relative);
+    fs::create_directories(path.parent_path());
+    test::write_file(path, text::encode_cp1251(text));
+  };
+  for (const File& file : files) write_resource(file.path, file.text);
 
   const ApplicationModel model = testing::make_reference_model();
   const std::u16string structure_paths[] = {
@@ -173,8 +181,34 @@ TEST(SrcPropertyTree, SmallTreeFiles) {
   };
   ASSERT_EQ(model.objects.size(), std::size(structure_paths));
   for (size_t i = 0; i < model.objects.size(); ++i) {
-    EXPECT_EQ(object_structure_path(model.objects[i]), structure_paths[i]);
+    ASSERT_EQ(object_structure_path(model.objects[i]), structure_paths[i]);
+    write_resource(structure_paths[i], u"Идентификатор: " + model.objects[i].name + u"\r\n");
   }
+
+  source::SrcWorkspace workspace;
+  ASSERT_TRUE(source::check_src_root(workspace, test::wide(root_folder)))
+      << utf16_to_utf8(workspace.last_error);
+  for (const File& file : files) {
+    std::u16string text;
+    std::u16string logical_name;
+    ASSERT_TRUE(source::read_src_resource(workspace, file.path, &text, &logical_name))
+        << utf16_to_utf8(workspace.last_error);
+    EXPECT_EQ(logical_name, u"src/" + std::u16string(file.path));
+    SrcPropertyNode root;
+    ASSERT_TRUE(parse_src_property_tree(text, &root, file.bare)) << utf16_to_utf8(file.path);
+    EXPECT_EQ(root, file.expected) << utf16_to_utf8(file.path);
+  }
+  for (const MetadataObject& object : model.objects) {
+    std::u16string text;
+    ASSERT_TRUE(source::read_src_resource(workspace, object_structure_path(object), &text))
+        << utf16_to_utf8(workspace.last_error);
+    SrcPropertyNode root;
+    ASSERT_TRUE(parse_src_property_tree(text, &root, BareLines::refused));
+    EXPECT_EQ(root, tree_root({tree_node(u"Идентификатор", object.name, 0)}));
+  }
+  // Without bare lines the selection file is refused.
+  SrcPropertyNode root;
+  EXPECT_FALSE(parse_src_property_tree(selection, &root, BareLines::refused));
 }
 
 TEST(SrcPropertyTree, LeafWalk) {
