@@ -1,12 +1,14 @@
 // Name keys, decimal conversions and quoted-field splitting shared by the model loaders.
 #include "metadata/model/name_keys.h"
 
+#include "core/failure.h"
 #include "core/text/text.h"
 #include "platform/invariant_upper_case.h"
 
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace pelmora77::application {
 
@@ -186,6 +188,21 @@ uint64_t parse_stoul(const std::u16string& text) {
   if (parsed.overflow) throw std::out_of_range("stoul argument out of range");
   // Like the standard conversion, a minus sign wraps the value around.
   return parsed.negative ? uint64_t{0} - parsed.magnitude : parsed.magnitude;
+}
+
+uint32_t parse_stoul32(const std::u16string& text) {
+  const ParsedInteger parsed = scan_integer(text, std::numeric_limits<uint32_t>::max());
+  if (!parsed.any_digit) throw std::invalid_argument("invalid stoul argument");
+  if (parsed.overflow) throw std::out_of_range("stoul argument out of range");
+  const auto magnitude = static_cast<uint32_t>(parsed.magnitude);
+  return parsed.negative ? uint32_t{0} - magnitude : magnitude;
+}
+
+std::u16string invariant_upper_name(std::u16string_view text) {
+  if (text.empty()) return {};
+  std::optional<std::u16string> upper = platform::upper_case_invariant(text);
+  if (!upper || upper->size() != text.size()) throw Failure("canonical_case_mapping_failed");
+  return std::move(*upper);
 }
 
 std::u16string pick_display_string(const std::vector<std::u16string>& fields) {

@@ -29,6 +29,11 @@ std::u16string compact_name_key(const std::u16string& text);
 // Same length and the same text unit by unit after folding: A–Z and a–z, А–Я and а–я, Ё and ё
 // are equal; any other pair of units is equal when the invariant upper case makes it so.
 bool equal_folded(std::u16string_view left, std::u16string_view right);
+// The whole text upper-cased with the invariant locale, so that logical names and hexadecimal ids
+// compare the same whatever the user's language; an empty text stays empty. Raises a Failure
+// (core/failure.h) with the code "canonical_case_mapping_failed" when the system cannot map it
+// or changes its length.
+std::u16string invariant_upper_name(std::u16string_view text);
 // White space, '_', '-' and '.' removed, Latin capitals lowered (Cyrillic kept as written).
 std::u16string journal_name_key(const std::u16string& text);
 
@@ -50,6 +55,9 @@ int32_t parse_non_negative_decimal(const std::u16string& text);
 int32_t parse_stoi(const std::u16string& text);
 int64_t parse_stoll(const std::u16string& text);
 uint64_t parse_stoul(const std::u16string& text);
+// The same conversion into 32 bits (the width of the Windows unsigned long): a magnitude above
+// 4,294,967,295 is out of range, a minus sign wraps the value around modulo 2^32.
+uint32_t parse_stoul32(const std::u16string& text);
 
 // Element 3 when present and not empty, else element 1 when present and not empty, else empty.
 std::u16string pick_display_string(const std::vector<std::u16string>& fields);

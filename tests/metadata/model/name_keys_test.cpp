@@ -57,6 +57,28 @@ TEST(NameKeys, IdsAndNumbers) {
   }
 }
 
+TEST(NameKeys, ThirtyTwoBitUnsignedConversion) {
+  struct Case {
+    const char16_t* text;
+    uint32_t value;
+  };
+  const Case cases[] = {{u"3", 3u},           {u"+12x", 12u},       {u" 4294967295", 4294967295u},
+                        {u"-1", 4294967295u}, {u"-4294967295", 1u}, {u"007", 7u}};
+  for (const Case& c : cases) EXPECT_EQ(parse_stoul32(c.text), c.value);
+  for (const char16_t* text : {u"", u"x1", u"-", u"+ 1"}) {
+    EXPECT_THROW(parse_stoul32(text), std::invalid_argument);
+  }
+  for (const char16_t* text : {u"4294967296", u"-4294967296", u"99999999999999999999"}) {
+    EXPECT_THROW(parse_stoul32(text), std::out_of_range);
+  }
+}
+
+TEST(NameKeys, InvariantUpperName) {
+  EXPECT_EQ(invariant_upper_name(u""), u"");
+  EXPECT_EQ(invariant_upper_name(u"Общий ёж deadBEEF"), u"ОБЩИЙ ЁЖ DEADBEEF");
+  EXPECT_EQ(invariant_upper_name(u"äß1"), u"Äß1");  // length never changes
+}
+
 TEST(NameKeys, EqualFolded) {
   struct Case {
     const char16_t* left;
