@@ -43,10 +43,6 @@ constexpr std::array<std::u16string_view, 6> kRecordFields = {
 
 [[noreturn]] void raise(const char* code) { throw Failure(code); }
 
-bool starts_with(std::u16string_view line, std::u16string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
-}
-
 bool yes_no_flag(const std::u16string& value) {
   if (value != kYes && value != kNo) raise("interface_flag_invalid");
   return value == kYes;
@@ -63,7 +59,7 @@ size_t read_header_lines(const Lines& lines, InterfaceHeader& header) {
   for (; index < lines.size() && lines[index] != u"{"; ++index) {
     const std::u16string& line = lines[index];
     size_t key = 0;
-    while (key < kHeaderKeyCount && !starts_with(line, kHeaderKeys[key])) ++key;
+    while (key < kHeaderKeyCount && !line.starts_with(kHeaderKeys[key])) ++key;
     if (key == kHeaderKeyCount) raise("interface_header_order_or_duplicate");
     if (previous != kHeaderKeyCount && key <= previous) {
       raise("interface_header_order_or_duplicate");
@@ -175,27 +171,27 @@ void read_commands_text(InterfaceLayout& layout, std::u16string_view text) {
     }
     if (state.pending) {
       InterfaceCommand& command = state.command;
-      if (starts_with(line, u"Команда:")) {
+      if (line.starts_with(u"Команда:")) {
         command.name = value_after_key(line, u"Команда:");
-      } else if (starts_with(line, u"Hint:")) {
+      } else if (line.starts_with(u"Hint:")) {
         command.hint = value_after_key(line, u"Hint:");
-      } else if (starts_with(line, u"Парам1:")) {
+      } else if (line.starts_with(u"Парам1:")) {
         command.param1 = value_after_key(line, u"Парам1:");
-      } else if (starts_with(line, u"Параметр:")) {
+      } else if (line.starts_with(u"Параметр:")) {
         command.parameter = value_after_key(line, u"Параметр:");
-      } else if (starts_with(line, u"Видимость:")) {
+      } else if (line.starts_with(u"Видимость:")) {
         command.visible = value_after_key(line, u"Видимость:") != kNo;
-      } else if (!starts_with(line, u"HotKey:") && line != u"{" && line != u"}") {
+      } else if (!line.starts_with(u"HotKey:") && line != u"{" && line != u"}") {
         layout.diagnostics.push_back(
             {u"command-unknown-field", u"Неизвестное поле записи команды."});
       }
       continue;
     }
-    if (starts_with(line, u"ИмяИнтерфейса:")) {
+    if (line.starts_with(u"ИмяИнтерфейса:")) {
       layout.name = value_after_key(line, u"ИмяИнтерфейса:");
-    } else if (starts_with(line, u"ОтключитьМенюОперация:")) {
+    } else if (line.starts_with(u"ОтключитьМенюОперация:")) {
       layout.disable_operations_menu = value_after_key(line, u"ОтключитьМенюОперация:") == kYes;
-    } else if (starts_with(line, u"ИспользоватьПриОтключеннойАвторизации:")) {
+    } else if (line.starts_with(u"ИспользоватьПриОтключеннойАвторизации:")) {
       layout.use_when_authorization_disabled =
           value_after_key(line, u"ИспользоватьПриОтключеннойАвторизации:") == kYes;
     }

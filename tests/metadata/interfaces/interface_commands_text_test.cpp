@@ -3,6 +3,8 @@
 
 #include "core/failure.h"
 
+#include "tests/metadata/interfaces/interface_text_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -12,12 +14,7 @@
 namespace pelmora77::interface_layout {
 namespace {
 
-// Lines joined with CR LF, as the files are written.
-std::u16string text_of(const std::vector<std::u16string>& lines) {
-  std::u16string text;
-  for (const std::u16string& line : lines) text += line + u"\r\n";
-  return text;
-}
+using text_fixture::crlf_text;
 
 const std::vector<std::u16string> kMainHead = {u"Контейнер: Интерфейсы", u"Тип: Основной",
                                                u"ИмяИнтерфейса: Общий"};
@@ -58,9 +55,9 @@ std::string code_of(const std::u16string& text) {
 
 TEST(InterfaceCommandsText, HeaderOfMainInterface) {
   const InterfaceHeader header = read_interface_header_text(
-      text_of(kMainHead +
-              std::vector<std::u16string>{u"Описание: что угодно", u"ОтключитьМенюОперация: Да"} +
-              kTwoRecords));
+      crlf_text(kMainHead +
+                std::vector<std::u16string>{u"Описание: что угодно", u"ОтключитьМенюОперация: Да"} +
+                kTwoRecords));
   EXPECT_EQ(header.name, u"Общий");
   EXPECT_TRUE(header.parent.empty());
   EXPECT_FALSE(header.subordinate);
@@ -71,9 +68,9 @@ TEST(InterfaceCommandsText, HeaderOfMainInterface) {
 
 TEST(InterfaceCommandsText, HeaderOfSubordinateInterfaceWithMasks) {
   const InterfaceHeader header = read_interface_header_text(
-      text_of(kSubHead + std::vector<std::u16string>{u"ИспользоватьПриОтключеннойАвторизации: Да",
-                                                     u"{", u"Отчет : a~~b ", u"Отчет:",
-                                                     u"Журнал:x:y", u"}"}) +
+      crlf_text(kSubHead + std::vector<std::u16string>{u"ИспользоватьПриОтключеннойАвторизации: Да",
+                                                       u"{", u"Отчет : a~~b ", u"Отчет:",
+                                                       u"Журнал:x:y", u"}"}) +
       u"\r\n\r\n");
   EXPECT_TRUE(header.subordinate);
   EXPECT_EQ(header.parent, u"Общий");
@@ -142,17 +139,17 @@ TEST(InterfaceCommandsText, HeaderCodesTable) {
       {kSubHead + Lines{u"{", u"A:1", u"}", u"}"}, "interface_commands_tail"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(code_of(text_of(cases[i].lines)), cases[i].code) << "case " << i;
+    EXPECT_EQ(code_of(crlf_text(cases[i].lines)), cases[i].code) << "case " << i;
   }
 }
 
 TEST(InterfaceCommandsText, CommandsReaderFillsCommandsAndFlags) {
   InterfaceLayout layout;
   read_commands_text(
-      layout, text_of(kMainHead +
-                      std::vector<std::u16string>{u"ОтключитьМенюОперация: Да",
-                                                  u"ИспользоватьПриОтключеннойАвторизации: Нет"} +
-                      kTwoRecords));
+      layout, crlf_text(kMainHead +
+                        std::vector<std::u16string>{u"ОтключитьМенюОперация: Да",
+                                                    u"ИспользоватьПриОтключеннойАвторизации: Нет"} +
+                        kTwoRecords));
   EXPECT_EQ(layout.name, u"Общий");
   EXPECT_TRUE(layout.disable_operations_menu);
   EXPECT_FALSE(layout.use_when_authorization_disabled);
@@ -171,28 +168,28 @@ TEST(InterfaceCommandsText, CommandsReaderFillsCommandsAndFlags) {
 
 TEST(InterfaceCommandsText, CommandsReaderRecordsRemarksAndGoesOn) {
   InterfaceLayout layout;
-  read_commands_text(layout, text_of(kMainHead + std::vector<std::u16string>{
-                                                     u"{",
-                                                     u"00000001:",
-                                                     u"{",
-                                                     u"",
-                                                     u"Команда: Отчет",
-                                                     u"Видимость: нет",
-                                                     u"}",
-                                                     u"00000002:",
-                                                     u"{",
-                                                     u"Hint: без команды",
-                                                     u"}",
-                                                     u"00000003:",
-                                                     u"{",
-                                                     u"Команда: Отчет",
-                                                     u"}",
-                                                     u"00000004:",
-                                                     u"{",
-                                                     u"Команда: Журнал",
-                                                     u"}",
-                                                     u"}",
-                                                 }));
+  read_commands_text(layout, crlf_text(kMainHead + std::vector<std::u16string>{
+                                                       u"{",
+                                                       u"00000001:",
+                                                       u"{",
+                                                       u"",
+                                                       u"Команда: Отчет",
+                                                       u"Видимость: нет",
+                                                       u"}",
+                                                       u"00000002:",
+                                                       u"{",
+                                                       u"Hint: без команды",
+                                                       u"}",
+                                                       u"00000003:",
+                                                       u"{",
+                                                       u"Команда: Отчет",
+                                                       u"}",
+                                                       u"00000004:",
+                                                       u"{",
+                                                       u"Команда: Журнал",
+                                                       u"}",
+                                                       u"}",
+                                                   }));
   ASSERT_EQ(layout.commands.size(), 2u);
   EXPECT_EQ(layout.commands[0].name, u"Отчет");
   EXPECT_TRUE(layout.commands[0].visible);  // only "Нет" hides
