@@ -3,7 +3,7 @@
 
 #include "metadata/model/name_keys.h"
 
-#include <optional>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -25,7 +25,8 @@ void read_menu_text(InterfaceLayout& layout, std::u16string_view text) {
   const size_t root = menu.size();
   menu.push_back(MenuEntry{u"", u"", kNoMenuParent, true, false, true});
   std::vector<uint32_t> parents{to_index(root)};
-  std::optional<size_t> pending_submenu;
+  constexpr size_t kNoSubmenu = SIZE_MAX;
+  size_t pending_submenu = kNoSubmenu;  // a submenu whose "{" has not come yet
   std::u16string pending_caption;
   for (std::u16string_view raw : split_text_lines(text)) {
     std::u16string line = trim_whitespace(raw);
@@ -39,13 +40,13 @@ void read_menu_text(InterfaceLayout& layout, std::u16string_view text) {
     } else if (line.starts_with(u"Элемент:")) {
       pending_caption = value_after_key(line, u"Элемент:");
     } else if (line == u"{") {
-      if (!pending_submenu) continue;
-      parents.push_back(to_index(*pending_submenu));
-      pending_submenu.reset();
+      if (pending_submenu == kNoSubmenu) continue;
+      parents.push_back(to_index(pending_submenu));
+      pending_submenu = kNoSubmenu;
     } else if (line.starts_with(u"Видимость:")) {
       const bool visible = value_after_key(line, u"Видимость:") != u"Нет";
-      if (pending_submenu) {
-        menu[*pending_submenu].visible = visible;
+      if (pending_submenu != kNoSubmenu) {
+        menu[pending_submenu].visible = visible;
       } else if (menu.size() > root + 1) {
         menu.back().visible = visible;
       }
