@@ -25,36 +25,36 @@ constexpr uint32_t kToolbarVersion = 0xFFFFFFFDu;
 const std::u16string kDamaged =
     u"Бинарная разметка интерфейса повреждена или имеет неподдерживаемую версию.";
 
-struct MenuRow {
+struct StreamMenuRow {
   std::u16string caption, command;
   uint32_t parent;
   bool submenu, separator, visible;
-  bool operator==(const MenuRow&) const = default;
+  bool operator==(const StreamMenuRow&) const = default;
 };
 
-std::vector<MenuRow> rows_of(const InterfaceLayout& layout) {
-  std::vector<MenuRow> rows;
+std::vector<StreamMenuRow> stream_rows_of(const InterfaceLayout& layout) {
+  std::vector<StreamMenuRow> rows;
   for (const MenuEntry& e : layout.menu) {
     rows.push_back({e.caption, e.command, e.parent, e.submenu, e.separator, e.visible});
   }
   return rows;
 }
 
-struct ButtonRow {
+struct StreamButtonRow {
   std::u16string command;
   bool separator, has_icon, visible;
-  bool operator==(const ButtonRow&) const = default;
+  bool operator==(const StreamButtonRow&) const = default;
 };
 
-std::vector<ButtonRow> buttons_of(const Toolbar& toolbar) {
-  std::vector<ButtonRow> rows;
+std::vector<StreamButtonRow> stream_buttons_of(const Toolbar& toolbar) {
+  std::vector<StreamButtonRow> rows;
   for (const ToolbarButton& b : toolbar.buttons) {
     rows.push_back({b.command, b.separator, b.has_icon, b.visible});
   }
   return rows;
 }
 
-const MenuRow kRoot{u"", u"", kNoMenuParent, true, false, true};
+const StreamMenuRow kRoot{u"", u"", kNoMenuParent, true, false, true};
 
 InterfaceSource binary_source(std::vector<uint8_t> commands, std::vector<uint8_t> menu,
                               std::vector<uint8_t> panels = {}, bool has_panels = false) {
@@ -115,7 +115,7 @@ InterfaceSource rich_source() {
   return binary_source(rich_commands(), rich_menu(), rich_panels(), true);
 }
 
-std::string code_of(const std::function<void()>& read) {
+std::string stream_code_of(const std::function<void()>& read) {
   try {
     read();
   } catch (const Failure& failure) {
@@ -136,7 +136,7 @@ TEST(InterfaceStreams, SmallestValidSet) {
   EXPECT_EQ(bare.commands_location, u"Общий/Commands");
   EXPECT_EQ(bare.panels_location, u"Общий/Page.2");
   EXPECT_TRUE(bare.commands.empty());
-  EXPECT_EQ(rows_of(bare), std::vector<MenuRow>{kRoot});
+  EXPECT_EQ(stream_rows_of(bare), std::vector<StreamMenuRow>{kRoot});
   EXPECT_TRUE(bare.has_menu);
   EXPECT_FALSE(bare.has_bitmap);
 
@@ -147,8 +147,8 @@ TEST(InterfaceStreams, SmallestValidSet) {
       read_interface_layout(binary_source(commands.data, menu.data, panels.data, true));
   EXPECT_EQ(with_panels.error, u"");
   ASSERT_EQ(with_panels.toolbars.size(), 1u);
-  EXPECT_EQ(buttons_of(with_panels.toolbars[0]),
-            (std::vector<ButtonRow>{{u"", true, false, true}}));
+  EXPECT_EQ(stream_buttons_of(with_panels.toolbars[0]),
+            (std::vector<StreamButtonRow>{{u"", true, false, true}}));
   EXPECT_FALSE(with_panels.has_bitmap);
 }
 
@@ -167,7 +167,7 @@ TEST(InterfaceStreams, SeveralCommandsSubmenusAndTwoPanels) {
   EXPECT_EQ(command_key(layout.commands[1]), u"Отчет:Год");
   EXPECT_EQ(command_key(layout.commands[2]), u"Отчет:Месяц");
 
-  const std::vector<MenuRow> menu = {
+  const std::vector<StreamMenuRow> menu = {
       kRoot,
       {u"Документы", u"", 0, true, false, true},
       {u"Приход", u"Приход", 1, false, false, true},
@@ -178,7 +178,7 @@ TEST(InterfaceStreams, SeveralCommandsSubmenusAndTwoPanels) {
       {u"За месяц", u"Отчет:Месяц", 0, false, false, true},
       {u"Нет такой", u"99", 0, false, false, false},
   };
-  EXPECT_EQ(rows_of(layout), menu);
+  EXPECT_EQ(stream_rows_of(layout), menu);
   EXPECT_TRUE(layout.has_menu);
 
   ASSERT_EQ(layout.toolbars.size(), 2u);
@@ -187,14 +187,14 @@ TEST(InterfaceStreams, SeveralCommandsSubmenusAndTwoPanels) {
   EXPECT_FALSE(layout.toolbars[0].new_row);
   EXPECT_FALSE(layout.toolbars[1].visible);
   EXPECT_TRUE(layout.toolbars[1].new_row);
-  EXPECT_EQ(buttons_of(layout.toolbars[0]),
-            (std::vector<ButtonRow>{{u"Приход", false, true, true},
-                                    {u"", true, false, true},
-                                    {u"Отчет:Год", false, false, true}}));
-  EXPECT_EQ(buttons_of(layout.toolbars[1]),
-            (std::vector<ButtonRow>{{u"Отчет:Месяц", false, true, true},
-                                    {u"Приход", false, true, true},
-                                    {u"77", false, false, false}}));
+  EXPECT_EQ(stream_buttons_of(layout.toolbars[0]),
+            (std::vector<StreamButtonRow>{{u"Приход", false, true, true},
+                                          {u"", true, false, true},
+                                          {u"Отчет:Год", false, false, true}}));
+  EXPECT_EQ(stream_buttons_of(layout.toolbars[1]),
+            (std::vector<StreamButtonRow>{{u"Отчет:Месяц", false, true, true},
+                                          {u"Приход", false, true, true},
+                                          {u"77", false, false, false}}));
   EXPECT_EQ(layout.icon_commands, (std::vector<std::u16string>{u"Отчет:Месяц", u"Приход"}));
   // An icon belongs to the toolbar where its command first occurs.
   EXPECT_EQ(layout.toolbars[0].icon_commands, std::vector<std::u16string>{u"Приход"});
@@ -273,12 +273,12 @@ TEST(InterfaceStreams, TruncatedAndOverLongStreamsAreRefused) {
                                           "invalid toolbar icon count",
                                           "interface_bitmap_missing"};
   for (const Stream& stream : streams) {
-    EXPECT_EQ(code_of([&] { stream.read(stream.bytes); }),
+    EXPECT_EQ(stream_code_of([&] { stream.read(stream.bytes); }),
               stream.bytes == no_bitmap ? "interface_bitmap_missing" : "accepted")
         << stream.name;
     for (size_t size = 0; size < stream.bytes.size(); ++size) {
       const std::vector<uint8_t> prefix(stream.bytes.begin(), stream.bytes.begin() + size);
-      const std::string code = code_of([&] { stream.read(prefix); });
+      const std::string code = stream_code_of([&] { stream.read(prefix); });
       EXPECT_NE(std::find(known.begin(), known.end(), code), known.end())
           << stream.name << " cut at " << size << ": " << code;
     }
@@ -287,7 +287,8 @@ TEST(InterfaceStreams, TruncatedAndOverLongStreamsAreRefused) {
   for (const Stream& stream : {streams[0], streams[1]}) {
     std::vector<uint8_t> over_long = stream.bytes;
     over_long.push_back(0);
-    EXPECT_EQ(code_of([&] { stream.read(over_long); }), stream.over_long_code) << stream.name;
+    EXPECT_EQ(stream_code_of([&] { stream.read(over_long); }), stream.over_long_code)
+        << stream.name;
   }
 
   // The whole layout reports its one message for every cut of every stream.
@@ -310,20 +311,20 @@ TEST(InterfaceStreams, TruncatedAndOverLongStreamsAreRefused) {
 
 TEST(InterfaceStreams, StreamCodesTable) {
   auto commands = [](const Bytes& bytes) {
-    return code_of([&] {
+    return stream_code_of([&] {
       InterfaceLayout layout;
       ArchiveReader reader(bytes.data);
       read_commands_stream(reader, layout);
     });
   };
   auto menu = [](const Bytes& bytes) {
-    return code_of([&] {
+    return stream_code_of([&] {
       InterfaceLayout layout;
       read_menu_stream(bytes.data, layout, {});
     });
   };
   auto panels = [](const Bytes& bytes) {
-    return code_of([&] {
+    return stream_code_of([&] {
       InterfaceLayout layout;
       read_panels_stream(bytes.data, layout, {});
     });
@@ -481,7 +482,7 @@ TEST(InterfaceStreams, BinaryHeaders) {
   EXPECT_EQ(header.masks[1].command, u"Приход");
 
   auto code = [](const Bytes& bytes) {
-    return code_of([&] { read_interface_header(subordinate_source(bytes.data)); });
+    return stream_code_of([&] { read_interface_header(subordinate_source(bytes.data)); });
   };
   Bytes no_parent = commands_head();
   no_parent.str(u"").u32(0);
