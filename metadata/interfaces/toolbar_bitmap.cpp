@@ -3,6 +3,8 @@
 // fields read here lie in the first 54 bytes.
 #include "metadata/interfaces/toolbar_bitmap.h"
 
+#include <cstdint>
+
 #include "core/failure.h"
 
 namespace pelmora77::interface_layout {
@@ -91,6 +93,8 @@ BitmapGeometry decode_toolbar_bitmap(std::span<const uint8_t> bytes, uint32_t of
   // Both terms are below 2^32 and 2^27, so the sum cannot wrap in 64 bits.
   const uint64_t end = uint64_t{data_offset} + pixel_size;
   if (end > avail || (exact && end != avail)) fail("bitmap_span_invalid");
+  // Only a sequence of more than 4 GiB can hold such an end; its length would not fit the result.
+  if (end > UINT32_MAX) fail("bitmap_span_invalid");
 
   if (slot_count != 0 &&
       (rows < min_atlas_rows || static_cast<uint64_t>(width) < slot_width * slot_count)) {
