@@ -44,7 +44,8 @@ bool own_code(const pelmora77::Failure& failure) {
                                        "bitmap_dib_unsupported",
                                        "bitmap_geometry_unsupported",
                                        "bitmap_span_invalid",
-                                       "bitmap_atlas_slots_invalid"};
+                                       "bitmap_atlas_slots_invalid",
+                                       "image_truncated"};
   for (const char* code : kCodes) {
     if (failure.code() == code) return true;
   }

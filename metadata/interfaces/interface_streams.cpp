@@ -7,6 +7,7 @@
 #include "metadata/interfaces/interface_chain.h"
 #include "metadata/interfaces/interface_commands_text.h"
 #include "metadata/interfaces/interface_menu_text.h"
+#include "metadata/interfaces/toolbar_bitmap.h"
 
 #include <set>
 #include <unordered_set>
@@ -52,15 +53,6 @@ std::u16string hex_id(uint32_t id) {
 
 bool count_fits(uint32_t count, const ArchiveReader& reader, size_t element_bytes) {
   return count <= reader.remaining() / element_bytes;
-}
-
-// The bitmap at the tail of the toolbar stream must be a BMP file that ends exactly at the end of
-// the stream and holds one 16-pixel slot per icon. This is where the toolbar bitmap geometry check
-// joins; until it does, only the file signature and the minimum size (tested by the caller) are
-// held to.
-void check_tail_bitmap(std::span<const uint8_t> bitmap, uint32_t icon_count) {
-  static_cast<void>(bitmap);
-  static_cast<void>(icon_count);
 }
 
 void append_menu_entry(InterfaceLayout& layout, std::u16string caption, std::u16string command,
@@ -399,7 +391,8 @@ void read_panels_stream(std::span<const uint8_t> stream, InterfaceLayout& layout
   if (tail.size() < kMinBitmapTail || tail[0] != 'B' || tail[1] != 'M') {
     raise("unsupported toolbar tail");
   }
-  check_tail_bitmap(tail, icon_count);
+  // The image must end exactly at the end of the stream and hold one slot per icon.
+  decode_toolbar_bitmap(tail, 0, true, icon_count);
   layout.has_bitmap = true;
 }
 

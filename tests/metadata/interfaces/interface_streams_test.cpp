@@ -225,6 +225,11 @@ TEST(InterfaceStreams, IncompleteOrDamagedSourcesGiveOneMessage) {
   EXPECT_TRUE(failed.commands.empty());
   EXPECT_TRUE(failed.menu.empty());
   EXPECT_FALSE(failed.has_menu);
+
+  // A toolbar bitmap one pixel too narrow for its two icons.
+  InterfaceSource narrow = rich_source();
+  narrow.panels_stream[rich_panels(false).size() + 18] = 31;
+  EXPECT_EQ(read_interface_layout(narrow).error, kDamaged);
 }
 
 // Every proper prefix of every stream of the rich set is refused with a code of its own reader,
@@ -297,8 +302,7 @@ TEST(InterfaceStreams, TruncatedAndOverLongStreamsAreRefused) {
     std::vector<uint8_t>& bytes = which == 0   ? source.commands_stream
                                   : which == 1 ? source.menu_stream
                                                : source.panels_stream;
-    // Cuts inside the bitmap are the bitmap check's to find.
-    const size_t full = which == 2 ? no_bitmap.size() : bytes.size();
+    const size_t full = bytes.size();
     for (size_t size = 0; size < full; size += 7) {
       bytes.resize(size);
       EXPECT_EQ(read_interface_layout(source).error, kDamaged) << which << " cut at " << size;
@@ -396,6 +400,10 @@ TEST(InterfaceStreams, StreamCodesTable) {
   foreign_tail.u32(0).u32(0).raw({'P', 'K', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   Bytes bitmap_tail = toolbar({5});
   bitmap_tail.u32(0).u32(1).u32(5).append(toolbar_bitmap(1));
+  // One icon, and an image 15 pixels wide.
+  Bytes narrow_bitmap = toolbar({5});
+  narrow_bitmap.u32(0).u32(1).u32(5).append(toolbar_bitmap(1));
+  narrow_bitmap.data[narrow_bitmap.data.size() - toolbar_bitmap(1).size() + 18] = 15;
   Bytes toolbar_version;
   toolbar_version.u32(0xFFFFFFFEu).u32(0).u32(0).u32(0);
 
@@ -433,6 +441,8 @@ TEST(InterfaceStreams, StreamCodesTable) {
       {"tail too short for a bitmap", panels(short_tail), "unsupported toolbar tail"},
       {"tail that is no bitmap", panels(foreign_tail), "unsupported toolbar tail"},
       {"bitmap tail", panels(bitmap_tail), "accepted"},
+      {"bitmap too narrow for its icons", panels(narrow_bitmap), "bitmap_atlas_slots_invalid"},
+      {"bytes after the bitmap", panels(Bytes(bitmap_tail).raw({0})), "bitmap_span_invalid"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
 }
