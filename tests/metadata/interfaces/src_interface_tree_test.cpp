@@ -142,7 +142,8 @@ TEST(SrcInterfaceTree, BrokenTreesFailEverySelection) {
       {"names that differ only in case",
        [](const fs::path& in) {
          write_main(in / u"Общий", u"Общий");
-         write_main(in / u"ОБЩИЙ", u"ОБЩИЙ");
+         // Another folder: on Windows the two spellings would be one folder.
+         write_main(in / u"Второй", u"ОБЩИЙ");
        },
        u"В Src повторяется логическое имя интерфейса."},
       {"subordinate whose parent is absent",
@@ -189,6 +190,9 @@ TEST(SrcInterfaceTree, MainInterfaceWithoutMenuIsSelectedAndTheReaderReportsIt) 
 }
 
 TEST(SrcInterfaceTree, ChainOfSixtyThreeSubordinatesIsResolvedAndSixtyFourIsNot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "64 nested folders run past the Windows path length limit";
+#endif
   test::TempDir base;
   fs::path folder = interfaces_of(base) / u"Общий";
   write_main(folder, u"Общий");
