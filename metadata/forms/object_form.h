@@ -211,5 +211,10 @@ void apply_window_style(FormControl& control);
 // kind, value type, role binding and names of a parsed or generated control.
 void finish_control(FormControl& control);
 void clear_controls(ObjectFormDescription& description);
+// The last steps of a parse, on the non-fixed controls: a control sharing its name with others
+// takes its data path as its name when that path is plain and unique; radio buttons up to one
+// with WS_GROUP and a data path form a numbered group.
+void repair_control_names(ObjectFormDescription& description);
+void group_radio_buttons(ObjectFormDescription& description);
 
 }  // namespace pelmora77::form
