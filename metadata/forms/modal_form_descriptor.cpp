@@ -264,7 +264,9 @@ ModalFormResolution resolve_modal_form_descriptor(const ApplicationModel& model,
   }
   ModalFormResolution resolution =
       resolve_object_descriptor(model, parts, word, std::move(descriptor));
-  if (!resolution.ok || !document_through_journal || resolution.descriptor.kind != u"document") {
+  // A kind word alone names the kind's own form, which has no journal to open it through.
+  if (!resolution.ok || parts.size() == 1 || !document_through_journal ||
+      resolution.descriptor.kind != u"document") {
     return resolution;
   }
   return open_through_journal(model, std::move(resolution.descriptor));

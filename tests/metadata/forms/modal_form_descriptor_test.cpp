@@ -175,6 +175,8 @@ TEST(ModalFormDescriptor, DescriptorTextsResolveOrGiveTheirCodes) {
        u"601", u"", 0},
       {"document through its referenced journal", call(u"Документ.Накладная"), true, "ok",
        u"journal", u"602", u"", 0},
+      {"kind alone is not opened through a journal", call(u"Документ"), true, "ok", u"document",
+       u"", u"", 3},
       {"document without a resolved journal", call(u"Документ.Прочий"), true,
        "form-owner-unresolved"},
   };
