@@ -136,7 +136,9 @@ TEST(ConfigurationSnapshot, EntriesListEachStorageBeforeItsContentsAndAreFoundBy
   for (const auto& c : cases) {
     uint32_t index = 99;
     EXPECT_EQ(find_entry(snapshot, c.path, index), c.result);
-    if (c.result == kSnapshotOk) EXPECT_EQ(listed[index], c.path);
+    if (c.result == kSnapshotOk) {
+      EXPECT_EQ(listed[index], c.path);
+    }
   }
   close_snapshot(snapshot);
   uint32_t index = 0;
