@@ -14,6 +14,7 @@
 
 #include "app/launcher/launch_options.h"
 #include "app/launcher/startup_background_tasks.h"
+#include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
 #include "platform/shared_library.h"
 
@@ -116,6 +117,8 @@ class State {
   platform::SharedLibraryHandle runtime_library = nullptr;
   // The legacy platform's resource library, held for the session.
   form::ResourceModule resource_module;
+  // The last form read out of the configuration file by read_md_form_dialog_stream.
+  form::ObjectFormDescription md_form;
 };
 
 // Reads one environment variable; empty optional when it is not set.
