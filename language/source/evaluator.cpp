@@ -3,9 +3,9 @@
 
 #include <limits>
 
-#include "core/value/runtime_value_compare.h"
 #include "core/text/text.h"
 #include "core/value/integer_text.h"
+#include "core/value/runtime_value_compare.h"
 #include "core/value/runtime_value_negate.h"
 #include "core/value/value_bridge.h"
 #include "core/value/value_date_number.h"
@@ -36,8 +36,8 @@ bool parse_decimal_text(std::string_view text, value::Decimal& out) {
 }
 
 std::string kind_tails(const RuntimeValue& l, const RuntimeValue& r) {
-  return "left-runtime=" + std::to_string(l.kind()) + ";left-value=" +
-         std::to_string(static_cast<uint32_t>(l.value_kind())) +
+  return "left-runtime=" + std::to_string(l.kind()) +
+         ";left-value=" + std::to_string(static_cast<uint32_t>(l.value_kind())) +
          ";right-runtime=" + std::to_string(r.kind()) +
          ";right-value=" + std::to_string(static_cast<uint32_t>(r.value_kind()));
 }
@@ -67,7 +67,7 @@ bool whole_number(const RuntimeValue& v, int64_t& out) {
 }
 
 const std::vector<std::string_view>& receiver_namespaces() {
-  static const std::vector<std::string_view> names = {"Константа", "Справочник", "Документ",
+  static const std::vector<std::string_view> names = {"Константа",    "Справочник", "Документ",
                                                       "Перечисление", "Метаданные", "Форма"};
   return names;
 }
@@ -151,8 +151,8 @@ bool values_equal(const RuntimeValue& l, const RuntimeValue& r, bool& equal) {
   const bool left_reference = holds_reference(l);
   const bool right_reference = holds_reference(r);
   if (left_reference) {
-    equal = right_reference && l.value_kind() == r.value_kind() &&
-            runtime_values_equal(l, r, false);
+    equal =
+        right_reference && l.value_kind() == r.value_kind() && runtime_values_equal(l, r, false);
     return true;
   }
   if (right_reference) {
@@ -190,10 +190,18 @@ bool values_equal(const RuntimeValue& l, const RuntimeValue& r, bool& equal) {
     return true;
   }
   switch (l.kind()) {
-    case runtime_kind::boolean: equal = l.boolean() == r.boolean(); break;
-    case runtime_kind::text: equal = l.text() == r.text(); break;
-    case runtime_kind::object: equal = l.context() == r.context() && l.text() == r.text(); break;
-    default: equal = l.integer() == r.integer(); break;
+    case runtime_kind::boolean:
+      equal = l.boolean() == r.boolean();
+      break;
+    case runtime_kind::text:
+      equal = l.text() == r.text();
+      break;
+    case runtime_kind::object:
+      equal = l.context() == r.context() && l.text() == r.text();
+      break;
+    default:
+      equal = l.integer() == r.integer();
+      break;
   }
   return true;
 }
@@ -212,8 +220,14 @@ bool ExpressionCursor::apply_comparison(int32_t op, RuntimeValue& left, const Ru
     return true;
   }
   int32_t order = 0;
+  value::Decimal a;
+  value::Decimal b;
   if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
     order = left.integer() < right.integer() ? -1 : left.integer() > right.integer() ? 1 : 0;
+  } else if (left.value_kind() == value::kind::number &&
+             right.value_kind() == value::kind::number && left.kind() != runtime_kind::none &&
+             right.kind() != runtime_kind::none && to_decimal(left, a) && to_decimal(right, b)) {
+    order = value::decimal_compare(a, b);
   } else if (!value::compare_runtime_values(left, right, context, order)) {
     if (left.kind() == runtime_kind::text && right.kind() == runtime_kind::text) {
       const int c = left.text().compare(right.text());
@@ -224,10 +238,18 @@ bool ExpressionCursor::apply_comparison(int32_t op, RuntimeValue& left, const Ru
   }
   bool outcome = false;
   switch (op) {
-    case token_kind::less: outcome = order < 0; break;
-    case token_kind::less_equal: outcome = order <= 0; break;
-    case token_kind::greater_equal: outcome = order >= 0; break;
-    default: outcome = order > 0; break;
+    case token_kind::less:
+      outcome = order < 0;
+      break;
+    case token_kind::less_equal:
+      outcome = order <= 0;
+      break;
+    case token_kind::greater_equal:
+      outcome = order >= 0;
+      break;
+    default:
+      outcome = order > 0;
+      break;
   }
   left = RuntimeValue::from_boolean(outcome);
   return true;
@@ -248,11 +270,16 @@ std::optional<std::string> ExpressionCursor::text_for_concatenation(const Runtim
   };
   if (v.typed() && v.value_kind() == value::kind::date) return call_string(v);
   switch (v.kind()) {
-    case runtime_kind::none: return std::string();
-    case runtime_kind::integer: return std::to_string(v.integer());
-    case runtime_kind::boolean: return std::string(v.boolean() ? "1" : "0");
-    case runtime_kind::text: return std::string(v.text());
-    default: break;
+    case runtime_kind::none:
+      return std::string();
+    case runtime_kind::integer:
+      return std::to_string(v.integer());
+    case runtime_kind::boolean:
+      return std::string(v.boolean() ? "1" : "0");
+    case runtime_kind::text:
+      return std::string(v.text());
+    default:
+      break;
   }
   if (v.kind() == runtime_kind::object && v.context() == "metadata.item") {
     if (!context) return std::nullopt;
@@ -303,17 +330,20 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
   int64_t days = 0;
   if (left_is_date && (right.kind() == runtime_kind::none || whole_number(right, days))) {
     if (!plus) {
-      if (days == std::numeric_limits<int64_t>::min()) return fail("date-arithmetic-range-overflow");
+      if (days == std::numeric_limits<int64_t>::min())
+        return fail("date-arithmetic-range-overflow");
       days = -days;
     }
     value::V7Date moved;
-    if (!value::add_days_to_date(left_date, days, moved)) return fail("date-arithmetic-range-overflow");
+    if (!value::add_days_to_date(left_date, days, moved))
+      return fail("date-arithmetic-range-overflow");
     left = make_date_runtime_value(moved);
     return true;
   }
   if (plus && right_is_date && left.kind() != runtime_kind::none && whole_number(left, days)) {
     value::V7Date moved;
-    if (!value::add_days_to_date(right_date, days, moved)) return fail("date-arithmetic-range-overflow");
+    if (!value::add_days_to_date(right_date, days, moved))
+      return fail("date-arithmetic-range-overflow");
     left = make_date_runtime_value(moved);
     return true;
   }
@@ -388,9 +418,7 @@ bool ExpressionCursor::evaluate_literal(const SourceToken& token, RuntimeValue& 
     if (token.text.find('.') != std::string::npos) {
       value::Decimal d;
       if (!parse_decimal_text(token.text, d)) return false;
-      RuntimeValue number = RuntimeValue::from_text(value::format_decimal(d));
-      number.set_value_kind(value::kind::number);
-      result = std::move(number);
+      result = make_number_runtime_value(d);
       return true;
     }
     const std::optional<int64_t> n = value::parse_int64_exact(token.text);
@@ -435,7 +463,8 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
     const size_t bracket = folded.find('[');
     if (bracket != std::string_view::npos && !folded.empty() && folded.back() == ']') {
       const size_t raw_bracket = name.find('[');
-      const std::string_view index_text = name.substr(raw_bracket + 1, name.size() - raw_bracket - 2);
+      const std::string_view index_text =
+          name.substr(raw_bracket + 1, name.size() - raw_bracket - 2);
       const std::string_view array_name = folded.substr(0, bracket);
       std::optional<int64_t> index;
       if (is_all_digits(index_text) && !index_text.empty()) {
@@ -447,7 +476,8 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
         if (local) {
           index = to_integer_index(*local);
         } else if (resolver && *resolver) {
-          if (std::optional<RuntimeValue> answer = (*resolver)(index_folded)) index = to_integer_index(*answer);
+          if (std::optional<RuntimeValue> answer = (*resolver)(index_folded))
+            index = to_integer_index(*answer);
         }
       }
       if (!index) {
@@ -535,8 +565,8 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
 bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head_name,
                                    std::string_view member, std::vector<RuntimeValue>& arguments,
                                    const ArgumentNames& argument_names,
-                                   std::optional<std::string_view> receiver_name,
-                                   bool nested_call, bool receiver_resolved) {
+                                   std::optional<std::string_view> receiver_name, bool nested_call,
+                                   bool receiver_resolved) {
   if (receiver_resolved && receiver.kind() != runtime_kind::object)
     return fail("runtime-member-receiver-not-object");
   const bool is_kind_member = fold(member) == fold("Вид");
@@ -562,8 +592,9 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
   const bool direct = request.name == "table_document" || request.name == "query";
   RuntimeResponse response;
   if (object && !direct) {
-    context->call_object_member(response, MemberCallView{receiver, member, arguments, argument_names,
-                                                         request.receiver_name, nested_call});
+    context->call_object_member(
+        response, MemberCallView{receiver, member, arguments, argument_names, request.receiver_name,
+                                 nested_call});
   }
   if (!response.handled) {
     request.arguments = std::move(arguments);
@@ -612,8 +643,8 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
   if (error) {
     if (!response.handled) {
       *error += ";context=" + request.name + ";member=" + request.member +
-                ";object-context=" + std::string(receiver.context()) +
-                ";object-handle=" + std::string(receiver.kind() == runtime_kind::object ? receiver.text() : "");
+                ";object-context=" + std::string(receiver.context()) + ";object-handle=" +
+                std::string(receiver.kind() == runtime_kind::object ? receiver.text() : "");
     }
     if (is_kind_member) {
       *error += ";recv=" + std::to_string(receiver.kind()) + "," +
@@ -625,15 +656,16 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
 }
 
 bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const ExpressionNode& node,
-                                          std::vector<RuntimeValue>& values,
-                                          ArgumentNames& names) {
+                                          std::vector<RuntimeValue>& values, ArgumentNames& names) {
   values.resize(static_cast<size_t>(node.argument_count));
   names.resize(static_cast<size_t>(node.argument_count));
   for (int32_t i = 0; i < node.argument_count; ++i) {
     const ArgumentEntry& entry = tree.arguments[static_cast<size_t>(node.first_argument + i)];
     if (entry.node < 0) continue;
-    if (!evaluate_node(tree, entry.node, values[static_cast<size_t>(i)], false, nullptr)) return false;
-    if (entry.name_token >= 0) names[static_cast<size_t>(i)] = (*tokens)[static_cast<size_t>(entry.name_token)].text;
+    if (!evaluate_node(tree, entry.node, values[static_cast<size_t>(i)], false, nullptr))
+      return false;
+    if (entry.name_token >= 0)
+      names[static_cast<size_t>(i)] = (*tokens)[static_cast<size_t>(entry.name_token)].text;
   }
   return true;
 }
@@ -676,7 +708,8 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
       if (!evaluate_arguments(tree, node, values, names)) return false;
       error_position = node.end_token - 1;
       std::optional<std::string_view> receiver_name;
-      if (node.receiver_token >= 0) receiver_name = t[static_cast<size_t>(node.receiver_token)].text;
+      if (node.receiver_token >= 0)
+        receiver_name = t[static_cast<size_t>(node.receiver_token)].text;
       return call_member(result, t[static_cast<size_t>(node.head_token)].text,
                          t[static_cast<size_t>(node.token)].text, values, names, receiver_name,
                          nested || index != tree.root, receiver_resolved);
@@ -724,7 +757,8 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
       if (!c) return false;
       return evaluate_node(tree, *c ? node.second : node.third, result, false, nullptr);
     }
-    default: break;
+    default:
+      break;
   }
   if (node.kind >= node_kind::less && node.kind <= node_kind::remainder) {
     if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;

@@ -109,15 +109,17 @@ void declare_module_variables(std::string_view statement, PreparedTextModule& mo
     if (item.find_first_of(" \t") != std::string::npos) {
       const size_t last_blank = item.find_last_of(" \t");
       const std::string last = fold(std::string_view(item).substr(last_blank + 1));
-      if (last == "export" || last == fold("Экспорт")) item = trim_blanks(item.substr(0, last_blank));
+      if (last == "export" || last == fold("Экспорт"))
+        item = trim_blanks(item.substr(0, last_blank));
     }
     if (item.empty()) continue;
     const size_t bracket = item.find('[');
     if (bracket != std::string::npos && bracket > 0 && item.back() == ']') {
       const std::string base = fold(std::string_view(item).substr(0, bracket));
-      const std::string_view bound = std::string_view(item).substr(bracket + 1,
-                                                                   item.size() - bracket - 2);
-      if (!bound.empty() && bound.size() <= 4 && is_all_digits(bound) && std::stoi(std::string(bound)) <= 1024) {
+      const std::string_view bound =
+          std::string_view(item).substr(bracket + 1, item.size() - bracket - 2);
+      if (!bound.empty() && bound.size() <= 4 && is_all_digits(bound) &&
+          std::stoi(std::string(bound)) <= 1024) {
         const int32_t n = std::stoi(std::string(bound));
         module.arrays.push_back(
             {base, static_cast<int32_t>(module.module_variable_slots.size()), n + 1});
@@ -164,7 +166,7 @@ void statement_expressions(std::string_view statement, std::vector<std::string>&
     if (to == std::string::npos) to = text.find(" по ", equals);
     if (to == std::string::npos) return;
     out.push_back(trim_blanks(std::string_view(text).substr(equals + 1, to - equals - 1)));
-    between(to + 4, " Цикл", " цикл");
+    between(to + std::string_view(" По ").size(), " Цикл", " цикл");
     return;
   }
   if (starts_folded(text, "Возврат")) {
@@ -179,7 +181,8 @@ void statement_expressions(std::string_view statement, std::vector<std::string>&
     return;
   }
   if (starts_folded(text, "Иначе ") && !is_keyword_statement(text, "ИначеЕсли")) {
-    statement_expressions(trim_blanks(std::string_view(text).substr(std::string_view("Иначе").size())), out);
+    statement_expressions(
+        trim_blanks(std::string_view(text).substr(std::string_view("Иначе").size())), out);
     return;
   }
   if (text.find('(') != std::string::npos) out.push_back(text);
@@ -201,8 +204,8 @@ SharedExpression make_cached_expression(std::string_view text) {
   auto expression = std::make_shared<CachedExpression>();
   expression->text = std::string(text);
   expression->tokens = tokenize_expression(text);
-  expression->tree = ExpressionTreeBuilder::build(expression->tokens, kUnlimitedTreeBudget,
-                                                  &expression->failure);
+  expression->tree =
+      ExpressionTreeBuilder::build(expression->tokens, kUnlimitedTreeBudget, &expression->failure);
   return expression;
 }
 
@@ -330,7 +333,8 @@ FootprintComponents compute_procedure_footprints(const std::vector<std::vector<i
   }
   std::vector<std::vector<int32_t>> reversed(n);
   for (size_t from = 0; from < n; ++from)
-    for (const int32_t to : calls[from]) reversed[static_cast<size_t>(to)].push_back(static_cast<int32_t>(from));
+    for (const int32_t to : calls[from])
+      reversed[static_cast<size_t>(to)].push_back(static_cast<int32_t>(from));
   FootprintComponents result;
   result.component_of.assign(n, -1);
   int32_t components = 0;
@@ -383,9 +387,10 @@ void build_footprints(PreparedTextModule& module) {
   for (const ModuleArray& array : module.arrays) array_of[array.name] = &array;
   for (const std::string& slot : module.module_variable_slots) {
     const size_t bracket = slot.find('[');
-    const std::string base = bracket == std::string::npos || !array_of.count(slot.substr(0, bracket))
-                                 ? slot
-                                 : slot.substr(0, bracket);
+    const std::string base =
+        bracket == std::string::npos || !array_of.count(slot.substr(0, bracket))
+            ? slot
+            : slot.substr(0, bracket);
     if (variable_number.emplace(base, static_cast<int32_t>(variables.size())).second)
       variables.push_back(base);
   }
@@ -406,7 +411,8 @@ void build_footprints(PreparedTextModule& module) {
     bool is_function = false;
     header_name(module.statements[headers[p]], is_function);
     for (size_t i = headers[p]; i < module.statements.size(); ++i) {
-      if (i > headers[p] && is_end_of_method(fold(body_statement(module.statements[i])), is_function))
+      if (i > headers[p] &&
+          is_end_of_method(fold(body_statement(module.statements[i])), is_function))
         break;
       collect_identifiers(module.statements[i], words, indexed);
     }
@@ -448,7 +454,8 @@ void build_footprints(PreparedTextModule& module) {
       for (const std::string& slot : slot_names)
         if (slot.rfind(array.name + "[", 0) != 0) kept.push_back(slot);
       array.first = static_cast<int32_t>(kept.size());
-      for (int32_t k = 0; k < array.count; ++k) kept.push_back(array.name + "[" + std::to_string(k) + "]");
+      for (int32_t k = 0; k < array.count; ++k)
+        kept.push_back(array.name + "[" + std::to_string(k) + "]");
       slot_names = std::move(kept);
     }
     footprint->slots = std::move(slot_names);
@@ -457,7 +464,8 @@ void build_footprints(PreparedTextModule& module) {
   }
   module.footprints = per_component;
   for (size_t p = 0; p < names.size(); ++p)
-    module.footprint_index[names[p]] = per_component[static_cast<size_t>(components.component_of[p])];
+    module.footprint_index[names[p]] =
+        per_component[static_cast<size_t>(components.component_of[p])];
 }
 
 void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
@@ -477,14 +485,17 @@ void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
     const bool is_function = starts_folded(trim_blanks_view(module.statements[header]), "Функция ");
     const uint32_t limit = budget - used - 24;
     collect_method_locals(module.statements, header, is_function, record, limit);
-    if (!record.unusable) collect_method_labels(module.statements, header, is_function, record, limit);
+    if (!record.unusable)
+      collect_method_labels(module.statements, header, is_function, record, limit);
     if (record.unusable) {
       ++module.methods_skipped;
       continue;
     }
     uint32_t own = 0;
-    for (const std::string& local : record.local_names) own += static_cast<uint32_t>(local.capacity() + 1);
-    for (const auto& [label, place] : record.labels) own += static_cast<uint32_t>(label.capacity() + 1);
+    for (const std::string& local : record.local_names)
+      own += static_cast<uint32_t>(local.capacity() + 1);
+    for (const auto& [label, place] : record.labels)
+      own += static_cast<uint32_t>(label.capacity() + 1);
     used += own;
     module.method_metadata.push_back(std::move(record));
   }
@@ -536,7 +547,8 @@ SharedPreparedModule prepare_text_module(std::string_view text,
     std::string name(kInitializationName);
     while (module->procedures.count(fold(name))) name += '_';
     module->initialization_name = name;
-    const std::string wrapped = "Процедура " + name + "()\n" + module->body_text + "\nКонецПроцедуры\n";
+    const std::string wrapped =
+        "Процедура " + name + "()\n" + module->body_text + "\nКонецПроцедуры\n";
     const uint32_t header = static_cast<uint32_t>(module->statements.size());
     for (std::string& statement : split_statements(wrapped).statements)
       module->statements.push_back(canonicalize_keywords(statement));
@@ -545,7 +557,8 @@ SharedPreparedModule prepare_text_module(std::string_view text,
   }
   build_footprints(*module);
 
-  uint64_t estimate = text.size() + 2ull * module->body_text.size() + module->initialization_name.size();
+  uint64_t estimate =
+      text.size() + 2ull * module->body_text.size() + module->initialization_name.size();
   if (estimate < kModuleByteBudget) {
     uint32_t used = static_cast<uint32_t>(estimate);
     pretokenize_statements(module->statements, module->token_cache, used);
@@ -560,7 +573,8 @@ SharedPreparedModule prepare_text_module(std::string_view text,
   if (module->estimated_bytes > kModuleByteBudget) return shared;
   uint64_t total = module->estimated_bytes;
   for (const CacheEntry& entry : cache) total += entry.module->estimated_bytes;
-  while (!cache.empty() && (cache.size() >= kPreparedModuleCacheEntries || total > kModuleByteBudget)) {
+  while (!cache.empty() &&
+         (cache.size() >= kPreparedModuleCacheEntries || total > kModuleByteBudget)) {
     total -= cache.front().module->estimated_bytes;
     cache.pop_front();
   }

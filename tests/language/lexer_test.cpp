@@ -11,9 +11,15 @@ TEST(Keywords, CanonicalSpellingInAnyCaseAndLanguage) {
     const char* word;
     const char* canonical;
   } cases[] = {
-      {"ПРОЦЕДУРА", "Процедура"}, {"procedure", "Процедура"}, {"Procedure", "Процедура"},
-      {"Процедура1", ""},         {"ELSIF", "ИначеЕсли"},     {"exception", "Исключение"},
-      {"конеццикла", "КонецЦикла"}, {"to", "По"},            {"Экспорт", ""},
+      {"ПРОЦЕДУРА", "Процедура"},
+      {"procedure", "Процедура"},
+      {"Procedure", "Процедура"},
+      {"Процедура1", ""},
+      {"ELSIF", "ИначеЕсли"},
+      {"exception", "Исключение"},
+      {"конеццикла", "КонецЦикла"},
+      {"to", "По"},
+      {"Экспорт", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(canonical_keyword(c.word), c.canonical) << c.word;
 }
@@ -104,12 +110,14 @@ TEST(Tokenizer, ArgumentCounting) {
     const char* text;
     int32_t count;
     bool valid;
-  } cases[] = {{"f()", 0, true}, {"f(а, б)", 2, true}, {"f(а,,б)", 0, false},
-               {"f(а", 0, false}, {"f", 0, true},      {"f((1,2), 3)", 2, true}};
+  } cases[] = {{"f()", 0, true},  {"f(а, б)", 2, true}, {"f(а,,б)", 0, false},
+               {"f(а", 0, false}, {"f", 0, true},       {"f((1,2), 3)", 2, true}};
   for (const auto& c : cases) {
     const auto [count, valid] = count_call_arguments(tokenize_expression(c.text), 0);
     EXPECT_EQ(valid, c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(count, c.count) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(count, c.count) << c.text;
+    }
   }
 }
 
