@@ -1,6 +1,8 @@
 // The expression evaluator: tree walk, operators, literals, names and member calls.
 #include "language/source/evaluator.h"
 
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "core/text/text.h"
@@ -364,6 +366,29 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
   if (!((left.kind() == runtime_kind::none || !left_numeric) &&
         (is_text_like_value(left) || is_text_like_value(right))))
     return fail("numeric-addition-type-mismatch");
+  if (left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
+      (right.kind() == runtime_kind::integer ||
+       (right.kind() == runtime_kind::text && !right.typed()))) {
+    // The common case, joined straight into the new value.
+    char digits[24];
+    std::string_view tail = right.text();
+    if (right.kind() == runtime_kind::integer) {
+      const std::to_chars_result written =
+          std::to_chars(digits, digits + sizeof digits, right.integer());
+      tail = std::string_view(digits, static_cast<size_t>(written.ptr - digits));
+    }
+    const std::string_view head = left.text();
+    if (head.size() + tail.size() > kMaxConcatenation)
+      return fail("string-concatenation-value-unavailable");
+    left = RuntimeValue::written_text(value::kind::scalar, head.size() + tail.size(),
+                                      [&](char* out, char*) {
+                                        if (!head.empty())
+                                          std::memcpy(out, head.data(), head.size());
+                                        if (!tail.empty())
+                                          std::memcpy(out + head.size(), tail.data(), tail.size());
+                                      });
+    return true;
+  }
   std::optional<std::string> a = text_for_concatenation(left);
   std::optional<std::string> b = text_for_concatenation(right);
   if (!a || !b || a->size() + b->size() > kMaxConcatenation)
@@ -450,6 +475,17 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
                                     const ArgumentNames* argument_names, RuntimeValue& result,
                                     bool* resolved) {
   if (resolved) *resolved = true;
+  const bool boolean_word = (name.size() == 12 && (name == "Истина" || name == "истина")) ||
+                            (name.size() == 8 && (name == "Ложь" || name == "ложь"));
+  // The common case first: a plain local read.
+  if (!is_call && !boolean_word && locals && (!resolver || !*resolver) &&
+      (folded.empty() || folded.back() != ']')) {
+    const int32_t slot = locals->find_hashed(folded, hash);
+    if (slot >= 0) {
+      result = locals->value(slot);
+      return true;
+    }
+  }
   bool found_local = false;
   std::string element_name;
   std::string_view lookup = folded;
@@ -460,8 +496,9 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
   } else if (name == "Ложь" || name == "ложь") {
     result = RuntimeValue::from_boolean(false);
   } else {
-    const size_t bracket = folded.find('[');
-    if (bracket != std::string_view::npos && !folded.empty() && folded.back() == ']') {
+    const size_t bracket =
+        !folded.empty() && folded.back() == ']' ? folded.find('[') : std::string_view::npos;
+    if (bracket != std::string_view::npos) {
       const size_t raw_bracket = name.find('[');
       const std::string_view index_text =
           name.substr(raw_bracket + 1, name.size() - raw_bracket - 2);
@@ -684,6 +721,11 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
     case node_kind::string:
     case node_kind::date:
       error_position = node.end_token - 1;
+      if (const auto token = static_cast<size_t>(node.token);
+          token < tree.literals.size() && tree.literals[token]) {
+        result = *tree.literals[token];
+        return true;
+      }
       return evaluate_literal(t[static_cast<size_t>(node.token)], result);
     case node_kind::name: {
       error_position = node.end_token - 1;

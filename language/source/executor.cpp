@@ -101,9 +101,17 @@ struct ProcedurePlan {
 
 }  // namespace
 
+// A name called by the module, as written: its folded form and the header of the module's
+// procedure of that name (found once, so that calls do not fold and search on every call).
+struct CallName {
+  std::string folded;
+  std::optional<uint32_t> header;
+};
+
 struct ExecutionPlans {
   std::vector<std::unique_ptr<StatementPlan>> statements;
   std::unordered_map<uint32_t, std::unique_ptr<ProcedurePlan>> procedures;
+  std::unordered_map<std::string, CallName, StringHash, std::equal_to<>> call_names;
 };
 
 namespace {
@@ -293,7 +301,16 @@ void plan_condition(const PreparedTextModule& module, StatementPlan& plan, size_
   plan.trailing = std::move(after);
 }
 
-const StatementPlan& plan_at(const PreparedTextModule& module, size_t index) {
+const StatementPlan& build_plan_at(const PreparedTextModule& module, size_t index);
+
+inline const StatementPlan& plan_at(const PreparedTextModule& module, size_t index) {
+  if (module.plans) {
+    if (const StatementPlan* plan = module.plans->statements[index].get()) return *plan;
+  }
+  return build_plan_at(module, index);
+}
+
+const StatementPlan& build_plan_at(const PreparedTextModule& module, size_t index) {
   ExecutionPlans& plans = plans_of(module);
   std::unique_ptr<StatementPlan>& slot = plans.statements[index];
   if (slot) return *slot;
@@ -512,6 +529,30 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
   return std::nullopt;
 }
 
+const CallName& call_name(const PreparedTextModule& module, std::string_view name) {
+  ExecutionPlans& plans = plans_of(module);
+  if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) return it->second;
+  CallName entry;
+  entry.folded = fold(name);
+  if (!entry.folded.empty()) {
+    if (const auto it = module.procedures.find(entry.folded); it != module.procedures.end())
+      entry.header = find_header(module, entry.folded, it->second);
+  }
+  return plans.call_names.emplace(std::string(name), std::move(entry)).first->second;
+}
+
+// Folded keyword spellings, folded once.
+struct FoldedWords {
+  std::string create_class = fold("СоздатьКласс");
+  std::string error_description = fold("ОписаниеОшибки");
+  std::string create_object = fold("СоздатьОбъект");
+};
+
+const FoldedWords& folded_words() {
+  static const FoldedWords words;
+  return words;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frames.
 
@@ -581,13 +622,28 @@ struct Frame {
   bool branch_active() const { return conditionals.empty() || conditionals.back().current_taken; }
 };
 
+bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeValue>& arguments,
+                           const ArgumentNames& names, RuntimeValue& result);
+void supply_lexical_snapshot(Frame& f, RuntimeRequest& request,
+                             const std::vector<std::string>& names);
+
 // Frames are reused on the thread: a call takes a free one and gives it back at its end.
 class FramePool {
  public:
   Frame* acquire() {
     if (free_.empty()) {
       owned_.push_back(std::make_unique<Frame>());
-      return owned_.back().get();
+      Frame* frame = owned_.back().get();
+      frame->call_handler = [frame](bool, std::string_view name,
+                                    std::vector<RuntimeValue>& arguments,
+                                    const ArgumentNames& names, RuntimeValue& result) {
+        return call_builtin_function(*frame, name, arguments, names, result);
+      };
+      frame->snapshot_supplier = [frame](RuntimeRequest& request,
+                                         const std::vector<std::string>& names) {
+        supply_lexical_snapshot(*frame, request, names);
+      };
+      return frame;
     }
     Frame* frame = free_.back();
     free_.pop_back();
@@ -665,6 +721,12 @@ void refresh_context_module_variables(Frame& f) {
 void collect_reference_results(Frame& f) {
   publish_module_variables(f);
   if (!f.run->by_reference) return;
+  // A nested call whose parameters were not assigned hands nothing back: the caller's
+  // arguments keep their values.
+  if (f.run->depth > 0 && f.assigned.empty()) {
+    f.run->by_reference->clear();
+    return;
+  }
   std::vector<RuntimeValue> results =
       f.run->arguments ? *f.run->arguments : std::vector<RuntimeValue>();
   for (size_t i = 0; i < results.size() && i < f.procedure->parameters.size(); ++i) {
@@ -757,11 +819,12 @@ void supply_lexical_snapshot(Frame& f, RuntimeRequest& request,
 bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeValue>& arguments,
                            const ArgumentNames& names, RuntimeValue& result);
 
-SourceProcedureResult run_nested(Frame& f, std::string_view name,
+SourceProcedureResult run_nested(Frame& f, const CallName& called, std::string_view name,
                                  const std::vector<RuntimeValue>& arguments,
                                  std::vector<RuntimeValue>& by_reference) {
   SourceExecution nested = *f.run;
   nested.name = name;
+  nested.resolved_name = &called;
   nested.arguments = &arguments;
   nested.depth = f.run->depth + 1;
   nested.step_counter = f.steps;
@@ -772,8 +835,10 @@ SourceProcedureResult run_nested(Frame& f, std::string_view name,
 bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeValue>& arguments,
                            const ArgumentNames& names, RuntimeValue& result) {
   IRuntimeContext* context = f.run->context;
-  const std::string folded = fold(name);
-  if (context && folded == fold("СоздатьКласс")) {
+  const CallName& called = call_name(*f.module, name);
+  const std::string& folded = called.folded;
+  const FoldedWords& words = folded_words();
+  if (context && folded == words.create_class) {
     RuntimeRequest request;
     request.name = std::string(name);
     request.member = std::string(name);
@@ -785,7 +850,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
   }
   publish_module_variables(f);
   std::vector<RuntimeValue> by_reference;
-  SourceProcedureResult outcome = run_nested(f, name, arguments, by_reference);
+  SourceProcedureResult outcome = run_nested(f, called, name, arguments, by_reference);
   if (outcome.code == "ok") {
     take_module_variables(f);
     for (size_t i = 0; i < by_reference.size() && i < names.size(); ++i) {
@@ -801,7 +866,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     f.error = outcome.code;
     return false;
   }
-  if (folded == fold("ОписаниеОшибки") || folded == "geterrordescription") {
+  if (folded == words.error_description || folded == "geterrordescription") {
     if (!arguments.empty()) {
       f.error = "parameters-mismatch";
       return false;
@@ -816,7 +881,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
   }
   RuntimeRequest request;
   const LinkedGlobalFunction* linked = nullptr;
-  if (folded == fold("СоздатьОбъект") || folded == "createobject") {
+  if (folded == words.create_object || folded == "createobject") {
     if (arguments.empty() || arguments[0].kind() != runtime_kind::text) {
       f.error = "create-object-type-required";
       return false;
@@ -1237,7 +1302,9 @@ Step run_assignment(Frame& f, const StatementPlan& plan) {
   const int32_t slot = f.locals.find_hashed(name, hash);
   if (slot >= 0) {
     f.locals.value(slot) = std::move(value);
-    f.assigned.insert(std::string(name));
+    // Only parameters give by-reference results; other locals need not be remembered.
+    if (static_cast<size_t>(slot) < f.procedure->parameters.size())
+      f.assigned.insert(std::string(name));
     return next();
   }
   const std::string owned(name);
@@ -1400,14 +1467,15 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   profiling::PhaseSpan frame_span("procedure.frame");
   if (run.depth > kMaxCallDepth) return fail_result("call-depth-limit", 0, 0);
   const PreparedTextModule& module = *run.module;
-  const std::string folded = fold(run.name);
-  if (folded.empty()) return fail_result("procedure-not-found", 0, 0);
   std::optional<uint32_t> header;
   if (run.use_procedure_index) {
-    const auto it = module.procedures.find(folded);
-    if (it == module.procedures.end()) return fail_result("procedure-not-found", 0, 0);
-    header = find_header(module, folded, it->second);
+    const CallName& called = run.resolved_name ? *static_cast<const CallName*>(run.resolved_name)
+                                               : call_name(module, run.name);
+    if (called.folded.empty()) return fail_result("procedure-not-found", 0, 0);
+    header = called.header;
   } else {
+    const std::string folded = fold(run.name);
+    if (folded.empty()) return fail_result("procedure-not-found", 0, 0);
     header = find_header(module, folded, 0);
   }
   if (!header || *header + 1 >= module.statements.size())
@@ -1450,14 +1518,6 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     f.locals.append(parameter.name, std::move(value));
   }
   if (run.module_variables) f.module_map = run.module_variables->copy_into(f.locals);
-  Frame* frame = &f;
-  f.call_handler = [frame](bool, std::string_view name, std::vector<RuntimeValue>& arguments,
-                           const ArgumentNames& names, RuntimeValue& result) {
-    return call_builtin_function(*frame, name, arguments, names, result);
-  };
-  f.snapshot_supplier = [frame](RuntimeRequest& request, const std::vector<std::string>& names) {
-    supply_lexical_snapshot(*frame, request, names);
-  };
 
   profiling::PhaseSpan body_span("procedure.body");
   SourceProcedureResult result;

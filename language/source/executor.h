@@ -48,6 +48,7 @@ struct SourceExecution {
   bool use_procedure_index = true;  // false: scan the statements for the header
   NamedValueTable* module_variables = nullptr;
   std::unordered_map<std::string, bool>* assignable_names = nullptr;
+  const void* resolved_name = nullptr;  // the executor's own record of `name`, when it has one
 };
 
 SourceProcedureResult execute_source_procedure(const SourceExecution& run);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/value/integer_text.h"
 #include "language/source/named_value_table.h"
 
 namespace pelmora77::module {
@@ -37,9 +38,7 @@ class Builder {
     tree.nodes.push_back(node);
     return static_cast<int32_t>(tree.nodes.size() - 1);
   }
-  int32_t first_of(int32_t node) const {
-    return tree.nodes[static_cast<size_t>(node)].first_token;
-  }
+  int32_t first_of(int32_t node) const { return tree.nodes[static_cast<size_t>(node)].first_token; }
 
   // level 1: ИЛИ over И; level 2: И over comparisons.
   Step build_binary_words(int level) {
@@ -68,8 +67,8 @@ class Builder {
       const int32_t op = cursor++;
       Step right = build_additive();
       if (!right.ok) return right;
-      left = binary(static_cast<uint8_t>(tokens_[static_cast<size_t>(op)].kind + 1), op, left,
-                    right);
+      left =
+          binary(static_cast<uint8_t>(tokens_[static_cast<size_t>(op)].kind + 1), op, left, right);
     }
     return left;
   }
@@ -82,7 +81,7 @@ class Builder {
       Step right = build_multiplicative();
       if (!right.ok) return right;
       left = binary(tokens_[static_cast<size_t>(op)].kind == token_kind::plus ? node_kind::add
-                                                                               : node_kind::subtract,
+                                                                              : node_kind::subtract,
                     op, left, right);
     }
     return left;
@@ -96,10 +95,10 @@ class Builder {
       const int32_t op = cursor++;
       Step right = build_unary();
       if (!right.ok) return right;
-      left = binary(static_cast<uint8_t>(node_kind::multiply +
-                                         (tokens_[static_cast<size_t>(op)].kind -
-                                          token_kind::multiply)),
-                    op, left, right);
+      left = binary(
+          static_cast<uint8_t>(node_kind::multiply +
+                               (tokens_[static_cast<size_t>(op)].kind - token_kind::multiply)),
+          op, left, right);
     }
     return left;
   }
@@ -320,7 +319,14 @@ std::optional<ExpressionTree> ExpressionTreeBuilder::build(const std::vector<Sou
   tree.root = root.node;
   tree.folded.resize(tokens.size());
   tree.hashes.resize(tokens.size());
+  tree.literals.resize(tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == token_kind::string)
+      tree.literals[i] = RuntimeValue::from_text(tokens[i].text);
+    if (tokens[i].kind == token_kind::number && tokens[i].text.find('.') == std::string::npos) {
+      if (const std::optional<int64_t> n = value::parse_int64_exact(tokens[i].text))
+        tree.literals[i] = RuntimeValue::from_integer(*n);
+    }
     if (tokens[i].kind != token_kind::identifier) continue;
     tree.folded[i] = fold(tokens[i].text);
     tree.hashes[i] = fnv1a32(tree.folded[i]);

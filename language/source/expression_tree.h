@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/value/runtime_value.h"
 #include "language/source/lexer.h"
 
 namespace pelmora77::module {
@@ -65,6 +66,8 @@ struct ExpressionTree {
   // finds names without folding them again.
   std::vector<std::string> folded;
   std::vector<uint32_t> hashes;
+  // The value of each number and string literal token, made once.
+  std::vector<std::optional<RuntimeValue>> literals;
 };
 
 // Where a build stopped: the token index and whether the expression parsed but tokens remain.
