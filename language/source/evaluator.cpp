@@ -142,7 +142,11 @@ bool read_date_operand(const RuntimeValue& v, value::V7Date& out) {
 }
 
 RuntimeValue make_number_runtime_value(const value::Decimal& number) {
-  return make_runtime_value_from_text(value::kind::number, value::format_decimal(number));
+  int64_t whole = 0;
+  if (fits_int64(number, whole)) return RuntimeValue::from_integer(whole);
+  RuntimeValue result = RuntimeValue::from_text(value::format_decimal(number));
+  result.set_value_kind(value::kind::number);
+  return result;
 }
 
 RuntimeValue make_date_runtime_value(const value::V7Date& date) {
@@ -762,6 +766,15 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
       if (result.kind() == runtime_kind::integer &&
           result.integer() != std::numeric_limits<int64_t>::min()) {
         result = RuntimeValue::from_integer(-result.integer());
+        return true;
+      }
+      if (result.kind() == runtime_kind::integer) return fail("integer-overflow");
+      value::Decimal number;
+      if (result.value_kind() == value::kind::number && to_decimal(result, number)) {
+        value::Decimal negated;
+        if (!value::decimal_subtract(value::Decimal(), number, negated))
+          return fail("decimal-arithmetic-overflow");
+        result = make_number_runtime_value(negated);
         return true;
       }
       std::string code;
