@@ -1239,8 +1239,10 @@ std::optional<int64_t> element_index(Frame& f, std::string_view text) {
   return to_integer_index(value);
 }
 
+// Whether the context holds the assigned name (a form attribute, a module variable). Names the
+// body assigns are asked too: otherwise a write to a context's variable would only make a local
+// and be lost. The answer is kept for the run.
 bool context_takes_assignment(Frame& f, const std::string& name) {
-  if (f.procedure->metadata->local_names.count(name)) return false;
   std::unordered_map<std::string, bool>& cache =
       f.run->assignable_names ? *f.run->assignable_names : f.local_assignable;
   const auto cached = cache.find(name);
