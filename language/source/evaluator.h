@@ -67,8 +67,8 @@ class ExpressionCursor {
   int32_t error_position = 0;
 
   bool evaluate_tree(const ExpressionTree& tree, RuntimeValue& result);
-  bool evaluate_node(const ExpressionTree& tree, int32_t node, RuntimeValue& result,
-                     bool receiver, bool* resolved);
+  bool evaluate_node(const ExpressionTree& tree, int32_t node, RuntimeValue& result, bool receiver,
+                     bool* resolved);
 
   bool apply_comparison(int32_t op, RuntimeValue& left, const RuntimeValue& right);
   bool apply_additive(int32_t op, RuntimeValue& left, const RuntimeValue& right);

@@ -532,17 +532,39 @@ std::vector<SourceToken> tokenize_expression(std::string_view s) {
     }
     ++i;
     switch (c) {
-      case '?': push(token_kind::identifier, "?"); break;
-      case '+': push(token_kind::plus); break;
-      case '-': push(token_kind::minus); break;
-      case '*': push(token_kind::multiply); break;
-      case '/': push(token_kind::divide); break;
-      case '%': push(token_kind::remainder); break;
-      case '=': push(token_kind::equal); break;
-      case '.': push(token_kind::dot); break;
-      case '(': push(token_kind::open_paren); break;
-      case ')': push(token_kind::close_paren); break;
-      case ',': push(token_kind::comma); break;
+      case '?':
+        push(token_kind::identifier, "?");
+        break;
+      case '+':
+        push(token_kind::plus);
+        break;
+      case '-':
+        push(token_kind::minus);
+        break;
+      case '*':
+        push(token_kind::multiply);
+        break;
+      case '/':
+        push(token_kind::divide);
+        break;
+      case '%':
+        push(token_kind::remainder);
+        break;
+      case '=':
+        push(token_kind::equal);
+        break;
+      case '.':
+        push(token_kind::dot);
+        break;
+      case '(':
+        push(token_kind::open_paren);
+        break;
+      case ')':
+        push(token_kind::close_paren);
+        break;
+      case ',':
+        push(token_kind::comma);
+        break;
       case '<':
         if (i < n && s[i] == '=') {
           push(token_kind::less_equal);
@@ -562,7 +584,9 @@ std::vector<SourceToken> tokenize_expression(std::string_view s) {
           push(token_kind::greater);
         }
         break;
-      default: push(token_kind::error); break;
+      default:
+        push(token_kind::error);
+        break;
     }
   }
   push(token_kind::end);
