@@ -734,6 +734,21 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
     case node_kind::name: {
       error_position = node.end_token - 1;
       const auto token = static_cast<size_t>(node.token);
+      if (!resolver || !*resolver) {
+        // Истина and Ложь, made once; a host's resolver may answer those names itself.
+        if (tree.literals[token]) {
+          result = *tree.literals[token];
+          return true;
+        }
+        const std::string& folded = tree.folded[token];
+        if (locals && !folded.empty() && folded.back() != ']') {
+          const int32_t slot = locals->find_hashed(folded, tree.hashes[token]);
+          if (slot >= 0) {
+            result = locals->value(slot);
+            return true;
+          }
+        }
+      }
       return resolve_name(t[token].text, tree.folded[token], tree.hashes[token], false, receiver,
                           nullptr, nullptr, result, resolved);
     }

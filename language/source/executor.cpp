@@ -608,15 +608,16 @@ struct Frame {
 
   void reset() {
     locals.clear();
-    assigned.clear();
+    // Hash containers clear their whole bucket array even when empty.
+    if (!assigned.empty()) assigned.clear();
     conditionals.clear();
     loops.clear();
     tries.clear();
     error_description.clear();
     error.clear();
     module_map.clear();
-    read_cache.clear();
-    local_assignable.clear();
+    if (!read_cache.empty()) read_cache.clear();
+    if (!local_assignable.empty()) local_assignable.clear();
     return_value = RuntimeValue();
   }
   bool branch_active() const { return conditionals.empty() || conditionals.back().current_taken; }

@@ -328,6 +328,9 @@ std::optional<ExpressionTree> ExpressionTreeBuilder::build(const std::vector<Sou
         tree.literals[i] = RuntimeValue::from_integer(*n);
     }
     if (tokens[i].kind != token_kind::identifier) continue;
+    const std::string& word = tokens[i].text;
+    if (word == "Истина" || word == "истина") tree.literals[i] = RuntimeValue::from_boolean(true);
+    if (word == "Ложь" || word == "ложь") tree.literals[i] = RuntimeValue::from_boolean(false);
     tree.folded[i] = fold(tokens[i].text);
     tree.hashes[i] = fnv1a32(tree.folded[i]);
   }

@@ -66,7 +66,8 @@ struct ExpressionTree {
   // finds names without folding them again.
   std::vector<std::string> folded;
   std::vector<uint32_t> hashes;
-  // The value of each number and string literal token, made once.
+  // The value of each number and string literal token and of the words Истина and Ложь, made
+  // once.
   std::vector<std::optional<RuntimeValue>> literals;
 };
 
