@@ -173,8 +173,6 @@ PublicationGate acquire_publication_gate(const std::u16string& root, bool exclus
   return PublicationGate();
 }
 
-void recover_publication(const std::u16string&) { fail("src-publication-recovery-unavailable"); }
-
 PublicationGate acquire_stable_read_gate(const std::u16string& root,
                                          const PublicationRecovery& recovery) {
   int recoveries = 0;

@@ -83,15 +83,6 @@ bool is_within_root(const std::u16string& path, const std::u16string& base);
 // from base that is a symbolic link, junction or other reparse point.
 bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16string& base);
 
-// Where a relative resource path of the tree lies. Today the root joined with the path; the
-// project layout of a Zentak unpack folder maps some paths elsewhere once it is built.
-std::u16string resolve_src_read_path(const SrcWorkspace& workspace,
-                                     const std::vector<std::u16string>& elements);
-
-// Opens the project around a root named "Src" (its parent folder) and fills project_root. Until
-// project detection is built, a folder without a project is all there is: true, nothing set.
-bool open_zentak_project(SrcWorkspace& workspace, const std::u16string& folder);
-
 // Fills the module inventory of the workspace. Not built yet: answers false with
 // "src-module-inventory-unavailable" so that callers take the slow path of reading modules.
 bool build_module_inventory(SrcWorkspace& workspace);
