@@ -542,6 +542,11 @@ void resolve_src_target(const SrcWorkspace& workspace, std::u16string* out,
   std::u16string key;
   std::string prm;
   if (resolve_in_tree(workspace, out, relative_path, &key, &prm)) return;
+  // A UTF-16 mark passes the text rules byte by byte, but the byte reader refuses it: without
+  // this the publication would write the tree's file while reads come from the mapped one.
+  if (prm.substr(0, 2) == "\xFF\xFE" || prm.substr(0, 2) == "\xFE\xFF") {
+    fail("src-resource-encoding-bom-forbidden");
+  }
   check_src_text_rules(prm);
   const std::u16string text = text::decode_cp1251(prm);
   std::u16string value;
