@@ -195,12 +195,6 @@ bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16strin
   return false;
 }
 
-bool build_module_inventory(SrcWorkspace& workspace) {
-  workspace.last_error = u"src-module-inventory-unavailable";
-  workspace.inventory_built = false;
-  return false;
-}
-
 bool check_src_root(SrcWorkspace& workspace, const std::u16string& folder) {
   release_publication_gate(workspace);
   const bool ok = guarded(workspace, [&] {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/source/module_inventory.h"
 #include "metadata/source/publication_gate.h"
 
 namespace pelmora77::source {
@@ -39,6 +40,7 @@ struct SrcWorkspace {
   std::vector<std::u16string> diagnostics;
   std::map<std::u16string, std::string> content_manifest;     // resource key -> SHA-256
   std::map<std::u16string, OverlayDigests> overlay_manifest;  // resource key -> digests
+  std::vector<WorkspaceModuleEntry> module_inventory;
   bool inventory_built = false;
   bool valid = false;
   bool canonical_layout = false;
@@ -82,9 +84,5 @@ bool is_within_root(const std::u16string& path, const std::u16string& base);
 // True when path must not be used: not below base, a ".." on the way, or an element on the way
 // from base that is a symbolic link, junction or other reparse point.
 bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16string& base);
-
-// Fills the module inventory of the workspace. Not built yet: answers false with
-// "src-module-inventory-unavailable" so that callers take the slow path of reading modules.
-bool build_module_inventory(SrcWorkspace& workspace);
 
 }  // namespace pelmora77::source
