@@ -282,6 +282,7 @@ void release_publication_gate(SrcWorkspace& workspace) {
   workspace.content_manifest.clear();
   workspace.overlay_manifest.clear();
   workspace.module_inventory.clear();
+  workspace.form_templates.clear();
   workspace.inventory_built = false;
   workspace.valid = false;
   workspace.canonical_layout = false;

@@ -232,6 +232,7 @@ bool check_src_root(SrcWorkspace& workspace, const std::u16string& folder) {
     }
     workspace.canonical_layout = true;
     workspace.layout = u"canonical-gcomp";
+    workspace.form_templates = fill_canonical_form_templates();
     workspace.valid = true;
     if (names_equal_ignoring_case(last_path_element(workspace.root), u"Src")) {
       auto parent = lexical_elements(workspace.root);

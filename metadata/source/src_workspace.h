@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/source/form_resources.h"
 #include "metadata/source/module_inventory.h"
 #include "metadata/source/publication_gate.h"
 
@@ -41,6 +42,7 @@ struct SrcWorkspace {
   std::map<std::u16string, std::string> content_manifest;     // resource key -> SHA-256
   std::map<std::u16string, OverlayDigests> overlay_manifest;  // resource key -> digests
   std::vector<WorkspaceModuleEntry> module_inventory;
+  std::vector<FormPathTemplate> form_templates;  // filled by check_src_root
   bool inventory_built = false;
   bool valid = false;
   bool canonical_layout = false;
