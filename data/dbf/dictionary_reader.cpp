@@ -115,7 +115,11 @@ bool is_dictionary_identifier(const std::u16string& text) {
 }
 
 std::vector<DictionaryTable> parse_table_layouts(const std::string& bytes) {
-  const std::u16string text = text::decode_cp1251(bytes);
+  // A byte-order mark read as Windows-1251 would be three letters in front of the first table
+  // record and lose that table; it is dropped before decoding.
+  std::string_view content(bytes);
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  const std::u16string text = text::decode_cp1251(content);
   std::vector<DictionaryTable> tables;
   size_t start = 0;
   while (start <= text.size()) {
