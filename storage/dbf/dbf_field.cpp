@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 

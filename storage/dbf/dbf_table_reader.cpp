@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -17,7 +18,6 @@
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/file_system_failure.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 namespace {

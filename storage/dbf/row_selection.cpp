@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
@@ -16,7 +17,6 @@
 #include "storage/dbf/file_system_failure.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/process_state.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 namespace {

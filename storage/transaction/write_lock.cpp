@@ -189,7 +189,7 @@ void set_lease_timeout_ms(uint32_t ms) {
 uint32_t lease_timeout_ms() { return lease_wait_ms.load(); }
 
 void lease_backoff_sleep(uint32_t ms) {
-  data::ProviderActionCounters* counters = statistics::counters();
+  data::ProviderTelemetryCounters* counters = statistics::counters();
   if (counters == nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return;
@@ -205,7 +205,7 @@ void retry_on_lock_contention(const std::function<void()>& step) {
   const uint64_t deadline = steady_ms() + lease_wait_ms.load();
   int64_t first_contention = 0;
   const auto account_wait = [&] {
-    data::ProviderActionCounters* counters = statistics::counters();
+    data::ProviderTelemetryCounters* counters = statistics::counters();
     if (counters != nullptr && first_contention != 0) {
       counters->lock_wait_ms +=
           static_cast<uint64_t>(statistics::steady_now_ns() - first_contention);

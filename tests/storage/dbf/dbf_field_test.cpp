@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "core/value/decimal.h"
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -74,7 +74,7 @@ TEST(DbfDecodeTest, RecordsAreCheckedAgainstTheSchema) {
   const std::vector<Field> schema = {{"NAME", 'C', 3, 0}, {"QTY", 'N', 2, 0}};
   const std::string record = "*abc12";
   data::ProviderTelemetryCounters counters;
-  data::ProviderTelemetryScope installed(counters);
+  data::ProviderCountersScope installed(counters);
   const Row row = decode_dbf_record_fields(schema, reinterpret_cast<const uint8_t*>(record.data()),
                                            record.size());
   EXPECT_TRUE(row.deleted);

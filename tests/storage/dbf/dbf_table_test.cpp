@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/environment.h"
 #include "storage/dbf/dbf_table_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -109,7 +109,7 @@ TEST(DbfTableReaderTest, CountsReadsOfTheInstalledBlock) {
   test::write_dbf(dir / "p.dbf", people_spec());
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope scope(counters);
+    data::ProviderCountersScope scope(counters);
     read_table(dir / "p.dbf", true);
   }
   EXPECT_EQ(counters.opens, 1u);

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/dbf/equality_index_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -92,7 +92,7 @@ TEST(VisitDbfRowsTest, PositionsOnlyOnGapsAndChecksRecords) {
   const auto collect = [&](uint32_t r, const uint8_t*, uint32_t) { seen.push_back(r); };
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope scope(counters);
+    data::ProviderCountersScope scope(counters);
     EXPECT_EQ(visit_dbf_rows(dir / "t.dbf", schema, {7, 8, 9, 3}, collect, false), 4u);
   }
   EXPECT_EQ(counters.seeks, 2u);
