@@ -10,6 +10,12 @@ thread_local uint32_t read_scope_depth = 0;
 
 CurrentActionCounters current_action_counters() { return current_records; }
 
+CurrentActionCounters install_action_counters(CurrentActionCounters slots) {
+  const CurrentActionCounters previous = current_records;
+  current_records = slots;
+  return previous;
+}
+
 ProviderTelemetryCounters* installed_provider_telemetry() { return current_records.counters; }
 
 ProviderTelemetryCounters* install_provider_telemetry(ProviderTelemetryCounters* counters) {

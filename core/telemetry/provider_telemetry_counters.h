@@ -56,6 +56,8 @@ struct CurrentActionCounters {
 };
 
 CurrentActionCounters current_action_counters();
+// Installs both slots on the calling thread and returns the pair they replace.
+CurrentActionCounters install_action_counters(CurrentActionCounters slots);
 
 // The counter block installed on the calling thread, or null.
 ProviderTelemetryCounters* installed_provider_telemetry();
