@@ -11,6 +11,8 @@
 #include "data/dbf/name_keys.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/images/data_dictionary_map.h"
+#include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
 
@@ -73,6 +75,31 @@ std::optional<std::string> parse_dbf_identity(const std::u16string& text) {
 
 std::u16string make_line_identity(const std::string& owner_bytes, const std::string& line_bytes) {
   return u"dbf-line:" + hex_payload(owner_bytes) + u":" + hex_payload(line_bytes);
+}
+
+std::string canonical_dbf_identity(const DataDictionaryMap& map, const value::V7Value& value,
+                                   size_t width) {
+  const value::Reference& reference = value.reference;
+  const std::optional<std::string> bytes = parse_dbf_identity(reference.storage);
+  if (bytes && bytes->size() == width) return *bytes;
+  const auto fail = [&]() -> std::string {
+    throw std::runtime_error(
+        "reference has no canonical DBF identity: " + text::ascii_from_wide(reference.object_kind) +
+        ":" + text::ascii_from_wide(reference.metadata) + ":" +
+        text::ascii_from_wide(reference.storage));
+  };
+  const bool catalog = reference.object_kind == u"catalog";
+  if (!bytes || (!catalog && reference.object_kind != u"document")) return fail();
+  const std::u16string* path = catalog ? map.find_catalog_table(reference.metadata)
+                                       : map.find_document_table(reference.metadata);
+  if (path == nullptr) return fail();
+  const database::Table table = database::read_table(database::to_fs_path(*path), true);
+  const int32_t column = find_dbf_field(table.fields, catalog ? u"ID" : u"IDDOC");
+  const std::optional<uint32_t> row = find_row_by_identity(table, column, reference.storage);
+  if (!row) return fail();
+  const std::string& stored = table.rows[*row].values[static_cast<size_t>(column)].raw;
+  if (stored.size() != width) return fail();
+  return stored;
 }
 
 std::optional<uint32_t> find_row_by_identity(const database::Table& table, int32_t column,

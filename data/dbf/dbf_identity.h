@@ -26,11 +26,18 @@ struct V7Value;
 namespace pelmora77::data {
 
 struct BindingEntry;
+struct DataDictionaryMap;
 
 std::u16string make_dbf_identity(const std::string& bytes);
 // Present for "dbf-id:" followed by pairs of hexadecimal digits of either case.
 std::optional<std::string> parse_dbf_identity(const std::u16string& text);
 std::u16string make_line_identity(const std::string& owner_bytes, const std::string& line_bytes);
+
+// The identity bytes of the field width for a reference: its own when they have that width,
+// else the stored bytes of the one row of its catalog or document table that the identity names.
+// Raises "reference has no canonical DBF identity: <kind>:<metadata>:<storage>" otherwise.
+std::string canonical_dbf_identity(const DataDictionaryMap& map, const value::V7Value& value,
+                                   size_t width);
 
 // The first live row whose field holds the identity's bytes; failing that, the one live row
 // whose field trimmed of spaces equals the identity trimmed (none when two do).
