@@ -6,12 +6,14 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "core/text/text.h"
 #include "data/dbf/binding_registry.h"
 #include "data/dbf/dbf_provider.h"
 #include "data/dbf/name_keys.h"
 #include "metadata/model/application_model.h"
+#include "platform/file_system.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/images/storage_generation.h"
@@ -25,6 +27,44 @@ namespace {
 std::u16string join_path(const std::u16string& folder, const std::u16string& name) {
   return database::from_fs_path(database::to_fs_path(folder) / database::to_fs_path(name));
 }
+
+// The base folder's DBF files by upper-cased name, listed once per opening: resolving each table
+// through its own folder listing made the opening quadratic in the number of tables. A name not
+// found in the folder itself goes to the storage resolver, which also searches below it.
+class TablePaths {
+ public:
+  explicit TablePaths(std::u16string base_directory) : base_(std::move(base_directory)) {
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::list_folder(base_, &entries)) return;
+    listed_ = true;
+    for (const platform::FolderEntry& entry : entries) {
+      if (entry.kind != platform::PathKind::file) continue;
+      const std::string name = text::ascii_from_wide(to_upper_wide(entry.name));
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".DBF") != 0) continue;
+      first_.emplace(name, join_path(base_, entry.name));  // the first in folder order wins
+    }
+  }
+
+  std::u16string resolve(const std::u16string& physical_name) const {
+    const std::string ascii = text::ascii_from_wide(physical_name);
+    if (ascii.empty()) return {};
+    if (listed_ && ascii.find("..") == std::string::npos &&
+        ascii.find_first_of("/\\") == std::string::npos) {
+      std::string expected = text::ascii_from_wide(to_upper_wide(physical_name));
+      if (expected.size() < 4 || expected.compare(expected.size() - 4, 4, ".DBF") != 0) {
+        expected += ".DBF";
+      }
+      const auto found = first_.find(expected);
+      if (found != first_.end()) return found->second;
+    }
+    return resolve_dictionary_table_path(base_, physical_name);
+  }
+
+ private:
+  std::u16string base_;
+  bool listed_ = false;
+  std::unordered_map<std::string, std::u16string> first_;
+};
 
 bool table_has_fields(const std::u16string& path, std::initializer_list<const char16_t*> names) {
   const database::Table table = database::read_table(database::to_fs_path(path), false);
@@ -70,8 +110,7 @@ DataDictionaryMap fill_dictionary_map(const std::vector<SchemaConfirmation>& con
 }
 
 // Model catalogs the dictionary did not confirm by identifier, found by their description.
-void add_catalog_fallbacks(const std::u16string& base_directory,
-                           const application::ApplicationModel& model,
+void add_catalog_fallbacks(const TablePaths& paths, const application::ApplicationModel& model,
                            const std::vector<DictionaryTable>& tables, DataDictionaryMap& map) {
   for (const application::MetadataObject& object : model.objects) {
     if (normalize_name_key(object.kind) != u"catalog" || object.name.empty() ||
@@ -81,7 +120,7 @@ void add_catalog_fallbacks(const std::u16string& base_directory,
     const DictionaryTable* table =
         find_dd_table(tables, object_kind::catalog, object.id, &object.name);
     if (table == nullptr) continue;
-    const std::u16string path = resolve_dictionary_table_path(base_directory, table->name);
+    const std::u16string path = paths.resolve(table->name);
     if (path.empty()) continue;
     if (table_has_fields(path, {u"ID"}) && !object.id.empty()) {
       map.catalog_tables[object.id] = path;
@@ -126,26 +165,27 @@ std::u16string resolve_dictionary_table_path(const std::u16string& base_director
   }
 }
 
-SchemaConfirmation confirm_dictionary_table(const std::u16string& base_directory,
-                                            const std::vector<DictionaryTable>& tables,
-                                            size_t index) {
+namespace {
+
+SchemaConfirmation confirm_table(const TablePaths& paths,
+                                 const std::vector<DictionaryTable>& tables, size_t index) {
   const DictionaryTable& table = tables[index];
   SchemaConfirmation result;
   switch (table.kind) {
     case table_kind::catalog: {
       if (table.object_id.empty()) break;
-      const std::u16string path = resolve_dictionary_table_path(base_directory, table.name);
+      const std::u16string path = paths.resolve(table.name);
       if (path.empty() || !table_has_fields(path, {u"ID"})) break;
       result = {SchemaConfirmation::catalog, table.object_id, path, {}};
       break;
     }
     case table_kind::document: {
       if (table.object_id.empty()) break;
-      const std::u16string path = resolve_dictionary_table_path(base_directory, table.name);
+      const std::u16string path = paths.resolve(table.name);
       if (path.empty()) break;
       std::u16string lines_path;
       if (!table.lines_table.empty()) {
-        lines_path = resolve_dictionary_table_path(base_directory, table.lines_table);
+        lines_path = paths.resolve(table.lines_table);
       }
       if (!table_has_fields(path, {u"IDDOC"})) break;
       if (!lines_path.empty() && !(listed_in_dictionary(tables, table.lines_table) &&
@@ -156,7 +196,7 @@ SchemaConfirmation confirm_dictionary_table(const std::u16string& base_directory
       break;
     }
     case table_kind::journal: {
-      const std::u16string path = resolve_dictionary_table_path(base_directory, table.name);
+      const std::u16string path = paths.resolve(table.name);
       if (path.empty() || !table_has_fields(path, {u"IDDOC", u"IDDOCDEF"})) break;
       result = {SchemaConfirmation::journal, {}, path, {}};
       break;
@@ -167,14 +207,14 @@ SchemaConfirmation confirm_dictionary_table(const std::u16string& base_directory
   return result;
 }
 
-std::vector<SchemaConfirmation> confirm_dictionary_tables(
-    const std::u16string& base_directory, const std::vector<DictionaryTable>& tables,
-    unsigned schema_workers) {
+std::vector<SchemaConfirmation> confirm_tables(const TablePaths& paths,
+                                               const std::vector<DictionaryTable>& tables,
+                                               unsigned schema_workers) {
   std::vector<SchemaConfirmation> results(tables.size());
   const unsigned threads = schema_worker_threads(schema_workers, tables.size());
   if (threads == 1) {
     for (size_t index = 0; index < tables.size(); ++index) {
-      results[index] = confirm_dictionary_table(base_directory, tables, index);
+      results[index] = confirm_table(paths, tables, index);
     }
     return results;
   }
@@ -185,7 +225,7 @@ std::vector<SchemaConfirmation> confirm_dictionary_tables(
       const size_t index = next.fetch_add(1);
       if (index >= tables.size()) return;
       try {
-        results[index] = confirm_dictionary_table(base_directory, tables, index);
+        results[index] = confirm_table(paths, tables, index);
       } catch (...) {
         failure = {std::current_exception(), index};
         return;
@@ -212,6 +252,20 @@ std::vector<SchemaConfirmation> confirm_dictionary_tables(
         ";reason=" + describe_exception(failure.error));
   }
   return results;
+}
+
+}  // namespace
+
+SchemaConfirmation confirm_dictionary_table(const std::u16string& base_directory,
+                                            const std::vector<DictionaryTable>& tables,
+                                            size_t index) {
+  return confirm_table(TablePaths(base_directory), tables, index);
+}
+
+std::vector<SchemaConfirmation> confirm_dictionary_tables(
+    const std::u16string& base_directory, const std::vector<DictionaryTable>& tables,
+    unsigned schema_workers) {
+  return confirm_tables(TablePaths(base_directory), tables, schema_workers);
 }
 
 std::u16string dictionary_object_name(const std::u16string& description, int32_t kind_code) {
@@ -327,12 +381,13 @@ std::shared_ptr<DbfApplicationDataSession> open_data_session(const std::u16strin
   const auto read_lease = database::acquire_read_coordination_lock(base_directory);
   std::vector<DictionaryTable> tables = build_table_layouts(join_path(base_directory, u"1Zu7.DD"));
   SharedModel session_model = augment_model_from_dictionary(std::move(model), tables);
+  const TablePaths paths(base_directory);
   const std::vector<SchemaConfirmation> confirmations =
-      confirm_dictionary_tables(base_directory, tables, schema_workers);
+      confirm_tables(paths, tables, schema_workers);
   DataDictionaryMap map = fill_dictionary_map(confirmations);
   SharedBindings bindings;
   if (session_model) {
-    add_catalog_fallbacks(base_directory, *session_model, tables, map);
+    add_catalog_fallbacks(paths, *session_model, tables, map);
     bindings =
         std::make_shared<const BindingRegistry>(build_binding_routes(*session_model, tables));
   }

@@ -106,6 +106,18 @@ TEST_F(SmallBase, MissingTablesAndMissingFieldsLeaveTablesUnconfirmed) {
   EXPECT_TRUE(session->dictionary_map().journal_table.empty());
 }
 
+TEST_F(SmallBase, TablesAreFoundInAnyLetterCaseAndBelowTheFolder) {
+  dictionary("T=SC12|a|\r\nT=SC13|b|\r\n");
+  table("sc12", {"ID"});
+  fs::create_directories(dir_ / "old");
+  test::DbfSpec spec;
+  spec.fields.push_back({"ID", 'C', 9, 0});
+  test::write_dbf(dir_ / "old" / "Sc13.dbf", spec);
+  const auto session = open();
+  EXPECT_EQ(file_name(*session->dictionary_map().find_catalog_table(u"12")), "sc12.DBF");
+  EXPECT_EQ(file_name(*session->dictionary_map().find_catalog_table(u"13")), "Sc13.dbf");
+}
+
 TEST_F(SmallBase, NoDictionaryOpensAnEmptySession) {
   const auto session = open();
   EXPECT_TRUE(session->dictionary_tables().empty());
