@@ -434,15 +434,13 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
     const std::string number = std::to_string(++numbers[kind]);
     const size_t number_length =
         static_cast<size_t>(kind->number_length > 0 ? kind->number_length : 10);
-    journal_rows.set(
-        row, "DOCNO",
-        left(std::string(number_length - std::min(number_length, number.size()), '0') + number,
-             10));
+    // Numeric numbers right-aligned in the kind's number length, padded to the column width.
+    journal_rows.set(row, "DOCNO", left(right(number, std::min<size_t>(number_length, 10)), 10));
     const bool marked = data.marked_every != 0 && (index + 1) % data.marked_every == 0;
     const bool posted = kind->posting && !marked && builder.random.next(100) < data.posted_percent;
     journal_rows.set(row, "CLOSED", posted ? "1" : "0");
     journal_rows.set(row, "ISMARK", marked ? "*" : " ");
-    journal_rows.set(row, "VERSTAMP", "1");
+    journal_rows.set(row, "VERSTAMP", right("1", 6));
     TableOut& header = builder.tables[kind_tables[kind].first];
     test::DbfRowSpec& header_row = header.add_row();
     header.set(header_row, "IDDOC", id);
