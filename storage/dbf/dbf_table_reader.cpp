@@ -33,10 +33,12 @@ uint16_t header_u16(const std::vector<uint8_t>& header, size_t at) {
   return static_cast<uint16_t>(header[at] | (header[at + 1] << 8));
 }
 
+// The descriptors and their terminator must lie inside the stated header length: a header
+// length cut short would drop fields silently and every record would be read misaligned.
 std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
   std::vector<Field> fields;
-  for (size_t at = kHeaderSize; at + kDescriptorSize + 1 <= header.size() && header[at] != 0x0D;
-       at += kDescriptorSize) {
+  size_t at = kHeaderSize;
+  for (; at + kDescriptorSize + 1 <= header.size() && header[at] != 0x0D; at += kDescriptorSize) {
     Field field;
     const char* name = reinterpret_cast<const char*>(&header[at]);
     field.name.assign(name, strnlen(name, 11));
@@ -49,8 +51,10 @@ std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
       field.length = header[at + 16];
       field.decimals = header[at + 17];
     }
+    require(field.length != 0, "invalid DBF field length");
     fields.push_back(std::move(field));
   }
+  require(at < header.size() && header[at] == 0x0D, "invalid DBF header length");
   return fields;
 }
 
@@ -322,7 +326,9 @@ DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
   const Table& table = opened.table;
   size_t used = 1;
   for (const Field& field : table.fields) used += field.length;
-  require(used == table.record_length, "DBF record length mismatch");
+  // A record longer than its fields is read as the table reader reads it; a writer that must
+  // fill the record exactly checks that itself.
+  require(used <= table.record_length, "DBF field exceeds record");
   require(opened.size <= SIZE_MAX, "DBF is too large: ", path_message_text(path));
 
   DbfFileImage image;
