@@ -21,7 +21,7 @@ enum class Operation : uint32_t {
   remove,         // delete_file, remove_folder
   create_folder,  // create_folder, create_folders
   list_folder,    // list_folder
-  inspect,        // path_info, canonical_path, weakly_canonical_path
+  inspect,        // path_info, canonical_path, weakly_canonical_path, file_id
 };
 
 inline constexpr uint32_t operation_bit(Operation operation) {
