@@ -41,6 +41,14 @@ inline bool injected(Operation operation) {
   return detail::fail_now(operation);
 }
 
+// A plan armed with this code makes its chosen writes report success with 0 bytes written (as
+// a device may) instead of failing; last_error() is then 0.
+inline constexpr uint32_t nothing_written = 0xFFFFFFFFu;
+
+// What OsFile::write returns when injected() chose the call: true (nothing written) for a plan
+// of nothing_written, false (the failure) otherwise.
+bool injected_write_result();
+
 enum class Persistence {
   once,         // only the chosen call fails; later calls go to the system
   from_then_on  // the chosen call and every later call of the kinds fail (a device gone)

@@ -154,7 +154,7 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
-  if (fault::injected(fault::Operation::write)) return false;
+  if (fault::injected(fault::Operation::write)) return fault::injected_write_result();
   if (read_only_) return fail_with(EBADF);
   if (!mandatory_check(size, true)) return false;
   for (;;) {

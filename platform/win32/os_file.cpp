@@ -99,7 +99,7 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
-  if (fault::injected(fault::Operation::write)) return false;
+  if (fault::injected(fault::Operation::write)) return fault::injected_write_result();
   DWORD put = 0;
   const BOOL ok = WriteFile(handle_, buffer, size, &put, nullptr);
   *done = put;

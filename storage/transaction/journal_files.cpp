@@ -13,11 +13,12 @@ namespace pelmora77::database {
 namespace {
 
 void write_chunk(platform::OsFile& file, const uint8_t* bytes, uint32_t size,
-                 const std::string& operation) {
+                 const std::string& operation, ZeroWrite zero_write) {
   uint32_t written = 0;
   while (written < size) {
     uint32_t done = 0;
     if (!file.write(bytes + written, size - written, &done)) throw_system_failure(operation);
+    if (done == 0 && zero_write == ZeroWrite::system_failure) throw_system_failure(operation);
     if (done == 0) throw std::runtime_error("short transaction write");
     written += done;
   }
@@ -46,18 +47,18 @@ std::u16string parent_of(const std::u16string& path) {
 }  // namespace
 
 void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size,
-               const std::string& operation) {
+               const std::string& operation, ZeroWrite zero_write) {
   uint64_t at = 0;
   while (at < size) {
     const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(size - at, copy_buffer_bytes));
     if (commit_step_observer_installed() && chunk > 1) {
       // Two halves with a step between them: a crash test can stop the writer mid-write.
       const uint32_t half = chunk / 2;
-      write_chunk(file, bytes + at, half, operation);
+      write_chunk(file, bytes + at, half, operation, zero_write);
       reach_commit_step("torn-write");
-      write_chunk(file, bytes + at + half, chunk - half, operation);
+      write_chunk(file, bytes + at + half, chunk - half, operation, zero_write);
     } else {
-      write_chunk(file, bytes + at, chunk, operation);
+      write_chunk(file, bytes + at, chunk, operation, zero_write);
     }
     at += chunk;
   }

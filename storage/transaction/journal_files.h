@@ -51,9 +51,12 @@ void copy_journal_file_to_path(const std::u16string& journal_file,
 void flush_file(platform::OsFile& file);
 uint64_t handle_file_size(platform::OsFile& file);
 
-// Writes every byte at the file pointer, in chunks; a write of 0 bytes is "short transaction
-// write".
+// What a write call that reports 0 bytes written means: the copy's "short transaction write",
+// or the delta's system failure "<operation> failed: <code>".
+enum class ZeroWrite { short_write, system_failure };
+
+// Writes every byte at the file pointer, in chunks.
 void write_all(platform::OsFile& file, const uint8_t* bytes, uint64_t size,
-               const std::string& operation);
+               const std::string& operation, ZeroWrite zero_write = ZeroWrite::short_write);
 
 }  // namespace pelmora77::database
