@@ -117,6 +117,23 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new");
 }
 
+// Whatever a journal holds goes with it: a sub-folder must not make a recovery that did its
+// work report that the journal could not be removed.
+TEST_F(Recovery, JournalWithSubFoldersIsRemovedWhole) {
+  test::write_file(dir_ / "image.dbf", "half-new");
+  journal_file("0.original", "old");
+  fs::create_directories(journal_ / "left" / "deeper");
+  test::write_file(journal_ / "left" / "deeper" / "file", "x");
+  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, ImageType::image}});
+  EXPECT_NO_THROW(recover_root_journals(root(), false));
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "old");
+
+  fs::create_directories(journal_ / "a" / "b");
+  EXPECT_NO_THROW(remove_transaction_journal(wide(journal_)));
+  EXPECT_FALSE(journal_exists());
+}
+
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {
   test::write_file(dir_ / "delta.cdx", "aXYdef");
   manifest(manifest_version_4, "prepared", {{u"delta.cdx", 0, ImageType::delta}});
