@@ -97,11 +97,45 @@ void remove_if_present(const std::u16string& path, const char* message) {
   throw std::runtime_error(message);
 }
 
+platform::OsFile open_for_comparison(const std::u16string& path) {
+  platform::OsFile file;
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read;
+  options.share = platform::share_all;
+  if (!file.open(path, options))
+    throw std::runtime_error("cannot rollback created transaction target");
+  return file;
+}
+
+// Whether the file at a created target's name is still the one the transaction made: its bytes
+// are the journal's intended file, or the start of it (a commit stopped while writing it). A
+// file that someone else put there after the transaction failed to create its own is not.
+bool made_by_transaction(const std::u16string& target, const std::u16string& intended) {
+  platform::OsFile made = open_for_comparison(target);
+  platform::OsFile journal = open_for_comparison(intended);
+  const uint64_t size = handle_file_size(made);
+  if (size > handle_file_size(journal)) return false;
+  std::vector<uint8_t> ours;
+  std::vector<uint8_t> theirs;
+  for (uint64_t at = 0; at < size; at += copy_buffer_bytes) {
+    const uint64_t length = std::min<uint64_t>(copy_buffer_bytes, size - at);
+    read_range_into(made, at, length, theirs);
+    read_range_into(journal, at, length, ours);
+    if (ours != theirs) return false;
+  }
+  return true;
+}
+
 void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
   const std::u16string target = from_fs_path(to_fs_path(repair.root) / to_fs_path(entry.path));
   switch (entry.image_type) {
     case ImageType::created:
       if (!repair.redo) {
+        if (!exists_quietly(target) ||
+            !made_by_transaction(target,
+                                 journal_slot_path(repair.journal, entry.slot, u".intended"))) {
+          return;
+        }
         remove_if_present(target, "cannot rollback created transaction target");
       } else if (!exists_quietly(target)) {
         copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".intended"),
@@ -234,6 +268,10 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
     remove_owned_journal(root, journal, owner_lease);
     return;
   }
+  // A journal file that does not match its recorded length and digest (a logical commit
+  // flushes none, so a power loss can leave one empty or stale) must not be copied over a
+  // table: the journal and the tables stay as they are, and recovery reports it.
+  verify_journal_file_digests(journal, repair.manifest.file_digests);
   repair.redo = repair.manifest.state == "logical";
   lock_targets(repair);
   load_deltas(repair);
