@@ -77,7 +77,10 @@ struct DbfFileImage {
   std::vector<uint8_t> bytes;
 };
 
-DbfFileImage read_dbf_file_image(const std::filesystem::path& path);
+// raw_read_failure: the message when the bytes after a sound header cannot be read; by default
+// "cannot read DBF: " and the path.
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path,
+                                 const char* raw_read_failure = nullptr);
 
 // The offset of the record (deletion flag first) at a zero-based index in the image; throws
 // "DBF record index is out of range" at or above usable_records.

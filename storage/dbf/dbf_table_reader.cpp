@@ -321,7 +321,7 @@ Table read_dbf_table(const std::filesystem::path& path, bool read_rows,
   return std::move(table);
 }
 
-DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path, const char* raw_read_failure) {
   OpenedTable opened = open_table(path);
   const Table& table = opened.table;
   size_t used = 1;
@@ -336,6 +336,7 @@ DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
   count_provider(&ProviderTelemetryCounters::seeks);
   count_provider(&ProviderTelemetryCounters::read_bytes, image.bytes.size());
   const auto got = opened.file.read_at(0, image.bytes.data(), image.bytes.size());
+  if (raw_read_failure != nullptr) require(got && *got == image.bytes.size(), raw_read_failure);
   require(got && *got == image.bytes.size(), "cannot read DBF: ", path_message_text(path));
   image.usable_records = usable_record_count(opened.size, table.header_length, table.record_length,
                                              table.record_count);
