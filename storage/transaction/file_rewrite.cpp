@@ -60,7 +60,8 @@ FileWriteLease::FileWriteLease(const fs::path& file) {
   // The thread's own read lease would keep the set-up waiting for itself.
   if (find_thread_read_coordination_lock(root))
     throw std::runtime_error("language-transaction-write-not-supported");
-  const std::u16string target = resolve_transaction_target(root, from_fs_path(absolute));
+  target_path_ = resolve_transaction_target(root, from_fs_path(absolute));
+  const std::u16string& target = target_path_;
   const std::u16string lock_file = lock_file_path(root);
   retry_on_lock_contention([&] {
     coordination_.reset();
@@ -98,6 +99,10 @@ FileRewriteOutcome rewrite_file_through_temporary(const fs::path& file,
     write_temporary_file(temporary, image);
     reach_commit_step("rewrite-flushed");
     rewrite.verify_unchanged();
+    // A transaction of this process that touched the file left its handle open in the cache;
+    // Windows refuses to replace a file that is open. No transaction of the process holds it
+    // now (the lease says so), so the handle closes here.
+    forget_cached_file(lease.target());
     // The move is written through (the folder flushed after it). A move that reports failure
     // may still have happened (its flush failed): the temporary file is then gone.
     if (!platform::move_file(from_fs_path(temporary), from_fs_path(file),

@@ -28,7 +28,11 @@ class FileWriteLease {
   FileWriteLease(const FileWriteLease&) = delete;
   FileWriteLease& operator=(const FileWriteLease&) = delete;
 
+  // The file's canonical path, as transactions name it.
+  const std::u16string& target() const { return target_path_; }
+
  private:
+  std::u16string target_path_;
   std::unique_ptr<PacketLease> coordination_;
   TargetLeaseMap target_;
 };

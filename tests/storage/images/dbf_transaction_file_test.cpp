@@ -148,7 +148,8 @@ TEST_F(DbfTransactionFileTest, ATransactionOverTheTableKeepsTheRewriteOut) {
     EXPECT_EQ(result.message, "LockFileEx failed: 33");
     EXPECT_EQ(content(), original_);
   }
-  EXPECT_TRUE(mark_dbf_record_deleted(target(), 0).ok);
+  const DbfTransactionResult after = mark_dbf_record_deleted(target(), 0);
+  EXPECT_TRUE(after.ok) << after.message;
 }
 
 TEST(DbfRewriteTemporaryName, BesideTheTableAndNeverTheSameTwice) {
