@@ -135,8 +135,12 @@ TEST(TransactionCrash, TwoProcessesCommittingToOneBaseBothSurvive) {
       first.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"a"}));
   ASSERT_TRUE(
       second.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"b"}));
-  EXPECT_EQ(first.wait(120000), std::optional<uint32_t>(0));
-  EXPECT_EQ(second.wait(120000), std::optional<uint32_t>(0));
+  const auto failure_of = [&](const char* byte) {
+    const fs::path error = dir / ("append-" + std::string(byte) + ".error");
+    return fs::exists(error) ? test::read_file(error) : std::string("no failure recorded");
+  };
+  EXPECT_EQ(first.wait(120000), std::optional<uint32_t>(0)) << failure_of("a");
+  EXPECT_EQ(second.wait(120000), std::optional<uint32_t>(0)) << failure_of("b");
   const std::string result = test::read_file(dir / "shared.dbf");
   ASSERT_EQ(result.size(), 6u + 30u);
   EXPECT_EQ(result.substr(0, 6), "start:");

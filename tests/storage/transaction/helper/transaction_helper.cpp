@@ -128,6 +128,13 @@ int main(int argc, char** argv) {
       return run_write_hold(args[1], args[2], args[3], args[4]);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
+    // The appending writers run two at a time under the test's eye: the test shows the reason
+    // of a failed one from this file, whatever became of the helper's own error output.
+    if (args.size() == 5 && args[0] == "append") {
+      std::ofstream(std::filesystem::path(utf8_to_utf16(args[1])) /
+                    ("append-" + args[4] + ".error"))
+          << failure.what() << "\n";
+    }
     return 3;
   }
   std::fprintf(stderr, "usage: see the comment at the top of transaction_helper.cpp\n");
