@@ -92,7 +92,10 @@ std::u16string resource_relative_path(const std::u16string& name) {
   const auto elements = split_path_elements(relative);
   if (elements.empty()) fail("src-publication-resource-path-invalid");
   for (const auto& element : elements) {
-    if (is_parent_element(element)) fail("src-publication-resource-path-invalid");
+    // A name the state file could not be read back with could never be rolled back.
+    if (is_parent_element(element) || !is_portable_element(element)) {
+      fail("src-publication-resource-path-invalid");
+    }
   }
   return relative;
 }
@@ -125,6 +128,12 @@ void record_resource(SrcWorkspace& workspace, const std::u16string& root, uint64
     fail("src-publication-resource-path-invalid");
   }
   const std::u16string path_in_root = relative_to(resolved, root);
+  // The same for the file a project mapping chose.
+  for (const auto& element : split_path_elements(path_in_root)) {
+    if (is_parent_element(element) || !is_portable_element(element)) {
+      fail("src-publication-resource-path-invalid");
+    }
+  }
   platform::PathInfo info;
   if (!platform::path_info(resolved, &info)) fail("src-publication-resource-path-invalid");
   std::string preimage_name;
@@ -222,11 +231,13 @@ void recover_publication(const std::u16string& root) {
     if (!entry.existed) {
       // Created by the publication: it goes. One that cannot be removed leaves the state dirty,
       // so the rollback is tried again instead of being reported as done.
+      // A folder in its place is not something a publication writes: it is removed when empty
+      // and otherwise left alone, so that it cannot hold every later recovery up.
       platform::PathInfo info;
       if (!platform::path_info(target, &info)) fail("src-publication-recovery-failed");
-      if (info.kind == platform::PathKind::file) platform::delete_file(target);
       if (info.kind == platform::PathKind::directory) platform::remove_folder(target);
-      if (info.kind != platform::PathKind::missing && !is_missing(target)) {
+      if (info.kind == platform::PathKind::file && !platform::delete_file(target) &&
+          !is_missing(target)) {
         fail("src-publication-recovery-failed");
       }
       continue;

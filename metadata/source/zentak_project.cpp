@@ -578,6 +578,11 @@ void resolve_src_target(const SrcWorkspace& workspace, std::u16string* out,
   for (const auto& element : elements) {
     if (is_parent_element(element)) fail("zentak-path-traversal");
   }
+  // An element Windows reads as a device, a stream or with its trailing dots dropped names no
+  // file of the project.
+  for (const auto& element : elements) {
+    if (!is_portable_element(element)) fail("zentak-source-unavailable");
+  }
   if (!elements.empty() && names_equal_ignoring_case(elements.front(), u"Unpack")) {
     elements.erase(elements.begin());
   }

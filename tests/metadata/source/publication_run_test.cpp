@@ -93,6 +93,11 @@ TEST(PublicationRun, BadResourceNamesGiveTheirCodesAndKeepTheStateClean) {
       {"parent element", u"src/Документы/../../x.frm", "src-publication-resource-path-invalid"},
       {"rooted", u"src//etc/x.frm", "src-publication-resource-path-invalid"},
       {"drive", u"src/C:/x.frm", "src-publication-resource-path-invalid"},
+      // Names the state file could not be read back with: such a publication could never be
+      // rolled back.
+      {"device name", u"src/Документы/CON.frm", "src-publication-resource-path-invalid"},
+      {"stream name", u"src/Документы/a:b.frm", "src-publication-resource-path-invalid"},
+      {"trailing dot", u"src/Документы./x.frm", "src-publication-resource-path-invalid"},
   };
   for (const auto& c : cases) {
     PublishedTree tree;
