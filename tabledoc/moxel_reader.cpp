@@ -273,10 +273,13 @@ MoxelStatus read_moxel_body(MoxelByteCursor& cursor, MoxelBinaryDocument& docume
   } catch (const ReadError& error) {
     return make_error(error.code);
   }
-  std::stable_sort(document.cells.begin(), document.cells.end(),
-                   [](const MoxelBinaryCell& a, const MoxelBinaryCell& b) {
-                     return a.row != b.row ? a.row < b.row : a.column < b.column;
-                   });
+  const auto by_position = [](const MoxelBinaryCell& a, const MoxelBinaryCell& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  };
+  // Rows and their columns are stored ascending, so the cells normally arrive sorted already.
+  if (!std::is_sorted(document.cells.begin(), document.cells.end(), by_position)) {
+    std::stable_sort(document.cells.begin(), document.cells.end(), by_position);
+  }
   return make_ok();
 }
 
