@@ -74,17 +74,19 @@ MoxelStatus apply_style(const MoxelDocumentView& view, uint32_t top, uint32_t le
     return make_ok();
   }
   const uint64_t positions = (uint64_t{bottom} - top + 1) * (uint64_t{right} - left + 1);
+  // Checked before any cell is touched, so a refused patch leaves no half-styled range behind.
+  if (sets_style && positions > kMaxCount) {
+    return make_error("moxel-style-materialization-limit");
+  }
   std::vector<bool> occupied;
-  const bool materialize = sets_style && positions <= kMaxCount;
-  if (materialize) occupied.assign(positions, false);
+  if (sets_style) occupied.assign(positions, false);
   const uint32_t width = right - left + 1;
   for (auto& cell : view.cells) {
     if (cell.row < top || cell.row > bottom || cell.column < left || cell.column > right) continue;
     touch(cell);
-    if (materialize) occupied[uint64_t{cell.row - top} * width + (cell.column - left)] = true;
+    if (sets_style) occupied[uint64_t{cell.row - top} * width + (cell.column - left)] = true;
   }
   if (!sets_style) return make_ok();
-  if (!materialize) return make_error("moxel-style-materialization-limit");
   for (uint32_t row = top; row <= bottom; ++row) {
     for (uint32_t column = left; column <= right; ++column) {
       if (occupied[uint64_t{row - top} * width + (column - left)]) continue;

@@ -18,7 +18,8 @@ MoxelStatus validate_style(const MoxelBinaryCell& patch);
 MoxelStatus validate_text(std::u16string_view text);
 
 // Kind as for a copy: 0 rectangle (cells), 1 row formats, 2 column formats, 3 the table format.
-// clear_mask names style attributes first removed from every touched record.
+// clear_mask names style attributes first removed from every touched record. A failure changes
+// nothing.
 MoxelStatus apply_style(const MoxelDocumentView& view, uint32_t top, uint32_t left, uint32_t bottom,
                         uint32_t right, const MoxelBinaryCell& patch, uint32_t clear_mask,
                         uint32_t kind);

@@ -116,8 +116,10 @@ TEST(MoxelStyle, RectangleClearsAndMaterializes) {
   for (const auto& cell : d.cells) EXPECT_EQ(cell.background_colour, 4);
 
   auto big = grid(1001, 1000);
+  big.cells = {text_cell(5, 5, u"stays")};
   EXPECT_EQ(apply_style(make_document_view(big), 0, 0, 1000, 999, blue, 0, 0).code,
             "moxel-style-materialization-limit");
+  EXPECT_EQ(big.cells[0].mask, kMaskText);  // nothing was touched before the refusal
   EXPECT_TRUE(apply_style(make_document_view(big), 0, 0, 1000, 999, patch(0), 0x4000, 0).ok);
   EXPECT_EQ(apply_style(make_document_view(big), 0, 0, 1000, 999, patch(0), 0x800, 0).code,
             "moxel-style-range-invalid");
