@@ -8,15 +8,10 @@
 #include "app/launcher/application_state.h"
 #include "metadata/rights/rights_definition.h"
 #include "tests/app/launcher/fake_user_registry.h"
+#include "tests/metadata/rights/rights_flags.h"
 
 namespace pelmora77 {
 namespace {
-
-application::ObjectRights flags(const char* pattern) {
-  uint8_t raw[8];
-  for (int i = 0; i < 8; ++i) raw[i] = pattern[i] == '1' ? 1 : 0;
-  return application::object_rights_from_flags(raw);
-}
 
 // A definition that lets the user read catalogs and change one catalog.
 application::RightsDefinition storekeeper() {
@@ -58,9 +53,11 @@ TEST(SessionRights, AnswersFollowTheSessionState) {
     state.user_logged_in = test_case.logged_in;
     state.configuration_rights_loaded = test_case.rights_loaded;
     if (test_case.has_definition) state.current_rights = storekeeper();
-    EXPECT_EQ(query_object_rights(state, u"catalog", u"125"), flags(test_case.catalog_125))
+    EXPECT_EQ(query_object_rights(state, u"catalog", u"125"),
+              test::rights_flags(test_case.catalog_125))
         << test_case.name;
-    EXPECT_EQ(query_object_rights(state, u"catalog", u"300"), flags(test_case.catalog_300))
+    EXPECT_EQ(query_object_rights(state, u"catalog", u"300"),
+              test::rights_flags(test_case.catalog_300))
         << test_case.name;
   }
 }

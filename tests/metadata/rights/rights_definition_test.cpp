@@ -1,4 +1,5 @@
 #include "metadata/rights/rights_definition.h"
+#include "tests/metadata/rights/rights_flags.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,6 @@
 
 namespace pelmora77::application {
 namespace {
-
-ObjectRights flags(const char* pattern) {
-  uint8_t raw[8];
-  for (int i = 0; i < 8; ++i) raw[i] = pattern[i] == '1' ? 1 : 0;
-  return object_rights_from_flags(raw);
-}
 
 // A catalog, a document, a chart of accounts and a constant.
 ApplicationModel small_model() {
@@ -96,18 +91,18 @@ TEST(RightsDefinition, LookupsPreferTheObjectsOwnBlock) {
   };
   for (const Case& test_case : cases) {
     EXPECT_EQ(rights_in_definition(definition, test_case.kind, test_case.identifier),
-              flags(test_case.flags))
+              test::rights_flags(test_case.flags))
         << test_case.name;
   }
 }
 
 TEST(RightsDefinition, TableLookupFallsBackToItsDefault) {
   ObjectRightsTable table;
-  table.rights[u"catalog\n125"] = flags("10000000");
-  EXPECT_EQ(find_object_rights(table, u"catalog", u"125"), flags("10000000"));
+  table.rights[u"catalog\n125"] = test::rights_flags("10000000");
+  EXPECT_EQ(find_object_rights(table, u"catalog", u"125"), test::rights_flags("10000000"));
   EXPECT_EQ(find_object_rights(table, u"catalog", u"126"), ObjectRights{});
-  table.default_rights = flags("11000000");
-  EXPECT_EQ(find_object_rights(table, u"document", u"125"), flags("11000000"));
+  table.default_rights = test::rights_flags("11000000");
+  EXPECT_EQ(find_object_rights(table, u"document", u"125"), test::rights_flags("11000000"));
 }
 
 struct Record {

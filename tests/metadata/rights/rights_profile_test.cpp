@@ -1,4 +1,5 @@
 #include "metadata/rights/rights_profile.h"
+#include "tests/metadata/rights/rights_flags.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@ namespace pelmora77::application {
 namespace {
 
 constexpr char16_t kSource[] = u"Права/Кладовщик.txt";
-
-ObjectRights flags(const char* pattern) {
-  // Eight characters, one per flag in order: '1' granted.
-  uint8_t raw[8];
-  for (int i = 0; i < 8; ++i) raw[i] = pattern[i] == '1' ? 1 : 0;
-  return object_rights_from_flags(raw);
-}
 
 // Profile texts that fail, each with its exact message after the source label.
 TEST(RightsProfileText, RefusedTextsGiveTheirMessages) {
@@ -138,7 +132,8 @@ TEST(RightsProfileText, RightLinesBecomeFlags) {
     ASSERT_TRUE(profile.ok) << test_case.name << ": "
                             << std::string(profile.error.begin(), profile.error.end());
     ASSERT_EQ(profile.common.count(test_case.kind), 1u) << test_case.name;
-    EXPECT_EQ(profile.common.at(test_case.kind), flags(test_case.flags)) << test_case.name;
+    EXPECT_EQ(profile.common.at(test_case.kind), test::rights_flags(test_case.flags))
+        << test_case.name;
   }
 }
 
@@ -149,8 +144,8 @@ TEST(RightsProfileText, OperationBlockAlsoGivesTheOperationJournal) {
       kSource);
   ASSERT_TRUE(profile.ok);
   EXPECT_EQ(profile.common.size(), 2u);
-  EXPECT_EQ(profile.common.at(u"accounting_operation"), flags("10000000"));
-  EXPECT_EQ(profile.common.at(u"accounting_operation_journal"), flags("00000000"));
+  EXPECT_EQ(profile.common.at(u"accounting_operation"), test::rights_flags("10000000"));
+  EXPECT_EQ(profile.common.at(u"accounting_operation_journal"), test::rights_flags("00000000"));
 }
 
 TEST(RightsProfileText, ObjectBlocksAreKeyedByKindAndIdentifier) {
@@ -166,7 +161,7 @@ TEST(RightsProfileText, ObjectBlocksAreKeyedByKindAndIdentifier) {
   std::vector<std::u16string> found;
   for (const auto& [key, rights] : profile.objects) found.push_back(key);
   EXPECT_EQ(found, keys);
-  EXPECT_EQ(profile.objects.at(u"catalog\n125"), flags("00000100"));
+  EXPECT_EQ(profile.objects.at(u"catalog\n125"), test::rights_flags("00000100"));
   EXPECT_TRUE(profile.common.empty());
 }
 
