@@ -210,7 +210,9 @@ TEST(RightsProfileText, KindWordsAndObjectNames) {
     const bool ok = normalize_rights_object_name(test_case.kind, test_case.name, &identifier);
     EXPECT_EQ(ok, !test_case.identifier.empty())
         << std::string(test_case.name.begin(), test_case.name.end());
-    if (ok) EXPECT_EQ(identifier, test_case.identifier);
+    if (ok) {
+      EXPECT_EQ(identifier, test_case.identifier);
+    }
   }
   EXPECT_FALSE(normalize_rights_object_name(u"catalog", u"12", nullptr));
 }
