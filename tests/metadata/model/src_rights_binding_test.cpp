@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,10 @@ TEST(SrcRightsBinding, BadProfilesAreReportedAndSkipped) {
   };
   for (const Case& test_case : cases) {
     RightsTree tree(test_case.files);
+    // A file system that ignores case (Windows) keeps one file of two such names.
+    const auto stored =
+        std::distance(fs::directory_iterator(tree.root / u"Права"), fs::directory_iterator());
+    if (static_cast<size_t>(stored) != test_case.files.size()) continue;
     source::SrcWorkspace workspace = tree.open();
     ApplicationModel model = goods_model();
     model.rights_loaded = true;
