@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "metadata/model/name_keys.h"
+#include "metadata/rights/rights_definition.h"
 #include "metadata/rights/rights_profile.h"
 #include "platform/file_system.h"
 
@@ -56,14 +57,7 @@ bool bind_profile(const ParsedRightsProfile& profile, const std::u16string& name
   definition->name = name;
   definition->source = display_path;
   definition->location = {display_path, 0};
-  for (const auto& [kind, rights] : profile.common) {
-    RightsEntry entry;
-    entry.subject = kind;
-    entry.common = true;
-    copy_object_rights(rights, entry.rights);
-    entry.location = definition->location;
-    definition->entries.push_back(std::move(entry));
-  }
+  append_common_rights_entries(profile, definition->location, definition->entries);
   for (const auto& [key, rights] : profile.objects) {
     const size_t separator = key.find(u'\n');
     if (separator == std::u16string::npos) continue;
@@ -78,13 +72,8 @@ bool bind_profile(const ParsedRightsProfile& profile, const std::u16string& name
       }
       continue;
     }
-    RightsEntry entry;
-    entry.subject = kind;
-    entry.target_id = std::move(target.id);
-    entry.target_name = std::move(target.name);
-    copy_object_rights(rights, entry.rights);
-    entry.location = definition->location;
-    definition->entries.push_back(std::move(entry));
+    definition->entries.push_back(object_rights_entry(
+        kind, std::move(target.id), std::move(target.name), rights, definition->location));
   }
   return ok;
 }

@@ -35,6 +35,30 @@ bool find_rights_target(const ApplicationModel& model, const std::u16string& kin
 
 }  // namespace
 
+void append_common_rights_entries(const ParsedRightsProfile& profile, const SrcLocation& location,
+                                  std::vector<RightsEntry>& entries) {
+  for (const auto& [kind, rights] : profile.common) {
+    RightsEntry entry;
+    entry.subject = kind;
+    entry.common = true;
+    copy_object_rights(rights, entry.rights);
+    entry.location = location;
+    entries.push_back(std::move(entry));
+  }
+}
+
+RightsEntry object_rights_entry(const std::u16string& kind, std::u16string target_id,
+                                std::u16string target_name, const ObjectRights& rights,
+                                const SrcLocation& location) {
+  RightsEntry entry;
+  entry.subject = kind;
+  entry.target_id = std::move(target_id);
+  entry.target_name = std::move(target_name);
+  copy_object_rights(rights, entry.rights);
+  entry.location = location;
+  return entry;
+}
+
 RightsDefinition build_rights_definition(const ParsedRightsProfile& profile,
                                          const std::u16string& name, const std::u16string& source,
                                          const ApplicationModel& model) {
@@ -42,27 +66,15 @@ RightsDefinition build_rights_definition(const ParsedRightsProfile& profile,
   definition.name = name;
   definition.source = source;
   definition.location = {source, 0};
-  for (const auto& [kind, rights] : profile.common) {
-    RightsEntry entry;
-    entry.subject = kind;
-    entry.common = true;
-    copy_object_rights(rights, entry.rights);
-    entry.location = definition.location;
-    definition.entries.push_back(std::move(entry));
-  }
+  append_common_rights_entries(profile, definition.location, definition.entries);
   for (const auto& [key, rights] : profile.objects) {
     const size_t separator = key.find(u'\n');
     if (separator == std::u16string::npos) continue;
     const std::u16string kind = key.substr(0, separator);
     BoundTarget target;
     if (!find_rights_target(model, kind, key.substr(separator + 1), &target)) continue;
-    RightsEntry entry;
-    entry.subject = kind;
-    entry.target_id = std::move(target.id);
-    entry.target_name = std::move(target.name);
-    copy_object_rights(rights, entry.rights);
-    entry.location = definition.location;
-    definition.entries.push_back(std::move(entry));
+    definition.entries.push_back(object_rights_entry(
+        kind, std::move(target.id), std::move(target.name), rights, definition.location));
   }
   return definition;
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "metadata/model/application_model.h"
 #include "metadata/rights/rights_profile.h"
@@ -33,6 +34,15 @@ struct ObjectRightsTable {
 RightsDefinition build_rights_definition(const ParsedRightsProfile& profile,
                                          const std::u16string& name, const std::u16string& source,
                                          const ApplicationModel& model);
+
+// The entries of a profile's common blocks, in kind order (subject = the kind), at location.
+void append_common_rights_entries(const ParsedRightsProfile& profile, const SrcLocation& location,
+                                  std::vector<RightsEntry>& entries);
+
+// The entry of one bound object block.
+RightsEntry object_rights_entry(const std::u16string& kind, std::u16string target_id,
+                                std::u16string target_name, const ObjectRights& rights,
+                                const SrcLocation& location);
 
 // The rights that a definition gives one object: its own entry when it has one, else its kind's
 // common entry (the last of each kind wins), else none.
