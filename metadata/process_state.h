@@ -13,6 +13,10 @@
 //   folder (metadata/rights/session_access.cpp, registry()). Filled by publish_session_policy,
 //   flagged by revoke_session_policy; used by evaluate_session_access. Never reset: a closed
 //   session's policy must keep answering "session_revoked" until the base is entered again.
+// - IR header check: the IR decoder's check that IR found beside a module was made from the
+//   module's current text, empty at start (metadata/source/module_inventory.cpp, header_check,
+//   under its mutex). Installed by the library that decodes IR; used by read_module_with_ir.
+//   Reset: set_ir_header_check(nullptr).
 //
 // Per-thread:
 // - denial scope chain: the innermost open DenialScope of the thread
@@ -24,7 +28,8 @@
 
 namespace pelmora77 {
 
-// Every process-wide piece above back to its start, the designation sequence excepted.
+// Every process-wide piece above back to its start, the designation sequence and the session
+// policy registry excepted.
 void reset_metadata_process_state();
 
 }  // namespace pelmora77
