@@ -8,6 +8,7 @@
 #include <set>
 
 #include "metadata/model/field_references.h"
+#include "metadata/source/zentak_project.h"
 #include "metadata/src_model/src_property_values.h"
 #include "platform/file_system.h"
 
@@ -54,18 +55,14 @@ std::u16string text_of(const SrcPropertyNode& node, const std::u16string& key) {
 enum class PathState { missing, file, other, unknown };
 
 PathState path_state(const source::SrcWorkspace& tree, const std::u16string& relative) {
-  std::vector<std::u16string> elements;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = relative.find(u'/', start);
-    elements.push_back(relative.substr(start, slash - start));
-    if (slash == std::u16string::npos) break;
-    start = slash + 1;
-  }
-  platform::PathInfo info;
-  if (!platform::path_info(source::resolve_src_read_path(tree, elements), &info)) {
+  std::u16string path;
+  try {
+    source::resolve_src_read_path(tree, &path, relative);
+  } catch (const std::exception&) {
     return PathState::unknown;
   }
+  platform::PathInfo info;
+  if (path.empty() || !platform::path_info(path, &info)) return PathState::unknown;
   if (info.kind == platform::PathKind::missing) return PathState::missing;
   return info.kind == platform::PathKind::file ? PathState::file : PathState::other;
 }

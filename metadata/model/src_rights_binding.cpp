@@ -10,6 +10,7 @@
 #include "metadata/model/name_keys.h"
 #include "metadata/rights/rights_definition.h"
 #include "metadata/rights/rights_profile.h"
+#include "metadata/source/windows_path.h"
 #include "platform/file_system.h"
 
 namespace pelmora77::application {
@@ -84,7 +85,7 @@ bool bind_src_rights(source::SrcWorkspace& tree, ApplicationModel* model, std::u
   if (model == nullptr) return false;
   const std::u16string folder = kSrcRightsFolder;
   platform::PathInfo info;
-  const bool inspected = platform::path_info(source::resolve_src_read_path(tree, {folder}), &info);
+  const bool inspected = platform::path_info(source::join_path(tree.root, {folder}), &info);
   if (inspected && info.kind != platform::PathKind::directory) return false;
   std::vector<std::u16string> files;
   if (!inspected || !source::list_src_resources(tree, folder, u".txt", &files)) {
