@@ -138,6 +138,10 @@ class State {
   bool tray_icon_shown = false;
   bool exit_requested = false;
   bool closing = false;
+  // Set while a base is being prepared for launch; the splash controller lives in the
+  // preparation scope.
+  bool launch_preparing = false;
+  void* splash_controller = nullptr;
   bool session_ending = false;
   int32_t exit_code = 0;
   int32_t modal_depth = 0;

@@ -91,6 +91,14 @@ bool defer_close_during_modal_scope(HWND window, UINT message, bool all_scopes) 
   return true;
 }
 
+void cancel_all_modal_scopes() {
+  if (modal_stack.empty()) return;
+  for (ModalScope* scope : modal_stack) scope->request_close();
+  if (HWND innermost = modal_stack.back()->modal_window(); IsWindow(innermost)) {
+    PostMessageW(innermost, WM_NULL, 0, 0);
+  }
+}
+
 void ModalScope::end(bool restore_activation) {
   if (ended_) return;
   ended_ = true;

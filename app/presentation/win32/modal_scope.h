@@ -58,6 +58,10 @@ class ModalScope {
 // (the caller swallows the message). Otherwise false.
 bool defer_close_during_modal_scope(HWND window, UINT message, bool all_scopes);
 
+// Marks every modal scope of the thread for closing (each modal window then cancels itself
+// the way its close box would), without deferring any other close.
+void cancel_all_modal_scopes();
+
 // Ends the most recent scope of that modal window on this thread; nothing when there is none.
 void end_modal_scope(HWND modal_window, bool restore_activation);
 HWND current_modal_window();
