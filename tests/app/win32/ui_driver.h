@@ -13,6 +13,8 @@
 
 namespace pelmora77::test {
 
+inline constexpr wchar_t kMessageBoxClass[] = L"Pelmora77.BuiltinFormPresentationHost";
+
 inline std::vector<HWND> thread_windows(const wchar_t* class_name) {
   struct Search {
     const wchar_t* class_name;

@@ -22,8 +22,6 @@ namespace {
 using test::thread_window;
 using test::UiDriver;
 
-constexpr wchar_t kBoxClass[] = L"Pelmora77.BuiltinFormPresentationHost";
-
 std::u16string u16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
 // Pumps the thread's messages until the predicate holds or the time is up.
@@ -116,7 +114,7 @@ class LauncherWindowTest : public ::testing::Test {
   std::wstring box_text_of(const std::function<void()>& action) {
     std::wstring text;
     UiDriver driver([&] {
-      HWND box = thread_window(kBoxClass);
+      HWND box = thread_window(test::kMessageBoxClass);
       if (box == nullptr) return false;
       text = test::window_text(GetDlgItem(box, 27393));
       PostMessageW(box, WM_CLOSE, 0, 0);
@@ -318,7 +316,7 @@ TEST_F(LauncherWindowTest, SrcCreationDisablesTheControlsAndReportsItsResult) {
   bool disabled_while_running = false;
   std::wstring status_while_running;
   UiDriver driver([&] {
-    HWND box = thread_window(kBoxClass);
+    HWND box = thread_window(test::kMessageBoxClass);
     if (box == nullptr) return false;
     text = test::window_text(GetDlgItem(box, 27393));
     PostMessageW(box, WM_CLOSE, 0, 0);

@@ -17,8 +17,6 @@ namespace {
 using test::thread_window;
 using test::UiDriver;
 
-constexpr wchar_t kBoxClass[] = L"Pelmora77.BuiltinFormPresentationHost";
-
 class ModalDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +51,7 @@ TEST_F(ModalDialogsTest, MessageBoxTakesTheOwnersColourAndAnswersItsCloseBox) {
     std::optional<SemanticIconDescriptor> colour;
     bool disabled_owner = false;
     UiDriver driver([&] {
-      HWND box = thread_window(kBoxClass);
+      HWND box = thread_window(test::kMessageBoxClass);
       if (box == nullptr) return false;
       if (!escape_sent) {
         colour = semantic_icon_descriptor(box);
@@ -79,7 +77,7 @@ TEST_F(ModalDialogsTest, MessageBoxRefusesHiddenTextsAndShowsClosedAlone) {
   EXPECT_EQ(show_message_box(owner, std::wstring(L"marker\x1D"), nullptr, MB_OK), 0);
   std::wstring shown;
   UiDriver driver([&] {
-    HWND box = thread_window(kBoxClass);
+    HWND box = thread_window(test::kMessageBoxClass);
     if (box == nullptr) return false;
     shown = test::window_text(GetDlgItem(box, 27393));
     PostMessageW(box, WM_COMMAND, 27424, 0);
