@@ -281,8 +281,7 @@ void refill_base_list(State& state, const std::u16string& preferred_path) {
   if (list == nullptr) return;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   const std::u16string preferred =
-      preferred_path.empty() ? read_settings_text(user_registry(), u"LauncherLastDatabasePath")
-                             : preferred_path;
+      preferred_path.empty() ? read_last_database_path(user_registry()) : preferred_path;
   for (size_t i = 0; i < state.bases.size(); ++i) {
     const std::wstring title = wide(state.bases[i].title);
     const LRESULT row =

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include "app/launcher/user_registry.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,28 @@ class UiDriver {
   bool done_ = false;
   bool timed_out_ = false;
   bool busy_ = false;
+};
+
+// Keeps a saved window placement of the user's registry and puts it back, so that windows
+// opened by tests leave the program's own placements as they were.
+class PlacementGuard {
+ public:
+  explicit PlacementGuard(std::u16string id) : name_(u"placement-" + id) {
+    saved_ = user_registry().read_text(kUiStateKey, name_, 128);
+  }
+  ~PlacementGuard() {
+    if (saved_) {
+      user_registry().write_text(kUiStateKey, name_, *saved_);
+    } else {
+      user_registry().delete_value(kUiStateKey, name_);
+    }
+  }
+  PlacementGuard(const PlacementGuard&) = delete;
+  PlacementGuard& operator=(const PlacementGuard&) = delete;
+
+ private:
+  std::u16string name_;
+  std::optional<std::u16string> saved_;
 };
 
 // Dispatches the thread's pending messages.

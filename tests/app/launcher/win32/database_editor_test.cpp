@@ -21,6 +21,7 @@ constexpr wchar_t kDatabaseEditorClass[] = L"Pelmora77DatabaseEditor";
 
 TEST(DatabaseEditor, RefusesBadInputAndSavesANormalisedFolder) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  test::PlacementGuard placement(u"launcher.database-editor");
   test::TempDir dir;
   std::filesystem::create_directories(dir / "only-src" / "Src");
   std::filesystem::create_directories(dir / "empty");

@@ -131,6 +131,7 @@ class LauncherWindowTest : public ::testing::Test {
   HWND shell = nullptr;
   std::optional<uint32_t> saved_main_window;
   std::optional<uint32_t> saved_keep;
+  test::PlacementGuard placement{u"launcher.database-selection"};
 };
 
 TEST_F(LauncherWindowTest, InitialAndMinimumSizesFollowTheLayout) {
