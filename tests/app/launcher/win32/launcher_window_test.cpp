@@ -4,11 +4,14 @@
 #include "app/launcher/win32/launcher_window.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/launcher/launcher_layout.h"
 #include "app/launcher/user_registry.h"
@@ -257,6 +260,35 @@ TEST_F(LauncherWindowTest, SessionAndTrayMessages) {
   SendMessageW(window, WM_ENDSESSION, TRUE, 0);
   EXPECT_TRUE(state->session_ending);
   EXPECT_FALSE(IsWindow(window)) << "Windows ends the session: the launcher goes";
+}
+
+// The tray icon's menu runs its own loop; a second thread cancels it (WM_CANCELMODE ends a
+// menu), so that the test cannot hang on it.
+TEST_F(LauncherWindowTest, TrayIconOpensItsMenuOrBringsTheSessionForward) {
+  open(true);
+  std::atomic<bool> finished{false};
+  std::atomic<bool> menu_seen{false};
+  HWND launcher = window;
+  std::thread canceller([&] {
+    while (!finished) {
+      Sleep(200);
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) menu_seen = true;
+      PostMessageW(launcher, WM_CANCELMODE, 0, 0);
+    }
+  });
+  SendMessageW(window, kTrayIconMessage, 0, WM_RBUTTONUP);
+  finished = true;
+  canceller.join();
+  EXPECT_TRUE(menu_seen);
+  MSG wake{};
+  EXPECT_TRUE(PeekMessageW(&wake, window, WM_NULL, WM_NULL, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&wake, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+      << "a cancelled menu chooses nothing";
+
+  ShowWindow(window, SW_HIDE);
+  SendMessageW(window, kTrayIconMessage, 0, NIN_SELECT);
+  EXPECT_TRUE(IsWindowVisible(window)) << "without a shell the launcher is the session";
 }
 
 TEST_F(LauncherWindowTest, TimersOfTheApiExitAndTheLegacyProcess) {
