@@ -54,6 +54,9 @@ TEST_F(ModalDialogsTest, MessageBoxTakesTheOwnersColourAndAnswersItsCloseBox) {
       HWND box = thread_window(test::kMessageBoxClass);
       if (box == nullptr) return false;
       if (!escape_sent) {
+        RECT client{};
+        GetClientRect(box, &client);
+        EXPECT_EQ(client.right, scale_for_window_dpi(box, 300)) << "every box is 300 wide";
         colour = semantic_icon_descriptor(box);
         disabled_owner = !IsWindowEnabled(owner);
         // Escape means nothing to the box; it stays open.

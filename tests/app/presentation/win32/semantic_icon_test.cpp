@@ -1,10 +1,11 @@
-// Semantic icons and the window factory's marks, observed on real windows.
+// Semantic icons, the window factory's marks and the message loops, observed on real windows.
 #include "app/presentation/win32/semantic_icon.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/window_factory.h"
 
 namespace pelmora77::presentation {
@@ -66,6 +67,41 @@ TEST_F(SemanticIconTest, StoredValuesThatAreNoDescriptorReadAsNone) {
   HICON icon = build_semantic_icon(SemanticIconDescriptor{1, 5}, 16, 16);
   ASSERT_NE(icon, nullptr);
   DestroyIcon(icon);
+}
+
+// The loop: a message the pre-filter consumes is never dispatched; WM_QUIT's code is the result.
+// The modal loop does the same for its dialog and re-posts the quit for the outer loop.
+int loop_user_messages = 0;
+LRESULT CALLBACK loop_counting_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_USER) ++loop_user_messages;
+  return DefWindowProcW(window, message, w, l);
+}
+
+TEST(MessageLoops, PreFilterConsumesAndQuitCodesAreKept) {
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = loop_counting_proc;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = L"PelmoraLoopTest";
+  RegisterClassW(&cls);
+  HWND window = CreateWindowExW(0, cls.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                cls.hInstance, nullptr);
+  loop_user_messages = 0;
+  PostMessageW(window, WM_USER, 1, 0);
+  PostMessageW(window, WM_USER, 2, 0);
+  PostQuitMessage(7);
+  const auto consume_first = [](MSG& message, void*) {
+    return message.message == WM_USER && message.wParam == 1;
+  };
+  EXPECT_EQ(run_message_loop(window, true, consume_first, nullptr), 7);
+  EXPECT_EQ(loop_user_messages, 1);
+
+  PostQuitMessage(9);
+  EXPECT_EQ(run_modal_dialog_loop(window, nullptr, true), 1);
+  EXPECT_FALSE(IsWindow(window)) << "the dialog is destroyed when the quit arrives";
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 9u);
+  EXPECT_EQ(run_modal_dialog_loop(window, nullptr, true), -1) << "no dialog";
 }
 
 }  // namespace
