@@ -3,6 +3,7 @@
 #include "storage/images/cdx_key_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -92,10 +93,37 @@ CdxKeyPart substr_part(const database::Table& layout, std::string_view inner) {
   return part;
 }
 
-uint8_t upper_cp1251(uint8_t byte) {
-  if ((byte >= 0x61 && byte <= 0x7A) || byte >= 0xE0) return static_cast<uint8_t>(byte - 0x20);
-  if (byte == 0xB8) return 0xA8;
-  return byte;
+// Windows-1251 upper case as keys store it: a-z and 0xE0-0xFF lose 0x20, 0xB8 becomes 0xA8.
+constexpr std::array<uint8_t, 256> kUpperCp1251 = [] {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool lower = (byte >= 0x61 && byte <= 0x7A) || byte >= 0xE0;
+    table[byte] = static_cast<uint8_t>(lower ? byte - 0x20 : byte == 0xB8 ? 0xA8 : byte);
+  }
+  return table;
+}();
+
+// Appends without the temporary text that a ranged insert of bytes into a string makes.
+void append_bytes(std::string& key, const void* bytes, size_t count) {
+  key.append(static_cast<const char*>(bytes), count);
+}
+void append_bytes(std::vector<uint8_t>& key, const void* bytes, size_t count) {
+  const auto* begin = static_cast<const uint8_t*>(bytes);
+  key.insert(key.end(), begin, begin + count);
+}
+
+// Appends the bytes, upper-cased on the way when asked (spaces of padding need no change).
+template <typename Output>
+void append_part_bytes(Output& key, const void* bytes, size_t count, bool upper) {
+  if (!upper) {
+    append_bytes(key, bytes, count);
+    return;
+  }
+  const size_t start = key.size();
+  key.resize(start + count);
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  auto* const out = reinterpret_cast<uint8_t*>(key.data()) + start;
+  for (size_t i = 0; i < count; ++i) out[i] = kUpperCp1251[in[i]];
 }
 
 bool is_white(uint8_t byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
@@ -106,9 +134,8 @@ void append_key(const CdxKeyLayout& layout, std::span<const uint8_t> record, Out
   key.clear();
   key.reserve(layout.total_width);
   for (const CdxKeyPart& part : layout.parts) {
-    const size_t start = key.size();
     if (part.kind == CdxKeyPartKind::literal) {
-      key.insert(key.end(), part.literal.begin(), part.literal.end());
+      append_part_bytes(key, part.literal.data(), part.literal.size(), part.upper);
     } else {
       if (static_cast<uint64_t>(part.offset) + static_cast<uint64_t>(part.count) > record.size()) {
         throw std::runtime_error("DBF schema does not match record width");
@@ -124,11 +151,7 @@ void append_key(const CdxKeyLayout& layout, std::span<const uint8_t> record, Out
         }
         key.insert(key.end(), static_cast<size_t>(part.width) - remaining, ' ');
       }
-      key.insert(key.end(), begin, end);
-    }
-    if (!part.upper) continue;
-    for (size_t i = start; i < key.size(); ++i) {
-      key[i] = static_cast<typename Output::value_type>(upper_cp1251(static_cast<uint8_t>(key[i])));
+      append_part_bytes(key, begin, static_cast<size_t>(end - begin), part.upper);
     }
   }
 }
