@@ -87,6 +87,22 @@ TEST(StorageGeneration, TablesOutsideTheBaseFolderRecomputeOnEveryCall) {
   EXPECT_EQ(scripted.generation->epoch, 1u);
 }
 
+TEST(StorageGeneration, WithoutAWatchEveryRefreshRecomputesAndOnlyANewRawFingerprintAdvances) {
+  TempDir dir;
+  int computations = 0;
+  std::u16string raw = u"RAW";
+  auto generation = DbfStorageGeneration::create(wide(dir / "missing"), {}, {}, [&] {
+    ++computations;
+    return raw;
+  });
+  EXPECT_FALSE(generation->change_handle);
+  EXPECT_EQ(generation->current_fingerprint(), u"RAW;raw-epoch=1");
+  EXPECT_EQ(generation->current_fingerprint(), u"RAW;raw-epoch=1");
+  raw = u"NEW";
+  EXPECT_EQ(generation->current_fingerprint(), u"NEW;raw-epoch=2");
+  EXPECT_EQ(computations, 3);
+}
+
 TEST(StorageSourcesInFolder, EveryTableMustLieDirectlyInTheBaseFolder) {
   TempDir dir;
   const std::u16string base = wide(dir.path());
