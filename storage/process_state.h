@@ -22,6 +22,10 @@
 // - equality-index cache: the equality indexes built in memory, by table and field, checked
 //   against the table's and the CDX file's size and time (storage/dbf/equality_index.cpp,
 //   EqualityIndexCache). Reset: reset_equality_index_cache.
+// - memory budgets: the bytes every holder reserved from the 16 MiB and 64 MiB budgets of the
+//   provider's caches (storage/images/storage_memory_reservation.cpp). Never reset: each holder
+//   returns its share when it is destroyed, so the budgets are back at 0 once no certificate,
+//   snapshot or other holder lives.
 //
 // Per thread (each owned by a scope that puts the previous value back when it ends, so no test
 // needs to reset them):
@@ -33,6 +37,8 @@
 //   (storage/telemetry/provider_telemetry_counters.cpp): ProviderTelemetryScope, DbfReadTimer.
 // - current provider action records (storage/telemetry/provider_action_counters.cpp):
 //   ActionCountersScope.
+// - provider trace context, the telemetry sink and slice that storage timing scopes add to
+//   (storage/telemetry/storage_timing_scope.cpp): set and put back by the provider's action.
 #pragma once
 
 namespace pelmora77::database {
