@@ -14,6 +14,9 @@
 
 #include "app/launcher/launch_options.h"
 #include "app/launcher/startup_background_tasks.h"
+#include "metadata/forms/object_form.h"
+#include "metadata/interfaces/resource_module.h"
+#include "platform/shared_library.h"
 
 namespace pelmora77 {
 
@@ -107,6 +110,15 @@ class State {
   // start-up identity
   uint64_t session_identity = 0;
   uint64_t process_start_tick = 0;
+
+  // runtime services of the open base
+  // The runtime library, loaded and released by the session start-up; its snapshot exports
+  // serve the configuration's entries.
+  platform::SharedLibraryHandle runtime_library = nullptr;
+  // The legacy platform's resource library, held for the session.
+  form::ResourceModule resource_module;
+  // The last form read out of the configuration file by read_md_form_dialog_stream.
+  form::ObjectFormDescription md_form;
 };
 
 // Reads one environment variable; empty optional when it is not set.

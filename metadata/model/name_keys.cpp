@@ -71,6 +71,14 @@ ParsedInteger scan_integer(const std::u16string& text, uint64_t limit) {
 
 }  // namespace
 
+std::u16string trim_wide_space(std::u16string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && is_wide_space(text[begin])) ++begin;
+  while (end > begin && is_wide_space(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
 std::u16string trim_metadata_text(const std::u16string& text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -299,3 +307,179 @@ std::u16string normalize_object_kind(const std::u16string& kind) {
 }
 
 }  // namespace pelmora77::application
+
+namespace pelmora77::form {
+
+namespace {
+
+bool is_dropped_in_identifier(char16_t c) {
+  return c == u'-' || c == u'_' || application::is_wide_space(c);
+}
+
+char16_t fold_identifier_unit(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0x0410 && c <= 0x042F)) return c + 0x20;
+  if (c == 0x0401) return 0x0451;
+  return c;
+}
+
+}  // namespace
+
+std::u16string fold_identifier(std::u16string_view name) {
+  std::u16string folded;
+  folded.reserve(name.size());
+  for (char16_t c : name) {
+    if (!is_dropped_in_identifier(c)) folded.push_back(fold_identifier_unit(c));
+  }
+  return folded;
+}
+
+bool next_folded_char(std::u16string_view name, size_t& position, char16_t& folded) {
+  while (position < name.size() && is_dropped_in_identifier(name[position])) ++position;
+  if (position >= name.size()) return false;
+  folded = fold_identifier_unit(name[position++]);
+  return true;
+}
+
+int compare_folded(std::u16string_view left, std::u16string_view right) {
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    char16_t a = 0;
+    char16_t b = 0;
+    const bool has_a = next_folded_char(left, i, a);
+    const bool has_b = next_folded_char(right, j, b);
+    if (!has_a || !has_b) return has_a ? 1 : (has_b ? -1 : 0);
+    if (a != b) return a < b ? -1 : 1;
+  }
+}
+
+const std::vector<std::vector<std::u16string>>& standard_field_synonyms() {
+  static const std::vector<std::vector<std::u16string>> groups = {
+      {u"Код", u"CODE"},
+      {u"Наименование", u"DESCR"},
+      {u"ПолноеНаименование", u"ПолнНаименование", u"FULLDESCR"},
+      {u"ЭтоГруппа", u"Группа", u"ISFOLDER"},
+      {u"Родитель", u"PARENTID"},
+      {u"ПометкаУдаления", u"ISMARK"},
+      {u"ДатаДок", u"Дата", u"DATE"},
+      {u"НомерДок", u"Номер", u"DOCNO"},
+      {u"Проведен", u"Проведён", u"CLOSED"},
+      {u"Автор", u"AUTHOR"},
+      {u"НомерСтроки", u"LINENO"},
+      {u"Идентификатор", u"ID"},
+      {u"ИдентификаторДокумента", u"IDDOC"},
+  };
+  return groups;
+}
+
+StandardFieldIndex build_standard_field_index() {
+  StandardFieldIndex index;
+  const auto& groups = standard_field_synonyms();
+  for (size_t row = 0; row < groups.size(); ++row) {
+    for (const std::u16string& name : groups[row]) {
+      index.emplace(fold_identifier(name), static_cast<int32_t>(row + 1));
+    }
+  }
+  return index;
+}
+
+const StandardFieldIndex& standard_field_index() {
+  static const StandardFieldIndex index = build_standard_field_index();
+  return index;
+}
+
+int32_t standard_field_group(std::u16string_view name) {
+  const StandardFieldIndex& index = standard_field_index();
+  const auto found = index.find(name);
+  return found == index.end() ? 0 : found->second;
+}
+
+int32_t standard_field_role(std::u16string_view word) {
+  struct RoleWord {
+    std::u16string_view word;
+    int32_t role;
+  };
+  static constexpr RoleWord roles[] = {
+      {u"код", standard_role_code},
+      {u"code", standard_role_code},
+      {u"наименование", standard_role_description},
+      {u"descr", standard_role_description},
+      {u"родитель", standard_role_parent},
+      {u"parentid", standard_role_parent},
+      {u"владелец", standard_role_owner},
+      {u"parentext", standard_role_owner},
+      {u"этогруппа", standard_role_is_folder},
+      {u"группа", standard_role_is_folder},
+      {u"isfolder", standard_role_is_folder},
+      {u"пометкаудаления", standard_role_deletion_mark},
+      {u"ismark", standard_role_deletion_mark},
+      {u"номердок", standard_role_number},
+      {u"docno", standard_role_number},
+      {u"датадок", standard_role_date},
+      {u"date", standard_role_date},
+      {u"проведен", standard_role_posted},
+      {u"проведён", standard_role_posted},
+      {u"closed", standard_role_posted},
+      {u"номерстроки", standard_role_line_number},
+      {u"lineno", standard_role_line_number},
+      {u"идентификатор", standard_role_identifier},
+      {u"id", standard_role_identifier},
+      {u"идентификатордокумента", standard_role_identifier},
+      {u"iddoc", standard_role_identifier},
+  };
+  const std::u16string folded = fold_identifier(word);
+  for (const RoleWord& entry : roles) {
+    if (entry.word == folded) return entry.role;
+  }
+  return standard_role_none;
+}
+
+namespace {
+
+// same_identifier from its exact-equality step on, without the empty-name test.
+bool same_identifier_tail(std::u16string_view a, std::u16string_view b) {
+  if (a == b) return true;
+  if (compare_folded(a, b) == 0) return true;
+  const int32_t group = standard_field_group(a);
+  return group != 0 && standard_field_group(b) == group;
+}
+
+}  // namespace
+
+bool same_identifier(std::u16string_view a, std::u16string_view b) {
+  if (a.empty()) return false;
+  return same_identifier_tail(a, b);
+}
+
+bool names_match(std::u16string_view a, std::u16string_view b) {
+  if (a.empty() || b.empty()) return false;
+  if (a.find(u'_') != std::u16string_view::npos || b.find(u'_') != std::u16string_view::npos) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (fold_identifier_unit(a[i]) != fold_identifier_unit(b[i])) return false;
+    }
+    return true;
+  }
+  return same_identifier_tail(a, b);
+}
+
+void add_unique_name(std::vector<std::u16string>& names, const std::u16string& name) {
+  if (name.empty()) return;
+  for (const std::u16string& present : names) {
+    if (compare_folded(present, name) == 0) return;
+  }
+  names.push_back(name);
+}
+
+std::vector<std::u16string> name_with_synonyms(const std::u16string& name) {
+  std::vector<std::u16string> names;
+  add_unique_name(names, name);
+  const int32_t group = standard_field_group(name);
+  if (group == 0) return names;
+  for (const std::u16string& synonym : standard_field_synonyms()[group - 1]) {
+    add_unique_name(names, synonym);
+  }
+  return names;
+}
+
+}  // namespace pelmora77::form

@@ -54,15 +54,15 @@ Lines subordinate_commands(const std::u16string& name, const std::u16string& par
           u"}"};
 }
 
-const Lines kMenu = {u"ГлавноеМеню:", u"{", u"Элемент: Отчет", u"Отчет", u"}"};
-const Lines kPanels = {u"Панель: Основная", u"{", u"Кнопок: 1", u"}",
-                       u"Кнопки:",          u"{", u"Приход",    u"}"};
+const Lines kTreeMenu = {u"ГлавноеМеню:", u"{", u"Элемент: Отчет", u"Отчет", u"}"};
+const Lines kTreePanels = {u"Панель: Основная", u"{", u"Кнопок: 1", u"}",
+                           u"Кнопки:",          u"{", u"Приход",    u"}"};
 
 // A main interface folder with its three texts.
 void write_main(const fs::path& folder, const std::u16string& name, bool by_default = true) {
   write_text(folder / u"Команды.txt", main_commands(name, by_default));
-  write_text(folder / u"Меню.txt", kMenu);
-  write_text(folder / u"Панели.txt", kPanels);
+  write_text(folder / u"Меню.txt", kTreeMenu);
+  write_text(folder / u"Панели.txt", kTreePanels);
 }
 
 fs::path interfaces_of(const test::TempDir& base) { return base / u"Интерфейсы"; }

@@ -161,3 +161,99 @@ TEST(NameKeys, KindWords) {
 
 }  // namespace
 }  // namespace pelmora77::application
+
+namespace pelmora77::form {
+namespace {
+
+TEST(IdentifierMatching, FoldingDropsSeparatorsAndLowersLatinAndCyrillic) {
+  struct Case {
+    std::u16string name, folded;
+  };
+  const Case cases[] = {
+      {u"Пометка удаления", u"пометкаудаления"},
+      {u"IS_MARK-x\u3000Y", u"ismarkxy"},
+      {u"ЁЛКА ёж Ee", u"ёлкаёжee"},
+      {u"Ёе", u"ёе"},  // е and ё stay different
+      {u"\u00A0Ä.1", u"\u00A0Ä.1"},
+      {u"-_ ", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fold_identifier(c.name), c.folded) << std::string(c.name.begin(), c.name.end());
+    EXPECT_EQ(compare_folded(c.name, c.folded), 0);
+  }
+  EXPECT_LT(compare_folded(u"ab", u"A B C"), 0);
+  EXPECT_GT(compare_folded(u"b", u"A_C"), 0);
+}
+
+TEST(IdentifierMatching, SameIdentifierAndNamesMatch) {
+  struct Case {
+    std::u16string a, b;
+    bool same, match;
+  };
+  const Case cases[] = {
+      {u"", u"", false, false},
+      {u"-", u"", true, false},  // both fold to nothing; names_match refuses an empty name
+      {u"", u"-", false, false},
+      {u"Пометка удаления", u"ISMARK", true, true},
+      {u"пометкаудаления", u"ПометкаУдаления", true, true},
+      {u"Дата", u"DATE", true, true},
+      {u"Номер", u"НомерДок", true, true},
+      {u"DOCNO", u"Номер", true, true},
+      {u"Номер", u"Код", false, false},
+      {u"Проведен", u"Проведён", true, true},
+      {u"Сумма_Итог", u"СуммаИтог", true, false},
+      {u"Сумма_Итог", u"сумма_итог", true, true},
+      {u"Сумма_Код", u"CODE", false, false},
+      {u"Цена", u"Цена ", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_identifier(c.a, c.b), c.same) << std::string(c.a.begin(), c.a.end());
+    EXPECT_EQ(names_match(c.a, c.b), c.match) << std::string(c.a.begin(), c.a.end());
+  }
+}
+
+TEST(IdentifierMatching, StandardFieldGroupsAndRoles) {
+  EXPECT_EQ(standard_field_synonyms().size(), 13u);
+  EXPECT_EQ(standard_field_index().size(), 31u);
+  struct Case {
+    std::u16string name;
+    int32_t group, role;
+  };
+  const Case cases[] = {
+      {u"Код", 1, standard_role_code},
+      {u"descr", 2, standard_role_description},
+      {u"Полн Наименование", 3, standard_role_none},
+      {u"Группа", 4, standard_role_is_folder},
+      {u"PARENT_ID", 5, standard_role_parent},
+      {u"Владелец", 0, standard_role_owner},
+      {u"НомерДок", 8, standard_role_number},
+      {u"Номер", 8, standard_role_none},
+      {u"Дата", 7, standard_role_none},
+      {u"DATE", 7, standard_role_date},
+      {u"Проведён", 9, standard_role_posted},
+      {u"LINENO", 11, standard_role_line_number},
+      {u"IDDOC", 13, standard_role_identifier},
+      {u"Автор", 10, standard_role_none},
+      {u"Сумма", 0, standard_role_none},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(standard_field_group(c.name), c.group) << std::string(c.name.begin(), c.name.end());
+    EXPECT_EQ(standard_field_role(c.name), c.role) << std::string(c.name.begin(), c.name.end());
+  }
+}
+
+TEST(IdentifierMatching, NameListsKeepOneSpellingPerFoldedName) {
+  EXPECT_EQ(name_with_synonyms(u"номер"),
+            (std::vector<std::u16string>{u"номер", u"НомерДок", u"DOCNO"}));
+  EXPECT_EQ(name_with_synonyms(u"Сумма"), std::vector<std::u16string>{u"Сумма"});
+  EXPECT_TRUE(name_with_synonyms(u"").empty());
+  std::vector<std::u16string> names{u"Цена"};
+  add_unique_name(names, u"ЦЕНА");
+  add_unique_name(names, u"");
+  add_unique_name(names, u"Ц_ена");
+  add_unique_name(names, u"Цена2");
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Цена", u"Цена2"}));
+}
+
+}  // namespace
+}  // namespace pelmora77::form

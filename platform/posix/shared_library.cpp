@@ -1,0 +1,35 @@
+// Shared objects loaded with dlopen; an ordinal is looked up in the library's exported ordinal
+// table, which stands in for the numbered exports of a DLL.
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+
+#include "platform/text_conversion.h"
+
+namespace pelmora77::platform {
+
+SharedLibraryHandle load_shared_library(const std::u16string& path, uint32_t* error) {
+  const std::string name = utf16_to_utf8(path);
+  void* library = name.empty() ? nullptr : ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr && error != nullptr) *error = ENOENT;
+  return library;
+}
+
+void* find_export_by_ordinal(SharedLibraryHandle library, uint32_t ordinal) {
+  if (library == nullptr || ordinal == 0) return nullptr;
+  const auto* table =
+      static_cast<const SharedLibraryOrdinal*>(::dlsym(library, kOrdinalTableSymbol));
+  if (table == nullptr) return nullptr;
+  for (; table->ordinal != 0; ++table) {
+    if (table->ordinal == ordinal) return table->function;
+  }
+  return nullptr;
+}
+
+void free_shared_library(SharedLibraryHandle library) {
+  if (library != nullptr) ::dlclose(library);
+}
+
+}  // namespace pelmora77::platform
