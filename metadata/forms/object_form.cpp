@@ -7,6 +7,7 @@
 #include "metadata/forms/control_classes.h"
 #include "metadata/model/name_keys.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -525,6 +526,8 @@ ObjectFormDescription parse_object_form(const std::u16string& text,
 
 std::vector<std::u16string> split_form_record(const std::u16string& line) {
   std::vector<std::u16string> fields;
+  // Every field takes at least two quotes and a comma; control records have over forty.
+  fields.reserve(std::min<size_t>(line.size() / 3 + 1, 64));
   std::u16string current;
   bool in_string = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -547,12 +550,37 @@ std::vector<std::u16string> split_form_record(const std::u16string& line) {
   return fields;
 }
 
+// The same walk as split_form_record, without building the fields: every line of a form is
+// tested against four headers, so the test must not allocate.
 bool is_section_header(const std::u16string& line, const std::u16string& section,
                        int extra_fields) {
-  if (!is_record_line(line)) return false;
-  const std::vector<std::u16string> fields = split_form_record(line);
-  return fields.size() == static_cast<size_t>(extra_fields) + 2 && fields.front() == section &&
-         fields.back().empty();
+  if (!is_record_line(line) || extra_fields < 0) return false;
+  const size_t wanted = static_cast<size_t>(extra_fields) + 2;
+  size_t pushed = 0;          // fields ended by a comma
+  size_t current_length = 0;  // units of the field being read
+  bool first_matches = true;  // field 0 so far equals the start of the section name
+  bool in_string = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char16_t c = line[i];
+    if (c == quote && !(in_string && i + 1 < line.size() && line[i + 1] == quote)) {
+      in_string = !in_string;
+      continue;
+    }
+    if (c == u',' && !in_string) {
+      if (pushed == 0 && current_length != section.size()) first_matches = false;
+      if (!first_matches || ++pushed >= wanted) return false;
+      current_length = 0;
+      continue;
+    }
+    if (!in_string) continue;
+    if (c == quote) ++i;  // a doubled quote is one quote
+    if (pushed == 0 && (current_length >= section.size() || section[current_length] != c)) {
+      first_matches = false;
+    }
+    ++current_length;
+  }
+  // The last field is pushed (and must be empty) only after at least one comma.
+  return pushed + 1 == wanted && current_length == 0 && first_matches;
 }
 
 namespace {

@@ -575,6 +575,32 @@ TEST(ObjectForm, DamagedTextsGiveTheirErrors) {
   }
 }
 
+TEST(ObjectForm, FontsNeedThirtyEightFields) {
+  struct Case {
+    size_t field_count;
+    std::u16string weight, face;
+    bool has_font;
+    int32_t font_weight;
+  };
+  const Case cases[] = {
+      {37, u"700", u"", false, 400},  // too short: the default font
+      {38, u"0", u"", false, 400},    // weight 0 is the normal weight
+      {38, u"700", u"", true, 700},
+      {38, u"x", u"Tahoma", true, 400},  // a bad number keeps 0, then the normal weight
+  };
+  for (const Case& c : cases) {
+    std::map<size_t, std::u16string> fields{{0, u"А"}, {1, u"STATIC"}, {3, u"1"},     {4, u"1"},
+                                            {5, u"1"}, {6, u"1"},      {28, c.weight}};
+    if (c.field_count > 37) fields[37] = c.face;
+    const ObjectFormDescription form =
+        parse_object_form(minimal_form({sparse_record(c.field_count, fields)}), u"", u"", u"");
+    ASSERT_TRUE(form.valid);
+    EXPECT_EQ(form.controls[0].has_font, c.has_font) << c.field_count;
+    EXPECT_EQ(form.controls[0].font.weight, c.font_weight) << c.field_count;
+    EXPECT_EQ(form.controls[0].font.face_name, c.field_count > 37 ? c.face : u"");
+  }
+}
+
 TEST(ObjectForm, LayerRecords) {
   const std::u16string edit = edit_record(u"Поле", u"Поле");
   // A numeric layer name is no layer; with no layers any saved index is accepted.
