@@ -33,12 +33,8 @@
 //   CurrentCdxReaderScope.
 // - read-coordination registry: the root locks a thread's readers hold, as weak references
 //   (storage/transaction/read_coordination.cpp); entries lapse with their locks.
-// - installed provider telemetry and read-time scope depth
-//   (storage/telemetry/provider_telemetry_counters.cpp): ProviderTelemetryScope, DbfReadTimer.
-// - current provider action records (storage/telemetry/provider_action_counters.cpp):
-//   ActionCountersScope.
-// - provider trace context, the telemetry sink and slice that storage timing scopes add to
-//   (storage/telemetry/storage_timing_scope.cpp): set and put back by the provider's action.
+// - the provider action counters that storage adds to, and the trace context of its timing
+//   scopes, live in core (core/telemetry/; see core/process_state.h).
 #pragma once
 
 namespace pelmora77::database {

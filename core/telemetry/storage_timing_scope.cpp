@@ -1,12 +1,12 @@
 // Nested timing scopes over the thread's provider trace context.
-#include "storage/telemetry/storage_timing_scope.h"
+#include "core/telemetry/storage_timing_scope.h"
 
 #include <chrono>
 
 namespace pelmora77::data {
 namespace {
 
-thread_local ProviderTraceContext trace_context;
+thread_local StorageTraceContext trace_context;
 
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -16,7 +16,7 @@ int64_t now_ns() {
 
 }  // namespace
 
-ProviderTraceContext& provider_trace_context() { return trace_context; }
+StorageTraceContext& storage_trace_context() { return trace_context; }
 
 StorageTimingScope::StorageTimingScope() : sink_(trace_context.sink), slice_(trace_context.slice) {
   if (sink_ == nullptr || slice_ == nullptr) return;

@@ -9,11 +9,11 @@
 
 namespace pelmora77::data {
 
-struct ProviderTelemetrySink {
+struct StorageTimingSink {
   uint64_t step_count = 0;
 };
 
-struct ProviderTelemetrySlice {
+struct StorageTimingSlice {
   const void* step = nullptr;  // the step the slice is bound to, if any
   uint32_t depth = 0;          // open scopes
   int64_t start_ns = 0;        // monotonic clock at the outermost scope
@@ -21,13 +21,13 @@ struct ProviderTelemetrySlice {
   int64_t elapsed_ns = 0;
 };
 
-struct ProviderTraceContext {
-  ProviderTelemetrySink* sink = nullptr;
-  ProviderTelemetrySlice* slice = nullptr;
+struct StorageTraceContext {
+  StorageTimingSink* sink = nullptr;
+  StorageTimingSlice* slice = nullptr;
 };
 
 // The calling thread's context; the provider's action scope sets and restores it.
-ProviderTraceContext& provider_trace_context();
+StorageTraceContext& storage_trace_context();
 
 class StorageTimingScope {
  public:
@@ -39,8 +39,8 @@ class StorageTimingScope {
   bool active() const { return active_; }
 
  private:
-  ProviderTelemetrySink* sink_ = nullptr;
-  ProviderTelemetrySlice* slice_ = nullptr;
+  StorageTimingSink* sink_ = nullptr;
+  StorageTimingSlice* slice_ = nullptr;
   bool active_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "storage/telemetry/storage_timing_scope.h"
+#include "core/telemetry/storage_timing_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,15 @@ namespace {
 
 // Installs a trace context for one test and puts the previous one back.
 struct InstalledContext {
-  ProviderTraceContext previous = provider_trace_context();
-  explicit InstalledContext(ProviderTraceContext context) { provider_trace_context() = context; }
-  ~InstalledContext() { provider_trace_context() = previous; }
+  StorageTraceContext previous = storage_trace_context();
+  explicit InstalledContext(StorageTraceContext context) { storage_trace_context() = context; }
+  ~InstalledContext() { storage_trace_context() = previous; }
 };
 
 TEST(StorageTimingScope, NestedScopesStartAndCountOnceAtTheOutermost) {
-  ProviderTelemetrySink sink;
+  StorageTimingSink sink;
   const int step = 0;
-  ProviderTelemetrySlice slice;
+  StorageTimingSlice slice;
   slice.step = &step;
   InstalledContext installed({&sink, &slice});
   {
@@ -38,8 +38,8 @@ TEST(StorageTimingScope, NestedScopesStartAndCountOnceAtTheOutermost) {
 }
 
 TEST(StorageTimingScope, ASliceWithoutAStepIsTimedButNotCounted) {
-  ProviderTelemetrySink sink;
-  ProviderTelemetrySlice slice;
+  StorageTimingSink sink;
+  StorageTimingSlice slice;
   InstalledContext installed({&sink, &slice});
   { StorageTimingScope scope; }
   EXPECT_EQ(sink.step_count, 0u);
@@ -47,7 +47,7 @@ TEST(StorageTimingScope, ASliceWithoutAStepIsTimedButNotCounted) {
 }
 
 TEST(StorageTimingScope, DoesNothingWithoutASinkAndASlice) {
-  ProviderTelemetrySlice slice;
+  StorageTimingSlice slice;
   InstalledContext installed({nullptr, &slice});
   StorageTimingScope scope;
   EXPECT_FALSE(scope.active());
