@@ -2,8 +2,10 @@
 // unique 10-character code, a 40-character Cyrillic name and three more fields) with a CDX index
 // on the code, and the same rows in an SQLite table with an integer primary key and an index on
 // the code. Each of our benchmarks reports "ratio": its time per operation divided by the time
-// of the matching SQLite operation, measured in the same run (lower is better). Run with 100,000
-// and 1,000,000 rows; the fixtures are built once per size in the temporary folder.
+// of the matching SQLite operation, measured in the same run (lower is better; processor time of
+// the benchmark thread, so that other load on the machine cancels out; "wall_ratio" is the same
+// in elapsed time). Run with 100,000 and 1,000,000 rows; the fixtures are built once per size
+// in the temporary folder.
 //
 //   whole-table read (read_table)          vs SELECT * over the file
 //   200-row page in code order with values vs SELECT * WHERE code >= ? ORDER BY code LIMIT 200
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/thread_cpu_time.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/cdx/cdx_reader_cache.h"
 #include "storage/cdx/cdx_writer.h"
@@ -244,34 +247,48 @@ uint64_t drain(sqlite3_stmt* statement) {
   return touched;
 }
 
-// Seconds per operation of `operation`, best of a few timed batches.
-double seconds_per_operation(const std::function<void(uint32_t)>& operation, uint32_t count) {
-  double best = 1e9;
+// Seconds of this thread's processor time (user and kernel): other work on a shared machine
+// does not count, so the two sides of a pair compare fairly.
+double thread_seconds() { return static_cast<double>(platform::thread_cpu_time_100ns()) * 1e-7; }
+
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Per-operation times of `count` operations, the best of a few batches.
+Timing time_per_operation(const std::function<void(uint32_t)>& operation, uint32_t count) {
+  Timing best{1e9, 1e9};
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_seconds();
     for (uint32_t i = 0; i < count; ++i) operation(i);
-    best = std::min(
-        best,
+    best.cpu = std::min(best.cpu, (thread_seconds() - cpu_start) / count);
+    best.wall = std::min(
+        best.wall,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count);
   }
   return best;
 }
 
-// Runs our side in the benchmark loop, then the SQLite side for the same number of operations,
-// and reports our time divided by SQLite's.
+// Runs our side in the benchmark loop, then the SQLite side for about as long, and reports our
+// processor time per operation divided by SQLite's ("ratio") and the same for wall time.
 void run_side_by_side(benchmark::State& state, const std::function<void(uint32_t)>& ours,
                       const std::function<void(uint32_t)>& theirs) {
   uint32_t operation = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = thread_seconds();
   for (auto _ : state) ours(operation++);
-  const double our_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  const double our_cpu = (thread_seconds() - cpu_start) / iterations;
+  const double our_wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / iterations;
   const uint32_t batch =
-      static_cast<uint32_t>(std::clamp<double>(0.3 / std::max(our_seconds, 1e-9), 1, 200000));
-  const double their_seconds = seconds_per_operation(theirs, batch);
-  state.counters["ratio"] = our_seconds / their_seconds;
-  state.counters["sqlite_us"] = their_seconds * 1e6;
+      static_cast<uint32_t>(std::clamp<double>(0.3 / std::max(our_wall, 1e-9), 1, 200000));
+  const Timing theirs_per_operation = time_per_operation(theirs, batch);
+  state.counters["ratio"] = our_cpu / theirs_per_operation.cpu;
+  state.counters["wall_ratio"] = our_wall / theirs_per_operation.wall;
+  state.counters["sqlite_us"] = theirs_per_operation.cpu * 1e6;
 }
 
 // The n-th code looked up: spread over the whole table.
