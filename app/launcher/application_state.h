@@ -16,6 +16,7 @@
 #include "app/launcher/startup_background_tasks.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
+#include "metadata/model/application_model.h"
 #include "platform/shared_library.h"
 
 namespace pelmora77 {
@@ -91,6 +92,14 @@ class State {
   bool credentials_from_command_line = false;
   std::u16string login;
   std::u16string password;
+
+  // rights of the session
+  bool src_registration_active = false;  // a source tree, own or projected, is registered
+  bool user_logged_in = false;
+  // The model's rights_loaded at hand-over: false when the configuration's rights profiles could
+  // not be read, and then a logged-in user is refused everything.
+  bool configuration_rights_loaded = false;
+  std::optional<application::RightsDefinition> current_rights;
 
   // external reports and lifecycle
   bool external_session_authorized = false;
