@@ -106,6 +106,7 @@ struct ProcedurePlan {
 struct CallName {
   std::string folded;
   std::optional<uint32_t> header;
+  const void* plan = nullptr;  // the called procedure's plan, once made
 };
 
 struct ExecutionPlans {
@@ -1471,11 +1472,13 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   if (run.depth > kMaxCallDepth) return fail_result("call-depth-limit", 0, 0);
   const PreparedTextModule& module = *run.module;
   std::optional<uint32_t> header;
+  const CallName* called_name = nullptr;
   if (run.use_procedure_index) {
     const CallName& called = run.resolved_name ? *static_cast<const CallName*>(run.resolved_name)
                                                : call_name(module, run.name);
     if (called.folded.empty()) return fail_result("procedure-not-found", 0, 0);
     header = called.header;
+    called_name = &called;
   } else {
     const std::string folded = fold(run.name);
     if (folded.empty()) return fail_result("procedure-not-found", 0, 0);
@@ -1483,7 +1486,11 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   }
   if (!header || *header + 1 >= module.statements.size())
     return fail_result("procedure-not-found", 0, 0);
-  const ProcedurePlan& procedure = procedure_plan(module, *header);
+  if (called_name && !called_name->plan)
+    const_cast<CallName*>(called_name)->plan = &procedure_plan(module, *header);
+  const ProcedurePlan& procedure = called_name
+                                       ? *static_cast<const ProcedurePlan*>(called_name->plan)
+                                       : procedure_plan(module, *header);
   const auto header_line = static_cast<int32_t>(*header + 1);
   if (!procedure.error.empty()) return fail_result(procedure.error, header_line, 1);
   const size_t argument_count = run.arguments ? run.arguments->size() : 0;
@@ -1508,7 +1515,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   f.run = &run;
   f.module = &module;
   f.procedure = &procedure;
-  f.procedure_name = std::string(run.name);
+  f.procedure_name.assign(run.name.data(), run.name.size());
   uint32_t local_steps = 0;
   f.steps = run.step_counter ? run.step_counter : &local_steps;
   f.locals.reserve(procedure.parameters.size() +
