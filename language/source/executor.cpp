@@ -606,6 +606,7 @@ struct Frame {
   uint32_t* steps = nullptr;
   SourceCallHandler call_handler;
   SnapshotSupplier snapshot_supplier;
+  ExpressionCursor cursor;  // the frame's evaluation settings, copied for each expression
 
   void reset() {
     locals.clear();
@@ -958,10 +959,9 @@ std::string hex_prefix(std::string_view text) {
   return out;
 }
 
-bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
-                                   RuntimeValue& result, bool nested) {
-  f.error.clear();
-  ExpressionCursor cursor;
+void prepare_cursor(Frame& f) {
+  ExpressionCursor& cursor = f.cursor;
+  cursor = ExpressionCursor();
   cursor.locals = &f.locals;
   cursor.call_handler = &f.call_handler;
   cursor.context = f.run->context;
@@ -970,6 +970,13 @@ bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
   cursor.snapshot_supplier = &f.snapshot_supplier;
   cursor.assigned_names = &f.assigned;
   cursor.read_cache = &f.read_cache;
+}
+
+bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
+                                   RuntimeValue& result, bool nested) {
+  f.error.clear();
+  // Copied from the frame's prepared cursor: cheaper than building one for every statement.
+  ExpressionCursor cursor = f.cursor;
   cursor.nested = nested;
   if (evaluate_prepared(cursor, expression.tokens, expression.tree, expression.failure, result))
     return true;
@@ -1528,6 +1535,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     f.locals.append(parameter.name, std::move(value));
   }
   if (run.module_variables) f.module_map = run.module_variables->copy_into(f.locals);
+  prepare_cursor(f);
 
   profiling::PhaseSpan body_span("procedure.body");
   SourceProcedureResult result;
