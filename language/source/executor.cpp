@@ -113,6 +113,9 @@ struct ExecutionPlans {
   std::vector<std::unique_ptr<StatementPlan>> statements;
   std::unordered_map<uint32_t, std::unique_ptr<ProcedurePlan>> procedures;
   std::unordered_map<std::string, CallName, StringHash, std::equal_to<>> call_names;
+  // The last name looked up (a loop mostly calls the same procedure again).
+  std::string_view last_call_key;
+  const CallName* last_call = nullptr;
 };
 
 namespace {
@@ -532,7 +535,12 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
 
 const CallName& call_name(const PreparedTextModule& module, std::string_view name) {
   ExecutionPlans& plans = plans_of(module);
-  if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) return it->second;
+  if (plans.last_call && plans.last_call_key == name) return *plans.last_call;
+  if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) {
+    plans.last_call_key = it->first;
+    plans.last_call = &it->second;
+    return it->second;
+  }
   CallName entry;
   entry.folded = fold(name);
   if (!entry.folded.empty()) {
@@ -960,8 +968,8 @@ std::string hex_prefix(std::string_view text) {
 }
 
 void prepare_cursor(Frame& f) {
+  // Only the fields below ever change in the frame's cursor; the others keep their defaults.
   ExpressionCursor& cursor = f.cursor;
-  cursor = ExpressionCursor();
   cursor.locals = &f.locals;
   cursor.call_handler = &f.call_handler;
   cursor.context = f.run->context;
