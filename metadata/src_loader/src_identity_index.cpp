@@ -1,6 +1,7 @@
 // Cutting a source-tree text into the lines its line-oriented readers walk.
 #include "metadata/src_loader/src_identity_index.h"
 
+#include "metadata/model/name_keys.h"
 #include "metadata/src_model/src_text.h"
 
 namespace pelmora77::application {
@@ -23,6 +24,18 @@ std::vector<SrcTextLine> split_src_lines(const std::u16string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+std::vector<std::u16string> split_src_tokens(const std::u16string& line) {
+  std::vector<std::u16string> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_wide_space(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !is_wide_space(line[i])) ++i;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
 }
 
 }  // namespace pelmora77::application

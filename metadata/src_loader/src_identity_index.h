@@ -23,4 +23,7 @@ struct SrcTextLine {
 
 std::vector<SrcTextLine> split_src_lines(const std::u16string& text);
 
+// The white-space-separated tokens of a line (tabs and spaces alike).
+std::vector<std::u16string> split_src_tokens(const std::u16string& line);
+
 }  // namespace pelmora77::application

@@ -35,18 +35,6 @@ struct IndexState {
   int32_t ordinal = 0;
 };
 
-std::vector<std::u16string> split_tokens(const std::u16string& line) {
-  std::vector<std::u16string> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_wide_space(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !is_wide_space(line[i])) ++i;
-    if (i > start) tokens.push_back(line.substr(start, i - start));
-  }
-  return tokens;
-}
-
 bool is_known_root(const std::u16string& root) {
   static const std::set<std::u16string> roots = {
       u"Бухгалтерия", u"ГрафаОтбора", u"Документ",
@@ -123,7 +111,7 @@ AccountingIdentity accounting_identity(const std::u16string& id, const std::u16s
 // One line of the object list; the error text, empty on success.
 std::u16string read_index_line(const std::u16string& line, IndexState& state,
                                ApplicationModel& model) {
-  const auto tokens = split_tokens(line);
+  const auto tokens = split_src_tokens(line);
   if (tokens.size() != 2) return u"Src: повреждённая строка ОбъектыМетаданных.txt";
   const std::u16string& id = tokens[0];
   const std::u16string& identity = tokens[1];
