@@ -162,6 +162,21 @@ TEST(SrcWorkspaceRead, RefusedAndAbsentResourcesGiveTheirCodes) {
   EXPECT_TRUE(workspace.valid);  // a failed read leaves the workspace usable
 }
 
+// The spelling check keeps a folder's names between reads; a rename in the folder is still seen.
+TEST(SrcWorkspaceRead, ARenameToOtherLetterCaseIsSeenAfterAnEarlierRead) {
+  SrcTree tree;
+  SrcWorkspace workspace = tree.open();
+  std::u16string text;
+  ASSERT_TRUE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
+  const fs::path folder = tree.root / u"Документы" / u"Счет";
+  fs::rename(folder / u"Форма.frm", folder / u"форма.frm");
+  EXPECT_FALSE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
+  fs::rename(folder / u"форма.frm", folder / u"Форма.frm");
+  EXPECT_TRUE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text))
+      << last_code(workspace);
+}
+
 TEST(SrcWorkspaceRead, FolderLinksAndJunctionsAreRefused) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
