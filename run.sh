@@ -20,9 +20,19 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j "$(nproc)" --target pelmora_dovoruzudi || exit 1
 program="$build/app/pelmora_dovoruzudi.exe"
 
-# The demo base folder (its configuration and data come with the demo-base builder).
+# The demo base folder: its source tree from tools/demo_base, its data (1Zu7.DD and the DBF/CDX
+# tables) written by the demo-base builder, a native tool built beside the program.
 demo="$root/build/demo-base"
-rm -rf "$demo" && mkdir -p "$demo" && cp -r "$root/tools/demo_base/." "$demo/"
+rm -rf "$demo" && mkdir -p "$demo" && cp -r "$root/tools/demo_base/." "$demo/" && rm -rf "$demo/data"
+tools_build="$root/build/tools"
+tools_generator=()
+command -v ninja >/dev/null && tools_generator=(-G Ninja)
+[ -f "$tools_build/CMakeCache.txt" ] && tools_generator=()
+cmake -S "$root" -B "$tools_build" "${tools_generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DPELMORA_SANITIZE=OFF >/dev/null || exit 1
+cmake --build "$tools_build" -j "$(nproc)" --target pelmora_demo_base || exit 1
+"$tools_build/tools/pelmora_demo_base" --description "$root/tools/demo_base/data/demo_base.txt" \
+  --output "$demo" || exit 1
 
 headless=0
 [ -z "${DISPLAY:-}" ] && headless=1

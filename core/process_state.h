@@ -7,6 +7,10 @@
 //   thread_runtime_state). Installed by the layers that observe or profile an operation, which
 //   put the previous values back when they are done; used by PhaseScope and PhaseSpan. Reset:
 //   profiling::reset_thread_runtime_state on the thread.
+// - provider action counters: the installed counter block and lock-state record, and the
+//   read-time scope depth (core/telemetry/provider_telemetry_counters.cpp). Installed by the
+//   provider's telemetry scope (ActionCountersScope, ProviderCountersScope), which puts the
+//   previous pair back; storage readers, the CDX patcher and file transactions add to them.
 //
 // Process-wide there is only the value trace registry (core/value/value_trace.cpp), a constant
 // built on first use.

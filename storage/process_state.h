@@ -29,10 +29,8 @@
 //   CurrentCdxReaderScope.
 // - read-coordination registry: the root locks a thread's readers hold, as weak references
 //   (storage/transaction/read_coordination.cpp); entries lapse with their locks.
-// - installed provider telemetry and read-time scope depth
-//   (storage/telemetry/provider_telemetry_counters.cpp): ProviderTelemetryScope, DbfReadTimer.
-// - current provider action records (storage/telemetry/provider_action_counters.cpp):
-//   ActionCountersScope.
+// - the provider action counters that storage adds to live in core
+//   (core/telemetry/provider_telemetry_counters.cpp; see core/process_state.h).
 #pragma once
 
 namespace pelmora77::database {

@@ -101,6 +101,8 @@ struct MetadataParameter {
   std::u16string type_code;
   int32_t length = 0;
   int32_t precision = 0;
+  // 1..13 when the attribute is kept in a standard column (code, description, ...), else 0.
+  int32_t standard_field = 0;
   int32_t form_role = 0;
   SrcLocation form_role_location;
   SrcLocation location;

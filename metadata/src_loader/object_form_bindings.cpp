@@ -20,7 +20,7 @@ std::u16string object_form_path(const MetadataObject& object) {
 }
 
 bool read_object_form_bindings(source::SrcWorkspace& tree, MetadataObject* object,
-                               source::FormResource* resource) {
+                               source::ObjectFormResource* resource) {
   if (object == nullptr) return true;
   const std::u16string path = object_form_path(*object);
   if (path.empty()) return true;

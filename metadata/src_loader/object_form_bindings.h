@@ -15,7 +15,8 @@
 namespace pelmora77::source {
 
 // One object form read from the tree: whose it is, the digest of its bytes and the parsed form.
-struct FormResource {
+// (FormResource of this namespace is the form as the tree's bundle publishes it.)
+struct ObjectFormResource {
   std::u16string kind;
   std::u16string object_id;
   std::string fingerprint;
@@ -34,6 +35,6 @@ std::u16string object_form_path(const MetadataObject& object);
 
 // False only for a role conflict; `resource`, when given, receives a form that parsed.
 bool read_object_form_bindings(source::SrcWorkspace& tree, MetadataObject* object,
-                               source::FormResource* resource);
+                               source::ObjectFormResource* resource);
 
 }  // namespace pelmora77::application

@@ -11,6 +11,7 @@
 #include "metadata/forms/control_classes.h"
 #include "metadata/model/field_references.h"
 #include "metadata/model/name_keys.h"
+#include "metadata/source/module_inventory.h"
 #include "metadata/source/source_text.h"
 #include "metadata/src_loader/object_structure_reader.h"
 #include "metadata/src_loader/src_journal_definition.h"
@@ -181,7 +182,7 @@ std::u16string run_structure_phase(ApplicationModel& model, source::SrcWorkspace
                                    const SrcLoadOptions& options, const IndexState& state,
                                    SrcLoadTimings& timings,
                                    std::map<std::u16string, std::u16string>& document_journals,
-                                   std::vector<source::FormResource>& collected) {
+                                   std::vector<source::ObjectFormResource>& collected) {
   const size_t objects = model.objects.size();
   size_t workers =
       options.worker_count == 2 || options.worker_count == 4 ? options.worker_count : 1;
@@ -286,7 +287,8 @@ bool reference_matches_type(const form::FormControl& control, const MetadataPara
 
 // Binds one control of an owner's form; the error text, empty on success.
 std::u16string bind_control(ApplicationModel& model, MetadataObject& owner,
-                            const source::FormResource& resource, form::FormControl& control) {
+                            const source::ObjectFormResource& resource,
+                            form::FormControl& control) {
   const std::u16string& path =
       control.radio_group != 0 ? control.radio_data_path : control.data_path;
   auto field =
@@ -325,7 +327,7 @@ std::u16string bind_control(ApplicationModel& model, MetadataObject& owner,
 }
 
 std::u16string bind_form_fields(ApplicationModel& model,
-                                std::vector<source::FormResource>& collected) {
+                                std::vector<source::ObjectFormResource>& collected) {
   for (auto& resource : collected) {
     MetadataObject* owner = nullptr;
     for (auto& object : model.objects) {
@@ -420,9 +422,19 @@ std::u16string run_tree_steps(ApplicationModel& model, source::SrcWorkspace& con
     model.modules = preload->modules;
     model.modules_complete = preload->modules_complete;
   } else if (options.build_module_inventory) {
-    // The inventory's entries reach the model once the workspace keeps them; today the seam
-    // answers that no inventory can be built, which ends the load here.
     if (!source::build_module_inventory(context)) return u"Src: индекс модулей не разрешён";
+    for (const auto& entry : context.module_inventory) {
+      ModuleEntry module;
+      module.module_name = entry.module_path;
+      module.source_path = entry.module_path;
+      module.source_digest = entry.source_digest;
+      module.source_size = entry.source_size;
+      module.ir_digest = entry.ir_digest;
+      module.ir_path = entry.ir_path;
+      module.compiler_version = entry.parser_version;
+      module.cache_manifest_path = u"src/.lintra/ir-cache/manifest.tsv";
+      model.modules.push_back(std::move(module));
+    }
     model.modules_complete = context.inventory_built;
   }
   std::u16string failed_constant;
@@ -473,7 +485,8 @@ bool skip_unsupported_identity(const std::vector<std::u16string>& segments,
 
 void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& context,
                                 const SrcPreloadResult* preload, const SrcLoadOptions& options,
-                                SrcLoadTimings* timings, std::vector<source::FormResource>* forms,
+                                SrcLoadTimings* timings,
+                                std::vector<source::ObjectFormResource>* forms,
                                 const SrcLoadSteps& steps) {
   if (forms != nullptr) forms->clear();
   model = ApplicationModel{};
@@ -516,7 +529,7 @@ void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& c
   add_canonical_spellings(model, state.identities);
 
   std::map<std::u16string, std::u16string> document_journals;
-  std::vector<source::FormResource> collected;
+  std::vector<source::ObjectFormResource> collected;
   std::u16string error =
       run_structure_phase(model, context, options, state, measured, document_journals, collected);
   if (error.empty()) {

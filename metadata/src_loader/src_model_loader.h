@@ -53,7 +53,8 @@ struct SrcLoadSteps {
 
 void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& context,
                                 const SrcPreloadResult* preload, const SrcLoadOptions& options,
-                                SrcLoadTimings* timings, std::vector<source::FormResource>* forms,
+                                SrcLoadTimings* timings,
+                                std::vector<source::ObjectFormResource>* forms,
                                 const SrcLoadSteps& steps = {});
 
 // The class of an identity rooted at "Бухгалтерия" (0 chart ... 9 anything else).

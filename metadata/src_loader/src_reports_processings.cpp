@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <exception>
+
+#include "metadata/source/zentak_project.h"
 #include "platform/file_system.h"
 
 namespace pelmora77::form {
@@ -24,12 +27,26 @@ void take_src_form_binding(ObjectFormDescription& description, SrcBundleForm& bu
 }  // namespace pelmora77::form
 
 namespace pelmora77::application {
+namespace {
+
+// Where a relative path of the tree lies; empty when it cannot be mapped.
+std::u16string tree_path(const source::SrcWorkspace& tree, const std::u16string& relative) {
+  std::u16string path;
+  try {
+    source::resolve_src_read_path(tree, &path, relative);
+  } catch (const std::exception&) {
+    path.clear();
+  }
+  return path;
+}
+
+}  // namespace
 
 void add_src_report_processing_objects(source::SrcWorkspace& tree, ApplicationModel& model) {
   static const std::pair<const char16_t*, const char16_t*> pairs[] = {{u"processing", u"Обработки"},
                                                                       {u"report", u"Отчеты"}};
   for (const auto& [kind, folder] : pairs) {
-    const std::u16string path = source::resolve_src_read_path(tree, {folder});
+    const std::u16string path = tree_path(tree, folder);
     platform::PathInfo info;
     if (!platform::path_info(path, &info) || info.kind != platform::PathKind::directory) continue;
     std::vector<platform::FolderEntry> entries;
@@ -39,7 +56,7 @@ void add_src_report_processing_objects(source::SrcWorkspace& tree, ApplicationMo
       if (entry.kind != platform::PathKind::directory) continue;
       platform::PathInfo form;
       const std::u16string form_path =
-          source::resolve_src_read_path(tree, {folder, entry.name, u"Форма.frm"});
+          tree_path(tree, std::u16string(folder) + u"/" + entry.name + u"/Форма.frm");
       if (platform::path_info(form_path, &form) && form.kind == platform::PathKind::file) {
         names.push_back(entry.name);
       }

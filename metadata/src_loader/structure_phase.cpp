@@ -1,7 +1,10 @@
 // One object's structure and form file read into its result slot, and the worker loop around it.
 #include "metadata/src_loader/structure_phase.h"
 
+#include <exception>
+
 #include "metadata/model/name_keys.h"
+#include "metadata/source/zentak_project.h"
 #include "metadata/src_loader/object_structure_reader.h"
 #include "metadata/src_model/src_text.h"
 #include "platform/file_system.h"
@@ -9,17 +12,17 @@
 namespace pelmora77::application {
 namespace {
 
-// The status of a "/"-separated relative path of the tree, read where the workspace reads it.
+// The status of a "/"-separated relative path of the tree, read where the workspace reads it;
+// false when the path cannot be mapped or its status cannot be told.
 bool path_info_in_tree(const source::SrcWorkspace& tree, const std::u16string& relative,
                        platform::PathInfo* info) {
-  std::vector<std::u16string> elements;
-  size_t start = 0;
-  for (size_t slash; (slash = relative.find(u'/', start)) != std::u16string::npos;
-       start = slash + 1) {
-    elements.push_back(relative.substr(start, slash - start));
+  std::u16string path;
+  try {
+    source::resolve_src_read_path(tree, &path, relative);
+  } catch (const std::exception&) {
+    return false;
   }
-  elements.push_back(relative.substr(start));
-  return platform::path_info(source::resolve_src_read_path(tree, elements), info);
+  return platform::path_info(path, info);
 }
 
 }  // namespace
@@ -61,7 +64,7 @@ void parse_object_structure(size_t object_index, source::SrcWorkspace& tree,
     slot.has_journal_name = true;
   }
 
-  source::FormResource form;
+  source::ObjectFormResource form;
   if (!read_object_form_bindings(tree, &object, &form)) {
     slot.error =
         u"Src: противоречивый стандартный alias формы объекта " + object.kind + u"." + object.name;

@@ -23,7 +23,7 @@ namespace pelmora77::application {
 struct SrcObjectParse {
   MetadataObject object;
   std::vector<ModelDiagnostic> diagnostics;
-  source::FormResource form;
+  source::ObjectFormResource form;
   bool has_form = false;
   std::u16string journal_name;
   bool has_journal_name = false;

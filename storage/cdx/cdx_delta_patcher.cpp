@@ -4,12 +4,12 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_file_stream.h"
 #include "storage/cdx/cdx_reader_internal.h"
 #include "storage/cdx/cdx_tag_tree_patch_internal.h"
 #include "storage/cdx/cdx_writer.h"
 #include "storage/cdx/cdx_writer_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 
@@ -27,7 +27,7 @@ class PrepareTimer {
   ~PrepareTimer() {
     if (counters_ == nullptr || data::installed_provider_telemetry() != counters_) return;
     const auto elapsed = std::chrono::steady_clock::now() - start_;
-    counters_->prepare_ns += static_cast<uint64_t>(
+    counters_->prepare_ms += static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
   }
   PrepareTimer(const PrepareTimer&) = delete;

@@ -5,11 +5,11 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_page_walk_internal.h"
 #include "storage/cdx/cdx_reader_cache_internal.h"
 #include "storage/cdx/cdx_reader_internal.h"
 #include "storage/dbf/dbf_read_timer.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 

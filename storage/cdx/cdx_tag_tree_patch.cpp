@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_reader_internal.h"
 #include "storage/cdx/cdx_writer_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 

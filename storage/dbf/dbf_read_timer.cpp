@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "storage/telemetry/provider_telemetry_counters.h"
+#include "core/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 
@@ -26,7 +26,7 @@ DbfReadTimer::~DbfReadTimer() {
   uint32_t& depth = data::provider_read_scope_depth();
   if (depth > 0) --depth;
   if (!outermost_ || depth != 0) return;
-  data::count_provider(&data::ProviderTelemetryCounters::read_ns, monotonic_ns() - start_ns_);
+  data::count_provider(&data::ProviderTelemetryCounters::read_ms, monotonic_ns() - start_ns_);
 }
 
 }  // namespace pelmora77::database

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "storage/cdx/cdx_format.h"
@@ -18,7 +19,6 @@
 #include "storage/dbf/equality_index_internal.h"
 #include "storage/dbf/file_system_failure.h"
 #include "storage/process_state.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 namespace {

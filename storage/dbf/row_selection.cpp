@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "storage/dbf/buffered_file_reader.h"
@@ -16,7 +17,6 @@
 #include "storage/dbf/file_system_failure.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/process_state.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database {
 namespace {
@@ -356,8 +356,9 @@ EqualityWindow scan_equality_window(const fs::path& path,
   const EqualityIndexResult matches = read_equality_index(path, schema, field_name, values, false);
   const size_t first = start.value_or(0);
   require(first <= matches.rows.size(), "DBF equality window offset outside source");
-  size_t end = matches.rows.size();
-  if (limit) end = std::min(end, first + static_cast<size_t>(*limit));
+  // In 64 bits: in the 32-bit program a limit near 2^32 (no limit at all) would wrap.
+  uint64_t end = matches.rows.size();
+  if (limit) end = std::min<uint64_t>(end, uint64_t{first} + *limit);
   const std::vector<uint32_t> window(matches.rows.begin() + static_cast<std::ptrdiff_t>(first),
                                      matches.rows.begin() + static_cast<std::ptrdiff_t>(end));
   TableSelection selection = read_table_with_stats(path, projection, window, false, 0);

@@ -5,9 +5,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
-#include "storage/telemetry/provider_action_counters.h"
 #include "storage/transaction/file_transaction_internal.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"

@@ -10,7 +10,7 @@ int64_t steady_now_ns() {
       .count();
 }
 
-data::ProviderActionCounters* counters() { return data::current_action_counters().counters; }
+data::ProviderTelemetryCounters* counters() { return data::current_action_counters().counters; }
 
 void count_open() {
   if (auto* c = counters()) c->opens += 1;

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "storage/telemetry/provider_action_counters.h"
+#include "core/telemetry/provider_telemetry_counters.h"
 
 namespace pelmora77::database::statistics {
 
 int64_t steady_now_ns();
 
 // The thread's counters, or null outside a provider action.
-data::ProviderActionCounters* counters();
+data::ProviderTelemetryCounters* counters();
 
 void count_open();
 void count_seeks(uint64_t count);

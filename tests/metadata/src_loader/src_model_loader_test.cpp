@@ -21,7 +21,7 @@ using test::u8;
 
 ApplicationModel load(source::SrcWorkspace& workspace, uint32_t workers,
                       const SrcLoadSteps& steps = {}, SrcLoadTimings* timings = nullptr,
-                      std::vector<source::FormResource>* forms = nullptr) {
+                      std::vector<source::ObjectFormResource>* forms = nullptr) {
   ApplicationModel model;
   SrcLoadOptions options;
   options.worker_count = workers;
@@ -85,7 +85,7 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
 
   const MetadataObject* receipt = one.find_object_by_name(u"document", u"Приход");
   ASSERT_NE(receipt, nullptr);
-  EXPECT_EQ(receipt->journal_reference, u"28");
+  EXPECT_EQ(receipt->journal_reference, u"70");
   EXPECT_TRUE(receipt->posting_allowed);
   EXPECT_EQ(receipt->number_periodicity, 1);
   const MetadataParameter* quantity = attribute_of(receipt, u"Количество");
@@ -94,7 +94,7 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   EXPECT_EQ(quantity->precision, 3);
 
   ASSERT_EQ(one.journals.size(), 1u);
-  EXPECT_EQ(one.journals[0].member_document_ids, (std::vector<std::u16string>{u"14", u"21"}));
+  EXPECT_EQ(one.journals[0].member_document_ids, (std::vector<std::u16string>{u"50", u"60"}));
   EXPECT_TRUE(one.journals[0].membership_resolved);
   ASSERT_EQ(one.journals[0].columns.size(), 1u);
   EXPECT_EQ(one.journals[0].columns[0].sources.size(), 2u);
@@ -103,7 +103,7 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   ASSERT_EQ(one.enumerations[0].values.size(), 3u);
   EXPECT_EQ(one.enumerations[0].values[1].presentation, u"кг");
   ASSERT_EQ(one.constants.size(), 2u);
-  EXPECT_EQ(one.constants[1].reference_target, u"9");
+  EXPECT_EQ(one.constants[1].reference_target, u"40");
   EXPECT_TRUE(one.task.round_half_up);
   EXPECT_TRUE(one.task.rounding_declared);
   // No rights binder is wired in here: rights stay closed.
@@ -225,7 +225,7 @@ TEST(SrcModelLoader, ReferenceControlsMustAgreeWithTheirAttribute) {
     tree.put("Справочники/Контрагенты/Структура.mdp", "С:\n{\n}\n");
     tree.put("ОписаниеКонфигурации.mdp", "Способ округления: Округлять 1.5 до 2\n");
     source::SrcWorkspace workspace = tree.open();
-    std::vector<source::FormResource> forms;
+    std::vector<source::ObjectFormResource> forms;
     const ApplicationModel model = load(workspace, 1, {}, nullptr, &forms);
     EXPECT_EQ(u8(model.status_text), status) << diagnostics_of(model);
     if (std::string(status).empty()) {

@@ -7,10 +7,10 @@
 #include <random>
 #include <set>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_format.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/cdx/cdx_writer_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -440,14 +440,14 @@ TEST_F(CdxDeltaEdgeTest, CountsOneOpenPagesReadOnceAndPreparationTime) {
   const auto source = write("count.cdx", numbered(300));
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope scope(counters);
+    data::ProviderCountersScope scope(counters);
     patch_cdx(source, changes_for("CODE", {numbered(300)[0], entry("STALE", 299)}, {}));
   }
   EXPECT_EQ(counters.opens, 1u);
   const uint64_t pages = (test::file_bytes(source).size() - 2048) / 512;
   EXPECT_GT(counters.cdx_pages, 2u);
   EXPECT_LE(counters.cdx_pages, pages);  // the search by record walks the tag once, no more
-  EXPECT_GT(counters.prepare_ns, 0u);
+  EXPECT_GT(counters.prepare_ms, 0u);
 }
 
 }  // namespace

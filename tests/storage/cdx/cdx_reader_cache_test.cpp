@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/telemetry/provider_telemetry_counters.h"
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,7 +34,7 @@ TEST_F(CdxReaderCacheTest, SecondSeekReusesReaderAndPages) {
   const CdxReadCounters first = scope.counters();
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope installed(counters);
+    data::ProviderCountersScope installed(counters);
     seek("DOCTYPE", path);
   }
   EXPECT_EQ(counters.opens, 0u);
@@ -91,7 +91,7 @@ TEST_F(CdxReaderCacheTest, SixtyFifthReaderIsRefusedButWorks) {
   EXPECT_EQ(scope.counters().admission_misses, 1u);
   EXPECT_EQ(read_cdx_tags(path).size(), 2u);
   data::ProviderTelemetryCounters counters;
-  data::ProviderTelemetryScope installed(counters);
+  data::ProviderCountersScope installed(counters);
   EXPECT_EQ(read_cdx_tags(path).size(), 2u);  // the tag list comes from the cache
   EXPECT_EQ(counters.opens, 0u);
 }

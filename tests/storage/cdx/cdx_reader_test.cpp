@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <random>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_reader_cache.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -278,14 +278,14 @@ TEST_F(CdxLargeReadTest, SharedPrefixWalkMatchesSingleSeeks) {
 TEST_F(CdxLargeReadTest, CountsIntoInstalledProviderCounters) {
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope installed(counters);
+    data::ProviderCountersScope installed(counters);
     seek_cdx_prefix(path(), "CODE", cdx_key("K0001"), 0, 10, false);
   }
   EXPECT_EQ(counters.opens, 1u);
   EXPECT_GT(counters.cdx_pages, 2u);
   EXPECT_GT(counters.seeks, 2u);
   EXPECT_GE(counters.read_bytes, 1024u + 512u * 3);
-  EXPECT_GT(counters.read_ns, 0u);
+  EXPECT_GT(counters.read_ms, 0u);
   EXPECT_EQ(data::provider_read_scope_depth(), 0u);
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "core/value/decimal.h"
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -60,6 +60,10 @@ TEST(DbfDecodeTest, FieldKinds) {
       {'L', 1, 0, " ", FieldValueKind::Empty, ""},
       {'D', 8, 0, "20240230", FieldValueKind::Date, "2024-02-30"},
       {'D', 8, 0, "2024    ", FieldValueKind::Text, "2024"},
+      // Windows-1251 letters in a date field come back as text, never as invalid UTF-8.
+      {'D', 8, 0, "2024\xC4\xE5\xEA\xE1", FieldValueKind::Text,
+       "2024\xD0\x94\xD0\xB5\xD0\xBA\xD0\xB1"},
+      {'D', 8, 0, "2024ab01", FieldValueKind::Date, "2024-ab-01"},
       {'c', 3, 0, "abc", FieldValueKind::Text, "abc"},
   };
   for (const Case& c : cases) {
@@ -74,7 +78,7 @@ TEST(DbfDecodeTest, RecordsAreCheckedAgainstTheSchema) {
   const std::vector<Field> schema = {{"NAME", 'C', 3, 0}, {"QTY", 'N', 2, 0}};
   const std::string record = "*abc12";
   data::ProviderTelemetryCounters counters;
-  data::ProviderTelemetryScope installed(counters);
+  data::ProviderCountersScope installed(counters);
   const Row row = decode_dbf_record_fields(schema, reinterpret_cast<const uint8_t*>(record.data()),
                                            record.size());
   EXPECT_TRUE(row.deleted);

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <functional>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/dbf/row_selection.h"
 #include "storage/process_state.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
@@ -139,7 +139,7 @@ TEST(EqualityIndexTest, CdxPlanSeeksEachValueOnceAndRejectsShortValues) {
   const Table schema = read_table(dir / "T.DBF", false);
   data::ProviderTelemetryCounters first;
   {
-    data::ProviderTelemetryScope scope(first);
+    data::ProviderCountersScope scope(first);
     const auto result =
         read_equality_index(dir / "T.DBF", schema, "GRP", {"G1  ", "G1", "ZZZZ"}, true);
     EXPECT_EQ(result.found, (std::vector<bool>{true, false, false}));
@@ -148,7 +148,7 @@ TEST(EqualityIndexTest, CdxPlanSeeksEachValueOnceAndRejectsShortValues) {
   EXPECT_GT(first.opens, 0u);
   data::ProviderTelemetryCounters second;
   {
-    data::ProviderTelemetryScope scope(second);
+    data::ProviderCountersScope scope(second);
     read_equality_index(dir / "T.DBF", schema, "GRP", {"G1  ", "ZZZZ"}, false);
   }
   EXPECT_EQ(second.opens, 0u);  // both values already validated

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/dbf/equality_index_internal.h"
-#include "storage/telemetry/provider_telemetry_counters.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -92,7 +92,7 @@ TEST(VisitDbfRowsTest, PositionsOnlyOnGapsAndChecksRecords) {
   const auto collect = [&](uint32_t r, const uint8_t*, uint32_t) { seen.push_back(r); };
   data::ProviderTelemetryCounters counters;
   {
-    data::ProviderTelemetryScope scope(counters);
+    data::ProviderCountersScope scope(counters);
     EXPECT_EQ(visit_dbf_rows(dir / "t.dbf", schema, {7, 8, 9, 3}, collect, false), 4u);
   }
   EXPECT_EQ(counters.seeks, 2u);
@@ -124,6 +124,10 @@ TEST(EqualityWindowTest, WindowsOverMatches) {
   const EqualityWindow tail =
       scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, 1);
   EXPECT_EQ(tail.record_numbers, (std::vector<uint32_t>{3}));
+  // The largest limit means no limit; start + limit must not wrap in the 32-bit program.
+  const EqualityWindow unlimited =
+      scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, UINT32_MAX);
+  EXPECT_EQ(unlimited.record_numbers, (std::vector<uint32_t>{3, 5}));
   EXPECT_TRUE(
       scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 2, std::nullopt).table.rows.empty());
   EXPECT_EQ(

@@ -1,0 +1,865 @@
+// The expression evaluator: tree walk, operators, literals, names and member calls.
+#include "language/source/evaluator.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "core/text/text.h"
+#include "core/value/integer_text.h"
+#include "core/value/runtime_value_compare.h"
+#include "core/value/runtime_value_negate.h"
+#include "core/value/value_bridge.h"
+#include "core/value/value_date_number.h"
+
+namespace pelmora77::module {
+
+namespace {
+
+constexpr size_t kMaxConcatenation = 1048576;
+
+bool fits_int64(const value::Decimal& d, int64_t& out) {
+  if (d.scale != 0) return false;
+  std::string text = (d.negative ? "-" : "") + d.digits;
+  if (text.size() > 20) return false;
+  try {
+    size_t used = 0;
+    const long long parsed = std::stoll(text, &used);
+    if (used != text.size()) return false;
+    out = parsed;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool parse_decimal_text(std::string_view text, value::Decimal& out) {
+  return value::parse_decimal(text.data(), text.size(), out);
+}
+
+std::string kind_tails(const RuntimeValue& l, const RuntimeValue& r) {
+  return "left-runtime=" + std::to_string(l.kind()) +
+         ";left-value=" + std::to_string(static_cast<uint32_t>(l.value_kind())) +
+         ";right-runtime=" + std::to_string(r.kind()) +
+         ";right-value=" + std::to_string(static_cast<uint32_t>(r.value_kind()));
+}
+
+bool is_numeric(const RuntimeValue& v) {
+  return v.value_kind() == value::kind::number || v.kind() == runtime_kind::none;
+}
+
+int value_class(int32_t value_kind) {
+  if (value_kind == value::kind::boolean) return value::kind::number;
+  if (value_kind == value::kind::scalar) return value::kind::string;
+  return value_kind;
+}
+
+bool holds_reference(const RuntimeValue& v) {
+  return v.typed() && v.typed()->holds_well_formed_reference() &&
+         value::is_reference_kind(v.value_kind());
+}
+
+bool whole_number(const RuntimeValue& v, int64_t& out) {
+  if (v.kind() == runtime_kind::integer) {
+    out = v.integer();
+    return true;
+  }
+  value::Decimal d;
+  return to_decimal(v, d) && fits_int64(d, out);
+}
+
+const std::vector<std::string_view>& receiver_namespaces() {
+  static const std::vector<std::string_view> names = {"Константа",    "Справочник", "Документ",
+                                                      "Перечисление", "Метаданные", "Форма"};
+  return names;
+}
+
+std::string hex_upper(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    out += kHex[static_cast<uint8_t>(c) >> 4];
+    out += kHex[static_cast<uint8_t>(c) & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<bool> try_get_boolean(const RuntimeValue& value) {
+  if (value.kind() == runtime_kind::boolean) return value.boolean();
+  if (value.kind() == runtime_kind::integer) return value.integer() != 0;
+  return std::nullopt;
+}
+
+bool to_decimal(const RuntimeValue& v, value::Decimal& out) {
+  if (v.kind() == runtime_kind::none) {
+    out = value::Decimal();
+    return true;
+  }
+  if (v.value_kind() != value::kind::number) return false;
+  if (v.kind() == runtime_kind::integer) {
+    const int64_t n = v.integer();
+    out.negative = n < 0;
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    out.digits = std::to_string(magnitude);
+    out.scale = 0;
+    return true;
+  }
+  if (v.kind() == runtime_kind::text) return parse_decimal_text(v.text(), out);
+  return false;
+}
+
+bool is_text_like_value(const RuntimeValue& v) {
+  const int32_t k = v.value_kind();
+  return k == value::kind::scalar || k == value::kind::string || k == value::kind::text;
+}
+
+bool to_decimal_lenient(const RuntimeValue& v, value::Decimal& out) {
+  if (to_decimal(v, out)) return true;
+  if (!is_text_like_value(v)) return false;
+  if (v.text().empty()) {
+    out = value::Decimal();
+    return true;
+  }
+  return parse_decimal_text(v.text(), out);
+}
+
+std::optional<int64_t> to_integer_index(const RuntimeValue& v) {
+  if (v.kind() == runtime_kind::integer) return v.integer();
+  if (v.kind() == runtime_kind::text && v.value_kind() == value::kind::number) {
+    value::Decimal d;
+    int64_t n = 0;
+    if (parse_decimal_text(v.text(), d) && fits_int64(d, n)) return n;
+  }
+  return std::nullopt;
+}
+
+bool read_date_operand(const RuntimeValue& v, value::V7Date& out) {
+  if (v.kind() != runtime_kind::text || v.value_kind() != value::kind::date) return false;
+  const std::string_view text = v.text();
+  return value::parse_date_time(text.data(), text.size(), out);
+}
+
+RuntimeValue make_number_runtime_value(const value::Decimal& number) {
+  int64_t whole = 0;
+  if (fits_int64(number, whole)) return RuntimeValue::from_integer(whole);
+  RuntimeValue result = RuntimeValue::from_text(value::format_decimal(number));
+  result.set_value_kind(value::kind::number);
+  return result;
+}
+
+RuntimeValue make_date_runtime_value(const value::V7Date& date) {
+  return make_runtime_value_from_text(value::kind::date, value::format_date_time(date));
+}
+
+bool values_equal(const RuntimeValue& l, const RuntimeValue& r, bool& equal) {
+  const bool left_reference = holds_reference(l);
+  const bool right_reference = holds_reference(r);
+  if (left_reference) {
+    equal =
+        right_reference && l.value_kind() == r.value_kind() && runtime_values_equal(l, r, false);
+    return true;
+  }
+  if (right_reference) {
+    equal = false;
+    return true;
+  }
+  if (l.kind() == runtime_kind::none) {
+    equal = r.kind() == runtime_kind::none;
+    return true;
+  }
+  if (r.kind() == runtime_kind::none) {
+    equal = false;
+    return true;
+  }
+  if (value_class(l.value_kind()) != value_class(r.value_kind())) {
+    equal = false;
+    return true;
+  }
+  if (l.value_kind() == value::kind::number && r.value_kind() == value::kind::number) {
+    if (l.kind() == runtime_kind::integer && r.kind() == runtime_kind::integer) {
+      equal = l.integer() == r.integer();
+      return true;
+    }
+    value::Decimal a;
+    value::Decimal b;
+    if (!to_decimal(l, a) || !to_decimal(r, b)) return false;
+    equal = value::decimal_compare(a, b) == 0;
+    return true;
+  }
+  if (l.kind() != r.kind() || l.kind() > runtime_kind::object) {
+    const std::optional<bool> a = try_get_boolean(l);
+    const std::optional<bool> b = try_get_boolean(r);
+    if (!a || !b) return false;
+    equal = *a == *b;
+    return true;
+  }
+  switch (l.kind()) {
+    case runtime_kind::boolean:
+      equal = l.boolean() == r.boolean();
+      break;
+    case runtime_kind::text:
+      equal = l.text() == r.text();
+      break;
+    case runtime_kind::object:
+      equal = l.context() == r.context() && l.text() == r.text();
+      break;
+    default:
+      equal = l.integer() == r.integer();
+      break;
+  }
+  return true;
+}
+
+bool ExpressionCursor::fail(std::string_view code) {
+  if (error && error->empty()) *error = std::string(code);
+  return false;
+}
+
+bool ExpressionCursor::apply_comparison(int32_t op, RuntimeValue& left, const RuntimeValue& right) {
+  if (op == token_kind::equal || op == token_kind::not_equal) {
+    bool equal = false;
+    if (!values_equal(left, right, equal))
+      return fail("equality-type-mismatch:" + kind_tails(left, right));
+    left = RuntimeValue::from_boolean(op == token_kind::equal ? equal : !equal);
+    return true;
+  }
+  int32_t order = 0;
+  value::Decimal a;
+  value::Decimal b;
+  if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
+    order = left.integer() < right.integer() ? -1 : left.integer() > right.integer() ? 1 : 0;
+  } else if (left.value_kind() == value::kind::number &&
+             right.value_kind() == value::kind::number && left.kind() != runtime_kind::none &&
+             right.kind() != runtime_kind::none && to_decimal(left, a) && to_decimal(right, b)) {
+    order = value::decimal_compare(a, b);
+  } else if (!value::compare_runtime_values(left, right, context, order)) {
+    if (left.kind() == runtime_kind::text && right.kind() == runtime_kind::text) {
+      const int c = left.text().compare(right.text());
+      order = c < 0 ? -1 : c > 0 ? 1 : 0;
+    } else {
+      return fail("relational-type-mismatch:" + kind_tails(left, right));
+    }
+  }
+  bool outcome = false;
+  switch (op) {
+    case token_kind::less:
+      outcome = order < 0;
+      break;
+    case token_kind::less_equal:
+      outcome = order <= 0;
+      break;
+    case token_kind::greater_equal:
+      outcome = order >= 0;
+      break;
+    default:
+      outcome = order > 0;
+      break;
+  }
+  left = RuntimeValue::from_boolean(outcome);
+  return true;
+}
+
+std::optional<std::string> ExpressionCursor::text_for_concatenation(const RuntimeValue& v) {
+  auto call_string = [this](const RuntimeValue& argument) -> std::optional<std::string> {
+    if (!context) return std::nullopt;
+    RuntimeRequest request;
+    request.name = "Строка";
+    request.member = "Строка";
+    request.arguments.push_back(argument);
+    RuntimeResponse response;
+    context->call(response, request);
+    if (response.handled && response.ok && response.value.kind() == runtime_kind::text)
+      return std::string(response.value.text());
+    return std::nullopt;
+  };
+  if (v.typed() && v.value_kind() == value::kind::date) return call_string(v);
+  switch (v.kind()) {
+    case runtime_kind::none:
+      return std::string();
+    case runtime_kind::integer:
+      return std::to_string(v.integer());
+    case runtime_kind::boolean:
+      return std::string(v.boolean() ? "1" : "0");
+    case runtime_kind::text:
+      return std::string(v.text());
+    default:
+      break;
+  }
+  if (v.kind() == runtime_kind::object && v.context() == "metadata.item") {
+    if (!context) return std::nullopt;
+    RuntimeRequest request;
+    request.kind = request_kind::object_member;
+    request.name = std::string(v.context());
+    request.owner = std::string(v.text());
+    request.member = "Представление";
+    RuntimeResponse response;
+    context->call(response, request);
+    if (response.handled && response.ok && response.value.kind() == runtime_kind::text)
+      return std::string(response.value.text());
+    return std::nullopt;
+  }
+  if (v.typed()) {
+    const int32_t k = v.value_kind();
+    if (k == value::kind::scalar || k == value::kind::string || k == value::kind::text ||
+        k == value::kind::date || k == value::kind::number) {
+      return utf16_to_utf8(v7value_text(*v.typed()));
+    }
+    if (v.typed()->has_reference && v.typed()->reference.empty) return std::string();
+    if (v.typed()->has_reference) return call_string(v);
+  }
+  return std::nullopt;
+}
+
+bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const RuntimeValue& right) {
+  const bool plus = op == token_kind::plus;
+  if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
+    int64_t out = 0;
+    const bool overflow = plus ? __builtin_add_overflow(left.integer(), right.integer(), &out)
+                               : __builtin_sub_overflow(left.integer(), right.integer(), &out);
+    if (overflow) return false;
+    left = RuntimeValue::from_integer(out);
+    return true;
+  }
+  value::V7Date left_date;
+  value::V7Date right_date;
+  const bool left_is_date = read_date_operand(left, left_date);
+  const bool right_is_date = read_date_operand(right, right_date);
+  if (left_is_date && right_is_date) {
+    int64_t days = 0;
+    if (plus || !value::date_difference_days(left_date, right_date, days))
+      return fail("date-arithmetic-type-mismatch");
+    left = RuntimeValue::from_integer(days);
+    return true;
+  }
+  int64_t days = 0;
+  if (left_is_date && (right.kind() == runtime_kind::none || whole_number(right, days))) {
+    if (!plus) {
+      if (days == std::numeric_limits<int64_t>::min())
+        return fail("date-arithmetic-range-overflow");
+      days = -days;
+    }
+    value::V7Date moved;
+    if (!value::add_days_to_date(left_date, days, moved))
+      return fail("date-arithmetic-range-overflow");
+    left = make_date_runtime_value(moved);
+    return true;
+  }
+  if (plus && right_is_date && left.kind() != runtime_kind::none && whole_number(left, days)) {
+    value::V7Date moved;
+    if (!value::add_days_to_date(right_date, days, moved))
+      return fail("date-arithmetic-range-overflow");
+    left = make_date_runtime_value(moved);
+    return true;
+  }
+  const bool left_numeric = is_numeric(left);
+  if (!(plus && left.kind() == runtime_kind::none && is_text_like_value(right))) {
+    value::Decimal a;
+    value::Decimal b;
+    if (to_decimal_lenient(left, a) && to_decimal_lenient(right, b) &&
+        (left_numeric || is_numeric(right)) && (!plus || left_numeric)) {
+      value::Decimal sum;
+      const bool ok = plus ? value::decimal_add(a, b, sum) : value::decimal_subtract(a, b, sum);
+      if (!ok) return fail("decimal-arithmetic-overflow");
+      left = make_number_runtime_value(sum);
+      return true;
+    }
+  }
+  if (!plus) return fail("numeric-addition-type-mismatch");
+  if (!((left.kind() == runtime_kind::none || !left_numeric) &&
+        (is_text_like_value(left) || is_text_like_value(right))))
+    return fail("numeric-addition-type-mismatch");
+  if (left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
+      (right.kind() == runtime_kind::integer ||
+       (right.kind() == runtime_kind::text && !right.typed()))) {
+    // The common case, joined straight into the new value.
+    char digits[24];
+    std::string_view tail = right.text();
+    if (right.kind() == runtime_kind::integer) {
+      const std::to_chars_result written =
+          std::to_chars(digits, digits + sizeof digits, right.integer());
+      tail = std::string_view(digits, static_cast<size_t>(written.ptr - digits));
+    }
+    const std::string_view head = left.text();
+    if (head.size() + tail.size() > kMaxConcatenation)
+      return fail("string-concatenation-value-unavailable");
+    left = RuntimeValue::written_text(value::kind::scalar, head.size() + tail.size(),
+                                      [&](char* out, char*) {
+                                        if (!head.empty())
+                                          std::memcpy(out, head.data(), head.size());
+                                        if (!tail.empty())
+                                          std::memcpy(out + head.size(), tail.data(), tail.size());
+                                      });
+    return true;
+  }
+  std::optional<std::string> a = text_for_concatenation(left);
+  std::optional<std::string> b = text_for_concatenation(right);
+  if (!a || !b || a->size() + b->size() > kMaxConcatenation)
+    return fail("string-concatenation-value-unavailable");
+  a->append(*b);
+  left = RuntimeValue::from_text(*a);
+  return true;
+}
+
+bool ExpressionCursor::apply_multiplicative(int32_t op, RuntimeValue& left,
+                                            const RuntimeValue& right) {
+  if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
+    if (op == token_kind::multiply) {
+      int64_t out = 0;
+      if (__builtin_mul_overflow(left.integer(), right.integer(), &out)) return false;
+      left = RuntimeValue::from_integer(out);
+      return true;
+    }
+    if (op == token_kind::remainder) {
+      if (right.integer() == 0) return fail("division-by-zero");
+      if (right.integer() == -1) {
+        left = RuntimeValue::from_integer(0);
+        return true;
+      }
+      left = RuntimeValue::from_integer(left.integer() % right.integer());
+      return true;
+    }
+  }
+  value::Decimal a;
+  value::Decimal b;
+  if (!to_decimal_lenient(left, a) || !to_decimal_lenient(right, b) ||
+      !(is_numeric(left) || is_numeric(right)))
+    return fail("numeric-type-error");
+  value::Decimal out;
+  if (op == token_kind::multiply) {
+    if (!value::decimal_multiply(a, b, out)) return fail("decimal-arithmetic-overflow");
+  } else {
+    const value::DecimalStatus status = op == token_kind::divide
+                                            ? value::decimal_divide(a, b, out)
+                                            : value::decimal_remainder(a, b, out);
+    if (status == value::DecimalStatus::division_by_zero)
+      return fail("division-by-zero;left=" + value::format_decimal(a) +
+                  ";right=" + value::format_decimal(b));
+    if (status != value::DecimalStatus::ok) return fail("decimal-arithmetic-overflow");
+  }
+  left = make_number_runtime_value(out);
+  return true;
+}
+
+bool ExpressionCursor::evaluate_literal(const SourceToken& token, RuntimeValue& result) {
+  if (token.kind == token_kind::number) {
+    if (token.text.find('.') != std::string::npos) {
+      value::Decimal d;
+      if (!parse_decimal_text(token.text, d)) return false;
+      result = make_number_runtime_value(d);
+      return true;
+    }
+    const std::optional<int64_t> n = value::parse_int64_exact(token.text);
+    if (!n) return false;
+    result = RuntimeValue::from_integer(*n);
+    return true;
+  }
+  if (token.kind == token_kind::string) {
+    result = RuntimeValue::from_text(token.text);
+    return true;
+  }
+  const std::string& text = token.text;
+  value::V7Date date;
+  const bool blank = text.find_first_not_of(" \t.") == std::string::npos;
+  if (!blank && text != "00.00.0000" &&
+      !value::parse_date_text(text.data(), text.size(), date, 1950))
+    return fail("date-literal-invalid");
+  std::string bridge_error;
+  RuntimeValue converted;
+  if (!value::retain_v7_value(value::make_date_value(date), &converted, &bridge_error))
+    return fail(bridge_error.empty() ? "date-literal-conversion-failed" : bridge_error);
+  result = std::move(converted);
+  return true;
+}
+
+bool ExpressionCursor::resolve_name(std::string_view name, std::string_view folded, uint32_t hash,
+                                    bool is_call, bool is_receiver,
+                                    std::vector<RuntimeValue>* arguments,
+                                    const ArgumentNames* argument_names, RuntimeValue& result,
+                                    bool* resolved) {
+  if (resolved) *resolved = true;
+  const bool boolean_word = (name.size() == 12 && (name == "Истина" || name == "истина")) ||
+                            (name.size() == 8 && (name == "Ложь" || name == "ложь"));
+  // The common case first: a plain local read.
+  if (!is_call && !boolean_word && locals && (!resolver || !*resolver) &&
+      (folded.empty() || folded.back() != ']')) {
+    const int32_t slot = locals->find_hashed(folded, hash);
+    if (slot >= 0) {
+      result = locals->value(slot);
+      return true;
+    }
+  }
+  bool found_local = false;
+  std::string element_name;
+  std::string_view lookup = folded;
+  uint32_t lookup_hash = hash;
+  result = RuntimeValue();
+  if (name == "Истина" || name == "истина") {
+    result = RuntimeValue::from_boolean(true);
+  } else if (name == "Ложь" || name == "ложь") {
+    result = RuntimeValue::from_boolean(false);
+  } else {
+    const size_t bracket =
+        !folded.empty() && folded.back() == ']' ? folded.find('[') : std::string_view::npos;
+    if (bracket != std::string_view::npos) {
+      const size_t raw_bracket = name.find('[');
+      const std::string_view index_text =
+          name.substr(raw_bracket + 1, name.size() - raw_bracket - 2);
+      const std::string_view array_name = folded.substr(0, bracket);
+      std::optional<int64_t> index;
+      if (is_all_digits(index_text) && !index_text.empty()) {
+        index = value::parse_int64_exact(index_text);
+      }
+      if (!index && !is_all_digits(index_text)) {
+        const std::string index_folded = fold(index_text);
+        const RuntimeValue* local = locals ? locals->find(index_folded) : nullptr;
+        if (local) {
+          index = to_integer_index(*local);
+        } else if (resolver && *resolver) {
+          if (std::optional<RuntimeValue> answer = (*resolver)(index_folded))
+            index = to_integer_index(*answer);
+        }
+      }
+      if (!index) {
+        const std::vector<SourceToken> index_tokens = tokenize_expression(index_text);
+        ExpressionCursor inner = *this;
+        inner.tokens = &index_tokens;
+        inner.snapshot_supplier = nullptr;
+        inner.nested = true;
+        RuntimeValue value;
+        TreeBuildFailure failure;
+        const std::optional<ExpressionTree> tree =
+            ExpressionTreeBuilder::build(index_tokens, kUnlimitedTreeBudget, &failure);
+        if (!evaluate_prepared(inner, index_tokens, tree, failure, value)) return false;
+        index = to_integer_index(value);
+        if (!index) return fail("array-index-not-integer");
+      }
+      if (locals && locals->find_array(array_name)) {
+        const int32_t slot = locals->array_slot(array_name, *index);
+        if (slot < 0) return fail("array-index-out-of-range");
+        result = locals->value(slot);
+        found_local = true;
+      } else {
+        element_name = std::string(array_name) + "[" + std::to_string(*index) + "]";
+        lookup = element_name;
+        lookup_hash = fnv1a32(element_name);
+      }
+    }
+    if (!found_local && locals) {
+      const int32_t slot = locals->find_hashed(lookup, lookup_hash);
+      if (slot >= 0) {
+        result = locals->value(slot);
+        found_local = true;
+      }
+    }
+  }
+  if (is_call) {
+    if (!call_handler || !*call_handler) return false;
+    static const ArgumentNames kNoNames;
+    std::vector<RuntimeValue> no_arguments;
+    return (*call_handler)(found_local, name, arguments ? *arguments : no_arguments,
+                           argument_names ? *argument_names : kNoNames, result);
+  }
+  if (found_local) return true;
+  if (resolver && *resolver) {
+    if (std::optional<RuntimeValue> answer = (*resolver)(lookup)) {
+      result = std::move(*answer);
+      return true;
+    }
+  }
+  if (result.kind() != runtime_kind::none) return true;
+  if (is_receiver) {
+    for (const std::string_view space : receiver_namespaces()) {
+      if (lookup == fold(space)) {
+        if (resolved) *resolved = false;
+        return true;
+      }
+    }
+  }
+  const bool known = known_names && known_names->count(std::string(lookup));
+  if (!context) {
+    if (resolved) *resolved = false;
+    return known;
+  }
+  RuntimeRequest request;
+  request.name = element_name.empty() ? std::string(name) : element_name;
+  RuntimeResponse response;
+  context->call(response, request);
+  if (known && read_cache) (*read_cache)[std::string(lookup)] = response.handled && response.ok;
+  if (response.handled && response.ok) {
+    result = std::move(response.value);
+    return true;
+  }
+  if (!response.handled) {
+    if (known || is_receiver) {
+      if (resolved) *resolved = false;
+      return true;
+    }
+    context->report_runtime_error(kRuntimeContextUnhandled, request.name + ".");
+    return fail(kRuntimeContextUnhandled);
+  }
+  context->report_runtime_error(response.code, request.name + ".");
+  return fail(response.code);
+}
+
+bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head_name,
+                                   std::string_view member, std::vector<RuntimeValue>& arguments,
+                                   const ArgumentNames& argument_names,
+                                   std::optional<std::string_view> receiver_name, bool nested_call,
+                                   bool receiver_resolved) {
+  if (receiver_resolved && receiver.kind() != runtime_kind::object)
+    return fail("runtime-member-receiver-not-object");
+  const bool is_kind_member = fold(member) == fold("Вид");
+  if (is_kind_member && arguments.empty()) {
+    const bool empty_reference = receiver.typed() &&
+                                 receiver.value_kind() == value::kind::composite_reference &&
+                                 receiver.typed()->reference.empty;
+    if (receiver.kind() == runtime_kind::none ||
+        (receiver.kind() == runtime_kind::text && receiver.text().empty()) || empty_reference) {
+      receiver = RuntimeValue::from_text("");
+      return true;
+    }
+  }
+  if (!context) return fail("runtime-context-unavailable");
+  const bool object = receiver.kind() == runtime_kind::object;
+  RuntimeRequest request;
+  request.kind = object ? request_kind::object_member : request_kind::global_name;
+  request.name = object ? std::string(receiver.context()) : std::string(head_name);
+  if (object) request.owner = std::string(receiver.text());
+  if (object && receiver_name) request.receiver_name = std::string(*receiver_name);
+  request.member = std::string(member);
+  request.nested = nested_call;
+  const bool direct = request.name == "table_document" || request.name == "query";
+  RuntimeResponse response;
+  if (object && !direct) {
+    context->call_object_member(
+        response, MemberCallView{receiver, member, arguments, argument_names, request.receiver_name,
+                                 nested_call});
+  }
+  if (!response.handled) {
+    request.arguments = std::move(arguments);
+    request.argument_names = argument_names;
+    response = RuntimeResponse();
+    context->call(response, request);
+  }
+  if (!response.requested_snapshot_names.empty()) {
+    request.snapshot.clear();
+    for (const std::string& requested : response.requested_snapshot_names) {
+      const std::string folded = fold(requested);
+      if (const RuntimeValue* local = locals ? locals->find(folded) : nullptr) {
+        request.snapshot.emplace_back(folded, *local);
+      } else if (known_names && known_names->count(folded)) {
+        request.snapshot.emplace_back(folded, RuntimeValue());
+      }
+    }
+    if (snapshot_supplier && *snapshot_supplier)
+      (*snapshot_supplier)(request, response.requested_snapshot_names);
+    request.snapshot_supplied = true;
+    if (request.arguments.empty() && !arguments.empty()) {
+      request.arguments = std::move(arguments);
+      request.argument_names = argument_names;
+    }
+    response = RuntimeResponse();
+    context->call(response, request);
+    if (!response.requested_snapshot_names.empty()) return fail("lexical-snapshot-repeat-request");
+  }
+  if (response.handled && response.ok) {
+    for (size_t i = 0; i < response.out_arguments.size() && i < argument_names.size(); ++i) {
+      if (!response.out_arguments[i]) continue;
+      if (!argument_names[i]) {
+        if (response.out_argument_optional(i)) continue;
+        return fail("by-reference-argument-required");
+      }
+      const std::string folded = fold(*argument_names[i]);
+      if (locals) locals->slot_for(folded) = *response.out_arguments[i];
+      if (assigned_names) assigned_names->insert(folded);
+    }
+    receiver = std::move(response.value);
+    return true;
+  }
+  std::string code = response.handled ? response.code : std::string(kRuntimeContextUnhandled);
+  if (error && error->empty()) *error = code;
+  context->report_runtime_error(error ? *error : code, request.name + "." + request.member);
+  if (error) {
+    if (!response.handled) {
+      *error += ";context=" + request.name + ";member=" + request.member +
+                ";object-context=" + std::string(receiver.context()) + ";object-handle=" +
+                std::string(receiver.kind() == runtime_kind::object ? receiver.text() : "");
+    }
+    if (is_kind_member) {
+      *error += ";recv=" + std::to_string(receiver.kind()) + "," +
+                std::to_string(static_cast<uint32_t>(receiver.value_kind())) + "," +
+                std::to_string(receiver.text().size()) + ";recvhex=" + hex_upper(receiver.text());
+    }
+  }
+  return false;
+}
+
+bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const ExpressionNode& node,
+                                          std::vector<RuntimeValue>& values, ArgumentNames& names) {
+  values.resize(static_cast<size_t>(node.argument_count));
+  names.resize(static_cast<size_t>(node.argument_count));
+  for (int32_t i = 0; i < node.argument_count; ++i) {
+    const ArgumentEntry& entry = tree.arguments[static_cast<size_t>(node.first_argument + i)];
+    if (entry.node < 0) continue;
+    if (!evaluate_node(tree, entry.node, values[static_cast<size_t>(i)], false, nullptr))
+      return false;
+    if (entry.name_token >= 0)
+      names[static_cast<size_t>(i)] = (*tokens)[static_cast<size_t>(entry.name_token)].text;
+  }
+  return true;
+}
+
+bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& result) {
+  return evaluate_node(tree, tree.root, result, false, nullptr);
+}
+
+bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
+                                     RuntimeValue& result, bool receiver, bool* resolved) {
+  if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
+  const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  const std::vector<SourceToken>& t = *tokens;
+  switch (node.kind) {
+    case node_kind::number:
+    case node_kind::string:
+    case node_kind::date:
+      error_position = node.end_token - 1;
+      if (const auto token = static_cast<size_t>(node.token);
+          token < tree.literals.size() && tree.literals[token]) {
+        result = *tree.literals[token];
+        return true;
+      }
+      return evaluate_literal(t[static_cast<size_t>(node.token)], result);
+    case node_kind::name: {
+      error_position = node.end_token - 1;
+      const auto token = static_cast<size_t>(node.token);
+      if (!resolver || !*resolver) {
+        // Истина and Ложь, made once; a host's resolver may answer those names itself.
+        if (tree.literals[token]) {
+          result = *tree.literals[token];
+          return true;
+        }
+        const std::string& folded = tree.folded[token];
+        if (locals && !folded.empty() && folded.back() != ']') {
+          const int32_t slot = locals->find_hashed(folded, tree.hashes[token]);
+          if (slot >= 0) {
+            result = locals->value(slot);
+            return true;
+          }
+        }
+      }
+      return resolve_name(t[token].text, tree.folded[token], tree.hashes[token], false, receiver,
+                          nullptr, nullptr, result, resolved);
+    }
+    case node_kind::call: {
+      std::vector<RuntimeValue> values;
+      ArgumentNames names;
+      if (!evaluate_arguments(tree, node, values, names)) return false;
+      error_position = node.end_token - 1;
+      const auto token = static_cast<size_t>(node.token);
+      return resolve_name(t[token].text, tree.folded[token], tree.hashes[token], true, false,
+                          &values, &names, result, resolved);
+    }
+    case node_kind::member: {
+      bool receiver_resolved = true;
+      if (!evaluate_node(tree, node.first, result, true, &receiver_resolved)) return false;
+      std::vector<RuntimeValue> values;
+      ArgumentNames names;
+      if (!evaluate_arguments(tree, node, values, names)) return false;
+      error_position = node.end_token - 1;
+      std::optional<std::string_view> receiver_name;
+      if (node.receiver_token >= 0)
+        receiver_name = t[static_cast<size_t>(node.receiver_token)].text;
+      return call_member(result, t[static_cast<size_t>(node.head_token)].text,
+                         t[static_cast<size_t>(node.token)].text, values, names, receiver_name,
+                         nested || index != tree.root, receiver_resolved);
+    }
+    case node_kind::negate: {
+      if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
+      error_position = node.end_token - 1;
+      if (result.kind() == runtime_kind::integer &&
+          result.integer() != std::numeric_limits<int64_t>::min()) {
+        result = RuntimeValue::from_integer(-result.integer());
+        return true;
+      }
+      if (result.kind() == runtime_kind::integer) return fail("integer-overflow");
+      value::Decimal number;
+      if (result.value_kind() == value::kind::number && to_decimal(result, number)) {
+        value::Decimal negated;
+        if (!value::decimal_subtract(value::Decimal(), number, negated))
+          return fail("decimal-arithmetic-overflow");
+        result = make_number_runtime_value(negated);
+        return true;
+      }
+      std::string code;
+      RuntimeValue negated;
+      if (!value::negate_runtime_value(result, &negated, &code)) return fail(code);
+      result = std::move(negated);
+      return true;
+    }
+    case node_kind::logical_not: {
+      if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
+      const std::optional<bool> b = try_get_boolean(result);
+      if (!b) return false;
+      result = RuntimeValue::from_boolean(!*b);
+      return true;
+    }
+    case node_kind::logical_or:
+    case node_kind::logical_and: {
+      if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
+      const std::optional<bool> a = try_get_boolean(result);
+      if (!a) return false;
+      const bool is_or = node.kind == node_kind::logical_or;
+      if (*a == is_or) {
+        result = RuntimeValue::from_boolean(*a);
+        return true;
+      }
+      if (!evaluate_node(tree, node.second, result, false, nullptr)) return false;
+      const std::optional<bool> b = try_get_boolean(result);
+      if (!b) return false;
+      result = RuntimeValue::from_boolean(*b);
+      return true;
+    }
+    case node_kind::conditional: {
+      if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
+      const std::optional<bool> c = try_get_boolean(result);
+      if (!c) return false;
+      return evaluate_node(tree, *c ? node.second : node.third, result, false, nullptr);
+    }
+    default:
+      break;
+  }
+  if (node.kind >= node_kind::less && node.kind <= node_kind::remainder) {
+    if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
+    RuntimeValue right;
+    if (!evaluate_node(tree, node.second, right, false, nullptr)) return false;
+    error_position = node.token;
+    if (node.kind <= node_kind::less + 5) return apply_comparison(node.kind - 1, result, right);
+    if (node.kind <= node_kind::subtract)
+      return apply_additive(node.kind == node_kind::add ? token_kind::plus : token_kind::minus,
+                            result, right);
+    return apply_multiplicative(token_kind::multiply + (node.kind - node_kind::multiply), result,
+                                right);
+  }
+  return false;
+}
+
+bool evaluate_prepared(ExpressionCursor& cursor, const std::vector<SourceToken>& tokens,
+                       const std::optional<ExpressionTree>& tree, const TreeBuildFailure& failure,
+                       RuntimeValue& result) {
+  cursor.tokens = &tokens;
+  if (!tree) {
+    if (cursor.error && cursor.error->empty()) {
+      *cursor.error = failure.trailing ? parser_trailing_text(tokens, failure.index)
+                                       : parser_failed_text(tokens, failure.index);
+    }
+    return false;
+  }
+  if (cursor.evaluate_tree(*tree, result)) return true;
+  if (cursor.error && cursor.error->empty())
+    *cursor.error = parser_failed_text(tokens, cursor.error_position);
+  return false;
+}
+
+}  // namespace pelmora77::module

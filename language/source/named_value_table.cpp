@@ -1,0 +1,162 @@
+// Name-indexed value slots of the source interpreter.
+#include "language/source/named_value_table.h"
+
+namespace pelmora77::module {
+
+uint32_t fnv1a32(std::string_view bytes) {
+  uint32_t hash = 2166136261u;
+  for (const char c : bytes) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+int32_t NamedValueTable::find_hashed(std::string_view name, uint32_t hash) const {
+  if (buckets_.empty()) return -1;
+  const size_t mask = buckets_.size() - 1;
+  for (size_t b = hash & mask;; b = (b + 1) & mask) {
+    const int32_t slot = buckets_[b];
+    if (slot < 0) return -1;
+    if (hashes_[static_cast<size_t>(slot)] == hash && names_[static_cast<size_t>(slot)] == name)
+      return slot;
+  }
+}
+
+void NamedValueTable::grow_index() {
+  size_t capacity = buckets_.empty() ? 16 : buckets_.size() * 2;
+  while (capacity < values_.size() * 2 + 2) capacity *= 2;
+  buckets_.assign(capacity, -1);
+  // Later slots of one name win, as `append` promises.
+  for (size_t slot = 0; slot < names_.size(); ++slot) {
+    const size_t mask = buckets_.size() - 1;
+    for (size_t b = hashes_[slot] & mask;; b = (b + 1) & mask) {
+      const int32_t other = buckets_[b];
+      if (other < 0) {
+        buckets_[b] = static_cast<int32_t>(slot);
+        break;
+      }
+      if (hashes_[static_cast<size_t>(other)] == hashes_[slot] &&
+          names_[static_cast<size_t>(other)] == names_[slot]) {
+        buckets_[b] = static_cast<int32_t>(slot);
+        break;
+      }
+    }
+  }
+}
+
+void NamedValueTable::index_slot(int32_t slot, uint32_t hash) {
+  if (buckets_.size() < values_.size() * 2 + 2) {
+    grow_index();
+    return;
+  }
+  const size_t mask = buckets_.size() - 1;
+  for (size_t b = hash & mask;; b = (b + 1) & mask) {
+    const int32_t other = buckets_[b];
+    if (other < 0 || (hashes_[static_cast<size_t>(other)] == hash &&
+                      names_[static_cast<size_t>(other)] == names_[static_cast<size_t>(slot)])) {
+      buckets_[b] = slot;
+      return;
+    }
+  }
+}
+
+std::pair<int32_t, bool> NamedValueTable::add(std::string_view name, RuntimeValue value) {
+  const uint32_t hash = fnv1a32(name);
+  const int32_t existing = find_hashed(name, hash);
+  if (existing >= 0) return {existing, false};
+  const auto slot = static_cast<int32_t>(values_.size());
+  values_.push_back(std::move(value));
+  origins_.push_back({});
+  names_.emplace_back(name);
+  hashes_.push_back(hash);
+  index_slot(slot, hash);
+  return {slot, true};
+}
+
+int32_t NamedValueTable::append(std::string_view name, RuntimeValue value) {
+  const uint32_t hash = fnv1a32(name);
+  const auto slot = static_cast<int32_t>(values_.size());
+  values_.push_back(std::move(value));
+  origins_.push_back({});
+  names_.emplace_back(name);
+  hashes_.push_back(hash);
+  index_slot(slot, hash);
+  return slot;
+}
+
+void NamedValueTable::store(int32_t slot, RuntimeValue value, ValueOrigin origin) {
+  values_[static_cast<size_t>(slot)] = std::move(value);
+  origins_[static_cast<size_t>(slot)] = origin;
+}
+
+const RuntimeValue* NamedValueTable::find(std::string_view name) const {
+  const int32_t slot = find_index(name);
+  return slot < 0 ? nullptr : &values_[static_cast<size_t>(slot)];
+}
+
+RuntimeValue& NamedValueTable::slot_for(std::string_view name) {
+  return values_[static_cast<size_t>(add(name, RuntimeValue()).first)];
+}
+
+std::optional<NamedValueTable::ArrayRange> NamedValueTable::find_array(
+    std::string_view name) const {
+  for (const auto& [array_name, range] : arrays_) {
+    if (array_name == name) return range;
+  }
+  return std::nullopt;
+}
+
+int32_t NamedValueTable::array_slot(std::string_view name, int64_t index) const {
+  const std::optional<ArrayRange> range = find_array(name);
+  if (!range || index < 0 || index >= (int64_t{1} << 32) || index >= range->count) return -1;
+  return range->first + static_cast<int32_t>(index);
+}
+
+bool NamedValueTable::declare_array(std::string_view name, int32_t first, int32_t count) {
+  if (name.empty() || count <= 0 || first < 0 ||
+      static_cast<size_t>(first) + static_cast<size_t>(count) > values_.size() || find_array(name))
+    return false;
+  arrays_.emplace_back(std::string(name), ArrayRange{first, count});
+  return true;
+}
+
+void NamedValueTable::clear() {
+  values_.clear();
+  origins_.clear();
+  names_.clear();
+  hashes_.clear();
+  std::fill(buckets_.begin(), buckets_.end(), -1);
+  arrays_.clear();
+}
+
+void NamedValueTable::reserve(size_t slots) {
+  values_.reserve(slots);
+  origins_.reserve(slots);
+  names_.reserve(slots);
+  hashes_.reserve(slots);
+}
+
+std::vector<int32_t> NamedValueTable::copy_into(NamedValueTable& other) const {
+  std::vector<int32_t> map(values_.size(), -1);
+  for (size_t slot = 0; slot < values_.size(); ++slot) {
+    const auto [target, inserted] = other.add(names_[slot], values_[slot]);
+    if (!inserted) continue;
+    map[slot] = target;
+    other.origins_[static_cast<size_t>(target)] = origins_[slot];
+  }
+  for (const auto& [name, range] : arrays_) {
+    const RuntimeValue* held = other.find(name);
+    if (held && held->value_kind() != value::kind::undefined) continue;
+    const int32_t first = map[static_cast<size_t>(range.first)];
+    if (first < 0) continue;
+    bool consecutive = true;
+    for (int32_t k = 0; k < range.count; ++k) {
+      if (map[static_cast<size_t>(range.first + k)] != first + k) consecutive = false;
+    }
+    if (consecutive) other.declare_array(name, first, range.count);
+  }
+  return map;
+}
+
+}  // namespace pelmora77::module

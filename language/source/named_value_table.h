@@ -1,0 +1,72 @@
+// Name-indexed slots of run-time values: the locals and module variables of the source
+// interpreter, with array ranges («имя[0]» … «имя[N]» as consecutive slots).
+//
+// Promises: names are stored as given (callers pass folded names) and found by the 32-bit
+// FNV-1a hash of their bytes, never by scanning; slots are never removed one by one, only by
+// clear(), which keeps the storage for reuse. Nothing throws except on exhausted memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/value/runtime_value.h"
+
+namespace pelmora77::module {
+
+// Where a slot's value came from; owned by the IR machine, zero for the source interpreter.
+struct ValueOrigin {
+  int32_t kind = 0;
+  int32_t index = 0;
+};
+
+uint32_t fnv1a32(std::string_view bytes);
+
+class NamedValueTable {
+ public:
+  struct ArrayRange {
+    int32_t first = 0;
+    int32_t count = 0;
+  };
+
+  // (slot, inserted); an existing name keeps its value.
+  std::pair<int32_t, bool> add(std::string_view name, RuntimeValue value);
+  // Always a new slot; the name then finds the new one.
+  int32_t append(std::string_view name, RuntimeValue value);
+  void store(int32_t slot, RuntimeValue value, ValueOrigin origin = {});
+  int32_t find_index(std::string_view name) const { return find_hashed(name, fnv1a32(name)); }
+  int32_t find_hashed(std::string_view name, uint32_t hash) const;
+  const RuntimeValue* find(std::string_view name) const;
+  RuntimeValue& slot_for(std::string_view name);
+  std::optional<ArrayRange> find_array(std::string_view name) const;
+  int32_t array_slot(std::string_view name, int64_t index) const;
+  bool declare_array(std::string_view name, int32_t first, int32_t count);
+  void clear();
+  void reserve(size_t slots);
+  // Adds every slot (and the arrays that map onto consecutive slots) to `other`; the map gives
+  // the other table's slot for each slot of this one, or -1 when the name was there already.
+  std::vector<int32_t> copy_into(NamedValueTable& other) const;
+
+  size_t size() const { return values_.size(); }
+  RuntimeValue& value(int32_t slot) { return values_[static_cast<size_t>(slot)]; }
+  const RuntimeValue& value(int32_t slot) const { return values_[static_cast<size_t>(slot)]; }
+  const ValueOrigin& origin(int32_t slot) const { return origins_[static_cast<size_t>(slot)]; }
+  const std::string& name(int32_t slot) const { return names_[static_cast<size_t>(slot)]; }
+  const std::vector<std::pair<std::string, ArrayRange>>& arrays() const { return arrays_; }
+
+ private:
+  void index_slot(int32_t slot, uint32_t hash);
+  void grow_index();
+
+  std::vector<RuntimeValue> values_;
+  std::vector<ValueOrigin> origins_;
+  std::vector<std::string> names_;
+  std::vector<uint32_t> hashes_;
+  std::vector<int32_t> buckets_;  // open addressing; -1 empty
+  std::vector<std::pair<std::string, ArrayRange>> arrays_;
+};
+
+}  // namespace pelmora77::module

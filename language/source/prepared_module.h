@@ -1,0 +1,129 @@
+// A module text prepared once for the source interpreter: logical statements with canonical
+// keywords, the procedure, export and entry tables, the module variables with their arrays, the
+// module variables each procedure may touch (directly or through its calls), the expressions of
+// every statement tokenized and parsed, and each method's local names and labels.
+//
+// Promises: preparation never fails (malformed text is rejected later, when it runs); a prepared
+// module is shared read-only through shared pointers, except for the run-time plans the executor
+// fills in lazily on the thread that owns the module; the per-thread cache keeps at most 8
+// modules and 8 MiB of estimated bytes, dropping the oldest first.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "language/source/expression_tree.h"
+#include "language/source/lexer.h"
+
+namespace pelmora77::module {
+
+inline constexpr uint32_t kModuleByteBudget = 0x800000;
+inline constexpr size_t kPreparedModuleCacheEntries = 8;
+
+// The tokens of one expression text and, when it parses, its tree.
+struct CachedExpression {
+  std::string text;
+  std::vector<SourceToken> tokens;
+  std::optional<ExpressionTree> tree;
+  TreeBuildFailure failure;
+};
+using SharedExpression = std::shared_ptr<const CachedExpression>;
+SharedExpression make_cached_expression(std::string_view text);
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using ExpressionCache =
+    std::unordered_map<std::string, SharedExpression, StringHash, std::equal_to<>>;
+
+struct LabelPlace {
+  uint32_t statement = 0;
+  int32_t if_depth = 0;
+  int32_t loop_depth = 0;
+  int32_t try_depth = 0;
+};
+
+namespace label_error {
+inline constexpr uint8_t none = 0;
+inline constexpr uint8_t invalid = 1;
+inline constexpr uint8_t duplicate = 2;
+}  // namespace label_error
+
+struct MethodMetadata {
+  uint32_t header = 0;
+  std::unordered_set<std::string> local_names;
+  std::unordered_map<std::string, LabelPlace> labels;
+  uint8_t label_error_kind = label_error::none;
+  uint32_t label_error_statement = 0;  // statement index + 1
+  bool unusable = false;
+};
+
+// Fills the record from the body after `header`; stops at the method's end keyword.
+void collect_method_locals(const std::vector<std::string>& statements, size_t header,
+                           bool is_function, MethodMetadata& record, uint32_t byte_limit);
+void collect_method_labels(const std::vector<std::string>& statements, size_t header,
+                           bool is_function, MethodMetadata& record, uint32_t byte_limit);
+
+struct ModuleArray {
+  std::string name;
+  int32_t first = 0;  // slot of «имя[0]» (in a footprint: position in its slot list)
+  int32_t count = 0;
+};
+
+struct ProcedureFootprint {
+  std::vector<std::string> slots;
+  std::vector<ModuleArray> arrays;
+};
+
+struct ExecutionPlans;  // the executor's lazily built statement plans
+
+struct PreparedTextModule {
+  std::string source_text;
+  std::string body_text;
+  std::string initialization_name;
+  std::string source_digest;
+  std::vector<std::string> statements;
+  std::map<std::string, uint32_t> procedures;  // folded name -> header statement index
+  std::unordered_set<std::string> exports;
+  std::unordered_map<std::string, uint32_t> entry_points;
+  std::vector<std::string> module_variable_slots;
+  std::vector<ModuleArray> arrays;
+  std::vector<std::shared_ptr<const ProcedureFootprint>> footprints;
+  std::unordered_map<std::string, std::shared_ptr<const ProcedureFootprint>> footprint_index;
+  ExpressionCache token_cache;
+  uint32_t token_cache_bytes = 0;
+  std::vector<MethodMetadata> method_metadata;  // in header order
+  uint32_t methods_skipped = 0;
+  uint32_t estimated_bytes = 0;
+
+  mutable std::shared_ptr<ExecutionPlans> plans;
+
+  const MethodMetadata* metadata_for(uint32_t header) const;
+};
+
+using SharedPreparedModule = std::shared_ptr<const PreparedTextModule>;
+
+SharedPreparedModule prepare_text_module(std::string_view text,
+                                         const std::optional<std::string_view>& body = {});
+void pretokenize_statements(const std::vector<std::string>& statements, ExpressionCache& cache,
+                            uint32_t& used_bytes);
+// Strongly connected components of the call graph and the sorted, transitive uses of each.
+struct FootprintComponents {
+  std::vector<int32_t> component_of;
+  std::vector<std::vector<int32_t>> uses;
+};
+FootprintComponents compute_procedure_footprints(const std::vector<std::vector<int32_t>>& calls,
+                                                 const std::vector<std::vector<int32_t>>& uses);
+// Entries of the calling thread's cache (for tests).
+size_t prepared_module_cache_size();
+void clear_prepared_module_cache();
+
+}  // namespace pelmora77::module

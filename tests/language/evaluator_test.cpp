@@ -1,0 +1,235 @@
+// Operators on every pair of value kinds, literals, names and calls of standalone expressions.
+#include "language/source/evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include "language/source/expression_tree.h"
+#include "language/source/standalone_expression.h"
+#include "tests/support/test_runtime_context.h"
+
+namespace pelmora77::module {
+namespace {
+
+struct Evaluated {
+  std::string code;
+  std::string shown;  // the value as Сообщить shows it
+  int32_t runtime_kind = 0;
+};
+
+Evaluated evaluate(const std::string& expression, IRuntimeContext* context = nullptr,
+                   const NamedValues& locals = {}) {
+  const ExecutionOutcome outcome = evaluate_source_expression(expression, std::nullopt, nullptr,
+                                                              nullptr, nullptr, context, locals, 0);
+  return {outcome.code, test::TestRuntimeContext::display(outcome.value), outcome.value.kind()};
+}
+
+TEST(Operators, ResultsOfTheEdgeTable) {
+  const struct {
+    const char* expression;
+    const char* shown;
+  } cases[] = {
+      {"2 + 3 * 4", "14"},
+      {"НЕ 1 = 2", "Ложь"},
+      {"1 < 2 = Истина", "Истина"},
+      {"7 / 2", "3.5"},
+      {"7 % 2", "1"},
+      {"-7 % 2", "-1"},
+      {"0.1 + 0.2 = 0.3", "Истина"},
+      {"9223372036854775808.0 - 1", "9223372036854775807"},
+      {"'01.01.2020' - '31.12.2019'", "1"},
+      {"'01.01.2020' + 1", "2020-01-02 00:00:00"},
+      {"1 + '01.01.2020'", "2020-01-02 00:00:00"},
+      {"'01.01.2020' - 1", "2019-12-31 00:00:00"},
+      {"'01.01.20' - '01.01.2020'", "0"},
+      {"'01.01.50' - '01.01.1950'", "0"},
+      {"'...' - '00.00.0000'", "0"},
+      {"5 + \"12\"", "17"},
+      {"\"12\" + 5", "125"},
+      {"\"abc\" + 5", "abc5"},
+      {"Истина = 1", "Истина"},
+      {"Истина = 2", "Истина"},
+      {"Ложь = 0", "Истина"},
+      {"1 = \"1\"", "Ложь"},
+      {"Истина = \"1\"", "Ложь"},
+      {"\"а\" < \"аб\"", "Истина"},
+      {"?(Истина, 1, 2)", "1"},
+      {"?(0, 1, 2)", "2"},
+      {"1.5 * 2", "3"},
+      {"10 % 4.5", "1"},
+      {"3.5 * 2", "7"},
+      {"-(-3)", "3"},
+      {"1 <> 1.0", "Ложь"},
+  };
+  for (const auto& c : cases) {
+    const Evaluated result = evaluate(c.expression);
+    EXPECT_EQ(result.code, "ok") << c.expression;
+    EXPECT_EQ(result.shown, c.shown) << c.expression;
+  }
+}
+
+TEST(Operators, FailureCodes) {
+  const struct {
+    const char* expression;
+    const char* code;
+  } cases[] = {
+      {"1 % 0", "division-by-zero"},
+      {"1 / 0", "division-by-zero;left=1;right=0"},
+      {"1.5 % 0", "division-by-zero;left=1.5;right=0"},
+      // Decimal texts are kept normalised, so 1.0 is the whole number 1.
+      {"1.0 % 0", "division-by-zero"},
+      {"'01.01.2020' + '01.01.2020'", "date-arithmetic-type-mismatch"},
+      {"'31.12.9999' + 1", "date-arithmetic-range-overflow"},
+      {"'32.01.2020'", "date-literal-invalid"},
+      {"5 + \"abc\"", "numeric-addition-type-mismatch"},
+      {"\"a\" - 1", "numeric-addition-type-mismatch"},
+      {"\"a\" * 2", "numeric-type-error"},
+      {"Истина = 1.5",
+       "equality-type-mismatch:left-runtime=2;left-value=7;right-runtime=3;right-value=6"},
+      {"-\"а\"", "type-error"},
+      {"-(-9223372036854775807 - 1)", "integer-overflow"},
+      // Failures without a code of their own report the parser's text at the failing token.
+      {"9223372036854775807 + 1", "expression-parser-failed:token=;kind=4;position=1"},
+      {"9223372036854775808",
+       "expression-parser-failed:token=9223372036854775808;kind=0;position=0"},
+      {"НЕ \"а\"", "expression-parser-failed:token=а;kind=1;position=1"},
+      {"1 + )", "expression-parser-failed:token=;kind=17;position=2"},
+      {"1 2", "expression-parser-trailing-token:token=2;position=1"},
+      {"Ф(", "expression-parser-failed:token=;kind=19;position=2"},
+      {"А.", "expression-parser-failed:token=;kind=19;position=2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(evaluate(c.expression).code, c.code) << c.expression;
+}
+
+TEST(Operators, ConcatenationLimit) {
+  const std::string half(524288, 'x');
+  NamedValues locals = {{"А", RuntimeValue::from_text(half)},
+                        {"Б", RuntimeValue::from_text(half + "y")}};
+  EXPECT_EQ(evaluate("А + А", nullptr, locals).code, "ok");
+  EXPECT_EQ(evaluate("А + Б", nullptr, locals).code, "string-concatenation-value-unavailable");
+}
+
+TEST(Names, ShortCircuitNeverEvaluatesTheSkippedOperand) {
+  test::TestRuntimeContext context;
+  for (const char* expression :
+       {"Истина ИЛИ Х", "Ложь И Х", "?(Истина, 1, Х)", "Истина or Ф()", "Ложь and Ф()"}) {
+    context.requests.clear();
+    EXPECT_EQ(evaluate(expression, &context).code, "ok") << expression;
+    EXPECT_TRUE(context.requests.empty()) << expression;
+  }
+}
+
+TEST(Names, LocalsResolverAndContext) {
+  test::TestRuntimeContext context;
+  context.variables["глобальная"] = RuntimeValue::from_integer(7);
+  EXPECT_EQ(evaluate("Глобальная + 1", &context).shown, "8");
+  EXPECT_EQ(evaluate("Нет", &context).code, "runtime-context-unhandled");
+  EXPECT_EQ(evaluate("Нет").code, "expression-parser-failed:token=Нет;kind=3;position=0");
+  // ИСТИНА in capitals is a name, not the literal.
+  EXPECT_EQ(evaluate("ИСТИНА", &context).code, "runtime-context-unhandled");
+  EXPECT_EQ(evaluate("ИСТИНА", nullptr, {{"истина", RuntimeValue::from_integer(3)}}).shown, "3");
+  // A receiver name that nothing resolves addresses the context by name.
+  context.requests.clear();
+  EXPECT_EQ(
+      evaluate("Справочник.Товары", &context).code,
+      "runtime-context-unhandled;context=Справочник;member=Товары;object-context=;object-handle=");
+  EXPECT_EQ(context.requests.back(), "1:Справочник.Товары");
+  EXPECT_EQ(evaluate("Справочник", &context).code, "runtime-context-unhandled");
+  EXPECT_EQ(evaluate("Х.Поле", nullptr, {{"Х", RuntimeValue::from_integer(1)}}).code,
+            "runtime-member-receiver-not-object");
+  EXPECT_EQ(evaluate("Пусто.Вид", &context).shown, "");
+}
+
+TEST(Names, ArrayElementsOfLocalsAndContext) {
+  test::TestRuntimeContext context;
+  context.variables["м[2]"] = RuntimeValue::from_text("из контекста");
+  EXPECT_EQ(evaluate("М[2]", &context).shown, "из контекста");
+  EXPECT_EQ(evaluate("М[1 + 1]", &context).shown, "из контекста");
+  EXPECT_EQ(evaluate("М[И]", &context, {{"И", RuntimeValue::from_integer(2)}}).shown,
+            "из контекста");
+  EXPECT_EQ(evaluate("М[\"а\"]", &context).code, "array-index-not-integer");
+}
+
+TEST(Calls, StandaloneCallsGoToTheContextWithByReferenceResults) {
+  EXPECT_EQ(evaluate("Ф(1)").code, "runtime-context-unavailable");
+  test::TestRuntimeContext context;
+  const NamedValues locals = {{"Х", RuntimeValue::from_integer(4)}};
+  EXPECT_EQ(evaluate("УдвоитьПараметр(Х + 1)", &context, locals).code,
+            "by-reference-argument-required");
+  EXPECT_EQ(evaluate("Строка(12) + СтрДлина(\"абв\")", &context).shown, "123");
+}
+
+TEST(Calls, ModuleTextProceduresAndHostCallers) {
+  const std::string module =
+      "Функция Двойное(А)\nВозврат А * 2;\nКонецФункции\n"
+      "Процедура Поменять(А)\nА = 5;\nКонецПроцедуры\n";
+  const ExecutionOutcome doubled =
+      evaluate_source_expression("Двойное(21)", module, nullptr, nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(test::TestRuntimeContext::display(doubled.value), "42");
+  const ExecutionOutcome changed = evaluate_source_expression("Поменять(1 + 1)", module, nullptr,
+                                                              nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(changed.code, "by-reference-argument-required");
+  const ConstProcedureCaller host = [](std::string_view name, const std::vector<RuntimeValue>&) {
+    ExecutionOutcome outcome;
+    if (name != "Хост") outcome.code = "procedure-not-found";
+    outcome.value = RuntimeValue::from_text("хост");
+    return outcome;
+  };
+  EXPECT_EQ(
+      test::TestRuntimeContext::display(evaluate_source_expression("Хост()", std::nullopt, &host,
+                                                                   nullptr, nullptr, nullptr, {}, 0)
+                                            .value),
+      "хост");
+  // A caller that does not know the name leaves it to the context, not to the module text.
+  EXPECT_EQ(
+      evaluate_source_expression("Двойное(1)", module, &host, nullptr, nullptr, nullptr, {}, 0)
+          .code,
+      "runtime-context-unavailable");
+}
+
+TEST(StandalonePlans, CachedOncePerTextAndFreeNames) {
+  const auto first = prepare_standalone_expression("А + 1");
+  EXPECT_EQ(prepare_standalone_expression("А + 1"), first);
+  EXPECT_NE(prepare_standalone_expression("А+1"), first);
+  EXPECT_TRUE(first->has_plan());
+  EXPECT_EQ(free_expression_names("А.Б + Ф(В) И НЕ Г"), (std::vector<std::string>{"а", "в", "г"}));
+  for (int i = 0; i < 520; ++i) prepare_standalone_expression("Х + " + std::to_string(i));
+  EXPECT_LE(standalone_plan_cache_size(), kStandalonePlanEntries);
+}
+
+TEST(ExpressionTrees, ArgumentsMembersAndBudget) {
+  const auto tree_of = [](const char* text) {
+    return ExpressionTreeBuilder::build(tokenize_expression(text));
+  };
+  const struct {
+    const char* text;
+    int32_t arguments;
+    int32_t omitted;
+  } calls[] = {{"f(a, , b)", 3, 1}, {"f(a,)", 2, 1}, {"f()", 0, 0}, {"f(,)", 2, 2}};
+  for (const auto& c : calls) {
+    const auto tree = tree_of(c.text);
+    ASSERT_TRUE(tree) << c.text;
+    EXPECT_EQ(static_cast<int32_t>(tree->arguments.size()), c.arguments) << c.text;
+    EXPECT_EQ(std::count_if(tree->arguments.begin(), tree->arguments.end(),
+                            [](const ArgumentEntry& a) { return a.node < 0; }),
+              c.omitted)
+        << c.text;
+  }
+  const auto chain = tree_of("Массив.Метод(x).Поле");
+  ASSERT_TRUE(chain);
+  const ExpressionNode& field = chain->nodes[static_cast<size_t>(chain->root)];
+  const ExpressionNode& method = chain->nodes[static_cast<size_t>(field.first)];
+  EXPECT_EQ(field.kind, node_kind::member);
+  EXPECT_EQ(method.kind, node_kind::member);
+  EXPECT_EQ(chain->nodes[static_cast<size_t>(method.first)].kind, node_kind::name);
+  EXPECT_EQ(method.receiver_token, 0);
+  EXPECT_EQ(field.receiver_token, -1);
+  EXPECT_EQ(tree_of("1 + + 2")->nodes.size(), tree_of("1 + 2")->nodes.size());
+  EXPECT_FALSE(tree_of("А.1"));
+  const std::vector<SourceToken> tokens = tokenize_expression("1 + 2");
+  const auto exact = static_cast<uint32_t>(52 * tokens.size() + 28);
+  EXPECT_TRUE(ExpressionTreeBuilder::build(tokens, exact));
+  EXPECT_FALSE(ExpressionTreeBuilder::build(tokens, exact - 1));
+}
+
+}  // namespace
+}  // namespace pelmora77::module

@@ -1,0 +1,187 @@
+// The statement executor: entry, limits, blocks, declarations, calls and the try machinery.
+#include "language/source/executor.h"
+
+#include <gtest/gtest.h>
+
+#include "language/source/source_module_program.h"
+#include "tests/support/test_runtime_context.h"
+
+namespace pelmora77::module {
+namespace {
+
+struct ModuleRun {
+  ExecutionOutcome outcome;
+  std::vector<std::string> output;
+};
+
+ModuleRun run(const std::string& module, const char* procedure = "Выполнить",
+              const std::vector<RuntimeValue>& arguments = {},
+              test::TestRuntimeContext* context = nullptr) {
+  test::TestRuntimeContext own;
+  test::TestRuntimeContext& used = context ? *context : own;
+  const SourceModuleProgram program(module);
+  ModuleRun result;
+  result.outcome = program.run(procedure, &arguments, nullptr, &used);
+  result.output = used.output;
+  return result;
+}
+
+std::string body(const std::string& statements) {
+  return "Процедура Выполнить()\n" + statements + "\nКонецПроцедуры\n";
+}
+
+TEST(Executor, FailureCodesOfOneLineModules) {
+  const struct {
+    std::string module;
+    const char* code;
+  } cases[] = {
+      {body("Если 1 Тогда"), "if-unterminated"},
+      {"Процедура Выполнить()\nА = 1;", "unterminated-procedure"},
+      {body("Если 1\nА = 1;"), "if-then-missing"},
+      {body("Если Тогда А = 1; КонецЕсли;"), "if-condition-empty"},
+      {body("Если 1 Тогда\nИначе\nИначеЕсли 2 Тогда\nКонецЕсли;"), "if-invalid-branch"},
+      {body("Если 1 Тогда\nИначе\nИначе\nКонецЕсли;"), "if-invalid-branch"},
+      {body("КонецЕсли;"), "if-unexpected-end"},
+      {body("Пока 1 Цикл"), "while-unterminated"},
+      {body("Для И = 1 Цикл КонецЦикла;"), "for-invalid"},
+      {body("Для И = 1 По 2 Цикл"), "for-unterminated"},
+      {body("Попытка\nДля И = 1 По \"а\" Цикл\nКонецЦикла;\nИсключение\nКонецПопытки;"),
+       "for-bound-invalid"},
+      {body("Для Д = '30.12.9999' По '31.12.9999' Цикл\nКонецЦикла;\nДля Д = '31.12.9999' По "
+            "'31.12.9999' Цикл\nКонецЦикла;"),
+       "ok"},
+      {body("КонецЦикла;"), "loop-unexpected-end"},
+      {body("Продолжить;"), "continue-outside-loop"},
+      {body("Прервать;"), "break-outside-loop"},
+      {body("Цикл;"), "unsupported_construct"},
+      {body("Перейти Метка;"), "goto-label-invalid"},
+      {body("Перейти ~Нет;"), "goto-label-undefined"},
+      {body("Перейти ~Внутри;\nДля И = 1 По 2 Цикл\n~Внутри:\nКонецЦикла;"),
+       "goto-scope-entry-unsupported"},
+      {body("~М:\n~М:"), "label-duplicate"},
+      {body("~М-1:"), "label-invalid"},
+      {body("Попытка\nА = 1;"), "try-unterminated"},
+      {body("Исключение"), "try-unexpected-exception"},
+      {body("КонецПопытки;"), "try-unexpected-end"},
+      {body("Перем;"), "declaration-invalid"},
+      {body("Перем А[0];"), "declaration-array-invalid:А[0]"},
+      {body("Перем А[1025];"), "declaration-array-invalid:А[1025]"},
+      {"Процедура Выполнить(А = 1)\nПерем А;\nКонецПроцедуры", "declaration-invalid:А"},
+      {body("Перем А[3];\nА[4] = 1;"), "array-index-out-of-range"},
+      {body("Сообщить;"),
+       "statement-unsupported;procedure=Выполнить;source-line=2;source=Сообщить"},
+      {body("А = 1;\n= 1;"), "assignment-invalid"},
+      {body("А = ОписаниеОшибки(1);"),
+       "parameters-mismatch;exprhex="
+       "D09ED0BFD0B8D181D0B0D0BDD0B8D0B5D09ED188D0B8D0B1D0BAD0B8283129"},
+      {body("СоздатьОбъект();"),
+       "create-object-type-required;exprhex="
+       "D0A1D0BED0B7D0B4D0B0D182D18CD09ED0B1D18AD0B5D0BAD1822829"},
+      {body("СоздатьОбъект(5);"),
+       "create-object-type-required;exprhex="
+       "D0A1D0BED0B7D0B4D0B0D182D18CD09ED0B1D18AD0B5D0BAD182283529"},
+      {"Процедура Выполнить(А, А)\nКонецПроцедуры", "parameters-unsupported"},
+      {"Процедура Выполнить(А\nКонецПроцедуры", "invalid-declaration"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.module).outcome.code, c.code) << c.module;
+  }
+}
+
+TEST(Executor, EntryFindsProceduresAndChecksArity) {
+  const std::string module =
+      "Процедура Имя Экспорт\nКонецПроцедуры\nПроцедура Пустая\nФункция Два(А, Б = 2)\nВозврат А + "
+      "Б;\nКонецФункции\n";
+  EXPECT_EQ(run(module, "ДВА", {RuntimeValue::from_integer(1)}).outcome.value.integer(), 3);
+  EXPECT_EQ(
+      run(module, "Два", {RuntimeValue::from_integer(1), RuntimeValue()}).outcome.value.integer(),
+      3);
+  const ExecutionOutcome mismatch = run(module, "Имя", {RuntimeValue::from_integer(1)}).outcome;
+  EXPECT_EQ(mismatch.code, "parameters-mismatch");
+  EXPECT_TRUE(mismatch.entry_signature);
+  EXPECT_EQ(run(module, "Пустая").outcome.code, "procedure-not-found");
+  EXPECT_EQ(run(module, "Нет").outcome.code, "procedure-not-found");
+  EXPECT_EQ(run(module, "Два").outcome.code, "parameters-mismatch");
+}
+
+TEST(Executor, CallDepthSixteenRunsAndSeventeenFails) {
+  const std::string module =
+      "Процедура Вниз(Н, Предел)\nЕсли Н < Предел Тогда\nВниз(Н + 1, "
+      "Предел);\nКонецЕсли;\nКонецПроцедуры\n";
+  EXPECT_EQ(run(module, "Вниз", {RuntimeValue::from_integer(0), RuntimeValue::from_integer(16)})
+                .outcome.code,
+            "ok");
+  EXPECT_EQ(run(module, "Вниз", {RuntimeValue::from_integer(0), RuntimeValue::from_integer(17)})
+                .outcome.code.rfind("call-depth-limit", 0),
+            0u);
+}
+
+TEST(Executor, StepLimitStopsAnEndlessLoopAcrossCalls) {
+  const SharedPreparedModule module = prepare_text_module(
+      "Процедура Шаг()\nКонецПроцедуры\nПроцедура Выполнить()\nПока Истина "
+      "Цикл\nШаг();\nКонецЦикла;\nКонецПроцедуры\n");
+  uint32_t steps = kMaxExecutionSteps - 100;
+  SourceExecution execution;
+  execution.module = module.get();
+  execution.name = "Выполнить";
+  execution.step_counter = &steps;
+  const SourceProcedureResult result = execute_source_procedure(execution);
+  EXPECT_EQ(result.code, "execution-step-limit");
+  EXPECT_EQ(result.line_flag, 1);
+  EXPECT_GT(steps, kMaxExecutionSteps);
+  // An empty Для loop counts no steps at all.
+  const SharedPreparedModule empty_for = prepare_text_module(
+      "Процедура Выполнить()\nДля И = 1 По 1000 Цикл\nКонецЦикла;\nКонецПроцедуры\n");
+  steps = kMaxExecutionSteps;
+  execution.module = empty_for.get();
+  EXPECT_EQ(execute_source_procedure(execution).code, "ok");
+}
+
+TEST(Executor, ErrorDescriptionBelongsToTheInnermostHandler) {
+  const std::string module =
+      body(
+          "Попытка\nА = 1 / 0;\nИсключение\nПопытка\nСообщить(\"[\" + ОписаниеОшибки() + "
+          "\"]\");\nИсключение\n"
+          "КонецПопытки;\nСообщить(ОписаниеОшибки());\nВнутри();\nКонецПопытки;") +
+      "Процедура Внутри()\nСообщить(\"внутри [\" + ОписаниеОшибки() + \"]\");\nКонецПроцедуры\n";
+  const ModuleRun result = run(module);
+  EXPECT_EQ(result.outcome.code, "ok");
+  EXPECT_EQ(result.output,
+            (std::vector<std::string>{"[]", "division-by-zero;left=1;right=0;exprhex=31202F2030",
+                                      "внутри []"}));
+}
+
+TEST(Executor, ContextAssignmentsSnapshotsAndByReference) {
+  test::TestRuntimeContext context;
+  context.variables["реквизит"] = RuntimeValue::from_integer(1);
+  const ModuleRun assigned =
+      run(body("Реквизит = 5;\nСообщить(Реквизит);"), "Выполнить", {}, &context);
+  EXPECT_EQ(assigned.output, (std::vector<std::string>{"5"}));
+  EXPECT_EQ(context.variables["реквизит"].integer(), 5);
+  context.refused_writes.insert("реквизит");
+  EXPECT_EQ(run(body("Реквизит = 6;"), "Выполнить", {}, &context).outcome.code,
+            "variable-read-only");
+  EXPECT_EQ(run(body("УдвоитьПараметр(1 + 1);"), "Выполнить", {}, &context).outcome.code,
+            "by-reference-argument-required;exprhex="
+            "D0A3D0B4D0B2D0BED0B8D182D18CD09FD0B0D180D0B0D0BCD0B5D182D180283120"
+            "2B203129");
+  context.snapshot_requests = 0;
+  EXPECT_EQ(run(body("Х = 3;\nСообщить(Снимок(1));"), "Выполнить", {}, &context)
+                .outcome.code.rfind("lexical-snapshot-repeat-request", 0),
+            0u);
+  EXPECT_EQ(run(body("Сообщить(ВызовБезОтвета());"), "Выполнить", {}, &context)
+                .outcome.code.rfind("runtime-context-unhandled", 0),
+            0u);
+  EXPECT_FALSE(context.errors.empty());
+}
+
+TEST(Executor, ModuleProcedureWinsOverBuiltIns) {
+  const std::string module =
+      body("Сообщить(ОписаниеОшибки());\nСоздатьОбъект(\"Х\");") +
+      "Функция ОписаниеОшибки()\nВозврат \"своя\";\nКонецФункции\n"
+      "Процедура СоздатьОбъект(Т)\nСообщить(\"своя \" + Т);\nКонецПроцедуры\n";
+  EXPECT_EQ(run(module).output, (std::vector<std::string>{"своя", "своя Х"}));
+}
+
+}  // namespace
+}  // namespace pelmora77::module

@@ -1,0 +1,127 @@
+// Module preparation and the seeded, written-back run of a module program.
+#include "language/source/source_module_program.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_runtime_context.h"
+
+namespace pelmora77::module {
+namespace {
+
+TEST(Preparation, SameTextSharedAndBodyMakesAnotherModule) {
+  const std::string text = "Процедура П()\nКонецПроцедуры\n";
+  const SharedPreparedModule first = prepare_text_module(text);
+  EXPECT_EQ(prepare_text_module(text), first);
+  const SharedPreparedModule with_body = prepare_text_module(text, std::string_view("А = 1;"));
+  EXPECT_NE(with_body, first);
+  EXPECT_EQ(with_body->initialization_name, "__Pelmora77ModuleInitialize");
+  EXPECT_EQ(first->source_digest.size(), 64u);
+  for (int i = 0; i < 10; ++i) prepare_text_module(text + std::to_string(i));
+  EXPECT_LE(prepared_module_cache_size(), kPreparedModuleCacheEntries);
+}
+
+TEST(Preparation, ModuleVariablesArraysAndProcedures) {
+  const SharedPreparedModule module = prepare_text_module(
+      "Перем А, Б[3] Экспорт, В;\nПерем М[2000];\nПерем Н[1024];\n"
+      "Процедура П() Далее\nПроцедура Открытая(Х) Экспорт\nКонецПроцедуры\n"
+      "Процедура __Pelmora77ModuleInitialize()\nКонецПроцедуры\n");
+  const std::vector<std::string>& slots = module->module_variable_slots;
+  ASSERT_GE(slots.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(slots.begin(), slots.begin() + 7),
+            (std::vector<std::string>{"а", "б[0]", "б[1]", "б[2]", "б[3]", "в", "м"}));
+  EXPECT_EQ(slots.size(), 7u + 1025u);
+  ASSERT_EQ(module->arrays.size(), 2u);
+  EXPECT_EQ(module->arrays[0].name, "б");
+  EXPECT_EQ(module->arrays[0].count, 4);
+  EXPECT_TRUE(module->procedures.count("п"));
+  EXPECT_FALSE(module->entry_points.count("п"));
+  EXPECT_TRUE(module->exports.count("открытая"));
+  const SharedPreparedModule with_body = prepare_text_module(
+      "Процедура __Pelmora77ModuleInitialize()\nКонецПроцедуры\n", std::string_view("А = 1;"));
+  EXPECT_EQ(with_body->initialization_name, "__Pelmora77ModuleInitialize_");
+}
+
+TEST(Preparation, FootprintsFollowCallsAndLabels) {
+  const SharedPreparedModule module = prepare_text_module(
+      "Перем А, Б, М[1];\nПроцедура Верх()\nНиз();\nКонецПроцедуры\n"
+      "Процедура Низ()\nА = 1;\nМ[0] = 2;\nКонецПроцедуры\nПроцедура Другая()\nБ = 1;\n~Метка:\n"
+      "Для И = 1 По 2 Цикл\nЕсли 1 Тогда\n~Внутри:\nКонецЕсли;\nКонецЦикла;\nКонецПроцедуры\n");
+  EXPECT_EQ(module->footprint_index.at("верх")->slots,
+            (std::vector<std::string>{"а", "м[0]", "м[1]"}));
+  EXPECT_EQ(module->footprint_index.at("другая")->slots, (std::vector<std::string>{"б"}));
+  const MethodMetadata* other = module->metadata_for(module->procedures.at("другая"));
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->local_names.count("б"));
+  const LabelPlace inside = other->labels.at("внутри");
+  EXPECT_EQ(inside.if_depth, 1);
+  EXPECT_EQ(inside.loop_depth, 1);
+  EXPECT_EQ(inside.try_depth, 0);
+}
+
+TEST(ProgramState, ModuleVariablesAreSeededAndWrittenBack) {
+  test::TestRuntimeContext context;
+  context.variables["счет"] = RuntimeValue::from_integer(40);
+  const SourceModuleProgram program(
+      "Перем Счет;\nПроцедура Добавить()\nСчет = Счет + 2;\nКонецПроцедуры\n");
+  const ExecutionOutcome outcome = program.run("ДОБАВИТЬ", nullptr, nullptr, &context);
+  EXPECT_EQ(outcome.code, "ok");
+  EXPECT_EQ(context.variables["счет"].integer(), 42);
+  // Without a context the module variables start empty and nothing is written anywhere.
+  EXPECT_EQ(program.run("Добавить").code.rfind("numeric-addition-type-mismatch", 0),
+            std::string::npos);
+}
+
+TEST(ProgramState, RefusedWriteBackFailsTheCall) {
+  test::TestRuntimeContext context;
+  context.variables["счет"] = RuntimeValue::from_integer(1);
+  context.refused_writes.insert("счет");
+  const SourceModuleProgram program(
+      "Перем Счет;\nПроцедура Добавить()\nСчет = 2;\nКонецПроцедуры\n");
+  EXPECT_EQ(program.run("Добавить", nullptr, nullptr, &context).code, "variable-read-only");
+}
+
+TEST(ProgramState, ScopedWriteBackAndFailedRuns) {
+  test::TestRuntimeContext context;
+  context.scoped = true;
+  context.variables["счет"] = RuntimeValue::from_integer(1);
+  const SourceModuleProgram program(
+      "Перем Счет;\nПроцедура Добавить()\nСчет = 5;\nКонецПроцедуры\nПроцедура Сломать()\nСчет = 1 "
+      "/ 0;\nКонецПроцедуры\n");
+  EXPECT_EQ(program.run("Добавить", nullptr, nullptr, &context).code, "ok");
+  EXPECT_EQ(context.assign_calls, 1);
+  EXPECT_EQ(context.variables["счет"].integer(), 5);
+  EXPECT_NE(program.run("Сломать", nullptr, nullptr, &context).code, "ok");
+  EXPECT_EQ(context.assign_calls, 1);
+  EXPECT_EQ(context.scope_results, (std::vector<bool>{true, false}));
+}
+
+TEST(ProgramState, ByReferenceArgumentsOnlyAfterSuccess) {
+  const SourceModuleProgram program(
+      "Процедура Поставить(А, Знач Б)\nА = 7;\nБ = 8;\nКонецПроцедуры\nПроцедура Сломать(А)\nА = "
+      "1;\nА = 1 / 0;\nКонецПроцедуры\n");
+  const std::vector<RuntimeValue> arguments = {RuntimeValue::from_integer(1),
+                                               RuntimeValue::from_integer(2)};
+  std::vector<RuntimeValue> results;
+  EXPECT_EQ(program.run("Поставить", &arguments, &results).code, "ok");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].integer(), 7);
+  EXPECT_EQ(results[1].integer(), 2);
+  const std::vector<RuntimeValue> one = {RuntimeValue::from_integer(1)};
+  std::vector<RuntimeValue> untouched = {RuntimeValue::from_integer(99)};
+  EXPECT_NE(program.run("Сломать", &one, &untouched).code, "ok");
+  EXPECT_EQ(untouched[0].integer(), 99);
+}
+
+TEST(ProgramState, UnloadedProgramAndCompanionText) {
+  const SourceModuleProgram empty;
+  EXPECT_EQ(empty.run("П").code, "source-module-program-unloaded");
+  SourceModuleProgram program;
+  program.load("Перем Х;\n", "Х = 1;\nСообщить(Х);");
+  EXPECT_TRUE(program.has_companion_text());
+  test::TestRuntimeContext context;
+  EXPECT_EQ(program.run("__Pelmora77ModuleInitialize", nullptr, nullptr, &context).code, "ok");
+  EXPECT_EQ(context.output, (std::vector<std::string>{"1"}));
+}
+
+}  // namespace
+}  // namespace pelmora77::module

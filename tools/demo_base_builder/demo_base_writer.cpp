@@ -1,0 +1,519 @@
+// Generates the demo base's rows and writes its dictionary, tables and indexes.
+#include "tools/demo_base_builder/demo_base_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "core/text/text.h"
+#include "storage/cdx/cdx_writer.h"
+#include "storage/dbf/dbf_text.h"
+#include "storage/dbf/sblob.h"
+#include "storage/transaction/system_failure.h"
+#include "tests/support/cdx_template_builder.h"
+#include "tests/support/dbf_builder.h"
+
+namespace pelmora77::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+std::string base36(uint64_t value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kBase36[value % 36]);
+    value /= 36;
+  } while (value != 0);
+  return digits;
+}
+
+std::string right(const std::string& text, size_t width) {
+  if (text.size() > width) throw std::runtime_error("demo value too wide: " + text);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string left(const std::string& text, size_t width) {
+  if (text.size() > width) return text.substr(0, width);
+  return text + std::string(width - text.size(), ' ');
+}
+
+std::string cp1251(const std::u16string& text) {
+  return database::encode_dbf_text(utf16_to_utf8(text));
+}
+
+std::string kind_id(const std::u16string& decimal) {
+  return right(base36(std::stoull(utf16_to_utf8(decimal))), 4);
+}
+
+std::string fixed_number(int64_t units, int32_t precision, size_t width) {
+  std::string digits = std::to_string(units < 0 ? -units : units);
+  if (precision > 0) {
+    if (digits.size() <= static_cast<size_t>(precision)) {
+      digits.insert(0, static_cast<size_t>(precision) + 1 - digits.size(), '0');
+    }
+    digits.insert(digits.size() - static_cast<size_t>(precision), ".");
+  }
+  if (units < 0) digits.insert(0, "-");
+  return right(digits, width);
+}
+
+// A small deterministic generator, so that every build writes the same bytes.
+struct Sequence {
+  uint64_t state;
+  uint32_t next(uint32_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return bound == 0 ? 0 : static_cast<uint32_t>((state >> 33) % bound);
+  }
+};
+
+struct ColumnOut {
+  std::string name;
+  char type = 'C';
+  uint16_t length = 0;
+  uint8_t decimals = 0;
+  std::u16string description;
+};
+
+struct TagOut {
+  std::string name;
+  std::string expression;
+  std::string filter;
+};
+
+struct TableOut {
+  std::string name;
+  std::u16string description;
+  std::vector<ColumnOut> columns;
+  std::vector<test::DbfRowSpec> rows;
+  std::vector<TagOut> tags;
+
+  size_t column(const std::string& column_name) const {
+    for (size_t index = 0; index < columns.size(); ++index) {
+      if (columns[index].name == column_name) return index;
+    }
+    throw std::runtime_error("demo table " + name + " has no column " + column_name);
+  }
+  test::DbfRowSpec& add_row() {
+    test::DbfRowSpec row;
+    for (const ColumnOut& out : columns) {
+      row.values.push_back(out.type == 'N' ? right("0", out.length) : std::string(out.length, ' '));
+    }
+    rows.push_back(std::move(row));
+    return rows.back();
+  }
+  void set(test::DbfRowSpec& row, const std::string& column_name, const std::string& bytes) {
+    const ColumnOut& out = columns[column(column_name)];
+    row.values[column(column_name)] = out.type == 'N' || bytes.size() > out.length
+                                          ? right(bytes, out.length)
+                                          : left(bytes, out.length);
+  }
+};
+
+// One term of a key expression: a field, DTOS(field), UPPER(field) or STR(field,n).
+std::string key_term(const TableOut& table, const test::DbfRowSpec& row, std::string term) {
+  auto inner = [&](const std::string& prefix) {
+    return term.substr(prefix.size(), term.size() - prefix.size() - 1);
+  };
+  if (term.rfind("DTOS(", 0) == 0) return row.values[table.column(inner("DTOS("))];
+  if (term.rfind("UPPER(", 0) == 0) {
+    std::string bytes = row.values[table.column(inner("UPPER("))];
+    for (char& c : bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      if ((byte >= 'a' && byte <= 'z') || byte >= 0xE0) c = static_cast<char>(byte - 32);
+      if (byte == 0xB8) c = static_cast<char>(0xA8);
+    }
+    return bytes;
+  }
+  if (term.rfind("STR(", 0) == 0) {
+    const std::string arguments = inner("STR(");
+    const size_t comma = arguments.find(',');
+    std::string value = row.values[table.column(arguments.substr(0, comma))];
+    value.erase(0, value.find_first_not_of(' '));
+    return right(value, std::stoul(arguments.substr(comma + 1)));
+  }
+  return row.values[table.column(term)];
+}
+
+std::string build_key(const TableOut& table, const test::DbfRowSpec& row,
+                      const std::string& expression) {
+  std::string key;
+  size_t start = 0;
+  while (start <= expression.size()) {
+    size_t end = expression.find('+', start);
+    if (end == std::string::npos) end = expression.size();
+    key += key_term(table, row, expression.substr(start, end - start));
+    start = end + 1;
+  }
+  return key;
+}
+
+void write_table(const TableOut& table, const fs::path& folder) {
+  test::DbfSpec spec;
+  for (const ColumnOut& column : table.columns) {
+    spec.fields.push_back({column.name, column.type, column.length, column.decimals});
+  }
+  spec.rows = table.rows;
+  test::write_dbf(folder / (table.name + ".DBF"), spec);
+  if (table.tags.empty()) return;
+  test::CdxTemplateSpec tags;
+  test::DbfRowSpec blank;
+  for (const ColumnOut& column : table.columns)
+    blank.values.push_back(std::string(column.length, ' '));
+  for (const TagOut& tag : table.tags) {
+    test::CdxTagSpec out;
+    out.name = tag.name;
+    out.key_expression = tag.expression;
+    out.filter_expression = tag.filter;
+    out.key_length = static_cast<uint16_t>(build_key(table, blank, tag.expression).size());
+    tags.tags.push_back(out);
+  }
+  const fs::path template_path = folder / (table.name + ".cdx-template");
+  test::write_cdx_template(template_path, tags);
+  database::write_cdx(
+      template_path, folder / (table.name + ".CDX"), [&](const database::CdxTagMetadata& metadata) {
+        database::CdxTagEntries entries;
+        entries.name = metadata.name;
+        const TagOut* tag = nullptr;
+        for (const TagOut& candidate : table.tags) {
+          if (candidate.name == metadata.name) tag = &candidate;
+        }
+        for (size_t row = 0; row < table.rows.size(); ++row) {
+          if (tag->filter == ".NOT.DELETED()" && table.rows[row].deleted) continue;
+          const std::string key = build_key(table, table.rows[row], tag->expression);
+          entries.entries.push_back(
+              {database::CdxKey(key.begin(), key.end()), static_cast<uint32_t>(row + 1)});
+        }
+        return entries;
+      });
+  fs::remove(template_path);
+}
+
+void write_dictionary(const std::vector<TableOut>& tables, const fs::path& folder) {
+  std::string text;
+  for (const TableOut& table : tables) {
+    text += "T=" + table.name + "|" + cp1251(table.description) + "|" + table.name + "|\r\n";
+    for (const ColumnOut& column : table.columns) {
+      text += "F=" + column.name + "|" + cp1251(column.description) + "|" +
+              std::string(1, column.type) + "|" + std::to_string(column.length) + "|" +
+              std::to_string(column.decimals) + "|\r\n";
+    }
+  }
+  std::ofstream file(folder / "1Zu7.DD", std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write 1Zu7.DD");
+}
+
+ColumnOut attribute_column(const DemoAttribute& attribute) {
+  ColumnOut column{"SP" + utf16_to_utf8(attribute.id), 'C', 9, 0, attribute.name};
+  switch (attribute.type) {
+    case 'S':
+      column.length = static_cast<uint16_t>(attribute.length);
+      break;
+    case 'N':
+      column.type = 'N';
+      column.length = static_cast<uint16_t>(attribute.length);
+      column.decimals = static_cast<uint8_t>(attribute.precision);
+      break;
+    case 'D':
+      column.type = 'D';
+      column.length = 8;
+      break;
+    default:
+      break;
+  }
+  return column;
+}
+
+struct Builder {
+  const DemoDescription& description;
+  std::vector<TableOut> tables;
+  std::map<std::u16string, uint32_t> catalog_rows;  // catalog id -> rows written
+  TableOut blob;
+  Sequence random{77};
+
+  std::string reference_bytes(const DemoAttribute& attribute) {
+    if (attribute.type == 'E') {
+      const DemoObject* enumeration = description.find(u"enumeration", attribute.reference);
+      if (enumeration == nullptr || enumeration->value_ids.empty()) return demo_object_id(0);
+      const std::u16string& id =
+          enumeration->value_ids[random.next(static_cast<uint32_t>(enumeration->value_ids.size()))];
+      return right(base36(std::stoull(utf16_to_utf8(id))), 6) + "   ";
+    }
+    const uint32_t rows = catalog_rows[attribute.reference];
+    return rows == 0 ? std::string("     0   ") : demo_object_id(1 + random.next(rows));
+  }
+
+  std::string attribute_value(const DemoAttribute& attribute, uint32_t row) {
+    switch (attribute.type) {
+      case 'N':
+        return fixed_number(1 + random.next(100000), attribute.precision, attribute.length);
+      case 'D':
+        return std::to_string(description.data.start_year) + "0115";
+      case 'S':
+        return cp1251(attribute.name).substr(0, std::max(0, attribute.length - 6)) + " " +
+               std::to_string(row + 1);
+      default:
+        return reference_bytes(attribute);
+    }
+  }
+
+  void add_catalog(const DemoObject& object, uint32_t rows) {
+    TableOut table;
+    table.name = "SC" + utf16_to_utf8(object.id);
+    table.description = u"Справочник " + object.name;
+    table.columns.push_back({"ID", 'C', 9, 0, u"ID object"});
+    if (object.levels > 1) table.columns.push_back({"PARENTID", 'C', 9, 0, u"ID parent obj"});
+    table.columns.push_back(
+        {"CODE", 'C', static_cast<uint16_t>(object.code_length), 0, u"object code"});
+    table.columns.push_back(
+        {"DESCR", 'C', static_cast<uint16_t>(object.description_length), 0, u"object description"});
+    if (object.levels > 1)
+      table.columns.push_back({"ISFOLDER", 'N', 1, 0, u"Flag - is Line - Folder"});
+    table.columns.push_back({"ISMARK", 'C', 1, 0, u"Flag Object is Marked for Delete"});
+    table.columns.push_back({"VERSTAMP", 'N', 6, 0, u"Version stamp"});
+    std::vector<const DemoAttribute*> blobs;
+    for (const DemoAttribute& attribute : object.attributes) {
+      if (attribute.type == 'S' && attribute.length == 0) {
+        blobs.push_back(&attribute);
+        continue;
+      }
+      table.columns.push_back(attribute_column(attribute));
+    }
+    const uint32_t folders = object.levels > 1 ? std::min(object.folders, rows) : 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+      test::DbfRowSpec& out = table.add_row();
+      const bool folder = row < folders;
+      const std::string id = demo_object_id(row + 1);
+      table.set(out, "ID", id);
+      table.set(out, "CODE", std::to_string(row + 1));
+      std::u16string name =
+          object.names.empty() ? object.name : object.names[row % object.names.size()];
+      if (folder)
+        name = u"Группа " + utf8_to_utf16(std::to_string(row + 1));
+      else if (object.names.size() < rows)
+        name += u" " + utf8_to_utf16(std::to_string(row + 1));
+      table.set(out, "DESCR", left(cp1251(name), static_cast<size_t>(object.description_length)));
+      if (object.levels > 1) {
+        table.set(out, "PARENTID",
+                  folder || folders == 0 ? "     0   " : demo_object_id(1 + row % folders));
+        table.set(out, "ISFOLDER", folder ? "1" : "2");
+      }
+      table.set(out, "VERSTAMP", "1");
+      for (const DemoAttribute& attribute : object.attributes) {
+        if (attribute.type == 'S' && attribute.length == 0) continue;
+        table.set(out, "SP" + utf16_to_utf8(attribute.id),
+                  folder ? std::string() : attribute_value(attribute, row));
+      }
+      for (const DemoAttribute* attribute : blobs) {
+        if (folder || row % 3 != 0) continue;
+        const std::string text = utf16_to_utf8(attribute->name) + " " + std::to_string(row + 1) +
+                                 ": поставка по договору, хранить в сухом месте";
+        const database::BlobChain chain = database::encode_blob_payload(
+            static_cast<uint32_t>(std::stoul(utf16_to_utf8(attribute->id))),
+            reinterpret_cast<const uint8_t*>(id.data()), id.size(), text);
+        for (const database::BlobBlock& block : chain.blocks) {
+          test::DbfRowSpec& blob_row = blob.add_row();
+          blob.set(blob_row, "FIELDID", chain.field_id);
+          blob.set(blob_row, "OBJID", chain.object_id);
+          blob.set(blob_row, "BLOCKNO", std::to_string(block.number));
+          blob.set(blob_row, "BLOCK", block.data);
+        }
+      }
+    }
+    table.tags = {{"ID", "ID", ""}, {"CODE", "CODE", ""}, {"DESCR", "UPPER(DESCR)", ""}};
+    if (object.levels > 1) table.tags.push_back({"PARENT", "PARENTID+CODE", ""});
+    catalog_rows[object.id] = rows;
+    tables.push_back(std::move(table));
+  }
+};
+
+TableOut journal_table() {
+  TableOut table;
+  table.name = "1SJOURN";
+  table.description = u"Журнал документов";
+  table.columns = {{"ROW_ID", 'N', 10, 0, u"Row ID"},
+                   {"IDJOURNAL", 'C', 4, 0, u"ID of Journal"},
+                   {"IDDOC", 'C', 9, 0, u"ID Document"},
+                   {"IDDOCDEF", 'C', 4, 0, u"ID Def Document"},
+                   {"APPCODE", 'N', 3, 0, u"Application code"},
+                   {"DATE", 'D', 8, 0, u"Date"},
+                   {"TIME", 'C', 6, 0, u"Time"},
+                   {"DNPREFIX", 'C', 18, 0, u"Prefix of Document Number"},
+                   {"DOCNO", 'C', 10, 0, u"Document Number"},
+                   {"CLOSED", 'N', 1, 0, u"Flag Document is Closed"},
+                   {"ISMARK", 'C', 1, 0, u"Flag Document is Marked for Delete"},
+                   {"ACTCNT", 'N', 6, 0, u"Action counter"},
+                   {"VERSTAMP", 'C', 6, 0, u"Version stamp"}};
+  table.tags = {{"IDDOC", "IDDOC", ""},
+                {"DATE", "DTOS(DATE)+TIME+IDDOC", ""},
+                {"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", ""}};
+  return table;
+}
+
+}  // namespace
+
+std::string demo_object_id(uint64_t number) { return right(base36(number), 6) + "   "; }
+
+void write_demo_base(const DemoDescription& description, const std::u16string& folder,
+                     const DemoBuildOptions& options) {
+  const fs::path base = database::to_fs_path(folder);
+  Builder builder{description, {}, {}, {}};
+  builder.blob.name = "1SBLOB";
+  builder.blob.description = u"Длинные строки";
+  builder.blob.columns = {{"FIELDID", 'C', 4, 0, u"Field ID"},
+                          {"OBJID", 'C', 9, 0, u"Object ID"},
+                          {"BLOCKNO", 'N', 4, 0, u"Block number"},
+                          {"BLOCK", 'C', 80, 0, u"Block"}};
+  builder.blob.tags = {{"MAIN", "FIELDID+OBJID+STR(BLOCKNO,4)", ".NOT.DELETED()"}};
+
+  const DemoObject* biggest = nullptr;
+  for (const DemoObject& object : description.objects) {
+    if (object.kind == u"catalog" && (biggest == nullptr || object.rows > biggest->rows))
+      biggest = &object;
+  }
+  for (const DemoObject& object : description.objects) {
+    if (object.kind != u"catalog") continue;
+    builder.add_catalog(object, &object == biggest && options.rows ? *options.rows : object.rows);
+  }
+
+  // Documents: header and line tables per kind, every document in the journal.
+  std::vector<const DemoObject*> kinds;
+  const DemoObject* journal = nullptr;
+  for (const DemoObject& object : description.objects) {
+    if (object.kind == u"document") kinds.push_back(&object);
+    if (object.kind == u"journal") journal = &object;
+  }
+  std::map<const DemoObject*, std::pair<size_t, size_t>> kind_tables;
+  for (const DemoObject* kind : kinds) {
+    TableOut header;
+    header.name = "DH" + utf16_to_utf8(kind->id);
+    header.description = u"Документ " + kind->name;
+    header.columns.push_back({"IDDOC", 'C', 9, 0, u"ID Document"});
+    TableOut lines;
+    lines.name = "DT" + utf16_to_utf8(kind->id);
+    lines.description = u"Документ (мн.ч.) " + kind->name;
+    lines.columns.push_back({"IDDOC", 'C', 9, 0, u"ID Document"});
+    lines.columns.push_back({"LINENO", 'N', 4, 0, u"Line number"});
+    for (const DemoAttribute& attribute : kind->attributes) {
+      (attribute.line ? lines : header).columns.push_back(attribute_column(attribute));
+    }
+    header.tags = {{"IDDOC", "IDDOC", ""}};
+    lines.tags = {{"IDDOC", "IDDOC+STR(LINENO,4)", ""}};
+    kind_tables[kind] = {builder.tables.size(), builder.tables.size() + 1};
+    builder.tables.push_back(std::move(header));
+    builder.tables.push_back(std::move(lines));
+  }
+  TableOut journal_rows = journal_table();
+  const DemoData& data = description.data;
+  const uint32_t documents = kinds.empty() ? 0 : (options.rows ? *options.rows : data.documents);
+  std::map<const DemoObject*, uint32_t> numbers;
+  for (uint32_t index = 0; index < documents; ++index) {
+    const DemoObject* kind = kinds[index % kinds.size()];
+    const std::string id = demo_object_id(index + 1);
+    const uint32_t month =
+        data.months == 0 ? 0 : index * data.months / std::max<uint32_t>(documents, 1);
+    const uint32_t day = 1 + index % 28;
+    char date[9];
+    std::snprintf(date, sizeof date, "%04d%02u%02u", data.start_year + static_cast<int>(month / 12),
+                  month % 12 + 1, day);
+    const uint64_t time_units = (9ULL * 3600 + index % 28800) * 10000;
+    test::DbfRowSpec& row = journal_rows.add_row();
+    journal_rows.set(row, "ROW_ID", std::to_string(index + 1));
+    journal_rows.set(row, "IDJOURNAL", journal ? kind_id(journal->id) : "   0");
+    journal_rows.set(row, "IDDOC", id);
+    journal_rows.set(row, "IDDOCDEF", kind_id(kind->id));
+    journal_rows.set(row, "DATE", date);
+    journal_rows.set(row, "TIME", right(base36(time_units), 6));
+    journal_rows.set(row, "DNPREFIX", right(utf16_to_utf8(kind->id), 10) + std::string(8, ' '));
+    const std::string number = std::to_string(++numbers[kind]);
+    const size_t number_length =
+        static_cast<size_t>(kind->number_length > 0 ? kind->number_length : 10);
+    // Numeric numbers right-aligned in the kind's number length, padded to the column width.
+    journal_rows.set(row, "DOCNO", left(right(number, std::min<size_t>(number_length, 10)), 10));
+    const bool marked = data.marked_every != 0 && (index + 1) % data.marked_every == 0;
+    const bool posted = kind->posting && !marked && builder.random.next(100) < data.posted_percent;
+    journal_rows.set(row, "CLOSED", posted ? "1" : "0");
+    journal_rows.set(row, "ISMARK", marked ? "*" : " ");
+    journal_rows.set(row, "VERSTAMP", right("1", 6));
+    TableOut& header = builder.tables[kind_tables[kind].first];
+    test::DbfRowSpec& header_row = header.add_row();
+    header.set(header_row, "IDDOC", id);
+    TableOut& lines = builder.tables[kind_tables[kind].second];
+    const uint32_t line_count =
+        data.min_lines + builder.random.next(data.max_lines - data.min_lines + 1);
+    for (const DemoAttribute& attribute : kind->attributes) {
+      if (!attribute.line) {
+        header.set(header_row, "SP" + utf16_to_utf8(attribute.id),
+                   builder.attribute_value(attribute, index));
+      }
+    }
+    for (uint32_t line = 1; line <= line_count; ++line) {
+      test::DbfRowSpec& line_row = lines.add_row();
+      lines.set(line_row, "IDDOC", id);
+      lines.set(line_row, "LINENO", std::to_string(line));
+      for (const DemoAttribute& attribute : kind->attributes) {
+        if (attribute.line) {
+          lines.set(line_row, "SP" + utf16_to_utf8(attribute.id),
+                    builder.attribute_value(attribute, line));
+        }
+      }
+    }
+  }
+  builder.tables.push_back(std::move(journal_rows));
+
+  TableOut constants;
+  constants.name = "1SCONST";
+  constants.description = u"Константы";
+  constants.columns = {{"OBJID", 'C', 9, 0, u"ID object"},
+                       {"ID", 'C', 4, 0, u"ID parameter"},
+                       {"DATE", 'D', 8, 0, u"Date"},
+                       {"VALUE", 'C', 23, 0, u"Value"},
+                       {"DOCID", 'C', 9, 0, u"ID Document"},
+                       {"TIME", 'C', 6, 0, u"Time"},
+                       {"ACTNO", 'N', 6, 0, u"Action number"},
+                       {"LINENO", 'N', 4, 0, u"Line number"},
+                       {"TVALUE", 'C', 3, 0, u"Type of value"},
+                       {"PARTNO", 'N', 3, 0, u"Part number"}};
+  constants.tags = {{"IDD", "OBJID+ID+DTOS(DATE)+TIME+DOCID", ""}};
+  for (const DemoObject& object : description.objects) {
+    if (object.kind != u"constant") continue;
+    test::DbfRowSpec& row = constants.add_row();
+    constants.set(row, "OBJID", "     0   ");
+    constants.set(row, "ID", kind_id(object.id));
+    constants.set(row, "DOCID", "     0   ");
+    const DemoAttribute& attribute = object.attributes.front();
+    std::string value = attribute.type == 'B'
+                            ? demo_object_id(std::stoull(utf16_to_utf8(object.value)))
+                            : cp1251(object.value);
+    constants.set(row, "VALUE", value.substr(0, 23));
+  }
+  builder.tables.push_back(std::move(constants));
+
+  TableOut identities;
+  identities.name = "1SUIDCTL";
+  identities.description = u"Счетчики идентификаторов";
+  identities.columns = {{"TYPEID", 'C', 4, 0, u"Type of object"}, {"MAXID", 'C', 9, 0, u"Max ID"}};
+  identities.tags = {{"TYPEID", "TYPEID", ""}};
+  test::DbfRowSpec& base_row = identities.add_row();
+  identities.set(base_row, "TYPEID", "   0");
+  identities.set(base_row, "MAXID", demo_object_id(documents));
+  for (const auto& [id, rows] : builder.catalog_rows) {
+    test::DbfRowSpec& row = identities.add_row();
+    identities.set(row, "TYPEID", kind_id(id));
+    identities.set(row, "MAXID", demo_object_id(rows));
+  }
+  builder.tables.push_back(std::move(identities));
+  builder.tables.push_back(std::move(builder.blob));
+
+  fs::create_directories(base);
+  write_dictionary(builder.tables, base);
+  for (const TableOut& table : builder.tables) write_table(table, base);
+}
+
+}  // namespace pelmora77::demo

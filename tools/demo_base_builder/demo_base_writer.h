@@ -1,0 +1,28 @@
+// Writes the data of a demo information base from its description: `1Zu7.DD` and the DBF
+// tables with their CDX indexes (catalogs SCnn, document headers DHnn and lines DTnn, 1SJOURN,
+// 1SCONST, 1SUIDCTL with its base row, 1SBLOB), through the project's own DBF fixture writer and
+// CDX writer. The data is generated deterministically, so two builds give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/demo_base_builder/demo_description.h"
+
+namespace pelmora77::demo {
+
+struct DemoBuildOptions {
+  // Rows of the biggest catalog and documents of the journal, instead of the description's.
+  std::optional<uint32_t> rows;
+};
+
+// Writes into an existing folder, replacing files of the same names. Throws std::runtime_error.
+void write_demo_base(const DemoDescription& description, const std::u16string& folder,
+                     const DemoBuildOptions& options = {});
+
+// The identity bytes of the n-th object (counted from 1): six base-36 characters right-aligned
+// and the three-character database suffix.
+std::string demo_object_id(uint64_t number);
+
+}  // namespace pelmora77::demo

@@ -1,0 +1,275 @@
+// Reads the demo base description and turns it into the model it stands for.
+#include "tools/demo_base_builder/demo_description.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/text/text.h"
+#include "storage/transaction/system_failure.h"
+
+namespace pelmora77::demo {
+
+namespace {
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream stream(line);
+  std::string word;
+  while (stream >> word) words.push_back(word);
+  return words;
+}
+
+std::u16string wide(const std::string& utf8) { return utf8_to_utf16(utf8); }
+
+[[noreturn]] void fail(size_t line, const std::string& message) {
+  throw std::runtime_error("demo description line " + std::to_string(line) + ": " + message);
+}
+
+int32_t number_of(const std::string& text, size_t line) {
+  try {
+    size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used != text.size() || value < 0) fail(line, "not a number: " + text);
+    return value;
+  } catch (const std::logic_error&) {
+    fail(line, "not a number: " + text);
+  }
+}
+
+std::vector<std::u16string> split_list(const std::string& text, char separator) {
+  std::vector<std::u16string> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) items.push_back(wide(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return items;
+}
+
+// key=value options after the positional words; "value=" takes the rest of the line.
+void read_option(DemoObject& object, DemoData* data, const std::string& word, size_t line) {
+  const size_t equals = word.find('=');
+  if (equals == std::string::npos) fail(line, "expected key=value: " + word);
+  const std::string key = word.substr(0, equals);
+  const std::string value = word.substr(equals + 1);
+  if (data != nullptr) {
+    if (key == "documents") return void(data->documents = number_of(value, line));
+    if (key == "months") return void(data->months = number_of(value, line));
+    if (key == "year") return void(data->start_year = number_of(value, line));
+    if (key == "marked") return void(data->marked_every = number_of(value, line));
+    if (key == "posted") return void(data->posted_percent = number_of(value, line));
+    if (key == "lines") {
+      const size_t dash = value.find('-');
+      if (dash == std::string::npos) fail(line, "lines=min-max expected");
+      data->min_lines = number_of(value.substr(0, dash), line);
+      data->max_lines = number_of(value.substr(dash + 1), line);
+      if (data->min_lines == 0 || data->max_lines < data->min_lines) fail(line, "bad lines range");
+      return;
+    }
+    fail(line, "unknown option " + key);
+  }
+  if (key == "code") return void(object.code_length = number_of(value, line));
+  if (key == "descr") return void(object.description_length = number_of(value, line));
+  if (key == "levels") return void(object.levels = number_of(value, line));
+  if (key == "number") return void(object.number_length = number_of(value, line));
+  if (key == "rows") return void(object.rows = number_of(value, line));
+  if (key == "folders") return void(object.folders = number_of(value, line));
+  if (key == "posting") return void(object.posting = value == "yes");
+  if (key == "names") return void(object.names = split_list(value, ';'));
+  if (key == "documents") return void(object.members = split_list(value, ','));
+  fail(line, "unknown option " + key);
+}
+
+DemoAttribute read_attribute(const std::vector<std::string>& words, size_t line) {
+  if (words.size() < 5 || words[3].size() != 1) {
+    fail(line, "expected: <id> <name> <type> <length> [precision] [ref=<id>]");
+  }
+  DemoAttribute attribute;
+  attribute.id = wide(words[1]);
+  attribute.name = wide(words[2]);
+  attribute.type = words[3][0];
+  if (std::string("SNDBOE").find(attribute.type) == std::string::npos) {
+    fail(line, "unknown attribute type " + words[3]);
+  }
+  attribute.length = number_of(words[4], line);
+  for (size_t at = 5; at < words.size(); ++at) {
+    if (words[at].rfind("ref=", 0) == 0) {
+      attribute.reference = wide(words[at].substr(4));
+    } else {
+      attribute.precision = number_of(words[at], line);
+    }
+  }
+  if ((attribute.type == 'B' || attribute.type == 'O' || attribute.type == 'E') &&
+      attribute.reference.empty()) {
+    fail(line, "reference attribute without ref=");
+  }
+  return attribute;
+}
+
+std::u16string type_word(char type) {
+  switch (type) {
+    case 'N':
+      return u"Число";
+    case 'D':
+      return u"Дата";
+    case 'B':
+      return u"Справочник";
+    case 'O':
+      return u"Документ";
+    case 'E':
+      return u"Перечисление";
+    default:
+      return u"Строка";
+  }
+}
+
+application::MetadataParameter model_attribute(const DemoAttribute& attribute) {
+  application::MetadataParameter parameter;
+  parameter.id = attribute.id;
+  parameter.name = attribute.name;
+  parameter.type_code = type_word(attribute.type);
+  parameter.reference_target = attribute.reference;
+  parameter.length = attribute.length;
+  parameter.precision = attribute.precision;
+  parameter.table_part = attribute.line;
+  return parameter;
+}
+
+}  // namespace
+
+const DemoObject* DemoDescription::find(const std::u16string& kind,
+                                        const std::u16string& id) const {
+  for (const DemoObject& object : objects) {
+    if (object.kind == kind && object.id == id) return &object;
+  }
+  return nullptr;
+}
+
+DemoDescription parse_demo_description(const std::string& utf8_text) {
+  DemoDescription description;
+  std::istringstream stream(utf8_text);
+  std::string text;
+  size_t line = 0;
+  while (std::getline(stream, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::vector<std::string> words = split_words(text);
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string& head = words[0];
+    if (head == "data") {
+      DemoObject unused;
+      for (size_t at = 1; at < words.size(); ++at) {
+        read_option(unused, &description.data, words[at], line);
+      }
+      continue;
+    }
+    if (head == "attribute" || head == "header" || head == "line") {
+      if (description.objects.empty()) fail(line, "attribute before any object");
+      DemoAttribute attribute = read_attribute(words, line);
+      attribute.line = head == "line";
+      description.objects.back().attributes.push_back(std::move(attribute));
+      continue;
+    }
+    if (head == "value") {
+      if (description.objects.empty() || description.objects.back().kind != u"enumeration" ||
+          words.size() < 3) {
+        fail(line, "value outside an enumeration");
+      }
+      description.objects.back().value_ids.push_back(wide(words[1]));
+      description.objects.back().value_names.push_back(wide(words[2]));
+      continue;
+    }
+    static const char* const kKinds[] = {"catalog", "document", "enumeration", "journal",
+                                         "constant"};
+    bool known = false;
+    for (const char* kind : kKinds) known = known || head == kind;
+    if (!known || words.size() < 3) fail(line, "unknown record " + head);
+    DemoObject object;
+    object.kind = wide(head);
+    object.id = wide(words[1]);
+    object.name = wide(words[2]);
+    size_t at = 3;
+    if (head == "constant") {
+      std::vector<std::string> attribute_words = {"attribute", words[1], words[2]};
+      while (at < words.size() && words[at].find('=') == std::string::npos) {
+        attribute_words.push_back(words[at++]);
+      }
+      for (; at < words.size() && words[at].rfind("value=", 0) != 0; ++at) {
+        attribute_words.push_back(words[at]);
+      }
+      object.attributes.push_back(read_attribute(attribute_words, line));
+      const size_t value_at = text.find("value=");
+      if (value_at != std::string::npos) object.value = wide(text.substr(value_at + 6));
+      description.objects.push_back(std::move(object));
+      continue;
+    }
+    for (; at < words.size(); ++at) read_option(object, nullptr, words[at], line);
+    description.objects.push_back(std::move(object));
+  }
+  return description;
+}
+
+DemoDescription read_demo_description(const std::u16string& path) {
+  std::ifstream file(database::to_fs_path(path), std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read demo description: " + utf16_to_utf8(path));
+  std::ostringstream text;
+  text << file.rdbuf();
+  return parse_demo_description(text.str());
+}
+
+application::ApplicationModel demo_model(const DemoDescription& description) {
+  application::ApplicationModel model;
+  for (const DemoObject& object : description.objects) {
+    if (object.kind == u"catalog" || object.kind == u"document") {
+      application::MetadataObject entry;
+      entry.id = object.id;
+      entry.kind = object.kind;
+      entry.name = object.name;
+      entry.level_count = object.levels;
+      entry.hierarchical = object.levels > 1;
+      entry.code_length = object.code_length;
+      entry.description_length = object.description_length;
+      entry.number_length = object.number_length;
+      entry.posting_allowed = object.posting;
+      for (const DemoAttribute& attribute : object.attributes) {
+        entry.attributes.push_back(model_attribute(attribute));
+      }
+      model.objects.push_back(std::move(entry));
+    } else if (object.kind == u"enumeration") {
+      application::EnumerationDefinition enumeration;
+      enumeration.id = object.id;
+      enumeration.name = object.name;
+      for (size_t index = 0; index < object.value_ids.size(); ++index) {
+        application::EnumerationValue value;
+        value.id = object.value_ids[index];
+        value.name = object.value_names[index];
+        enumeration.values.push_back(std::move(value));
+      }
+      model.enumerations.push_back(std::move(enumeration));
+    } else if (object.kind == u"constant") {
+      const DemoAttribute& attribute = object.attributes.front();
+      application::ConstantDefinition constant;
+      constant.id = object.id;
+      constant.name = object.name;
+      constant.type_code = type_word(attribute.type);
+      constant.reference_target = attribute.reference;
+      constant.length = attribute.length;
+      constant.precision = attribute.precision;
+      model.constants.push_back(std::move(constant));
+    } else if (object.kind == u"journal") {
+      application::JournalDefinition journal;
+      journal.id = object.id;
+      journal.name = object.name;
+      journal.member_document_ids = object.members;
+      model.journals.push_back(std::move(journal));
+    }
+  }
+  model.constants_loaded = true;
+  model.journals_recognised = true;
+  return model;
+}
+
+}  // namespace pelmora77::demo

@@ -1,0 +1,71 @@
+// The readable description of the demo base's configuration and data (a small line-based text,
+// tools/demo_base/data/demo_base.txt): enumerations, catalogs, documents, the journal and
+// constants with their metadata identifiers and attributes, and the sizes of the generated data.
+// From it the builder writes the base's tables and the tests build the model they compare with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "metadata/model/application_model.h"
+
+namespace pelmora77::demo {
+
+// Attribute types: S string (length 0: unlimited, kept in 1SBLOB), N number, D date,
+// B catalog reference, O document reference, E enumeration value.
+struct DemoAttribute {
+  std::u16string id;
+  std::u16string name;
+  char type = 'S';
+  int32_t length = 0;
+  int32_t precision = 0;
+  std::u16string reference;  // B, O, E: the referenced object's identifier
+  bool line = false;         // a document's table-part attribute
+};
+
+struct DemoObject {
+  std::u16string kind;  // "catalog", "document", "enumeration", "journal", "constant"
+  std::u16string id;
+  std::u16string name;
+  int32_t code_length = 0;
+  int32_t description_length = 0;
+  int32_t levels = 1;
+  int32_t number_length = 0;
+  bool posting = false;
+  uint32_t rows = 0;
+  uint32_t folders = 0;
+  std::vector<std::u16string> names;        // catalog rows' descriptions, used in turn
+  std::vector<DemoAttribute> attributes;    // catalogs, documents; a constant holds one
+  std::vector<std::u16string> members;      // journal: document identifiers
+  std::vector<std::u16string> value_names;  // enumeration: value identifiers and names
+  std::vector<std::u16string> value_ids;
+  std::u16string value;  // constant: its value text (or the catalog row number for B)
+};
+
+struct DemoData {
+  uint32_t documents = 0;
+  uint32_t min_lines = 1;
+  uint32_t max_lines = 1;
+  uint32_t months = 1;
+  int32_t start_year = 2026;
+  uint32_t marked_every = 0;  // every n-th document is marked for deletion
+  uint32_t posted_percent = 0;
+};
+
+struct DemoDescription {
+  std::vector<DemoObject> objects;  // in file order
+  DemoData data;
+
+  const DemoObject* find(const std::u16string& kind, const std::u16string& id) const;
+};
+
+// Throws std::runtime_error "demo description line N: ..." for a line it cannot read.
+DemoDescription parse_demo_description(const std::string& utf8_text);
+DemoDescription read_demo_description(const std::u16string& path);
+
+// The model the description stands for: catalogs and documents with their attributes,
+// enumerations, constants and the journal.
+application::ApplicationModel demo_model(const DemoDescription& description);
+
+}  // namespace pelmora77::demo
