@@ -122,38 +122,22 @@ std::optional<std::vector<std::u16string>> parse_relative_file(const std::u16str
   return elements;
 }
 
-// The names of a folder for the spelling check. A workspace keeps each listing while the
-// folder's write time stays the same (creating, removing or renaming an entry changes it), so
-// reading many files of one large folder lists it once instead of once per file.
-const std::set<std::u16string>* folder_names(SrcWorkspace& workspace,
-                                             const std::u16string& folder) {
-  platform::PathInfo info;
-  if (!platform::path_info(folder, &info) || info.kind != platform::PathKind::directory) {
-    return nullptr;
-  }
-  auto& cached = workspace.folder_names[folder];
-  if (cached.listed && cached.write_time == info.write_time) return &cached.names;
-  std::vector<std::u16string> names;
-  cached.listed = platform::list_folder_names(folder, &names);
-  cached.names = std::set<std::u16string>(names.begin(), names.end());
-  cached.write_time = info.write_time;
-  if (!cached.listed) return nullptr;
-  return &cached.names;
-}
-
 // Each element below the folder must be spelled as on disk: a name that exists only with other
 // letter case is refused in both builds. Stops quietly where the path no longer exists.
-void check_exact_spelling(SrcWorkspace& workspace, const std::u16string& folder,
+void check_exact_spelling(const std::u16string& folder,
                           const std::vector<std::u16string>& elements) {
   std::u16string current = folder;
   for (const auto& element : elements) {
-    const std::set<std::u16string>* names = folder_names(workspace, current);
-    if (names == nullptr) return;
-    if (names->count(element) != 0) {
+    // Names only: every read passes here, and a status call per entry made reading N files of
+    // one folder cost N times its size in system calls. The listing is not kept between reads:
+    // only a fresh one shows a rename to other letter case on every file system.
+    std::vector<std::u16string> names;
+    if (!platform::list_folder_names(current, &names)) return;
+    if (std::find(names.begin(), names.end(), element) != names.end()) {
       current = join_path(current, {element});
       continue;
     }
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
       if (names_equal_ignoring_case(name, element)) fail("src-resource-unavailable");
     }
     return;
@@ -214,7 +198,6 @@ bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16strin
 
 bool check_src_root(SrcWorkspace& workspace, const std::u16string& folder) {
   release_publication_gate(workspace);
-  workspace.folder_names.clear();
   const bool ok = guarded(workspace, [&] {
     std::u16string given = folder;
     // "link/" would name the link's target on Linux; the link itself is what is examined.
@@ -278,7 +261,7 @@ bool read_src_resource(SrcWorkspace& workspace, const std::u16string& relative_p
     if (!workspace.valid || text == nullptr) return false;
     const auto elements = parse_relative_file(relative_path);
     if (!elements) return false;
-    check_exact_spelling(workspace, workspace.root, *elements);
+    check_exact_spelling(workspace.root, *elements);
     const std::u16string key = relative_resource_key(relative_path);
     const auto recorded = workspace.content_manifest.find(key);
     std::u16string path;
@@ -317,7 +300,7 @@ bool read_src_resource_checked(SrcWorkspace& workspace, const std::u16string& re
     if (!workspace.valid || bytes == nullptr) return false;
     const auto elements = parse_relative_file(relative_path);
     if (!elements) return false;
-    check_exact_spelling(workspace, workspace.root, *elements);
+    check_exact_spelling(workspace.root, *elements);
     const std::u16string key = relative_resource_key(relative_path);
     const auto recorded = workspace.content_manifest.find(key);
     const std::u16string path = join_path(workspace.root, *elements);
@@ -366,7 +349,7 @@ bool observe_src_resource(SrcWorkspace& workspace, const std::u16string& logical
     if (overlay) {
       path = join_path(base, *elements);
     } else {
-      check_exact_spelling(workspace, workspace.root, *elements);
+      check_exact_spelling(workspace.root, *elements);
       resolve_src_read_path(workspace, &path, relative);
       if (is_within_root(path, workspace.root)) base = workspace.root;
     }
@@ -399,7 +382,7 @@ namespace {
 
 void collect_src_resources(SrcWorkspace& workspace, const std::vector<std::u16string>& elements,
                            const std::u16string& extension, std::vector<std::u16string>* names) {
-  check_exact_spelling(workspace, workspace.root, elements);
+  check_exact_spelling(workspace.root, elements);
   const std::u16string folder = join_path(workspace.root, elements);
   if (!is_within_root(folder, workspace.root) ||
       path_info_or_throw(folder).kind != platform::PathKind::directory ||

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,6 @@ struct OverlayDigests {
   std::string overlay_sha256;
 };
 
-// A folder's names as the spelling check last listed them, with the folder's write time then.
-struct FolderNames {
-  int64_t write_time = 0;
-  bool listed = false;
-  std::set<std::u16string> names;
-};
-
 struct SrcWorkspace {
   std::u16string root;  // weakly canonical, set by check_src_root
   std::u16string project_root;
@@ -57,7 +49,6 @@ struct SrcWorkspace {
   PublicationGate gate;  // held by an open publication
   uint64_t token = 0;
   bool publication_in_doubt = false;
-  std::map<std::u16string, FolderNames> folder_names;  // folder path -> its names
 };
 
 // Opens the workspace on a folder: "src-root-symlink-forbidden", "src-root-invalid",
