@@ -46,6 +46,9 @@ struct FolderEntry {
 
 // The entries of a folder without "." and "..", in the order the system gives them.
 bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries);
+// Only the names of those entries: no status is asked of any entry, so a large folder lists in
+// one pass of the directory.
+bool list_folder_names(const std::u16string& path, std::vector<std::u16string>* names);
 
 // The path made absolute against the current folder (GetFullPathNameW on Windows, which also
 // resolves "." and ".." there); nothing on disk is consulted.

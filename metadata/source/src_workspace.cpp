@@ -128,16 +128,17 @@ void check_exact_spelling(const std::u16string& folder,
                           const std::vector<std::u16string>& elements) {
   std::u16string current = folder;
   for (const auto& element : elements) {
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::list_folder(current, &entries)) return;
-    const auto exact = std::find_if(entries.begin(), entries.end(),
-                                    [&](const auto& entry) { return entry.name == element; });
-    if (exact != entries.end()) {
+    // Names only: every read passes here, and a status call per entry made reading N files of
+    // one folder cost N times its size in system calls. The listing is not kept between reads:
+    // only a fresh one shows a rename to other letter case on every file system.
+    std::vector<std::u16string> names;
+    if (!platform::list_folder_names(current, &names)) return;
+    if (std::find(names.begin(), names.end(), element) != names.end()) {
       current = join_path(current, {element});
       continue;
     }
-    for (const auto& entry : entries) {
-      if (names_equal_ignoring_case(entry.name, element)) fail("src-resource-unavailable");
+    for (const auto& name : names) {
+      if (names_equal_ignoring_case(name, element)) fail("src-resource-unavailable");
     }
     return;
   }

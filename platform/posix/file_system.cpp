@@ -126,6 +126,31 @@ bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries) 
   return true;
 }
 
+bool list_folder_names(const std::u16string& path, std::vector<std::u16string>* names) {
+  names->clear();
+  if (fault::injected(fault::Operation::list_folder)) return false;
+  const std::string native = native_path(path);
+  if (native.empty()) return fail_with(error_file_not_found);
+  DIR* folder = ::opendir(native.c_str());
+  if (folder == nullptr) {
+    if (errno == EACCES || errno == EPERM) return fail_with(error_access_denied);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const struct dirent* item = ::readdir(folder);
+    if (item == nullptr) break;
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    std::u16string wide = utf8_to_utf16(name);
+    if (!wide.empty()) names->push_back(std::move(wide));
+  }
+  const int error = errno;
+  ::closedir(folder);
+  if (error != 0) return fail_with(static_cast<uint32_t>(error));
+  return true;
+}
+
 bool absolute_path(const std::u16string& path, std::u16string* absolute) {
   if (path.empty()) return fail_with(error_file_not_found);
   if (path.front() == u'/') {

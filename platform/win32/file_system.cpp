@@ -157,6 +157,14 @@ bool list_folder(const std::u16string& path, std::vector<FolderEntry>* entries) 
   return true;
 }
 
+bool list_folder_names(const std::u16string& path, std::vector<std::u16string>* names) {
+  names->clear();
+  std::vector<FolderEntry> entries;
+  if (!list_folder(path, &entries)) return false;
+  for (auto& entry : entries) names->push_back(std::move(entry.name));
+  return true;
+}
+
 bool absolute_path(const std::u16string& path, std::u16string* absolute) {
   if (path.empty()) return fail_with(ERROR_PATH_NOT_FOUND);
   const std::wstring name = native(path);

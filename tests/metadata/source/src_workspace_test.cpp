@@ -162,6 +162,24 @@ TEST(SrcWorkspaceRead, RefusedAndAbsentResourcesGiveTheirCodes) {
   EXPECT_TRUE(workspace.valid);  // a failed read leaves the workspace usable
 }
 
+// A rename to other letter case after a read is seen by the next read. Native only: on a file
+// system that ignores letter case (as Wine presents one) such a rename may keep the old spelling.
+#ifndef _WIN32
+TEST(SrcWorkspaceRead, ARenameToOtherLetterCaseIsSeenAfterAnEarlierRead) {
+  SrcTree tree;
+  SrcWorkspace workspace = tree.open();
+  std::u16string text;
+  ASSERT_TRUE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
+  const fs::path folder = tree.root / u"Документы" / u"Счет";
+  fs::rename(folder / u"Форма.frm", folder / u"форма.frm");
+  EXPECT_FALSE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text));
+  EXPECT_EQ(last_code(workspace), "src-resource-unavailable");
+  fs::rename(folder / u"форма.frm", folder / u"Форма.frm");
+  EXPECT_TRUE(read_src_resource(workspace, u"Документы/Счет/Форма.frm", &text))
+      << last_code(workspace);
+}
+#endif
+
 TEST(SrcWorkspaceRead, FolderLinksAndJunctionsAreRefused) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
