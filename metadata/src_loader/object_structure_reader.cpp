@@ -13,13 +13,6 @@
 namespace pelmora77::application {
 namespace {
 
-bool has_kind(const MetadataObject& object, std::initializer_list<const char16_t*> kinds) {
-  for (const char16_t* kind : kinds) {
-    if (object.kind == kind) return true;
-  }
-  return false;
-}
-
 // The state of one read: where the blocks that matter opened (0 = not open) and what is pending.
 struct StructureReadState {
   int32_t counter = 0;

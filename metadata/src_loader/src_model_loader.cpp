@@ -11,8 +11,11 @@
 #include "metadata/forms/control_classes.h"
 #include "metadata/model/field_references.h"
 #include "metadata/model/name_keys.h"
+#include "metadata/model/src_accounting.h"
+#include "metadata/model/src_rights_binding.h"
 #include "metadata/source/module_inventory.h"
 #include "metadata/source/source_text.h"
+#include "metadata/src_loader/accounting_journal_objects.h"
 #include "metadata/src_loader/object_structure_reader.h"
 #include "metadata/src_loader/src_journal_definition.h"
 #include "metadata/src_loader/src_reports_processings.h"
@@ -559,6 +562,33 @@ void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& c
     *forms = std::move(collected);
   }
   finish();
+}
+
+SrcLoadSteps standard_src_load_steps() {
+  SrcLoadSteps steps;
+  steps.read_accounting = [](source::SrcWorkspace& tree, ApplicationModel& model,
+                             std::u16string* message) {
+    SrcAccountingReaders readers;
+    // The workspace has no revision text yet: designation keys are "<root>@".
+    readers.designation = SrcDesignationContext{tree.root, {}};
+    readers.read_attribute_node = [](const SrcPropertyNode& node, const std::u16string& resource,
+                                     const ApplicationModel& owner, MetadataParameter& attribute,
+                                     int32_t accounting_class) {
+      return read_accounting_attribute_node(node, resource, owner, &attribute, accounting_class);
+    };
+    readers.read_presentation_fields =
+        [](const SrcPropertyNode& node, const std::u16string& resource,
+           const ApplicationModel& owner, std::vector<AccountingFieldBinding>& fields) {
+          return read_presentation_fields_node(node, resource, owner, &fields);
+        };
+    readers.add_journal_objects = add_accounting_journal_objects;
+    return read_src_accounting(tree, &model, readers, message);
+  };
+  steps.bind_rights = [](source::SrcWorkspace& tree, ApplicationModel& model,
+                         std::u16string* message) {
+    return bind_src_rights(tree, &model, message);
+  };
+  return steps;
 }
 
 }  // namespace pelmora77::application

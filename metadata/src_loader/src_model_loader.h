@@ -51,6 +51,10 @@ struct SrcLoadSteps {
   SrcLoadStep bind_rights;
 };
 
+// The steps of a full load: the accounting part ("ПараметрыБухгалтерии") read with this folder's
+// attribute, presentation-field and journal-object readers, and the rights profiles bound.
+SrcLoadSteps standard_src_load_steps();
+
 void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& context,
                                 const SrcPreloadResult* preload, const SrcLoadOptions& options,
                                 SrcLoadTimings* timings,

@@ -52,6 +52,17 @@ const MetadataParameter* attribute_of(const MetadataObject* object, const std::u
   return nullptr;
 }
 
+TEST(SrcModelLoader, DemoConfigurationLoadsWithTheStandardSteps) {
+  const auto root = test::source_folder() / ".." / "tools" / "demo_base" / "Src";
+  source::SrcWorkspace workspace;
+  ASSERT_TRUE(source::check_src_root(workspace, test::wide(root))) << u8(workspace.last_error);
+  const ApplicationModel model = load(workspace, 4, standard_src_load_steps());
+  ASSERT_TRUE(model.indexable) << u8(model.status_text);
+  EXPECT_TRUE(model.diagnostics.empty()) << diagnostics_of(model);
+  EXPECT_TRUE(model.rights_loaded);
+  EXPECT_NE(model.find_object_by_name(u"catalog", u"Товары"), nullptr);
+}
+
 TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   const auto root = test::source_folder() / ".." / "tools" / "demo_base" / "Src";
   source::SrcWorkspace workspace;
