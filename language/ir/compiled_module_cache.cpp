@@ -175,9 +175,10 @@ void bound_cache_folder(const std::u16string& folder, uint64_t limit, const std:
   if (total <= limit) return;
   std::sort(files.begin(), files.end(),
             [](const CachedFile& a, const CachedFile& b) { return a.write_time < b.write_time; });
+  const fs::path spared = fs::path(keep).lexically_normal();
   for (const CachedFile& file : files) {
     if (total <= limit) break;
-    if (file.path == keep) continue;
+    if (fs::path(file.path).lexically_normal() == spared) continue;
     if (platform::delete_file(file.path)) total -= file.size;
   }
 }

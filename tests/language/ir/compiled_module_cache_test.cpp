@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "language/ir/ir_decoder.h"
@@ -180,12 +181,21 @@ TEST_F(CacheTest, ReportingNamesWhereTheIrCameFrom) {
 
   // Another writer holds the file: compiled and used, not written.
   const std::string other = kCacheText + "\n";
-  const CacheFileLock held =
-      acquire_cache_lock(cache_file_path(cache_directory(), identity(other).key));
-  ASSERT_TRUE(held.held);
+  // (A mutex belongs to its thread, so the other writer is another thread.)
+  const std::u16string other_file = cache_file_path(cache_directory(), identity(other).key);
+  std::promise<bool> taken;
+  std::promise<void> done;
+  std::thread writer([&] {
+    const CacheFileLock held = acquire_cache_lock(other_file);
+    taken.set_value(held.held);
+    done.get_future().wait();
+  });
+  EXPECT_TRUE(taken.get_future().get());
   SharedIr third;
   EXPECT_TRUE(compile_or_load_module_reporting(other.data(), other.size(), compiler_,
                                                identity(other), &third, &status_));
+  done.set_value();
+  writer.join();
   EXPECT_EQ(status_, "ok-source-compiled;p5-write=failed");
   EXPECT_FALSE(fs::exists(fs::path(cache_file_path(cache_directory(), identity(other).key))));
 }
@@ -209,8 +219,9 @@ TEST_F(CacheTest, FilesAreReadUpTo32MebibytesAndBounded) {
 
   const fs::path cache = folder_ / "bounded";
   std::vector<fs::path> files;
-  for (const char* name : {"aa/old.lintra", "bb/middle.lintra", "aa/new.lintra"}) {
-    files.push_back(cache / name);
+  for (const auto& [sub, name] :
+       {std::pair{"aa", "old.lintra"}, {"bb", "middle.lintra"}, {"aa", "new.lintra"}}) {
+    files.push_back(cache / sub / name);
     ASSERT_TRUE(write_cache_file(files.back().u16string(), std::string(100, 'x')));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
