@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "language/ir/form_formula.h"
 #include "language/ir/ir_decoder.h"
 #include "language/ir/module_program.h"
 #include "platform/child_process.h"
@@ -268,6 +269,25 @@ TEST_F(CacheTest, ModulePrograms) {
   EXPECT_EQ(error, "module-ir-compiled-identity-mismatch");
   EXPECT_EQ(other.module, nullptr);
   EXPECT_TRUE(other.source.empty());
+}
+
+TEST_F(CacheTest, FormFormulasAreCompiledOncePerThread) {
+  const std::string formula = "Функция Значение()\n  Возврат 1 + 2;\nКонецФункции\n";
+  const auto first = module::compile_form_formula(formula);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(module::compile_form_formula(formula), first);
+  EXPECT_EQ(first->procedure_index.count("значение"), 1u);
+  EXPECT_EQ(runs(), 1u);
+  const size_t kept = module::form_formula_cache_size();
+  // A formula that does not compile is not kept, and is tried again.
+  EXPECT_EQ(module::compile_form_formula("Процедура П(\n"), nullptr);
+  EXPECT_EQ(module::compile_form_formula("Процедура П(\n"), nullptr);
+  EXPECT_EQ(module::form_formula_cache_size(), kept);
+  // A formula longer than the whole cache's text bound is compiled but not kept.
+  const std::string long_formula =
+      "Перем А;\n//" + std::string(module::kFormulaCacheTextBytes, 'x');
+  EXPECT_NE(module::compile_form_formula(long_formula), nullptr);
+  EXPECT_EQ(module::form_formula_cache_size(), kept);
 }
 
 }  // namespace
