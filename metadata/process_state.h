@@ -9,6 +9,10 @@
 // - designation sequence: the counter that makes each form designation key unique in the
 //   process (metadata/model/object_list_traits.cpp, g_designation_sequence). Never reset: keys
 //   of models read earlier must not be handed out again.
+// - IR header check: the IR decoder's check that IR found beside a module was made from the
+//   module's current text, empty at start (metadata/source/module_inventory.cpp, header_check,
+//   under its mutex). Installed by the library that decodes IR; used by read_module_with_ir.
+//   Reset: set_ir_header_check(nullptr).
 //
 // The library keeps no per-thread state; its tables (code pages, deflate tables) are constants
 // built on first use.

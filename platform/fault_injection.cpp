@@ -61,6 +61,12 @@ bool detail::fail_now(Operation operation) {
   return true;
 }
 
+bool injected_write_result() {
+  if (last_error() != nothing_written) return false;
+  set_last_error(0);
+  return true;
+}
+
 FaultPlan::FaultPlan(uint32_t operations, uint64_t fail_at, uint32_t code,
                      Persistence persistence) {
   PlanState& state = plan();

@@ -21,7 +21,7 @@ enum class Operation : uint32_t {
   remove,         // delete_file, remove_folder
   create_folder,  // create_folder, create_folders
   list_folder,    // list_folder
-  inspect,        // path_info, canonical_path, weakly_canonical_path
+  inspect,        // path_info, canonical_path, weakly_canonical_path, file_id
 };
 
 inline constexpr uint32_t operation_bit(Operation operation) {
@@ -40,6 +40,14 @@ inline bool injected(Operation operation) {
   if (!detail::armed.load(std::memory_order_relaxed)) return false;
   return detail::fail_now(operation);
 }
+
+// A plan armed with this code makes its chosen writes report success with 0 bytes written (as
+// a device may) instead of failing; last_error() is then 0.
+inline constexpr uint32_t nothing_written = 0xFFFFFFFFu;
+
+// What OsFile::write returns when injected() chose the call: true (nothing written) for a plan
+// of nothing_written, false (the failure) otherwise.
+bool injected_write_result();
 
 enum class Persistence {
   once,         // only the chosen call fails; later calls go to the system

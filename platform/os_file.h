@@ -35,6 +35,15 @@ enum FileShare : uint32_t {
 
 enum class FileDisposition { open_existing, open_always, create_new, create_always };
 
+// Which file a handle or a path names: the volume serial number and the file index on Windows,
+// the device and inode natively. A file deleted and made again under its name gets a new id,
+// even when its size and write time are those of the old one.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId& other) const = default;
+};
+
 struct FileOpenOptions {
   FileAccess access = FileAccess::read;
   uint32_t share = share_all;
@@ -68,6 +77,8 @@ class OsFile {
   // Cuts or extends the file at the file pointer.
   bool set_end_of_file();
   bool flush();
+  // The id of the file this handle has open (which may since have lost its name).
+  bool id(FileId* id);
 
   // One range [offset, offset + length) of the file, locked through this handle without waiting.
   // Contention reports false with error_lock_violation.
@@ -99,5 +110,9 @@ bool flush_folder(const std::u16string& path);
 
 // Deletes a file; a missing file fails with error_file_not_found.
 bool delete_file(const std::u16string& path);
+
+// The id of the file the path names now (links followed); a missing file fails with
+// error_file_not_found.
+bool file_id(const std::u16string& path, FileId* id);
 
 }  // namespace pelmora77::platform

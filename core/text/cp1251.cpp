@@ -39,4 +39,35 @@ std::u16string decode_cp1251(const char* begin, const char* end) {
   return result;
 }
 
+std::optional<std::u16string> decode_cp1251_strict(std::string_view bytes) {
+  std::u16string result;
+  result.reserve(bytes.size());
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) == 0x98) return std::nullopt;
+    result.push_back(cp1251_unit(static_cast<unsigned char>(byte)));
+  }
+  return result;
+}
+
+std::optional<char> cp1251_byte(char16_t unit) {
+  if (unit < 0x80) return static_cast<char>(unit);
+  if (unit >= 0x0410 && unit <= 0x044F) return static_cast<char>(unit - 0x350);
+  if (unit == kUndefined) return std::nullopt;
+  for (size_t i = 0; i < kMiddleRows.size(); ++i) {
+    if (kMiddleRows[i] == unit) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> encode_cp1251_strict(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const char16_t unit : text) {
+    const auto byte = cp1251_byte(unit);
+    if (!byte) return std::nullopt;
+    bytes.push_back(*byte);
+  }
+  return bytes;
+}
+
 }  // namespace pelmora77::text

@@ -1,38 +1,19 @@
 #include "metadata/compound/cp1251_encoder.h"
 
-#include <array>
 #include <stdexcept>
-#include <utility>
 
 #include "core/text/cp1251.h"
 
 namespace pelmora77::text {
 namespace {
 
-// The characters of bytes 0x80-0xBF (0x98 has none), taken from the decoder's own table.
-const std::array<std::pair<char16_t, uint8_t>, 63>& reverse_table() {
-  static const auto table = [] {
-    std::array<std::pair<char16_t, uint8_t>, 63> entries{};
-    size_t n = 0;
-    for (int byte = 0x80; byte < 0xC0; ++byte) {
-      if (byte == 0x98) continue;
-      entries[n++] = {cp1251_unit(static_cast<unsigned char>(byte)), static_cast<uint8_t>(byte)};
-    }
-    return entries;
-  }();
-  return table;
-}
-
 bool is_high(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 char encode_unit(char16_t unit) {
-  if (unit < 0x80) return static_cast<char>(unit);
-  if (unit >= 0x0410 && unit <= 0x044F) return static_cast<char>(unit - 0x350);
-  for (const auto& [character, byte] : reverse_table()) {
-    if (character == unit) return static_cast<char>(byte);
-  }
-  throw std::runtime_error("text contains a character unavailable in CP1251");
+  const auto byte = cp1251_byte(unit);
+  if (!byte) throw std::runtime_error("text contains a character unavailable in CP1251");
+  return *byte;
 }
 
 }  // namespace

@@ -173,8 +173,6 @@ PublicationGate acquire_publication_gate(const std::u16string& root, bool exclus
   return PublicationGate();
 }
 
-void recover_publication(const std::u16string&) { fail("src-publication-recovery-unavailable"); }
-
 PublicationGate acquire_stable_read_gate(const std::u16string& root,
                                          const PublicationRecovery& recovery) {
   int recoveries = 0;
@@ -283,6 +281,8 @@ void release_publication_gate(SrcWorkspace& workspace) {
   workspace.diagnostics.clear();
   workspace.content_manifest.clear();
   workspace.overlay_manifest.clear();
+  workspace.module_inventory.clear();
+  workspace.form_templates.clear();
   workspace.inventory_built = false;
   workspace.valid = false;
   workspace.canonical_layout = false;

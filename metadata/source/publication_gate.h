@@ -55,8 +55,11 @@ PublicationGate acquire_publication_gate(const std::u16string& root, bool exclus
 // Undoes an interrupted publication under the exclusive gate.
 using PublicationRecovery = std::function<void(const std::u16string& root)>;
 
-// Recovery of an interrupted publication. Not built yet: raises
-// "src-publication-recovery-unavailable", so that a dirty state is never read past.
+// Rolls a dirty state back: every recorded resource is restored from its preimage (checked
+// against its digest) or removed, then the state is committed empty. Stops at the first entry
+// that cannot be undone and leaves the state dirty ("src-publication-recovery-path-invalid",
+// "src-publication-preimage-missing", "src-publication-recovery-failed"). Built in
+// publication_run.cpp.
 void recover_publication(const std::u16string& root);
 
 // The gate held shared (or a probe) with no dirty state behind it: a dirty state is recovered

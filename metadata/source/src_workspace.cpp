@@ -18,6 +18,7 @@
 #include "metadata/source/file_system_error.h"
 #include "metadata/source/source_text.h"
 #include "metadata/source/windows_path.h"
+#include "metadata/source/zentak_project.h"
 #include "platform/file_system.h"
 #include "platform/path_status.h"
 #include "platform/sha256.h"
@@ -194,22 +195,6 @@ bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16strin
   return false;
 }
 
-std::u16string resolve_src_read_path(const SrcWorkspace& workspace,
-                                     const std::vector<std::u16string>& elements) {
-  return join_path(workspace.root, elements);
-}
-
-bool open_zentak_project(SrcWorkspace& workspace, const std::u16string&) {
-  workspace.last_error.clear();
-  return true;
-}
-
-bool build_module_inventory(SrcWorkspace& workspace) {
-  workspace.last_error = u"src-module-inventory-unavailable";
-  workspace.inventory_built = false;
-  return false;
-}
-
 bool check_src_root(SrcWorkspace& workspace, const std::u16string& folder) {
   release_publication_gate(workspace);
   const bool ok = guarded(workspace, [&] {
@@ -247,6 +232,7 @@ bool check_src_root(SrcWorkspace& workspace, const std::u16string& folder) {
     }
     workspace.canonical_layout = true;
     workspace.layout = u"canonical-gcomp";
+    workspace.form_templates = fill_canonical_form_templates();
     workspace.valid = true;
     if (names_equal_ignoring_case(last_path_element(workspace.root), u"Src")) {
       auto parent = lexical_elements(workspace.root);
@@ -277,7 +263,8 @@ bool read_src_resource(SrcWorkspace& workspace, const std::u16string& relative_p
     check_exact_spelling(workspace.root, *elements);
     const std::u16string key = relative_resource_key(relative_path);
     const auto recorded = workspace.content_manifest.find(key);
-    const std::u16string path = resolve_src_read_path(workspace, *elements);
+    std::u16string path;
+    resolve_src_read_path(workspace, &path, relative_path);
     std::u16string base = workspace.root;
     if (!is_within_root(path, workspace.root) && !workspace.project_root.empty()) {
       base = workspace.project_root;
@@ -362,7 +349,7 @@ bool observe_src_resource(SrcWorkspace& workspace, const std::u16string& logical
       path = join_path(base, *elements);
     } else {
       check_exact_spelling(workspace.root, *elements);
-      path = resolve_src_read_path(workspace, *elements);
+      resolve_src_read_path(workspace, &path, relative);
       if (is_within_root(path, workspace.root)) base = workspace.root;
     }
     if (path_info_or_throw(path).kind == platform::PathKind::missing) return true;

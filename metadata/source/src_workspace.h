@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "metadata/source/form_resources.h"
+#include "metadata/source/module_inventory.h"
 #include "metadata/source/publication_gate.h"
 
 namespace pelmora77::source {
@@ -39,6 +41,8 @@ struct SrcWorkspace {
   std::vector<std::u16string> diagnostics;
   std::map<std::u16string, std::string> content_manifest;     // resource key -> SHA-256
   std::map<std::u16string, OverlayDigests> overlay_manifest;  // resource key -> digests
+  std::vector<WorkspaceModuleEntry> module_inventory;
+  std::vector<FormPathTemplate> form_templates;  // filled by check_src_root
   bool inventory_built = false;
   bool valid = false;
   bool canonical_layout = false;
@@ -82,18 +86,5 @@ bool is_within_root(const std::u16string& path, const std::u16string& base);
 // True when path must not be used: not below base, a ".." on the way, or an element on the way
 // from base that is a symbolic link, junction or other reparse point.
 bool leaves_root_or_crosses_link(const std::u16string& path, const std::u16string& base);
-
-// Where a relative resource path of the tree lies. Today the root joined with the path; the
-// project layout of a Zentak unpack folder maps some paths elsewhere once it is built.
-std::u16string resolve_src_read_path(const SrcWorkspace& workspace,
-                                     const std::vector<std::u16string>& elements);
-
-// Opens the project around a root named "Src" (its parent folder) and fills project_root. Until
-// project detection is built, a folder without a project is all there is: true, nothing set.
-bool open_zentak_project(SrcWorkspace& workspace, const std::u16string& folder);
-
-// Fills the module inventory of the workspace. Not built yet: answers false with
-// "src-module-inventory-unavailable" so that callers take the slow path of reading modules.
-bool build_module_inventory(SrcWorkspace& workspace);
 
 }  // namespace pelmora77::source

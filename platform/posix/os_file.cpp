@@ -154,7 +154,7 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
-  if (fault::injected(fault::Operation::write)) return false;
+  if (fault::injected(fault::Operation::write)) return fault::injected_write_result();
   if (read_only_) return fail_with(EBADF);
   if (!mandatory_check(size, true)) return false;
   for (;;) {
@@ -197,6 +197,13 @@ bool OsFile::set_end_of_file() {
 bool OsFile::flush() {
   if (fault::injected(fault::Operation::flush)) return false;
   return ::fsync(fd_) == 0;
+}
+
+bool OsFile::id(FileId* id) {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return false;
+  *id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
 }
 
 bool OsFile::lock_range(uint64_t offset, uint64_t length, bool exclusive) {
@@ -253,6 +260,18 @@ bool delete_file(const std::u16string& path) {
   const std::string native = native_path(path);
   if (native.empty()) return fail_with(error_file_not_found);
   return ::unlink(native.c_str()) == 0;
+}
+
+bool file_id(const std::u16string& path, FileId* id) {
+  if (fault::injected(fault::Operation::inspect)) return false;
+  const std::string native = native_path(path);
+  if (native.empty()) return fail_with(error_file_not_found);
+  struct stat info {};
+  if (::stat(native.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? fail_with(error_file_not_found) : false;
+  }
+  *id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
 }
 
 }  // namespace pelmora77::platform

@@ -99,7 +99,7 @@ bool OsFile::read(void* buffer, uint32_t size, uint32_t* done) {
 
 bool OsFile::write(const void* buffer, uint32_t size, uint32_t* done) {
   *done = 0;
-  if (fault::injected(fault::Operation::write)) return false;
+  if (fault::injected(fault::Operation::write)) return fault::injected_write_result();
   DWORD put = 0;
   const BOOL ok = WriteFile(handle_, buffer, size, &put, nullptr);
   *done = put;
@@ -141,6 +141,14 @@ bool OsFile::flush() {
   return FlushFileBuffers(handle_) != FALSE;
 }
 
+bool OsFile::id(FileId* id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle_, &info)) return false;
+  *id = FileId{info.dwVolumeSerialNumber,
+               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
 bool OsFile::lock_range(uint64_t offset, uint64_t length, bool exclusive) {
   if (fault::injected(fault::Operation::lock)) return false;
   OVERLAPPED overlapped = at_offset(offset);
@@ -171,6 +179,29 @@ bool flush_folder(const std::u16string& /*path*/) {
 bool delete_file(const std::u16string& path) {
   if (fault::injected(fault::Operation::remove)) return false;
   return DeleteFileW(wide(path)) != FALSE;
+}
+
+// Opened for no access with every sharing mode, so that the query disturbs no other opener;
+// FILE_FLAG_BACKUP_SEMANTICS lets it open a folder as well.
+bool file_id(const std::u16string& path, FileId* id) {
+  if (fault::injected(fault::Operation::inspect)) return false;
+  HANDLE handle = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_PATH_NOT_FOUND) SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = GetFileInformationByHandle(handle, &info);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!ok) {
+    SetLastError(error);
+    return false;
+  }
+  *id = FileId{info.dwVolumeSerialNumber,
+               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
 }
 
 }  // namespace pelmora77::platform

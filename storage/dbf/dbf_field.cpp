@@ -1,5 +1,6 @@
 #include "storage/dbf/dbf_field.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -127,7 +128,10 @@ FieldValue decode_field(const Field& field, const uint8_t* bytes) {
       return value;
     }
     case 'D':
-      if (trimmed.size() == 8) {
+      // Bytes 0x80-0xFF are Windows-1251 letters: spliced into a date text they would hand out
+      // invalid UTF-8, so such a field decodes as text like every other field.
+      if (trimmed.size() == 8 &&
+          std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return (c & 0x80) == 0; })) {
         value.kind = FieldValueKind::Date;
         value.text.reserve(10);
         value.text.append(trimmed.substr(0, 4)).append(1, '-');

@@ -69,14 +69,18 @@ TablePage read_table_page(const std::filesystem::path& path,
 
 // A table's layout with every byte of its file, for a writer that rewrites the file exactly
 // (header, other records and end-of-file mark kept as they are). Beyond the checks of
-// read_table, the fields must fill the record exactly ("DBF record length mismatch").
+// read_table, the fields must lie inside the record ("DBF field exceeds record"); a record
+// longer than its fields is accepted, as the table reader accepts it.
 struct DbfFileImage {
   Table table;                  // layout only, no rows
   uint32_t usable_records = 0;  // usable_record_count of the file
   std::vector<uint8_t> bytes;
 };
 
-DbfFileImage read_dbf_file_image(const std::filesystem::path& path);
+// raw_read_failure: the message when the bytes after a sound header cannot be read; by default
+// "cannot read DBF: " and the path.
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path,
+                                 const char* raw_read_failure = nullptr);
 
 // The offset of the record (deletion flag first) at a zero-based index in the image; throws
 // "DBF record index is out of range" at or above usable_records.

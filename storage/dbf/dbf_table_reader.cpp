@@ -33,10 +33,12 @@ uint16_t header_u16(const std::vector<uint8_t>& header, size_t at) {
   return static_cast<uint16_t>(header[at] | (header[at + 1] << 8));
 }
 
+// The descriptors and their terminator must lie inside the stated header length: a header
+// length cut short would drop fields silently and every record would be read misaligned.
 std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
   std::vector<Field> fields;
-  for (size_t at = kHeaderSize; at + kDescriptorSize + 1 <= header.size() && header[at] != 0x0D;
-       at += kDescriptorSize) {
+  size_t at = kHeaderSize;
+  for (; at + kDescriptorSize + 1 <= header.size() && header[at] != 0x0D; at += kDescriptorSize) {
     Field field;
     const char* name = reinterpret_cast<const char*>(&header[at]);
     field.name.assign(name, strnlen(name, 11));
@@ -49,8 +51,10 @@ std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
       field.length = header[at + 16];
       field.decimals = header[at + 17];
     }
+    require(field.length != 0, "invalid DBF field length");
     fields.push_back(std::move(field));
   }
+  require(at < header.size() && header[at] == 0x0D, "invalid DBF header length");
   return fields;
 }
 
@@ -317,12 +321,14 @@ Table read_dbf_table(const std::filesystem::path& path, bool read_rows,
   return std::move(table);
 }
 
-DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
+DbfFileImage read_dbf_file_image(const std::filesystem::path& path, const char* raw_read_failure) {
   OpenedTable opened = open_table(path);
   const Table& table = opened.table;
   size_t used = 1;
   for (const Field& field : table.fields) used += field.length;
-  require(used == table.record_length, "DBF record length mismatch");
+  // A record longer than its fields is read as the table reader reads it; a writer that must
+  // fill the record exactly checks that itself.
+  require(used <= table.record_length, "DBF field exceeds record");
   require(opened.size <= SIZE_MAX, "DBF is too large: ", path_message_text(path));
 
   DbfFileImage image;
@@ -330,6 +336,7 @@ DbfFileImage read_dbf_file_image(const std::filesystem::path& path) {
   count_provider(&ProviderTelemetryCounters::seeks);
   count_provider(&ProviderTelemetryCounters::read_bytes, image.bytes.size());
   const auto got = opened.file.read_at(0, image.bytes.data(), image.bytes.size());
+  if (raw_read_failure != nullptr) require(got && *got == image.bytes.size(), raw_read_failure);
   require(got && *got == image.bytes.size(), "cannot read DBF: ", path_message_text(path));
   image.usable_records = usable_record_count(opened.size, table.header_length, table.record_length,
                                              table.record_count);

@@ -147,6 +147,27 @@ void verify_file_identities(const std::vector<FileIdentity>& identities) {
   }
 }
 
+std::vector<FileState> capture_file_states(const std::vector<fs::path>& paths) {
+  std::vector<FileState> states;
+  states.reserve(paths.size());
+  for (const fs::path& path : paths) {
+    const auto info = platform::file_info(path.u16string());
+    require(info.has_value(), "selected file disappeared: ", path_message_text(path));
+    states.push_back(FileState{path, info->size, info->write_time});
+  }
+  return states;
+}
+
+void read_file_stable(const std::vector<FileState>& states) {
+  for (const FileState& state : states) {
+    const std::string shown = path_message_text(state.path);
+    const auto info = platform::file_info(state.path.u16string());
+    require(info.has_value(), "input file disappeared during operation: ", shown);
+    require(info->size == state.size && info->write_time == state.write_time,
+            "input changed during read: ", shown);
+  }
+}
+
 std::string sha256_file(const fs::path& path) {
   const std::string shown = path_message_text(path);
   platform::ReadOnlyFile file;

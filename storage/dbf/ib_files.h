@@ -25,6 +25,18 @@ std::vector<std::filesystem::path> list_ib_files(const std::filesystem::path& ib
 std::vector<FileIdentity> capture_file_identities(const std::vector<std::filesystem::path>& paths);
 void verify_file_identities(const std::vector<FileIdentity>& identities);
 
+// The cheaper record of a file for a stable read: its size and last write time.
+struct FileState {
+  std::filesystem::path path;
+  uint64_t size = 0;
+  int64_t write_time = 0;
+};
+
+// Throws "selected file disappeared: " + path for a file that is not there.
+std::vector<FileState> capture_file_states(const std::vector<std::filesystem::path>& paths);
+// Throws "input file disappeared during operation: " or "input changed during read: " + path.
+void read_file_stable(const std::vector<FileState>& states);
+
 // 64 lowercase hexadecimal digits.
 std::string sha256_file(const std::filesystem::path& path);
 

@@ -356,8 +356,9 @@ EqualityWindow scan_equality_window(const fs::path& path,
   const EqualityIndexResult matches = read_equality_index(path, schema, field_name, values, false);
   const size_t first = start.value_or(0);
   require(first <= matches.rows.size(), "DBF equality window offset outside source");
-  size_t end = matches.rows.size();
-  if (limit) end = std::min(end, first + static_cast<size_t>(*limit));
+  // In 64 bits: in the 32-bit program a limit near 2^32 (no limit at all) would wrap.
+  uint64_t end = matches.rows.size();
+  if (limit) end = std::min<uint64_t>(end, uint64_t{first} + *limit);
   const std::vector<uint32_t> window(matches.rows.begin() + static_cast<std::ptrdiff_t>(first),
                                      matches.rows.begin() + static_cast<std::ptrdiff_t>(end));
   TableSelection selection = read_table_with_stats(path, projection, window, false, 0);

@@ -187,6 +187,11 @@ std::optional<std::string> read_blob_chain(const std::filesystem::path& path,
   blocks.reserve(page.records.size());
   for (uint32_t record_number : page.records) {
     if (record_number == 0) raise_invalid_blob("zero CDX record number");
+    // The index may name a row the table does not hold (a damaged or stale index): the same
+    // refusal as every other read of rows that an index selects.
+    if (record_number - 1 >= file.usable_records) {
+      throw std::runtime_error("DBF physical row outside source");
+    }
     const uint8_t* record = file.bytes.data() + dbf_record_offset(file, record_number - 1);
     if (record[0] == '*') throw std::runtime_error("CDX selected a DBF-deleted row");
     if (raw(record, 0) != field_text || raw(record, 1) != object) {

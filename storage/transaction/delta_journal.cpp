@@ -303,7 +303,7 @@ void apply_delta(platform::OsFile& file, const DeltaJournal& delta, DeltaApplica
     const std::vector<uint8_t>& side = how.undo ? patch.original : patch.intended;
     if (side.empty()) continue;
     seek_file(file, patch.offset, &cache);
-    write_all(file, side.data(), side.size(), "delta write");
+    write_all(file, side.data(), side.size(), "delta write", ZeroWrite::system_failure);
     statistics::count_write(side.size(), false);
     cache = patch.offset + side.size();
     reach_commit_step("delta-patch-written");

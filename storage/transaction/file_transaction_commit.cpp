@@ -36,21 +36,47 @@ platform::OsFile& live_handle(FileTransaction::Target& target) {
   return target.data_lock.file()->handle;
 }
 
+// The digests of the journal files a commit writes without flushing them (logical mode), for
+// the manifest; a durable commit flushes every journal file before the manifest and records none.
+class JournalDigests {
+ public:
+  explicit JournalDigests(bool record) : record_(record) {}
+  JournalFileDigest* slot() {
+    if (!record_) return nullptr;
+    return &digests_.emplace_back();
+  }
+  void add_bytes(const std::u16string& path, const std::vector<uint8_t>& bytes) {
+    if (record_) digests_.push_back(journal_digest(path, bytes.data(), bytes.size()));
+  }
+  void add_file(const std::u16string& path) {
+    if (record_) digests_.push_back(journal_file_digest(path));
+  }
+  const std::vector<JournalFileDigest>& all() const { return digests_; }
+
+ private:
+  bool record_;
+  std::vector<JournalFileDigest> digests_;
+};
+
 void write_journal_bytes(const std::u16string& path, const std::vector<uint8_t>& bytes,
-                         bool durable) {
+                         bool durable, JournalDigests& digests) {
   write_journal_file(path, bytes.data(), bytes.size(), durable);
+  digests.add_bytes(path, bytes);
 }
 
 void journal_prepared_file(const std::u16string& prepared, const std::u16string& intended,
-                           bool durable) {
-  if (platform::move_file(prepared, intended, {.replace = true, .write_through = durable})) return;
+                           bool durable, JournalDigests& digests) {
+  if (platform::move_file(prepared, intended, {.replace = true, .write_through = durable})) {
+    digests.add_file(intended);
+    return;
+  }
   platform::OsFile source;
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read;
   options.share = platform::share_read;
   if (!source.open(prepared, options)) throw_system_failure("Open prepared image");
   statistics::count_open();
-  copy_into_journal_file(source, intended, durable);
+  copy_into_journal_file(source, intended, durable, digests.slot());
 }
 
 // Records the commit time when the thread has statistics, whether the commit succeeds or not.
@@ -90,6 +116,7 @@ void FileTransaction::commit() {
   reach_commit_step("checks-passed");
 
   const bool durable = state.commit_mode == CommitMode::durable;
+  JournalDigests digests(!durable);
   std::vector<ManifestEntry> entries;
   std::vector<std::pair<uint32_t, const DeltaJournal*>> deltas;
   bool creates_or_removes = false;
@@ -106,26 +133,27 @@ void FileTransaction::commit() {
     if (type == ImageType::created) {
       if (!target.image) fail("transaction create has no intended image");
       write_journal_bytes(journal_slot_path(state.journal, slot, u".intended"), *target.image,
-                          durable);
+                          durable, digests);
       reach_commit_step("journal-intended-written");
       continue;
     }
     const std::u16string original = journal_slot_path(state.journal, slot, u".original");
-    copy_into_journal_file(live_handle(target), original, durable);
+    copy_into_journal_file(live_handle(target), original, durable, digests.slot());
     reach_commit_step("journal-original-written");
     if (target.original_check && !target.original_check(original))
       fail("transaction original validation failed");
     if (type == ImageType::deleted) continue;
     const std::u16string intended = journal_slot_path(state.journal, slot, u".intended");
     if (target.prepared_path) {
-      journal_prepared_file(*target.prepared_path, intended, durable);
+      journal_prepared_file(*target.prepared_path, intended, durable, digests);
     } else {
-      write_journal_bytes(intended, *target.image, durable);
+      write_journal_bytes(intended, *target.image, durable, digests);
     }
     reach_commit_step("journal-intended-written");
   }
   if (!deltas.empty()) {
-    write_journal_bytes(delta_bundle_path(state.journal), build_delta_bundle(deltas), durable);
+    write_journal_bytes(delta_bundle_path(state.journal), build_delta_bundle(deltas), durable,
+                        digests);
     reach_commit_step("journal-bundle-written");
   }
   const std::string version = creates_or_removes ? manifest_version_5
@@ -142,7 +170,7 @@ void FileTransaction::commit() {
   if (durable && !platform::flush_folder(transaction_journal_root(state.root)))
     throw_system_failure("FlushFileBuffers");
   if (durable && !platform::flush_folder(state.root)) throw_system_failure("FlushFileBuffers");
-  replace_transaction_manifest(state.journal, "prepared", entries, version, durable);
+  replace_transaction_manifest(state.journal, "prepared", entries, version, durable, digests.all());
   reach_commit_step("manifest-prepared");
 
   std::vector<size_t> applied;
@@ -201,7 +229,7 @@ void FileTransaction::commit() {
     reach_commit_step("targets-flushed");
   }
   replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version,
-                               durable);
+                               durable, digests.all());
   reach_commit_step("manifest-final");
   state.committed = true;
   // A deleted target's handle moved with it into the journal; closing it now lets the journal

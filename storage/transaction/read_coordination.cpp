@@ -45,7 +45,7 @@ bool lies_within_ignoring_case(const fs::path& root, const fs::path& path) {
 ReadCoordinationLock::ReadCoordinationLock(const std::u16string& lock_file) {
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read;
-  options.share = platform::share_all;
+  options.share = lease_file_share(lock_file);
   options.disposition = platform::FileDisposition::open_always;
   options.random_access = true;
   if (!handle_.open(lock_file, options)) throw_system_failure("CreateFileW read coordination");

@@ -121,6 +121,40 @@ ManifestEntry parse_entry(std::string_view line, int version) {
   return entry;
 }
 
+constexpr std::string_view digest_prefix = "sha256 ";
+
+bool is_journal_file_name(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '.';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// "sha256 <name> <length> <64 hex digits>"; anything else in such a line is damage.
+JournalFileDigest parse_digest(std::string_view line) {
+  std::string_view rest = line.substr(digest_prefix.size());
+  const size_t name_end = rest.find(' ');
+  if (name_end == std::string_view::npos) fail("invalid transaction manifest digest");
+  JournalFileDigest digest;
+  digest.name = std::string(rest.substr(0, name_end));
+  rest.remove_prefix(name_end + 1);
+  const size_t size_end = rest.find(' ');
+  if (size_end == std::string_view::npos || size_end == 0)
+    fail("invalid transaction manifest digest");
+  for (const char c : rest.substr(0, size_end)) {
+    if (c < '0' || c > '9') fail("invalid transaction manifest digest");
+  }
+  if (!read_unsigned(rest.substr(0, size_end), digest.size))
+    fail("invalid transaction manifest digest");
+  digest.sha256 = std::string(rest.substr(size_end + 1));
+  const bool hex = digest.sha256.size() == 64 &&
+                   digest.sha256.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+  if (!hex || !is_journal_file_name(digest.name)) fail("invalid transaction manifest digest");
+  return digest;
+}
+
 }  // namespace
 
 std::u16string transaction_journal_root(const std::u16string& root) {
@@ -163,7 +197,8 @@ int hex_digit(char character) {
 }
 
 std::string format_transaction_manifest(const std::string& version, const std::string& state,
-                                        const std::vector<ManifestEntry>& entries) {
+                                        const std::vector<ManifestEntry>& entries,
+                                        const std::vector<JournalFileDigest>& file_digests) {
   std::string text = version + "\n" + state + "\n" + std::to_string(entries.size()) + "\n";
   for (const auto& entry : entries) {
     std::u16string path = entry.path;
@@ -176,6 +211,10 @@ std::string format_transaction_manifest(const std::string& version, const std::s
     text += ' ';
     text += hex_upper(platform::utf16_to_utf8(path));
     text += '\n';
+  }
+  for (const auto& digest : file_digests) {
+    text += std::string(digest_prefix) + digest.name + ' ' + std::to_string(digest.size) + ' ' +
+            digest.sha256 + '\n';
   }
   return text;
 }
@@ -205,6 +244,12 @@ TransactionManifest parse_transaction_manifest(std::string_view text) {
   for (uint64_t i = 0; i < count; ++i) {
     if (!lines.next(line)) fail("truncated transaction manifest");
     manifest.entries.push_back(parse_entry(line, version));
+  }
+  // After the entries: the digest lines of the journal files; other lines are left to later
+  // writers and skipped.
+  while (lines.next(line)) {
+    if (line.substr(0, digest_prefix.size()) == digest_prefix)
+      manifest.file_digests.push_back(parse_digest(line));
   }
   return manifest;
 }

@@ -34,10 +34,22 @@ struct ManifestEntry {
   ImageType image_type = ImageType::image;
 };
 
+// Length and SHA-256 of one journal file. A commit that flushes no journal file (logical mode)
+// records them in lines after the last entry ("sha256 <name> <length> <digest>"), which readers
+// of the same versions skip; recovery refuses a journal whose files do not match them, since
+// after a power loss such a file may be empty or hold stale bytes.
+struct JournalFileDigest {
+  std::string name;  // the file's name inside the journal ("0.original", "deltas.bundle")
+  uint64_t size = 0;
+  std::string sha256;  // 64 upper-case hexadecimal digits
+  bool operator==(const JournalFileDigest& other) const = default;
+};
+
 struct TransactionManifest {
   std::string version;
   std::string state;  // "prepared", "logical" or "committed"
   std::vector<ManifestEntry> entries;
+  std::vector<JournalFileDigest> file_digests;  // empty for a manifest that records none
 };
 
 // root + ".pelmora77-file-transaction".
@@ -50,7 +62,8 @@ std::u16string delta_bundle_path(const std::u16string& journal);
 std::u16string journal_file_path(const std::u16string& journal, std::u16string_view name);
 
 std::string format_transaction_manifest(const std::string& version, const std::string& state,
-                                        const std::vector<ManifestEntry>& entries);
+                                        const std::vector<ManifestEntry>& entries,
+                                        const std::vector<JournalFileDigest>& file_digests = {});
 TransactionManifest parse_transaction_manifest(std::string_view text);
 TransactionManifest read_transaction_manifest(const std::u16string& manifest_path);
 

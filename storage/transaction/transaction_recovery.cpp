@@ -97,11 +97,45 @@ void remove_if_present(const std::u16string& path, const char* message) {
   throw std::runtime_error(message);
 }
 
+platform::OsFile open_for_comparison(const std::u16string& path) {
+  platform::OsFile file;
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::read;
+  options.share = platform::share_all;
+  if (!file.open(path, options))
+    throw std::runtime_error("cannot rollback created transaction target");
+  return file;
+}
+
+// Whether the file at a created target's name is still the one the transaction made: its bytes
+// are the journal's intended file, or the start of it (a commit stopped while writing it). A
+// file that someone else put there after the transaction failed to create its own is not.
+bool made_by_transaction(const std::u16string& target, const std::u16string& intended) {
+  platform::OsFile made = open_for_comparison(target);
+  platform::OsFile journal = open_for_comparison(intended);
+  const uint64_t size = handle_file_size(made);
+  if (size > handle_file_size(journal)) return false;
+  std::vector<uint8_t> ours;
+  std::vector<uint8_t> theirs;
+  for (uint64_t at = 0; at < size; at += copy_buffer_bytes) {
+    const uint64_t length = std::min<uint64_t>(copy_buffer_bytes, size - at);
+    read_range_into(made, at, length, theirs);
+    read_range_into(journal, at, length, ours);
+    if (ours != theirs) return false;
+  }
+  return true;
+}
+
 void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
   const std::u16string target = from_fs_path(to_fs_path(repair.root) / to_fs_path(entry.path));
   switch (entry.image_type) {
     case ImageType::created:
       if (!repair.redo) {
+        if (!exists_quietly(target) ||
+            !made_by_transaction(target,
+                                 journal_slot_path(repair.journal, entry.slot, u".intended"))) {
+          return;
+        }
         remove_if_present(target, "cannot rollback created transaction target");
       } else if (!exists_quietly(target)) {
         copy_journal_file_to_path(journal_slot_path(repair.journal, entry.slot, u".intended"),
@@ -140,15 +174,60 @@ void repair_entry(JournalRepair& repair, const ManifestEntry& entry) {
   }
 }
 
+// Bounds of the walk that removes a journal: a journal holds files (and whatever a damaged or
+// meddled-with journal holds beside them), never a deep tree; anything deeper or larger ends in
+// an error instead of a walk without end.
+constexpr int max_journal_depth = 8;
+constexpr size_t max_journal_entries = 65536;
+
+// Whether the removal of a journal also takes its sub-folders. The older layout's journal is
+// the journal root itself, and its sub-folders are the journals of other transactions.
+enum class SubFolders { remove, leave };
+
+// Removes the folder's entries (sub-folders as asked, bounded) and the folder; false when
+// something could not go. Links and junctions are removed themselves, never followed.
+bool remove_folder_tree(const std::u16string& folder, SubFolders sub_folders, int depth,
+                        size_t& budget) {
+  if (platform::remove_folder(folder)) return true;
+  std::vector<platform::FolderEntry> entries;
+  bool removed = platform::list_folder(folder, &entries);
+  const fs::path path = to_fs_path(folder);
+  for (const auto& entry : entries) {
+    if (budget == 0) return false;
+    --budget;
+    const std::u16string child = from_fs_path(path / to_fs_path(entry.name));
+    if (entry.reparse_point) {
+      removed = (platform::delete_file(child) || platform::remove_folder(child)) && removed;
+    } else if (entry.kind != platform::PathKind::directory) {
+      removed = platform::delete_file(child) && removed;
+    } else if (sub_folders == SubFolders::remove) {
+      removed = depth < max_journal_depth &&
+                remove_folder_tree(child, sub_folders, depth + 1, budget) && removed;
+    }
+  }
+  return platform::remove_folder(folder) && removed;
+}
+
+void remove_journal_folder(const std::u16string& journal, SubFolders sub_folders) {
+  size_t budget = max_journal_entries;
+  const bool removed = remove_folder_tree(journal, sub_folders, 0, budget);
+  platform::PathInfo probe;
+  if (!removed || !platform::path_info(journal, &probe) ||
+      probe.kind != platform::PathKind::missing) {
+    throw std::runtime_error("cannot remove committed transaction journal");
+  }
+}
+
 // The owner file is closed before its folder goes: a file still open is not gone on every
 // Windows file system until its last handle closes. Every caller holds lock-file bytes that
 // keep other recoveries out, so the journal cannot be taken over in between.
 // The parent folder is flushed after the removal: until then a crash could bring the journal
 // back, and a later recovery would act on it again.
-void remove_owned_journal(const std::u16string& journal,
+void remove_owned_journal(const std::u16string& root, const std::u16string& journal,
                           std::unique_ptr<PacketLease>& owner_lease) {
   owner_lease.reset();
-  remove_transaction_journal(journal);
+  const bool older_layout = to_fs_path(journal) == to_fs_path(transaction_journal_root(root));
+  remove_journal_folder(journal, older_layout ? SubFolders::leave : SubFolders::remove);
   if (!platform::flush_folder(from_fs_path(to_fs_path(journal).parent_path()))) {
     throw_system_failure("FlushFileBuffers");
   }
@@ -156,24 +235,9 @@ void remove_owned_journal(const std::u16string& journal,
 
 }  // namespace
 
-// A journal holds only files (the older layout's journal folder also holds the journals of
-// others, which are left alone). Each file is deleted on its own and the folder last: a bounded
-// walk, so a file that cannot go yet ends in an error rather than a retry without end.
+// The journal goes with everything in it, sub-folders included, in a bounded walk.
 void remove_transaction_journal(const std::u16string& journal) {
-  if (platform::remove_folder(journal)) return;
-  const fs::path path = to_fs_path(journal);
-  std::vector<platform::FolderEntry> entries;
-  bool failed = !platform::list_folder(journal, &entries);
-  for (const auto& entry : entries) {
-    if (entry.kind == platform::PathKind::directory) continue;
-    failed = !platform::delete_file(from_fs_path(path / to_fs_path(entry.name))) || failed;
-  }
-  const bool removed = platform::remove_folder(journal);
-  platform::PathInfo probe;
-  if (failed || !removed || !platform::path_info(journal, &probe) ||
-      probe.kind != platform::PathKind::missing) {
-    throw std::runtime_error("cannot remove committed transaction journal");
-  }
+  remove_journal_folder(journal, SubFolders::remove);
 }
 
 void recover_transaction_journal(const std::u16string& root, const std::u16string& journal,
@@ -192,7 +256,7 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
   if (!exists_quietly(manifest_path)) {
     // Targets are touched only after a complete "manifest" exists (it is moved into place from
     // "manifest.next"), so a journal without one changed nothing.
-    remove_owned_journal(journal, owner_lease);
+    remove_owned_journal(root, journal, owner_lease);
     return;
   }
   JournalRepair repair;
@@ -201,9 +265,13 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
   repair.manifest = read_transaction_manifest(manifest_path);
   if (repair.manifest.state == "committed" ||
       exists_quietly(journal_file_path(journal, u"committed"))) {
-    remove_owned_journal(journal, owner_lease);
+    remove_owned_journal(root, journal, owner_lease);
     return;
   }
+  // A journal file that does not match its recorded length and digest (a logical commit
+  // flushes none, so a power loss can leave one empty or stale) must not be copied over a
+  // table: the journal and the tables stay as they are, and recovery reports it.
+  verify_journal_file_digests(journal, repair.manifest.file_digests);
   repair.redo = repair.manifest.state == "logical";
   lock_targets(repair);
   load_deltas(repair);
@@ -219,7 +287,7 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
     throw std::runtime_error(std::string("transaction recovery ") +
                              (repair.redo ? "redo" : "rollback") + " failed: " + repair.errors);
   }
-  remove_owned_journal(journal, owner_lease);
+  remove_owned_journal(root, journal, owner_lease);
 }
 
 void recover_root_journals(const std::u16string& root, bool skip_live_journals) {

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
+#include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/transaction_root.h"
 #include "storage/transaction/transaction_statistics.h"
 
@@ -35,12 +36,19 @@ uint64_t steady_ms() {
 
 }  // namespace
 
+uint32_t lease_file_share(const std::u16string& path) {
+  if (to_fs_path(path).filename() == to_fs_path(lock_file_name)) {
+    return platform::share_read | platform::share_write;
+  }
+  return platform::share_all;
+}
+
 PacketLease::PacketLease(const std::u16string& path, uint64_t offset, LeaseOptions lease)
     : offset_(offset) {
   platform::FileOpenOptions options;
   options.access =
       lease.write_access ? platform::FileAccess::read_write : platform::FileAccess::read;
-  options.share = platform::share_all;
+  options.share = lease_file_share(path);
   options.disposition = lease.open_always ? platform::FileDisposition::open_always
                                           : platform::FileDisposition::open_existing;
   if (!handle_.open(path, options)) throw_system_failure("CreateFileW packet lease");
@@ -83,18 +91,23 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   if (platform::path_info(path, &info) && info.kind != platform::PathKind::missing) {
     const FileStamp identity = file_identity(path);
     const auto found = cache.find(key);
-    if (found != cache.end() && found->second->identity == identity) return found->second;
+    platform::FileId id;
+    if (found != cache.end() && found->second->identity == identity &&
+        platform::file_id(path, &id) && found->second->file_id == id) {
+      return found->second;
+    }
   }
   auto entry = std::make_shared<CachedOpenFile>();
   entry->path = path;
   platform::FileOpenOptions options;
   options.access = platform::FileAccess::read_write;
-  options.share = platform::share_all;
+  options.share = lease_file_share(path);
   options.disposition = open_always ? platform::FileDisposition::open_always
                                     : platform::FileDisposition::open_existing;
   options.random_access = true;
   if (!entry->handle.open(path, options)) throw_system_failure("CreateFileW");
   statistics::count_open();
+  if (!entry->handle.id(&entry->file_id)) throw_system_failure("GetFileInformationByHandle");
   entry->identity = file_identity(path);
   cache[key] = entry;
   return entry;

@@ -57,6 +57,11 @@ class PacketLease {
   bool held_ = false;
 };
 
+// How every holder opens the lock file of a root: never with delete sharing, so that on
+// Windows nobody can delete the file while a lease on it is held (a new file under the name
+// would let a second writer in beside the first). Other files are shared fully.
+uint32_t lease_file_share(const std::u16string& path);
+
 // A lease opened for writing, whatever the options say of write access.
 std::unique_ptr<PacketLease> make_packet_lease(const std::u16string& path, uint64_t offset,
                                                LeaseOptions options = {});
@@ -77,12 +82,17 @@ struct CachedOpenFile {
   std::u16string path;
   platform::OsFile handle;
   FileStamp identity;
+  // The file the handle has open. A file deleted and made again under the path with the same
+  // size and write time would pass the stamp; its id differs, so the stale handle is not reused.
+  platform::FileId file_id;
   std::mutex mutex;  // only ever try-locked: keeps two range locks off one shared handle
   // The thread holding the mutex, empty when free: a thread must not try-lock a mutex it
   // already holds (a transaction's thread running recovery on the same root, say).
   std::atomic<std::thread::id> mutex_owner{};
 };
 
+// Reuses the cached handle of the path while the path still names the same file (stamp and
+// file id); otherwise opens it anew and replaces the entry.
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always);
 void refresh_file_identity(CachedOpenFile& file);
 // Drops the cache's entry of a path (a file the transaction deleted), so that its handle closes

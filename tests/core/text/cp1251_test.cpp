@@ -31,5 +31,20 @@ TEST(Cp1251, MiddleRowsFollowThePublishedCodePage) {
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
+TEST(Cp1251, StrictPairRefusesWhatTheCodePageLacks) {
+  EXPECT_EQ(decode_cp1251_strict("\xC0\x88\xA8"), std::optional<std::u16string>(u"А€Ё"));
+  EXPECT_FALSE(decode_cp1251_strict("ok\x98").has_value());
+  EXPECT_EQ(encode_cp1251_strict(u"А€Ё"), std::optional<std::string>("\xC0\x88\xA8"));
+  const std::u16string refused[] = {u"\u4E00", u"a\uFFFD", std::u16string(1, char16_t{0x98}),
+                                    std::u16string(1, char16_t{0xD800})};
+  for (const auto& text : refused) EXPECT_FALSE(encode_cp1251_strict(text).has_value());
+  // Every byte but 0x98 survives the round trip.
+  for (int b = 0; b < 256; ++b) {
+    if (b == 0x98) continue;
+    const auto unit = cp1251_unit(static_cast<unsigned char>(b));
+    EXPECT_EQ(cp1251_byte(unit), std::optional<char>(static_cast<char>(b))) << b;
+  }
+}
+
 }  // namespace
 }  // namespace pelmora77::text

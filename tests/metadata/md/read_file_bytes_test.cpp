@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/fault_injection.h"
 #include "platform/text_conversion.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,6 +27,22 @@ TEST(ReadFileBytes, ReadsWholeFilesAndNamesTheMissingOne) {
     EXPECT_EQ(std::string(error.what()),
               "cannot read: " + platform::utf16_to_utf8(missing.u16string()));
   }
+}
+
+// A read that fails after the file was opened is a failure, never a shorter file.
+TEST(ReadFileBytes, AFailedReadIsAFailureNotAShorterFile) {
+  test::TempDir dir;
+  test::write_file(dir / "data.bin", std::string(5000, 'x'));
+  platform::fault::FaultPlan plan(platform::fault::operation_bit(platform::fault::Operation::read),
+                                  1, 5);
+  try {
+    source::read_file_bytes(dir / "data.bin");
+    FAIL() << "a failed read gave bytes";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "cannot read: " + platform::utf16_to_utf8((dir / "data.bin").u16string()));
+  }
+  EXPECT_EQ(plan.failures(), 1u);
 }
 
 }  // namespace

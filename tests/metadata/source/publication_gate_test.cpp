@@ -184,11 +184,13 @@ TEST(PublicationGate, StableReadGateRecoversADirtyStateAtMostTwice) {
   PublicationGate gate = acquire_stable_read_gate(root, mending);
   EXPECT_TRUE(gate.locked);
 
-  // Until recovery is built, a dirty state is never read past.
+  // The built-in recovery undoes a dirty state that lists nothing by committing it empty.
   write_state(dir, "schema=pelmora77.source-publication.v1\nstate=dirty\n");
   gate.release();
-  EXPECT_EQ(error_of([&] { acquire_stable_read_gate(root); }),
-            "src-publication-recovery-unavailable");
+  EXPECT_NO_THROW(acquire_stable_read_gate(root));
+  bool dirty = true;
+  read_publication_state(root, &dirty);
+  EXPECT_FALSE(dirty);
 }
 
 TEST(PublicationState, ResourceKeysUseSlashesWithoutLeadingDots) {

@@ -323,11 +323,12 @@ TEST(SrcWorkspaceObserve, APublicationHeldElsewhereMakesObserversBusy) {
   EXPECT_EQ(last_code(workspace), "src-publication-busy");
 }
 
-TEST(SrcWorkspaceSeams, ModuleInventoryIsNotAvailableYet) {
+TEST(SrcWorkspaceSeams, ModuleInventoryListsTheModulesOfTheTree) {
   SrcTree tree;
   SrcWorkspace workspace = tree.open();
-  EXPECT_FALSE(build_module_inventory(workspace));
-  EXPECT_EQ(last_code(workspace), "src-module-inventory-unavailable");
+  EXPECT_TRUE(build_module_inventory(workspace)) << last_code(workspace);
+  ASSERT_EQ(workspace.module_inventory.size(), 1u);
+  EXPECT_EQ(workspace.module_inventory[0].module_path, u"Документы/Счет/Модуль.1s");
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ TEST(DbfDecodeTest, FieldKinds) {
       {'L', 1, 0, " ", FieldValueKind::Empty, ""},
       {'D', 8, 0, "20240230", FieldValueKind::Date, "2024-02-30"},
       {'D', 8, 0, "2024    ", FieldValueKind::Text, "2024"},
+      // Windows-1251 letters in a date field come back as text, never as invalid UTF-8.
+      {'D', 8, 0, "2024\xC4\xE5\xEA\xE1", FieldValueKind::Text,
+       "2024\xD0\x94\xD0\xB5\xD0\xBA\xD0\xB1"},
+      {'D', 8, 0, "2024ab01", FieldValueKind::Date, "2024-ab-01"},
       {'c', 3, 0, "abc", FieldValueKind::Text, "abc"},
   };
   for (const Case& c : cases) {

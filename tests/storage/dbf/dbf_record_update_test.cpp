@@ -85,6 +85,29 @@ TEST_F(DbfRecordUpdateTest, RefusedUpdatesLeaveTheTableAsItWas) {
   EXPECT_EQ(missing.code, "write-error");
 }
 
+// Any flag byte but '*' marks a live record; the update keeps it as it is.
+TEST_F(DbfRecordUpdateTest, AnyFlagButTheDeleteMarkIsLiveAndKept) {
+  std::string flagged = original_;
+  flagged[record_offset(1)] = '#';
+  test::write_file(table(), flagged);
+  const DbfWriteResult result = write_dbf_records(table(), 1, {{"DESCR", "kept"}});
+  ASSERT_TRUE(result.ok) << result.message;
+  std::string expected = flagged;
+  expected.replace(record_offset(1) + 1 + 9, 10, "kept      ");
+  EXPECT_EQ(test::read_file(table()), expected);
+}
+
+// A record longer than its fields reads, but cannot be rewritten field by field.
+TEST_F(DbfRecordUpdateTest, RecordsLongerThanTheirFieldsAreRefused) {
+  std::string longer = original_;
+  longer[10] = 34;
+  test::write_file(table(), longer);
+  const DbfWriteResult result = write_dbf_records(table(), 0, {{"DESCR", "x"}});
+  EXPECT_EQ(result.code, "write-error");
+  EXPECT_EQ(result.message, "DBF schema does not match record width");
+  EXPECT_EQ(test::read_file(table()), longer);
+}
+
 TEST_F(DbfRecordUpdateTest, DamagedHeadersAreRefused) {
   std::string damaged = original_;
   damaged[10] = 99;  // record length disagrees with the fields

@@ -171,6 +171,13 @@ TEST(DbfTableReaderTest, DamagedTablesGiveTheirErrors) {
   put_u16(no_fields, 8, 33);
   put_u16(no_fields, 10, 2);
   no_fields[32] = 0x0D;
+  // The header of people_spec is 32 + 3 * 32 + 1 = 129 bytes: three descriptors and 0x0D.
+  std::string header_cut_by_descriptor = good;
+  put_u16(header_cut_by_descriptor, 8, 129 - 32);
+  std::string header_without_terminator = good;
+  put_u16(header_without_terminator, 8, 128);
+  std::string zero_length_field = good;
+  zero_length_field[32 + 32 + 16] = 0;  // NAME of length 0
   const std::vector<Case> cases = {
       {"short.dbf", good.substr(0, 20), "DBF is truncated: "},
       {"h32.dbf", header_32, "invalid DBF header length"},
@@ -178,6 +185,9 @@ TEST(DbfTableReaderTest, DamagedTablesGiveTheirErrors) {
       {"zero.dbf", zero_record, "invalid DBF record length"},
       {"small.dbf", small_record, "DBF field exceeds record"},
       {"nofields.dbf", no_fields, "DBF has no fields"},
+      {"cut.dbf", header_cut_by_descriptor, "invalid DBF header length"},
+      {"noterm.dbf", header_without_terminator, "invalid DBF header length"},
+      {"zerofield.dbf", zero_length_field, "invalid DBF field length"},
   };
   for (const Case& c : cases) {
     test::write_file(dir / c.name, c.bytes);
@@ -208,16 +218,18 @@ TEST(DbfTableReaderTest, FileImageKeepsEveryByteAndLocatesWholeRecords) {
     EXPECT_STREQ(error.what(), "DBF record index is out of range");
   }
 
-  // Records wider than their fields could not be rewritten field by field.
+  // A record wider than its fields is read as the table reader reads it (the writer refuses
+  // it, dbf_record_update_test); fields beyond the record are refused.
   std::string wide_record = test::build_dbf(people_spec());
   put_u16(wide_record, 10, 20);
   test::write_file(dir / "wide.dbf", wide_record);
-  try {
-    read_dbf_file_image(dir / "wide.dbf");
-    ADD_FAILURE() << "a record wider than its fields was accepted";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "DBF record length mismatch");
-  }
+  EXPECT_EQ(read_dbf_file_image(dir / "wide.dbf").table.record_length, 20u);
+  EXPECT_EQ(read_table(dir / "wide.dbf", true).rows.size(), (wide_record.size() - 129) / 20);
+  std::string narrow_record = test::build_dbf(people_spec());
+  put_u16(narrow_record, 10, 18);
+  test::write_file(dir / "narrow.dbf", narrow_record);
+  EXPECT_EQ(test::error_of([&] { read_dbf_file_image(dir / "narrow.dbf"); }),
+            "DBF field exceeds record");
 }
 
 TEST(DbfRecordCheckTest, BlankNumbersBecomeZeroAndWidthsAreChecked) {

@@ -124,6 +124,10 @@ TEST(EqualityWindowTest, WindowsOverMatches) {
   const EqualityWindow tail =
       scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, 1);
   EXPECT_EQ(tail.record_numbers, (std::vector<uint32_t>{3}));
+  // The largest limit means no limit; start + limit must not wrap in the 32-bit program.
+  const EqualityWindow unlimited =
+      scan_equality_window(dir / "t.dbf", {"NUM"}, "DAY", {"a ", "d "}, 1, UINT32_MAX);
+  EXPECT_EQ(unlimited.record_numbers, (std::vector<uint32_t>{3, 5}));
   EXPECT_TRUE(
       scan_equality_window(dir / "t.dbf", {}, "DAY", {"a "}, 2, std::nullopt).table.rows.empty());
   EXPECT_EQ(

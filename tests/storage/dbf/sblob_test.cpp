@@ -151,6 +151,30 @@ TEST(BlobChainTest, BrokenChainsAreRefused) {
   EXPECT_EQ(read_blob_chain(table, kObject, 9, 1), std::string(300, 'q'));
 }
 
+// Records may be longer than the four fields (the table reader allows it); a row that the index
+// names beyond the table is refused as every index-selected read refuses it.
+TEST(BlobChainTest, LongerRecordsAreReadAndRowsBeyondTheTableRefused) {
+  TempDir dir;
+  const auto table =
+      write_blob_table(dir.path(), rows_of(encode_blob_payload(1, kObject, 9, "hi")));
+  std::string bytes = test::read_file(table);
+  const size_t header = 32 + 4 * 32 + 1;
+  const size_t width = 1 + 4 + 9 + 4 + 80;
+  std::string longer = bytes.substr(0, header) + bytes.substr(header, width) + "##" + "\x1A";
+  longer[10] = static_cast<char>(width + 2);
+  test::write_file(table, longer);
+  EXPECT_EQ(read_blob_chain(table, kObject, 9, 1), "hi");
+
+  const std::string key = "   1" + kObjectText + "   0";
+  std::filesystem::remove(dir / "1SBLOB.CDX");
+  test::write_cdx_fixture(
+      dir.path(), "1SBLOB.CDX",
+      {test::tag_spec("MAIN", "FIELDID+OBJID+STR(BLOCKNO,4)", 17, ".NOT.DELETED()")},
+      {{"MAIN", {{CdxKey(key.begin(), key.end()), 2}}}});
+  EXPECT_EQ(error_of([&] { read_blob_chain(table, kObject, 9, 1); }),
+            "DBF physical row outside source");
+}
+
 TEST(BlobChainTest, TableAndTagContractsAreChecked) {
   TempDir dir;
   const auto spaced =

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/fault_injection.h"
+#include "storage/transaction/journal_files.h"
 #include "storage/transaction/system_failure.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -156,6 +158,28 @@ TEST_F(DeltaOnFile, RedoThenUndoRestoresBothSidesForGrowthAndShrink) {
   EXPECT_EQ(content(), "Zbc");
   apply_delta(file, shrink, {.undo = true, .sync = false});
   EXPECT_EQ(content(), "abcdef");
+}
+
+// A patch write that the system reports as 0 bytes written is the delta's system failure, as a
+// failed write is; a copy of whole files keeps its own "short transaction write".
+TEST_F(DeltaOnFile, AWriteOfNothingIsADeltaWriteFailure) {
+  namespace fault = platform::fault;
+  platform::OsFile file = open("abcdef");
+  const DeltaJournal delta{6, 6, {patch(1, "bc", "XY")}};
+  {
+    fault::FaultPlan plan(fault::operation_bit(fault::Operation::write), 1, fault::nothing_written);
+    EXPECT_EQ(test::error_of([&] { apply_delta(file, delta, {.undo = false, .sync = false}); }),
+              "delta write failed: 0");
+  }
+  {
+    fault::FaultPlan plan(fault::operation_bit(fault::Operation::write), 1, 5);
+    EXPECT_EQ(test::error_of([&] { apply_delta(file, delta, {.undo = false, .sync = false}); }),
+              "delta write failed: 5");
+  }
+  fault::FaultPlan plan(fault::operation_bit(fault::Operation::write), 1, fault::nothing_written);
+  const uint8_t byte = 'x';
+  EXPECT_EQ(test::error_of([&] { write_all(file, &byte, 1, "WriteFile"); }),
+            "short transaction write");
 }
 
 TEST_F(DeltaOnFile, OriginalCheckAndRangeReads) {

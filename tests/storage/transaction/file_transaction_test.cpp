@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "storage/transaction/commit_steps.h"
+#include "storage/transaction/journal_files.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
@@ -94,12 +95,35 @@ TEST_F(FileTransactionTest, LogicalCommitWritesSlotsAndVersionAndKeepsTheJournal
   for (const char* name : {"0.original", "0.intended", "deltas.bundle", "2.intended"}) {
     EXPECT_TRUE(fs::exists(to_fs_path(journal) / name)) << name;
   }
+  // No journal file was flushed: the manifest records what each must hold.
+  ASSERT_EQ(manifest.file_digests.size(), 4u);
+  for (const JournalFileDigest& digest : manifest.file_digests) {
+    EXPECT_EQ(journal_file_digest(journal_file_path(journal, test::wide(digest.name))), digest)
+        << digest.name;
+  }
   EXPECT_EQ(content("a.dbf"), "new a");
   EXPECT_EQ(content("b.cdx"), "NEW b");
   EXPECT_EQ(content("c2.dbf"), "created");
   recover_transaction_root(root());
   EXPECT_FALSE(fs::exists(journal_root()));
   EXPECT_EQ(content("c2.dbf"), "created");
+}
+
+// A file another writer puts under a name the transaction was to create stops the commit; the
+// journal stays "prepared", and its recovery must leave that writer's file alone.
+TEST_F(FileTransactionTest, RecoveryOfAFailedCreationKeepsTheOtherWritersFile) {
+  {
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    transaction.create_file(file("made.dbf"), bytes("ours"));
+    test::write_file(dir_ / "made.dbf", "theirs");
+    EXPECT_THROW(transaction.commit(), std::runtime_error);
+  }
+  EXPECT_TRUE(fs::exists(journal_root()));
+  recover_transaction_root(root());
+  EXPECT_EQ(content("made.dbf"), "theirs");
+  EXPECT_EQ(content("a.dbf"), "old a");
+  EXPECT_FALSE(fs::exists(journal_root()));
 }
 
 TEST_F(FileTransactionTest, DurableCommitRemovesItsJournalAndChoosesVersions) {

@@ -12,6 +12,7 @@
 
 #include "platform/child_process.h"
 #include "platform/process_info.h"
+#include "storage/dbf/dbf_record_update.h"
 #include "storage/transaction/file_transaction.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
@@ -19,6 +20,7 @@
 #include "storage/transaction/write_lock.h"
 #include "tests/storage/transaction/fixture_outcome.h"
 #include "tests/storage/transaction/lease_timeout.h"
+#include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -84,6 +86,46 @@ TEST(TransactionCrash, EveryStepOfALogicalCommitRecoversToOldOrNew) {
   crash_at_every_step(u"logical");
 }
 
+// A table rewritten through a temporary file, the writer killed at each of its steps (in the
+// middle of the temporary file, after it, between its flush and the replace, after the
+// replace): the table is always whole, old or new, and the next writer gets its lease.
+TEST(TransactionCrash, TableRewriteKilledAtEveryStepLeavesTheTableWhole) {
+  test::DbfSpec spec;
+  spec.fields = {{"ID", 'C', 9, 0}, {"DESCR", 'C', 2000, 0}};
+  spec.rows = {{false, {"     1", "first"}}, {false, {"     2", "second"}}};
+  const std::string old_table = test::build_dbf(spec);
+  std::string new_table;
+  {
+    test::TempDir dir;
+    test::write_file(dir / "SC1.DBF", old_table);
+    ASSERT_EQ(run_helper({u"rewrite", wide(dir / "SC1.DBF"), u"DESCR", u"changed", u"0"}), 0u);
+    new_table = test::read_file(dir / "SC1.DBF");
+    ASSERT_NE(new_table, old_table);
+  }
+  int old_states = 0;
+  int new_states = 0;
+  for (int step = 1;; ++step) {
+    ASSERT_LT(step, 50) << "the rewrite never finished";
+    test::TempDir dir;
+    test::write_file(dir / "SC1.DBF", old_table);
+    const uint32_t code = run_helper({u"rewrite", wide(dir / "SC1.DBF"), u"DESCR", u"changed",
+                                      from_fs_path(std::to_string(step))});
+    if (code == 0) {
+      ASSERT_GE(step, 4) << "the rewrite reports too few steps to test";
+      EXPECT_EQ(test::read_file(dir / "SC1.DBF"), new_table);
+      break;
+    }
+    ASSERT_EQ(code, platform::killed_exit_code) << "step " << step;
+    const std::string table = test::read_file(dir / "SC1.DBF");
+    ASSERT_TRUE(table == old_table || table == new_table) << "step " << step;
+    (table == old_table ? old_states : new_states) += 1;
+    // The killed writer's leases died with it.
+    EXPECT_TRUE(write_dbf_records(dir / "SC1.DBF", 1, {{"DESCR", "next"}}).ok) << "step " << step;
+  }
+  EXPECT_GT(old_states, 0);
+  EXPECT_GT(new_states, 0);
+}
+
 TEST(TransactionCrash, TwoProcessesCommittingToOneBaseBothSurvive) {
   test::TempDir dir;
   test::write_file(dir / "shared.dbf", "start:");
@@ -93,8 +135,12 @@ TEST(TransactionCrash, TwoProcessesCommittingToOneBaseBothSurvive) {
       first.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"a"}));
   ASSERT_TRUE(
       second.start(helper_path(), {u"append", wide(dir.path()), u"shared.dbf", u"15", u"b"}));
-  EXPECT_EQ(first.wait(120000), std::optional<uint32_t>(0));
-  EXPECT_EQ(second.wait(120000), std::optional<uint32_t>(0));
+  const auto failure_of = [&](const char* byte) {
+    const fs::path error = dir / ("append-" + std::string(byte) + ".error");
+    return fs::exists(error) ? test::read_file(error) : std::string("no failure recorded");
+  };
+  EXPECT_EQ(first.wait(120000), std::optional<uint32_t>(0)) << failure_of("a");
+  EXPECT_EQ(second.wait(120000), std::optional<uint32_t>(0)) << failure_of("b");
   const std::string result = test::read_file(dir / "shared.dbf");
   ASSERT_EQ(result.size(), 6u + 30u);
   EXPECT_EQ(result.substr(0, 6), "start:");

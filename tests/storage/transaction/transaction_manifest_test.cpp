@@ -50,6 +50,32 @@ TEST(TransactionManifest, AcceptsOlderVersionsLowercaseHexAndTrailingLines) {
             u"x/../../y");
 }
 
+// Journal file digests follow the entries, where readers of the same versions do not look.
+TEST(TransactionManifest, DigestLinesFollowTheEntriesAndReadBack) {
+  const std::string digest(64, 'A');
+  const std::vector<JournalFileDigest> digests = {{"0.original", 3000, digest},
+                                                  {"deltas.bundle", 0, std::string(64, '0')}};
+  const std::string text = format_transaction_manifest(manifest_version_3, "logical",
+                                                       {{u"a.dbf", 0, ImageType::image}}, digests);
+  EXPECT_EQ(text,
+            "PELMORA77_FILE_TRANSACTION_V3\nlogical\n1\n0 I 612E646266\nsha256 0.original 3000 " +
+                digest + "\nsha256 deltas.bundle 0 " + std::string(64, '0') + "\n");
+  const TransactionManifest read = parse_transaction_manifest(text);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(read.file_digests, digests);
+  // A manifest without them, and lines of later writers, still read.
+  EXPECT_TRUE(parse_transaction_manifest("PELMORA77_FILE_TRANSACTION_V3\nlogical\n0\nlater 1\n")
+                  .file_digests.empty());
+
+  const std::string head = "PELMORA77_FILE_TRANSACTION_V3\nlogical\n0\n";
+  for (const std::string& line :
+       {"sha256 0.original 12 " + std::string(63, 'A'), "sha256 0.original x " + digest,
+        "sha256 0.original -1 " + digest, "sha256 ../x 12 " + digest,
+        "sha256 0.original 12 " + std::string(64, 'a'), std::string("sha256 0.original")}) {
+    EXPECT_EQ(reject_message(head + line + "\n"), "invalid transaction manifest digest") << line;
+  }
+}
+
 TEST(TransactionManifest, RejectsDamageWithItsMessage) {
   const std::string v3 = "PELMORA77_FILE_TRANSACTION_V3\nprepared\n";
   const struct {

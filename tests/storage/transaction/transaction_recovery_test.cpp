@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "storage/transaction/delta_journal.h"
+#include "storage/transaction/journal_files.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
@@ -115,6 +116,84 @@ TEST_F(Recovery, CommittedStateOrMarkerOnlyRemovesTheJournal) {
   recover_root_journals(root(), false);
   EXPECT_FALSE(journal_exists());
   EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "new");
+}
+
+// Whatever a journal holds goes with it: a sub-folder must not make a recovery that did its
+// work report that the journal could not be removed.
+TEST_F(Recovery, JournalWithSubFoldersIsRemovedWhole) {
+  test::write_file(dir_ / "image.dbf", "half-new");
+  journal_file("0.original", "old");
+  fs::create_directories(journal_ / "left" / "deeper");
+  test::write_file(journal_ / "left" / "deeper" / "file", "x");
+  manifest(manifest_version_3, "prepared", {{u"image.dbf", 0, ImageType::image}});
+  EXPECT_NO_THROW(recover_root_journals(root(), false));
+  EXPECT_FALSE(journal_exists());
+  EXPECT_EQ(test::read_file(dir_ / "image.dbf"), "old");
+
+  fs::create_directories(journal_ / "a" / "b");
+  EXPECT_NO_THROW(remove_transaction_journal(wide(journal_)));
+  EXPECT_FALSE(journal_exists());
+}
+
+// After a power loss a logical commit's journal files may be empty or stale; recovery must
+// refuse to copy them over the tables, and keep both the journal and the tables.
+TEST_F(Recovery, JournalFilesThatDoNotMatchTheirDigestsAreNeverCopied) {
+  struct Case {
+    const char* state;
+    const char* damaged;  // the journal file cut to nothing
+    std::string table;    // what the table holds before and after
+  };
+  const std::vector<Case> cases = {{"logical", "0.intended", "old"},
+                                   {"prepared", "0.original", "half-new"}};
+  for (const Case& c : cases) {
+    fs::remove_all(journal_);
+    fs::create_directories(journal_);
+    test::write_file(dir_ / "image.dbf", c.table);
+    journal_file("0.original", "old");
+    journal_file("0.intended", "new image");
+    const std::vector<uint8_t> original = test::bytes("old");
+    const std::vector<uint8_t> intended = test::bytes("new image");
+    const std::vector<JournalFileDigest> digests = {
+        journal_digest(wide(journal_ / "0.original"), original.data(), original.size()),
+        journal_digest(wide(journal_ / "0.intended"), intended.data(), intended.size())};
+    journal_file("manifest",
+                 format_transaction_manifest(manifest_version_3, c.state,
+                                             {{u"image.dbf", 0, ImageType::image}}, digests));
+    journal_file(c.damaged, "");
+    EXPECT_EQ(error_of([&] { recover_root_journals(root(), false); }),
+              std::string("transaction journal file does not match its manifest: ") + c.damaged)
+        << c.state;
+    EXPECT_TRUE(journal_exists());
+    EXPECT_EQ(test::read_file(dir_ / "image.dbf"), c.table);
+    // The same journal with sound files recovers.
+    journal_file(c.damaged, std::string(c.damaged) == "0.original" ? "old" : "new image");
+    EXPECT_NO_THROW(recover_root_journals(root(), false)) << c.state;
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(test::read_file(dir_ / "image.dbf"),
+              std::string(c.state) == "logical" ? "new image" : "old");
+  }
+}
+
+// Rolling a creation back removes the file only while it is the one the transaction made
+// (whole, or cut short by a crash while it was written), never one that another writer put there.
+TEST_F(Recovery, RollbackRemovesOnlyTheFileTheTransactionCreated) {
+  const struct {
+    const char* content;
+    bool removed;
+  } cases[] = {{"new file", true},  {"new f", true},
+               {"", true},          {"another writer's file", false},
+               {"new filE", false}, {"new file and more", false}};
+  for (const auto& c : cases) {
+    fs::remove_all(journal_);
+    fs::create_directories(journal_);
+    test::write_file(dir_ / "created.dbf", c.content);
+    journal_file("0.intended", "new file");
+    manifest(manifest_version_5, "prepared", {{u"created.dbf", 0, ImageType::created}});
+    EXPECT_NO_THROW(recover_root_journals(root(), false)) << c.content;
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(fs::exists(dir_ / "created.dbf"), !c.removed) << c.content;
+    if (!c.removed) EXPECT_EQ(test::read_file(dir_ / "created.dbf"), c.content);
+  }
 }
 
 TEST_F(Recovery, BundleRulesOfVersionsFourAndFive) {

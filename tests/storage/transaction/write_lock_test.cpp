@@ -159,6 +159,46 @@ TEST(WriteLock, CacheReopensAFileChangedElsewhere) {
   EXPECT_NE(open_cached_file(wide(dir / "table.dbf"), false), first);
 }
 
+// A file made again under the same name with the same size and write time is another file:
+// a lock through the old handle would not keep anybody off the new one.
+TEST(WriteLock, CacheReopensAFileMadeAgainWithTheSameSizeAndTime) {
+  test::TempDir dir;
+  const fs::path table = dir / "table.dbf";
+  test::write_file(table, "one");
+  const auto written = fs::last_write_time(table);
+  const auto first = open_cached_file(wide(table), false);
+  fs::remove(table);
+  test::write_file(dir / "other.dbf", "two");  // keeps the old inode from being reused at once
+  test::write_file(table, "new");
+  fs::last_write_time(table, written);
+  const auto second = open_cached_file(wide(table), false);
+  ASSERT_NE(second, first);
+  std::string bytes(3, '\0');
+  uint32_t got = 0;
+  ASSERT_TRUE(second->handle.seek(0));
+  ASSERT_TRUE(second->handle.read(bytes.data(), 3, &got));
+  EXPECT_EQ(bytes, "new");
+}
+
+#ifdef _WIN32
+// Nobody can delete the lock file while a lease on it is held, so no second lock file can
+// appear beside the held one.
+TEST(WriteLock, HeldLockFileCannotBeDeleted) {
+  test::TempDir dir;
+  const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");
+  {
+    auto lease = make_packet_lease(lock_file, 0);
+    EXPECT_FALSE(platform::delete_file(lock_file));
+  }
+  {
+    ExclusiveRangeLock write_lock(lock_file, 1, true);
+    EXPECT_FALSE(platform::delete_file(lock_file));
+  }
+  reset_storage_process_state();  // closes the cached handle of the exclusive lock
+  EXPECT_TRUE(platform::delete_file(lock_file));
+}
+#endif
+
 TEST(WriteLock, RetryFailsAtOnceWithoutWaitTimeAndWaitsWithIt) {
   test::TempDir dir;
   const std::u16string lock_file = wide(dir / ".pelmora77-write.lock");

@@ -6,6 +6,9 @@
 //   append <root> <file> <count> <byte>            count transactions, each appending the byte
 //   read-hold <root> <marker> <release>            holds a read lock until release exists
 //   write-hold <root> <file> <marker> <release>    holds a writer transaction until release exists
+//   rewrite <table> <field> <value> <stop-step>    rewrites field of record 0 of the DBF table
+//                                                  through a temporary file, ending itself at the
+//                                                  stop step as commit does; exit 0 when written
 // The stop step is reached through the commit step observer that only this program installs.
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,7 @@
 
 #include "platform/child_process.h"
 #include "platform/text_conversion.h"
+#include "storage/dbf/dbf_record_update.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/file_transaction.h"
 #include "storage/transaction/read_coordination.h"
@@ -60,6 +64,20 @@ int run_commit(const std::string& root, const std::string& mode, long stop_step)
   transaction.commit();
   db::set_commit_step_observer(nullptr);
   return 0;
+}
+
+int run_rewrite(const std::string& table, const std::string& field, const std::string& value,
+                long stop_step) {
+  if (stop_step > 0) {
+    steps_left = stop_step;
+    db::set_commit_step_observer(stop_at_step);
+  }
+  const db::DbfWriteResult result =
+      db::write_dbf_records(std::filesystem::path(utf8_to_utf16(table)), 0, {{field, value}});
+  db::set_commit_step_observer(nullptr);
+  if (result.ok) return 0;
+  std::fprintf(stderr, "%s: %s\n", result.code.c_str(), result.message.c_str());
+  return 4;
 }
 
 int run_append(const std::string& root, const std::string& file, int count, char byte) {
@@ -104,10 +122,19 @@ int main(int argc, char** argv) {
                         args[4].empty() ? 'x' : args[4][0]);
     }
     if (args.size() == 4 && args[0] == "read-hold") return run_read_hold(args[1], args[2], args[3]);
+    if (args.size() == 5 && args[0] == "rewrite")
+      return run_rewrite(args[1], args[2], args[3], std::atol(args[4].c_str()));
     if (args.size() == 5 && args[0] == "write-hold")
       return run_write_hold(args[1], args[2], args[3], args[4]);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
+    // The appending writers run two at a time under the test's eye: the test shows the reason
+    // of a failed one from this file, whatever became of the helper's own error output.
+    if (args.size() == 5 && args[0] == "append") {
+      std::ofstream(std::filesystem::path(utf8_to_utf16(args[1])) /
+                    ("append-" + args[4] + ".error"))
+          << failure.what() << "\n";
+    }
     return 3;
   }
   std::fprintf(stderr, "usage: see the comment at the top of transaction_helper.cpp\n");
