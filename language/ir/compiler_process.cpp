@@ -3,13 +3,13 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/text/lower_hex.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/os_file.h"
 #include "platform/process_info.h"
 #include "platform/sha256.h"
 #include "platform/text_conversion.h"
@@ -29,18 +29,22 @@ std::u16string join(const fs::path& folder, const char16_t* name) {
   return (folder / fs::path(std::u16string(name))).u16string();
 }
 
-// The SHA-256 of the file read in 64 KiB blocks; empty when it cannot be read whole.
+// The SHA-256 of the file read in 64 KiB blocks; empty when it cannot be read whole. (A plain
+// read-only stream: a handle that may write would keep the compiler from being started meanwhile.)
 std::string file_digest(const std::u16string& path) {
-  platform::OsFile file;
-  if (!file.open(path, platform::FileOpenOptions{})) return {};
+  std::ifstream file(fs::path(path), std::ios::binary);
+  if (!file) return {};
   platform::Sha256Stream stream;
-  std::vector<uint8_t> block(65536);
-  for (;;) {
-    uint32_t done = 0;
-    if (!file.read(block.data(), static_cast<uint32_t>(block.size()), &done)) return {};
-    if (done == 0) break;
-    if (!stream.update(block.data(), done)) return {};
+  std::vector<char> block(65536);
+  while (file) {
+    file.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::streamsize done = file.gcount();
+    if (file.bad()) return {};
+    if (done > 0 &&
+        !stream.update(reinterpret_cast<const uint8_t*>(block.data()), static_cast<size_t>(done)))
+      return {};
   }
+  if (!file.eof()) return {};
   std::array<uint8_t, 32> digest{};
   if (!stream.finish(digest)) return {};
   return text::to_lower_hex(digest.data(), digest.size());
