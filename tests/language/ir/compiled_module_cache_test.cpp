@@ -137,6 +137,7 @@ TEST_F(CacheTest, RunFailuresAreRetriedVerdictsRemembered) {
   set_compiler_time_limit_ms(300);
   set_variable(u"PELMORA77_FAKE_COMPILER_MODE", std::u16string(u"hang"));
   EXPECT_EQ(load(), "module-ir-compiler-timed-out");
+  set_compiler_time_limit_ms(0);
   set_variable(u"PELMORA77_FAKE_COMPILER_MODE", std::nullopt);
   EXPECT_EQ(load(), "ok");
   EXPECT_EQ(runs(), 1u);
