@@ -20,6 +20,8 @@ bool switch_is(const EnvironmentReader& environment, std::u16string_view name, c
   return value.has_value() && value->size() == 1 && (*value)[0] == expected;
 }
 
+std::atomic<bool> acceptance_switch{false};
+
 }  // namespace
 
 State::State(IUserRegistry& registry) {
@@ -30,7 +32,13 @@ State::State(IUserRegistry& registry) {
   fast_runtime = read_flag(registry, u"FastRuntime");
   force_md_authority = read_flag(registry, u"ForceMdAuthority");
   use_main_window = read_flag(registry, u"UseMainWindow");
+  saved_use_main_window = use_main_window;
   business_code_control_working = business_code_control;
+}
+
+State::~State() {
+  if (src_creation.cancel) src_creation.cancel->store(true);
+  if (src_creation.worker.joinable()) src_creation.worker.join();
 }
 
 EnvironmentReader process_environment() {
@@ -66,6 +74,18 @@ void apply_launch_options(State& state, const LaunchOptions& options,
   state.login = options.login;
   state.password = options.password;
   state.legacy_platform_enabled = !options.own_runtime_only;
+  state.acceptance = options.acceptance;
+  acceptance_switch.exchange(!options.acceptance.switches.empty());
+}
+
+bool acceptance_flag() { return acceptance_switch.load(); }
+
+std::u16string read_last_database_path(IUserRegistry& registry) {
+  return read_settings_text(registry, u"LauncherLastDatabasePath");
+}
+
+bool PathLessIgnoringCase::operator()(const std::u16string& a, const std::u16string& b) const {
+  return compare_ignoring_case(a, b) < 0;
 }
 
 bool startup_timing_enabled(const State& state, const EnvironmentReader& environment) {

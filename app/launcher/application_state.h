@@ -4,18 +4,24 @@
 // window handles are kept as opaque pointers and converted only by window code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/launcher/launch_options.h"
 #include "app/launcher/startup_background_tasks.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
+#include "metadata/model/application_model.h"
 #include "platform/shared_library.h"
 
 namespace pelmora77 {
@@ -42,14 +48,43 @@ struct LauncherControls {
   WindowHandle src_status_line = nullptr;           // 1015
 };
 
+// What the Src creation worker leaves for the launcher.
+struct SrcCreationResult {
+  bool success = false;
+  std::u16string text;
+  std::u16string base_path;
+};
+
+// Orders base paths ordinally, ignoring case (Latin and Cyrillic letters).
+struct PathLessIgnoringCase {
+  bool operator()(const std::u16string& a, const std::u16string& b) const;
+};
+
+// The Src creation job of launcher command 1014: the worker runs on its own thread and leaves
+// its result in the slot under the mutex; timer 126 on the launcher collects it.
+struct SrcCreationJob {
+  bool running = false;
+  std::u16string base_path;
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::thread worker;
+  std::mutex mutex;
+  std::optional<SrcCreationResult> result;  // guarded by mutex
+  std::map<std::u16string, std::u16string, PathLessIgnoringCase> results;
+};
+
 class State {
  public:
   // Reads the settings of the per-user key; every other field starts at its default.
   explicit State(IUserRegistry& registry);
+  // Cancels and joins a Src creation worker that is still running.
+  ~State();
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   bool use_main_window = false;
+  // "UseMainWindow" as the saved interface settings hold it; the session's use_main_window
+  // follows it only while no shell window exists.
+  bool saved_use_main_window = false;
 
   // windows
   WindowHandle launcher_window = nullptr;
@@ -66,6 +101,14 @@ class State {
   int32_t standard_mode_requested = 0;
   bool legacy_platform_enabled = false;
   bool api_own_session = false;
+  AcceptanceTestOptions acceptance;
+  // A runtime API exit deadline (milliseconds of the tick count); 0 when none is armed.
+  uint64_t api_exit_deadline = 0;
+
+  // the legacy executable started in standard mode
+  WindowHandle legacy_process = nullptr;  // process handle
+  uint32_t legacy_process_id = 0;
+  bool standard_mode = false;
 
   // settings ("Software\Pelmora77\Dovoruzudi\Settings")
   bool extract_mxl_as_is = true;
@@ -92,6 +135,14 @@ class State {
   std::u16string login;
   std::u16string password;
 
+  // rights of the session
+  bool src_registration_active = false;  // a source tree, own or projected, is registered
+  bool user_logged_in = false;
+  // The model's rights_loaded at hand-over: false when the configuration's rights profiles could
+  // not be read, and then a logged-in user is refused everything.
+  bool configuration_rights_loaded = false;
+  std::optional<application::RightsDefinition> current_rights;
+
   // external reports and lifecycle
   bool external_session_authorized = false;
   bool keep_authorization = false;
@@ -99,9 +150,15 @@ class State {
   bool tray_icon_shown = false;
   bool exit_requested = false;
   bool closing = false;
+  // Set while a base is being prepared for launch; the splash controller lives in the
+  // preparation scope.
+  bool launch_preparing = false;
+  void* splash_controller = nullptr;
   bool session_ending = false;
   int32_t exit_code = 0;
   int32_t modal_depth = 0;
+
+  SrcCreationJob src_creation;
 
   // background data session of the base being entered
   std::shared_ptr<BackgroundDataSessionTask> background_data_session;
@@ -136,6 +193,13 @@ void apply_launch_options(State& state, const LaunchOptions& options,
 // when "PELMORA77_STARTUP_TIMING" is the one character "1". Read anew on every call.
 bool startup_timing_enabled(const State& state, const EnvironmentReader& environment);
 bool startup_timing_enabled(const State& state);
+
+// The process-wide acceptance flag: under it the built-in question and warning dialogs answer
+// at once without showing. Raised by apply_launch_options when an acceptance switch is on.
+bool acceptance_flag();
+
+// The last used base: the settings text "LauncherLastDatabasePath", empty when absent.
+std::u16string read_last_database_path(IUserRegistry& registry);
 
 // The 64-bit session identity from a tick count and the process id.
 uint64_t make_session_identity(uint64_t tick, uint32_t process_id);

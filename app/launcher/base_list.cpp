@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/launcher/launcher_internal.h"
+#include "app/launcher/legacy_platform_folder.h"
 #include "app/launcher/user_registry.h"
 #include "platform/path_status.h"
 
@@ -23,10 +24,6 @@ constexpr char16_t kSeparator = u'\\';
 #else
 constexpr char16_t kSeparator = u'/';
 #endif
-
-bool is_regular_file(std::u16string_view path) {
-  return platform::path_status(path).kind == platform::PathKind::file;
-}
 
 bool is_directory(std::u16string_view path) {
   return platform::path_status(path).kind == platform::PathKind::directory;
@@ -108,14 +105,6 @@ std::u16string join_path(std::u16string_view folder, std::u16string_view element
   if (!joined.empty() && !is_separator(joined.back())) joined.push_back(kSeparator);
   joined.append(element);
   return joined;
-}
-
-bool is_legacy_platform_folder(std::u16string_view folder) {
-  if (folder.empty() || !is_directory(folder)) return false;
-  for (std::u16string_view file : {u"BkEnd.dll", u"RoZer32.dll", u"UserDef.dll", u"Account.dll"}) {
-    if (!is_regular_file(join_path(folder, file))) return false;
-  }
-  return true;
 }
 
 std::u16string locate_legacy_platform_folder(std::u16string_view configured_folder,

@@ -40,9 +40,6 @@ uint32_t delete_legacy_base_entry(IUserRegistry& registry, std::u16string_view p
 // The title suggested for a folder: its last element, empty when the path ends with a separator.
 std::u16string suggested_base_title(std::u16string_view path);
 
-// True when the folder holds the legacy platform's program files.
-bool is_legacy_platform_folder(std::u16string_view folder);
-
 // The folder from which the legacy executable is started.
 std::u16string locate_legacy_platform_folder(std::u16string_view configured_folder,
                                              std::u16string_view program_folder);

@@ -10,6 +10,14 @@
 
 namespace pelmora77 {
 
+// Switches and texts of acceptance runs. This program's entry leaves them off and empty; the
+// runner copies them into the state and raises the process-wide acceptance flag when a switch
+// is on.
+struct AcceptanceTestOptions {
+  std::vector<std::u16string> switches;  // the switches that are on
+  std::vector<std::u16string> texts;
+};
+
 struct LaunchOptions {
   std::u16string bin_folder;       // program folder: "--bin", else the executable's folder
   std::u16string database;         // "--database"
@@ -23,6 +31,7 @@ struct LaunchOptions {
   int32_t standard_mode = 0;       // always 0 from this entry
   bool force_md_authority = false;
   bool force_src_authority = false;
+  AcceptanceTestOptions acceptance;
 };
 
 // Exit code of a command line that the entry refuses.

@@ -52,4 +52,8 @@ LauncherLayout compute_launcher_layout(uint32_t dpi, bool external_report_row, i
   return l;
 }
 
+int32_t launcher_minimum_client_height(bool external_report_row) {
+  return compute_launcher_layout(96, external_report_row, kLauncherClientWidth, 0).required_height;
+}
+
 }  // namespace pelmora77

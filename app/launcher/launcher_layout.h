@@ -36,4 +36,9 @@ int32_t scale_for_dpi(int32_t value, uint32_t dpi);
 LauncherLayout compute_launcher_layout(uint32_t dpi, bool external_report_row, int32_t client_width,
                                        int32_t client_height);
 
+// The launcher's client width and its minimum client height at 96 DPI (the tray rows included
+// in external-report mode); window code turns them into outer sizes at a window's DPI.
+inline constexpr int32_t kLauncherClientWidth = 640;
+int32_t launcher_minimum_client_height(bool external_report_row);
+
 }  // namespace pelmora77

@@ -7,6 +7,7 @@
 
 #include "app/launcher/user_registry.h"
 #include "platform/environment.h"
+#include "platform/os_file.h"
 
 namespace pelmora77::presentation {
 namespace {
@@ -159,10 +160,12 @@ bool save_to_file(const std::u16string& file, int language, uint32_t* error) {
       return false;
     }
   }
-  std::filesystem::rename(temporary, path, failure);
-  if (failure) {
+  // Replace with write-through, like every other per-user file; the move's own error is kept
+  // before the temporary file is removed.
+  if (!platform::move_file(file + u".tmp", file, platform::MoveOptions{true, true})) {
+    const uint32_t move_error = platform::last_error();
     std::filesystem::remove(temporary, failure);
-    if (error) *error = static_cast<uint32_t>(failure ? failure.value() : 0);
+    if (error) *error = move_error;
     return false;
   }
   return true;

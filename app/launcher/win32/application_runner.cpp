@@ -5,6 +5,7 @@
 
 #include "app/launcher/base_list.h"
 #include "app/launcher/user_registry.h"
+#include "app/launcher/win32/keyboard_routing.h"
 #include "app/launcher/win32/launcher_window.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/window_factory.h"
@@ -13,7 +14,6 @@ namespace pelmora77 {
 namespace {
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-std::u16string u16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
 // Hands every exception on to the system's default handling; the crash record comes later.
 LONG WINAPI write_crash_record(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
@@ -68,47 +68,8 @@ bool same_folder(const std::u16string& a, const std::u16string& b) {
   return x.volume == y.volume && x.high == y.high && x.low == y.low;
 }
 
-// Absolute, lexically normal, with one trailing backslash; empty when that is impossible.
-std::u16string normalized_base_path(const std::u16string& path) {
-  const std::wstring input = wide(path);
-  const DWORD needed = GetFullPathNameW(input.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::u16string();
-  std::wstring full(needed, L'\0');
-  const DWORD written = GetFullPathNameW(input.c_str(), needed, full.data(), nullptr);
-  if (written == 0 || written >= needed) return std::u16string();
-  full.resize(written);
-  if (!full.empty() && full.back() != L'\\' && full.back() != L'/') full.push_back(L'\\');
-  return u16(full);
-}
-
-std::u16string folder_name(const std::u16string& path) {
-  std::u16string trimmed = path;
-  while (!trimmed.empty() && (trimmed.back() == u'\\' || trimmed.back() == u'/'))
-    trimmed.pop_back();
-  return suggested_base_title(trimmed);
-}
-
-bool is_pressed(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-// The keyboard pre-filter of the main loop: Ctrl+F11 / Ctrl+F12 reach the runtime shell. The
-// card, list and table-search routers join it with the windows that own them.
-bool route_card_keyboard(MSG& message, void* data) {
-  const State* state = static_cast<const State*>(data);
-  if (message.message != WM_KEYDOWN || state == nullptr) return false;
-  if (message.wParam != VK_F11 && message.wParam != VK_F12) return false;
-  if (!is_pressed(VK_CONTROL) || is_pressed(VK_SHIFT) || is_pressed(VK_MENU)) return false;
-  HWND shell = static_cast<HWND>(state->shell_window);
-  if (shell == nullptr || !IsWindow(shell) || !IsWindowEnabled(shell)) return false;
-  if ((message.lParam & (1 << 30)) == 0) {
-    SendMessageW(shell, WM_COMMAND, message.wParam == VK_F11 ? 45016 : 45017, 0);
-  }
-  return true;
-}
-
 RECT initial_window_rect(bool external_report_mode, bool& maximized) {
-  (void)external_report_mode;
-  const SIZE size =
-      adjust_window_rect_for_dpi(nullptr, 640, 480, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, true);
+  const SIZE size = launcher_initial_window_size(nullptr, external_report_mode);
   RECT saved{};
   if (restore_window_placement(L"launcher.database-selection", saved, maximized)) {
     if (!maximized) {
@@ -140,7 +101,7 @@ bool select_command_line_base(State& state, const std::u16string& database) {
   }
   HWND list = control(state, kBaseListId);
   if (index == state.bases.size()) {
-    state.bases.push_back({path, folder_name(path)});
+    state.bases.push_back({path, base_folder_name(path)});
     const std::wstring title = wide(state.bases.back().title);
     const LRESULT row =
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
@@ -172,8 +133,8 @@ int run_application(LaunchOptions options) {
   const RECT rect = initial_window_rect(state.external_report_mode, maximized);
   HWND window = presentation::create_window(
       presentation::kMainWindow, L"dovoruzudi-launcher", 0, kLauncherClass,
-      L"Pelmora: собственный runtime", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect.left, rect.top,
-      rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, &state);
+      L"Pelmora: собственный runtime", kLauncherStyle, rect.left, rect.top, rect.right - rect.left,
+      rect.bottom - rect.top, nullptr, nullptr, nullptr, &state);
   if (window == nullptr) return kRefusedCommandLineExitCode;
   if (state.external_report_mode)
     SetWindowTextW(window, L"Pelmora: база для внешнего отчёта или обработки");
@@ -183,8 +144,7 @@ int run_application(LaunchOptions options) {
     UpdateWindow(window);
     PostMessageW(window, kShowBaseListMessage, 0, 0);
   } else if (select_command_line_base(state, options.database)) {
-    ShowWindow(window, maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-    UpdateWindow(window);
+    // The window stays hidden: the entry shows it when the base cannot be entered.
     PostMessageW(window, kEnterSelectedBaseMessage, 0, 0);
   } else {
     presentation::end_modal_scope(window, !state.closing);

@@ -16,12 +16,20 @@ bool enter_selected_base(State& state) {
   const std::wstring path(entry.path.begin(), entry.path.end());
   const std::wstring text = L"Информационная база «" + title + L"» пока не может быть открыта: " +
                             L"вход в базу в этой версии программы ещё не работает.\r\n" + path;
+  HWND launcher = static_cast<HWND>(state.launcher_window);
   if (!state.api_own_session) {
-    presentation::show_message_box(static_cast<HWND>(state.launcher_window), text, L"Pelmora",
-                                   MB_OK | MB_ICONINFORMATION);
+    presentation::show_message_box(launcher, text, L"Pelmora", MB_OK | MB_ICONINFORMATION);
   }
   state.phase = "database_entry";
   state.failure_code = "database-entry-unavailable";
+  // A failed entry gives the launcher back to the user, unless the runtime API drives the
+  // session or a shell window is open.
+  HWND shell = static_cast<HWND>(state.shell_window);
+  if (!state.api_own_session && (shell == nullptr || !IsWindow(shell)) && IsWindow(launcher)) {
+    EnableWindow(launcher, TRUE);
+    ShowWindow(launcher, SW_SHOW);
+    SetForegroundWindow(launcher);
+  }
   return false;
 }
 

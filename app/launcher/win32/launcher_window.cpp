@@ -1,17 +1,20 @@
 #include "app/launcher/win32/launcher_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
 #include "app/launcher/base_list.h"
+#include "app/launcher/launcher_internal.h"
 #include "app/launcher/launcher_layout.h"
 #include "app/launcher/src_state_check.h"
 #include "app/launcher/user_registry.h"
 #include "app/launcher/win32/control_colours.h"
 #include "app/launcher/win32/operating_mode_menu.h"
+#include "app/launcher/win32/session_hooks.h"
 #include "app/presentation/interface_language.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/native_controls.h"
@@ -24,7 +27,6 @@ namespace {
 State* current = nullptr;
 
 constexpr UINT kCheckSrcMdCommand = 45007;
-constexpr UINT kUseMainWindowCommand = 45022;
 constexpr UINT kRussianCommand = 45025;
 constexpr UINT kEnglishCommand = 45026;
 constexpr UINT kExtractMxlCommand = 45028;
@@ -40,6 +42,20 @@ std::wstring localized(const std::u16string& text) {
 }
 
 HWND launcher(const State& state) { return static_cast<HWND>(state.launcher_window); }
+HWND shell(const State& state) {
+  HWND window = static_cast<HWND>(state.shell_window);
+  return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+UINT power_exit_message() {
+  static const UINT message = RegisterWindowMessageW(L"Pelmora77.PowerExit.Request.v1");
+  return message;
+}
+
+UINT taskbar_created_message() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
 
 bool association_check_enabled() {
   const auto value = user_registry().read_dword(kPreferencesKey, u"CheckFileAssociations");
@@ -87,7 +103,7 @@ HMENU build_menu(const State& state) {
   AppendMenuW(settings, MF_POPUP, reinterpret_cast<UINT_PTR>(language), localized(u"Язык").c_str());
   if (!state.external_report_mode) {
     AppendMenuW(settings, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(settings, check(state.use_main_window), kUseMainWindowCommand,
+    AppendMenuW(settings, check(state.saved_use_main_window), kUseMainWindowCommand,
                 L"Использовать главное окно");
   }
   AppendMenuW(settings, check(association_check_enabled()), kCheckAssociationsCommand,
@@ -124,10 +140,16 @@ void create_controls(State& state) {
       {kCreateSrcButtonId, L"BUTTON", L"Создать Src из 1Zu7.MD", BS_PUSHBUTTON | WS_TABSTOP, 0},
       {kSrcStatusId, L"STATIC", L"", 0, 0},
       {kHintLineId, L"STATIC", L"", SS_PATHELLIPSIS | SS_NOPREFIX, 0},
+      {kCollapseToTrayCheckId, L"BUTTON", L"Свернуть авторизацию в трей",
+       BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 0},
+      {kKeepAuthorizationCheckId, L"BUTTON", L"Сохранять авторизацию до выхода из Windows",
+       BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 0},
       {kExitButtonId, L"BUTTON", L"Выход", BS_PUSHBUTTON | WS_TABSTOP, 0},
   };
   HWND window = launcher(state);
   for (const ControlSpec& spec : specs) {
+    const bool tray_row = spec.id == kCollapseToTrayCheckId || spec.id == kKeepAuthorizationCheckId;
+    if (tray_row && !state.external_report_mode) continue;
     presentation::create_native_control(
         spec.ex_style, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style, 0, 0, 0, 0,
         window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), nullptr, nullptr);
@@ -141,6 +163,8 @@ void create_controls(State& state) {
   c.force_md_check = GetDlgItem(window, kForceMdCheckId);
   c.create_src_button = GetDlgItem(window, kCreateSrcButtonId);
   c.src_status_line = GetDlgItem(window, kSrcStatusId);
+  c.collapse_tray_check = GetDlgItem(window, kCollapseToTrayCheckId);
+  c.keep_authorization_check = GetDlgItem(window, kKeepAuthorizationCheckId);
   set_checked(GetDlgItem(window, kFastRuntimeCheckId), state.fast_runtime);
   EnableWindow(GetDlgItem(window, kDiagnosticCheckId), !state.fast_runtime);
   set_checked(GetDlgItem(window, kExclusiveCheckId), state.exclusive);
@@ -156,8 +180,14 @@ void on_create(HWND window, const CREATESTRUCTW& create) {
   State& state = *static_cast<State*>(create.lpCreateParams);
   current = &state;
   state.launcher_window = window;
+  start_api_pipe_endpoint(state);
   SetMenu(window, build_menu(state));
+  if (state.external_report_mode) {
+    const auto keep = user_registry().read_dword(kSettingsKey, u"KeepExternalAuthorization");
+    if (keep.has_value()) state.keep_authorization = *keep != 0;
+  }
   create_controls(state);
+  if (state.external_report_mode) refresh_tray_controls(state);
   presentation::apply_font_to_owned_tree(window, presentation::ui_font_for_window(window));
   layout_launcher(state);
   refill_base_list(state, std::u16string());
@@ -225,6 +255,20 @@ void not_available(State& state, const wchar_t* what) {
                                  L"Pelmora", MB_OK | MB_ICONINFORMATION);
 }
 
+// Checkbox 1091 (and 1094 after it): only an authorized session goes to the tray or back.
+void apply_collapse_to_tray(State& state) {
+  if (!state.external_session_authorized) return;
+  state.collapse_to_tray = is_checked(GetDlgItem(launcher(state), kCollapseToTrayCheckId));
+  if (!state.collapse_to_tray) {
+    end_tray_authorization(state);
+    return;
+  }
+  if (add_tray_icon(state)) {
+    state.tray_icon_shown = true;
+    ShowWindow(launcher(state), SW_HIDE);
+  }
+}
+
 using CommandHandler = std::function<void(State&, WPARAM)>;
 
 const std::map<UINT, CommandHandler>& command_table() {
@@ -234,7 +278,14 @@ const std::map<UINT, CommandHandler>& command_table() {
          if (HIWORD(w) == LBN_SELCHANGE) update_launcher_hint(state);
          if (HIWORD(w) == LBN_DBLCLK) enter_selected_base(state);
        }},
-      {kStartButtonId, [](State& state, WPARAM) { enter_selected_base(state); }},
+      {kStartButtonId,
+       [](State& state, WPARAM) {
+         if (state.external_session_authorized) {
+           show_runtime_shell(state);
+           return;
+         }
+         enter_selected_base(state);
+       }},
       {kEditButtonId, [](State& state, WPARAM) { edit_base_entry(state, true); }},
       {kAddButtonId, [](State& state, WPARAM) { edit_base_entry(state, false); }},
       {kDeleteButtonId, [](State& state, WPARAM) { delete_selected_base(state); }},
@@ -254,8 +305,16 @@ const std::map<UINT, CommandHandler>& command_table() {
          toggle_setting_check(state, kForceMdCheckId, u"ForceMdAuthority", state.force_md_authority,
                               L"Не удалось сохранить принудительный запуск из 1Zu7.MD.");
        }},
-      {kCreateSrcButtonId,
-       [](State& state, WPARAM) { not_available(state, L"Создание Src из 1Zu7.MD"); }},
+      {kCreateSrcButtonId, [](State& state, WPARAM) { start_src_creation_job(state); }},
+      {kCollapseToTrayCheckId, [](State& state, WPARAM) { apply_collapse_to_tray(state); }},
+      {kKeepAuthorizationCheckId,
+       [](State& state, WPARAM) {
+         refresh_tray_controls(state);
+         HWND box = GetDlgItem(launcher(state), kKeepAuthorizationCheckId);
+         const bool keep = !state.keep_authorization;
+         if (store_keep_authorization(state, keep)) set_checked(box, keep);
+         apply_collapse_to_tray(state);
+       }},
       {kOpenReportCommand,
        [](State& state, WPARAM) { not_available(state, L"Открытие внешних отчётов"); }},
       {kRegisterFilesCommand,
@@ -287,13 +346,16 @@ const std::map<UINT, CommandHandler>& command_table() {
        }},
       {kUseMainWindowCommand,
        [](State& state, WPARAM) {
-         if (!write_setting(u"UseMainWindow", !state.use_main_window)) {
+         const bool wanted = !state.saved_use_main_window;
+         if (!write_setting(u"UseMainWindow", wanted)) {
            error_box(state, L"Не удалось сохранить настройку главного окна.", L"Настройки");
            return;
          }
-         if (state.shell_window == nullptr) state.use_main_window = !state.use_main_window;
-         set_menu_item_checked(GetMenu(launcher(state)), kUseMainWindowCommand,
-                               state.use_main_window);
+         // The saved choice changes now; a running shell keeps the session's mode until the
+         // next session starts.
+         state.saved_use_main_window = wanted;
+         if (shell(state) == nullptr) state.use_main_window = wanted;
+         set_menu_item_checked(GetMenu(launcher(state)), kUseMainWindowCommand, wanted);
          DrawMenuBar(launcher(state));
        }},
       {kRussianCommand, [](State& state, WPARAM) { change_interface_language(state, false); }},
@@ -302,14 +364,236 @@ const std::map<UINT, CommandHandler>& command_table() {
   return table;
 }
 
+// Cancels a running Src creation and waits for its worker.
+void cancel_src_creation(State& state) {
+  SrcCreationJob& job = state.src_creation;
+  if (job.cancel) job.cancel->store(true);
+  if (job.worker.joinable()) job.worker.join();
+  KillTimer(launcher(state), kSrcCreationTimer);
+  {
+    std::lock_guard lock(job.mutex);
+    job.result.reset();
+  }
+  job.running = false;
+  job.cancel.reset();
+}
+
+// Hides the launcher into the tray when the icon is shown or can be added.
+bool hide_to_tray(State& state) {
+  if (!state.tray_icon_shown && !add_tray_icon(state)) return false;
+  state.tray_icon_shown = true;
+  ShowWindow(launcher(state), SW_HIDE);
+  return true;
+}
+
 void on_close(State& state) {
-  presentation::end_modal_scope(launcher(state), !state.session_ending);
-  DestroyWindow(launcher(state));
+  HWND window = launcher(state);
+  if (!state.external_session_authorized) {
+    if (shell(state) != nullptr && !state.exit_requested) {
+      ShowWindow(window, SW_HIDE);
+      return;
+    }
+  } else {
+    if (state.keep_authorization && !state.exit_requested && hide_to_tray(state)) return;
+    if (begin_session_shutdown(state)) {
+      state.exit_requested = false;
+      return;
+    }
+  }
+  if (HWND shell_window = shell(state)) {
+    SendMessageW(shell_window, WM_CLOSE, 0, 0);
+    if (!IsWindow(window)) return;
+    if (shell(state) != nullptr) {
+      state.exit_requested = false;
+      return;
+    }
+  }
+  if (state.src_creation.running) cancel_src_creation(state);
+  presentation::end_modal_scope(window, !state.session_ending);
+  DestroyWindow(window);
 }
 
 void on_destroy(State& state) {
-  save_window_placement(launcher(state), L"launcher.database-selection");
+  HWND window = launcher(state);
+  KillTimer(window, kApiPipeTimer);
+  close_api_pipe(state);
+  if (state.src_creation.cancel) state.src_creation.cancel->store(true);
+  if (state.src_creation.worker.joinable()) state.src_creation.worker.join();
+  if (state.external_report_mode || state.external_session_authorized) {
+    end_tray_authorization(state);
+    state.external_session_authorized = false;
+  }
+  save_window_placement(window, L"launcher.database-selection");
+  if (HWND shell_window = shell(state)) {
+    SendMessageW(shell_window, WM_CLOSE, 0, 0);
+    if (IsWindow(shell_window)) DestroyWindow(shell_window);
+  }
+  state.shell_window = nullptr;
+  if (state.legacy_process != nullptr) CloseHandle(static_cast<HANDLE>(state.legacy_process));
+  state.legacy_process = nullptr;
+  state.legacy_process_id = 0;
+  state.standard_mode = false;
+  end_session(state);
   PostQuitMessage(state.exit_code);
+}
+
+// Src creation poll: collects the worker's result once it is there.
+void poll_src_creation(State& state) {
+  SrcCreationJob& job = state.src_creation;
+  if (!job.running) return;
+  std::optional<SrcCreationResult> result;
+  {
+    std::lock_guard lock(job.mutex);
+    result.swap(job.result);
+  }
+  if (!result) return;
+  if (job.worker.joinable()) job.worker.join();
+  KillTimer(launcher(state), kSrcCreationTimer);
+  job.cancel.reset();
+  job.results[result->base_path] = result->text;
+  job.base_path.clear();
+  set_src_creation_running(state, false);
+  presentation::show_message_box(
+      launcher(state), wide(result->base_path) + L"\r\n" + wide(result->text), L"Создание Src",
+      MB_OK | (result->success ? MB_ICONINFORMATION : MB_ICONERROR));
+}
+
+// Timer 77: the legacy executable of standard mode has ended.
+void poll_legacy_process(State& state) {
+  HANDLE process = static_cast<HANDLE>(state.legacy_process);
+  if (process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) return;
+  if (process != nullptr) CloseHandle(process);
+  state.legacy_process = nullptr;
+  state.legacy_process_id = 0;
+  state.standard_mode = false;
+  KillTimer(launcher(state), kLegacyProcessTimer);
+  end_session(state);
+  ShowWindow(launcher(state), SW_SHOW);
+  SetForegroundWindow(launcher(state));
+}
+
+void on_timer(State& state, WPARAM id) {
+  switch (id) {
+    case kApiPipeTimer:
+      poll_api_pipe(state);
+      if (state.api_exit_deadline != 0 && GetTickCount64() >= state.api_exit_deadline) {
+        state.api_exit_deadline = 0;
+        PostMessageW(launcher(state), WM_COMMAND, kExitButtonId, 0);
+      }
+      break;
+    case kSrcCreationTimer:
+      SendMessageW(launcher(state), kSrcCreationPollMessage, 0, 0);
+      break;
+    case kSessionClockTimer:
+      session_clock_tick(state);
+      break;
+    case kLegacyProcessTimer:
+      poll_legacy_process(state);
+      break;
+    default:
+      break;
+  }
+}
+
+// The tray icon's menu: open a report, show the session, end the session.
+void show_tray_menu(State& state) {
+  HWND window = launcher(state);
+  SetForegroundWindow(window);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, kOpenReportCommand, L"Открыть отчёт или обработку…");
+  AppendMenuW(menu, MF_STRING, kStartButtonId, L"Показать сеанс");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kExitButtonId, L"Завершить сеанс");
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const UINT chosen = static_cast<UINT>(presentation::track_popup_menu(
+      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, cursor.x, cursor.y, window, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kStartButtonId) {
+    show_runtime_shell(state);
+  } else if (chosen != 0) {
+    PostMessageW(window, WM_COMMAND, chosen, 0);
+  }
+  PostMessageW(window, WM_NULL, 0, 0);
+}
+
+void on_tray_icon(State& state, LPARAM l) {
+  const UINT event = LOWORD(l);
+  if (event == WM_CONTEXTMENU || event == WM_RBUTTONUP) {
+    show_tray_menu(state);
+  } else if (event == NIN_SELECT || event == NIN_KEYSELECT) {
+    show_runtime_shell(state);
+  }
+}
+
+void on_last_runtime_window_closed(State& state) {
+  if (!state.external_session_authorized || !state.keep_authorization || state.session_ending) {
+    return;
+  }
+  if (!list_open_runtime_windows(state).empty()) return;
+  hide_to_tray(state);
+}
+
+void on_enter_selected_base(State& state) {
+  HWND window = launcher(state);
+  if (!enter_selected_base(state) && state.api_own_session) {
+    state.start_failed = true;
+    if (state.failure_code.empty()) state.failure_code = "database-start-failed";
+    ShowWindow(window, SW_HIDE);
+  }
+  if (!state.api_own_session && IsWindow(window)) PostMessageW(window, kShowBaseListMessage, 0, 0);
+}
+
+void on_end_session(State& state, WPARAM ending) {
+  if (!ending || !state.external_session_authorized) return;
+  state.session_ending = true;
+  for (HWND window : list_open_runtime_windows(state)) {
+    if (IsWindow(window)) DestroyWindow(window);
+  }
+  presentation::end_modal_scope(launcher(state), false);
+  DestroyWindow(launcher(state));
+}
+
+// Steps 4 to 8 of the launcher's message pre-processing; true with the result when handled.
+bool preprocess(State& state, HWND window, UINT message, WPARAM w, LRESULT& result) {
+  if (message == power_exit_message() || (message == WM_TIMER && w == kPowerExitTimer)) {
+    result = 0;
+    if (!power_exit_requested()) return true;
+    state.exit_requested = true;
+    if (presentation::modal_scope_depth() != 0) {
+      presentation::cancel_all_modal_scopes();
+      SetTimer(window, kPowerExitTimer, 25, nullptr);
+    } else {
+      KillTimer(window, kPowerExitTimer);
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return true;
+  }
+  if (message == kShowOperationNoticesMessage) {
+    show_operation_notices(state);
+    result = 0;
+    return true;
+  }
+  if (message == WM_SETCURSOR && refresh_owner_wait_cursor(window)) {
+    result = 1;
+    return true;
+  }
+  if (message == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE && state.external_report_mode &&
+      !state.external_session_authorized) {
+    refresh_tray_controls(state);
+  }
+  if (message == taskbar_created_message() && state.external_session_authorized &&
+      state.collapse_to_tray) {
+    state.tray_icon_shown = false;
+    if (add_tray_icon(state)) {
+      state.tray_icon_shown = true;
+    } else {
+      ShowWindow(window, SW_SHOW);
+    }
+    result = 0;
+    return true;
+  }
+  return false;
 }
 
 void on_dpi_changed(State& state, LPARAM l) {
@@ -366,6 +650,67 @@ SIZE adjust_window_rect_for_dpi(HWND window, int client_width, int client_height
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+SIZE launcher_minimum_size(HWND window, bool external_report_mode) {
+  return adjust_window_rect_for_dpi(window, kLauncherClientWidth,
+                                    launcher_minimum_client_height(external_report_mode),
+                                    kLauncherStyle, 0, true);
+}
+
+SIZE launcher_initial_window_size(HWND window, bool external_report_mode) {
+  (void)window;  // there is no window yet: the screen's DPI decides
+  return launcher_minimum_size(nullptr, external_report_mode);
+}
+
+void set_src_creation_running(State& state, bool running) {
+  state.src_creation.running = running;
+  for (int id : {kStartButtonId, kAddButtonId, kEditButtonId, kDeleteButtonId, kCreateSrcButtonId,
+                 kExclusiveCheckId}) {
+    EnableWindow(GetDlgItem(launcher(state), id), running ? FALSE : TRUE);
+  }
+  if (!running) update_launcher_hint(state);
+}
+
+void start_src_creation_job(State& state) {
+  SrcCreationJob& job = state.src_creation;
+  if (job.running) return;
+  const LRESULT row = SendMessageW(control(state, kBaseListId), LB_GETCURSEL, 0, 0);
+  if (row < 0 || static_cast<size_t>(row) >= state.bases.size()) return;
+  const std::u16string path = state.bases[static_cast<size_t>(row)].path;
+  HWND window = launcher(state);
+  const SrcStateCheck check = check_database_src_state(path);
+  if (!check.can_create) {
+    SetDlgItemTextW(window, kSrcStatusId, wide(check.message).c_str());
+    EnableWindow(GetDlgItem(window, kCreateSrcButtonId), FALSE);
+    return;
+  }
+  if (job.worker.joinable()) job.worker.join();
+  job.base_path = path;
+  job.cancel = std::make_shared<std::atomic<bool>>(false);
+  set_src_creation_running(state, true);
+  SetDlgItemTextW(window, kSrcStatusId,
+                  state.extract_mxl_as_is ? L"Создание Src: MXL без преобразования…"
+                                          : L"Создание и проверка Src…");
+  if (SetTimer(window, kSrcCreationTimer, 100, nullptr) == 0) {
+    job.cancel.reset();
+    set_src_creation_running(state, false);
+    SetDlgItemTextW(window, kSrcStatusId, L"Не удалось создать контроллер завершения Src.");
+    return;
+  }
+  const bool extract = state.extract_mxl_as_is;
+  job.worker = std::thread([&job, path, cancel = job.cancel, extract] {
+    SrcCreationResult result = create_src_from_md(path, *cancel, extract);
+    std::lock_guard lock(job.mutex);
+    job.result = std::move(result);
+  });
+}
+
+void show_runtime_shell(State& state) {
+  if (!state.external_report_mode && shell(state) == nullptr) create_runtime_shell(state);
+  HWND target = shell(state) != nullptr ? shell(state) : launcher(state);
+  ShowWindow(target, SW_RESTORE);
+  SetForegroundWindow(target);
+}
+
 void layout_launcher(State& state) {
   HWND window = launcher(state);
   RECT client{};
@@ -407,6 +752,12 @@ void layout_launcher(State& state) {
   place(window, kCreateSrcButtonId, x, y, w, l.button_height);
   y += l.button_height + s(8);
   place(window, kSrcStatusId, x, y, w, l.status_height);
+  if (state.external_report_mode) {
+    y += l.status_height + s(12);
+    place(window, kCollapseToTrayCheckId, x, y, w, l.external_height);
+    y += l.external_height + s(6);
+    place(window, kKeepAuthorizationCheckId, x, y, w, l.external_height);
+  }
   place(window, kExitButtonId, x, client.bottom - l.margin - l.button_height, w, l.button_height);
 }
 
@@ -414,9 +765,11 @@ void update_launcher_hint(State& state) {
   HWND window = launcher(state);
   const LRESULT row = SendMessageW(control(state, kBaseListId), LB_GETCURSEL, 0, 0);
   const bool valid = row >= 0 && static_cast<size_t>(row) < state.bases.size();
-  EnableWindow(GetDlgItem(window, kStartButtonId), valid || state.external_session_authorized);
-  EnableWindow(GetDlgItem(window, kEditButtonId), valid);
-  EnableWindow(GetDlgItem(window, kDeleteButtonId), valid);
+  const bool idle = !state.src_creation.running;
+  EnableWindow(GetDlgItem(window, kStartButtonId),
+               idle && (valid || state.external_session_authorized));
+  EnableWindow(GetDlgItem(window, kEditButtonId), valid && idle);
+  EnableWindow(GetDlgItem(window, kDeleteButtonId), valid && idle);
   if (!valid) {
     SetDlgItemTextW(window, kHintLineId, L"");
     SetDlgItemTextW(window, kSrcStatusId, L"Выберите информационную базу.");
@@ -426,32 +779,45 @@ void update_launcher_hint(State& state) {
   const BaseEntry& entry = state.bases[static_cast<size_t>(row)];
   SetDlgItemTextW(window, kHintLineId, wide(entry.path).c_str());
   const SrcStateCheck check = check_database_src_state(entry.path);
-  SetDlgItemTextW(window, kSrcStatusId, wide(check.message).c_str());
-  EnableWindow(GetDlgItem(window, kCreateSrcButtonId), check.can_create);
+  const SrcCreationJob& job = state.src_creation;
+  const auto stored = job.results.find(entry.path);
+  std::u16string status = check.message;
+  if (job.running && equal_ignoring_case(job.base_path, entry.path)) {
+    status = u"Создание и проверка Src…";
+  } else if (stored != job.results.end()) {
+    status = stored->second;
+  }
+  SetDlgItemTextW(window, kSrcStatusId, wide(status).c_str());
+  EnableWindow(GetDlgItem(window, kCreateSrcButtonId), check.can_create && idle);
 }
 
 LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
   // A close while a dialog is open cancels the dialogs first and closes the launcher after them.
   if (presentation::defer_close_during_modal_scope(window, message, true)) return 0;
   if (message == WM_GETMINMAXINFO && current != nullptr) {
-    const LauncherLayout layout = compute_launcher_layout(presentation::window_dpi(window),
-                                                          current->external_report_mode, 640, 0);
-    const SIZE minimum = adjust_window_rect_for_dpi(nullptr, 640, 0, WS_OVERLAPPEDWINDOW, 0, true);
+    const SIZE minimum = launcher_minimum_size(window, current->external_report_mode);
     auto* info = reinterpret_cast<MINMAXINFO*>(l);
     info->ptMinTrackSize.x = minimum.cx;
-    info->ptMinTrackSize.y = minimum.cy + layout.required_height;
+    info->ptMinTrackSize.y = minimum.cy;
     return 0;
   }
   if (message == WM_ERASEBKGND || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)) {
     const auto [result, handled] = paint_control_background(message, w, l);
     if (handled) return result;
   }
+  if (current != nullptr) {
+    LRESULT result = 0;
+    if (preprocess(*current, window, message, w, result)) return result;
+  }
   switch (message) {
     case WM_CREATE:
       on_create(window, *reinterpret_cast<const CREATESTRUCTW*>(l));
       return 0;
     case WM_SIZE:
-      if (current != nullptr) layout_launcher(*current);
+      if (current != nullptr) {
+        layout_launcher(*current);
+        if (w == SIZE_MINIMIZED && current->tray_icon_shown) ShowWindow(window, SW_HIDE);
+      }
       break;
     case WM_DPICHANGED:
       if (current != nullptr) on_dpi_changed(*current, l);
@@ -464,15 +830,35 @@ LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARA
       if (it != table.end()) it->second(*current, w);
       return 0;
     }
+    case WM_TIMER:
+      if (current != nullptr) on_timer(*current, w);
+      return 0;
+    case kOpenPendingReportsMessage:
+      if (current != nullptr) open_pending_external_reports(*current);
+      return 0;
+    case kTrayIconMessage:
+      if (current != nullptr) on_tray_icon(*current, l);
+      return 0;
+    case kLastRuntimeWindowClosedMessage:
+      if (current != nullptr) on_last_runtime_window_closed(*current);
+      return 0;
     case kShowBaseListMessage:
-      // The association check prompt belongs to the file-association work; nothing to ask yet.
+      if (current != nullptr) {
+        HWND owner = shell(*current) != nullptr ? shell(*current) : window;
+        run_association_check_prompt(*current, owner);
+      }
+      return 0;
+    case kSrcCreationPollMessage:
+      if (current != nullptr) poll_src_creation(*current);
       return 0;
     case kEnterSelectedBaseMessage:
-      if (current != nullptr && !enter_selected_base(*current) && current->api_own_session) {
-        current->start_failed = true;
-        if (current->failure_code.empty()) current->failure_code = "database-start-failed";
-        ShowWindow(window, SW_HIDE);
-      }
+      if (current != nullptr) on_enter_selected_base(*current);
+      return 0;
+    case WM_QUERYENDSESSION:
+      if (current != nullptr && current->external_session_authorized) return 1;
+      break;
+    case WM_ENDSESSION:
+      if (current != nullptr) on_end_session(*current, w);
       return 0;
     case WM_CLOSE:
       if (current != nullptr) {

@@ -1,11 +1,13 @@
 // The message box that the whole program uses instead of MessageBoxW: drawn by the layer itself
-// with Russian (or English) button texts, the standard result ids and no icon.
+// with Russian (or English) button texts and the standard result ids. The box shows no icon of
+// the MB_ flags; its window takes the owner's semantic colour.
 #include <algorithm>
 
 #include "app/presentation/message_box_model.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/native_controls.h"
 #include "app/presentation/win32/paint_batch.h"
+#include "app/presentation/win32/semantic_icon.h"
 #include "app/presentation/win32/window_factory.h"
 
 namespace pelmora77::presentation {
@@ -108,10 +110,7 @@ LRESULT CALLBACK host_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
         finish(window, data->model->buttons[static_cast<size_t>(id - kFirstButtonId)].id);
         return 0;
       }
-      if (id == IDCANCEL && data != nullptr) {
-        finish(window, data->model->cancel_id);
-        return 0;
-      }
+      // Escape reaches the box as IDCANCEL; like every other command it has no meaning here.
       break;
     }
     case WM_CLOSE:
@@ -123,6 +122,9 @@ LRESULT CALLBACK host_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
       FillRect(reinterpret_cast<HDC>(w), &client, background);
       return 1;
     }
+    case WM_NCDESTROY:
+      clear_semantic_icon(window);
+      return 0;
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       SetTextColor(reinterpret_cast<HDC>(w), kText);
@@ -159,6 +161,7 @@ MessageBoxResult present_builtin_message(HWND owner, const MessageBoxModel& mode
     result.error = "presentation-host-create-failed";
     return result;
   }
+  inherit_semantic_icon(host, owner);
   result.shown = true;
   ModalScope scope(host, owner);
   ShowWindow(host, SW_SHOWNORMAL);

@@ -25,23 +25,15 @@ void close_deferred_windows() {
 struct FocusReturn {
   HWND modal = nullptr;
   HWND focus = nullptr;
+  WindowIdentity focus_identity;
 };
 
+// Guards the map; while it is held only IsWindow, IsWindowVisible, IsWindowEnabled, GetWindow
+// and GetPropW are called.
 std::mutex focus_mutex;
 std::map<HWND, FocusReturn>& focus_returns() {
   static std::map<HWND, FocusReturn> map;
   return map;
-}
-
-bool owns_foreground_window(HWND window) {
-  HWND foreground = GetForegroundWindow();
-  if (foreground == nullptr || window == nullptr) return false;
-  if (foreground == window || IsChild(window, foreground)) return true;
-  for (HWND owner = GetWindow(foreground, GW_OWNER); owner != nullptr;
-       owner = GetWindow(owner, GW_OWNER)) {
-    if (owner == window) return true;
-  }
-  return false;
 }
 
 bool usable(HWND window) {
@@ -52,13 +44,16 @@ bool usable(HWND window) {
 }  // namespace
 
 ModalScope::ModalScope(HWND modal_window, HWND owner) : modal_(modal_window), owner_(owner) {
+  modal_identity_ = take_runtime_window_instance(modal_window);
+  owner_identity_ = take_runtime_window_instance(owner);
   if (owner != nullptr && IsWindow(owner)) root_ = GetAncestor(owner, GA_ROOT);
-  disables_owner_ = root_ != nullptr && IsWindow(root_) && IsWindowEnabled(root_);
+  root_identity_ = take_runtime_window_instance(root_);
+  disables_owner_ = is_runtime_window_instance(root_identity_) && IsWindowEnabled(root_);
   modal_stack.push_back(this);
   if (!disables_owner_) return;
   {
     std::lock_guard lock(focus_mutex);
-    focus_returns()[root_] = {modal_, nullptr};
+    focus_returns()[root_] = {modal_, nullptr, {}};
   }
   EnableWindow(root_, FALSE);
 }
@@ -96,6 +91,14 @@ bool defer_close_during_modal_scope(HWND window, UINT message, bool all_scopes) 
   return true;
 }
 
+void cancel_all_modal_scopes() {
+  if (modal_stack.empty()) return;
+  for (ModalScope* scope : modal_stack) scope->request_close();
+  if (HWND innermost = modal_stack.back()->modal_window(); IsWindow(innermost)) {
+    PostMessageW(innermost, WM_NULL, 0, 0);
+  }
+}
+
 void ModalScope::end(bool restore_activation) {
   if (ended_) return;
   ended_ = true;
@@ -105,13 +108,13 @@ void ModalScope::end(bool restore_activation) {
     std::lock_guard lock(focus_mutex);
     const auto it = focus_returns().find(root_);
     if (it != focus_returns().end() && it->second.modal == modal_) {
-      if (it->second.focus != nullptr && IsWindow(it->second.focus)) focus = it->second.focus;
+      if (is_runtime_window_instance(it->second.focus_identity)) focus = it->second.focus;
       focus_returns().erase(it);
     }
   }
   const bool owned_foreground = restore_activation && owns_foreground_window(modal_);
   HWND foreground_before = GetForegroundWindow();
-  if (!IsWindow(root_)) return;
+  if (!is_runtime_window_instance(root_identity_)) return;
   EnableWindow(root_, TRUE);
   if (!restore_activation || !owned_foreground) return;
   if (!IsWindowVisible(root_) || !IsWindowEnabled(root_)) return;
@@ -122,7 +125,7 @@ void ModalScope::end(bool restore_activation) {
   SetActiveWindow(root_);
   if (usable(focus) && GetAncestor(focus, GA_ROOT) == root_) {
     SetFocus(focus);
-  } else if (usable(owner_)) {
+  } else if (is_runtime_window_instance(owner_identity_) && usable(owner_)) {
     SetFocus(owner_);
   }
 }
@@ -138,13 +141,44 @@ void end_modal_scope(HWND modal_window, bool restore_activation) {
 
 HWND current_modal_window() {
   if (modal_stack.empty()) return nullptr;
-  HWND window = modal_stack.back()->modal_window();
-  return IsWindow(window) ? window : nullptr;
+  return modal_stack.back()->current_window();
+}
+
+bool owns_foreground_window(HWND window) {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == nullptr || window == nullptr) return false;
+  if (foreground == window || IsChild(window, foreground)) return true;
+  for (HWND owner = GetWindow(foreground, GW_OWNER); owner != nullptr;
+       owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == window) return true;
+  }
+  return false;
+}
+
+bool remember_modal_owner_focus(HWND window) {
+  if (!IsWindow(window) || !IsWindowVisible(window)) return false;
+  HWND root = GetAncestor(window, GA_ROOT);
+  if (root == nullptr || !IsWindow(root) || !IsWindowVisible(root) || IsWindowEnabled(root)) {
+    return false;
+  }
+  for (HWND step = window; step != nullptr && step != root; step = GetParent(step)) {
+    if ((GetWindowLongPtrW(step, GWL_STYLE) & WS_DISABLED) != 0) return false;
+  }
+  const WindowIdentity identity = take_runtime_window_instance(window);
+  std::lock_guard lock(focus_mutex);
+  const auto it = focus_returns().find(root);
+  if (it == focus_returns().end()) return false;
+  HWND modal = it->second.modal;
+  if (!usable(modal) || GetWindow(modal, GW_OWNER) != root) return false;
+  it->second.focus = window;
+  it->second.focus_identity = identity;
+  return true;
 }
 
 int modal_scope_depth() { return static_cast<int>(modal_stack.size()); }
 
-int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation) {
+int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation,
+                          MessagePreFilter pre_filter, void* pre_filter_data) {
   if (dialog == nullptr || !IsWindow(dialog)) return -1;
   ModalScope scope(dialog, owner);
   MSG message{};
@@ -158,6 +192,10 @@ int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation) {
       }
       return -1;
     }
+    if (pre_filter != nullptr && pre_filter(message, pre_filter_data)) {
+      scope.close_if_requested();
+      continue;
+    }
     if (!dialog_navigation || !IsDialogMessageW(dialog, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -170,8 +208,9 @@ int run_modal_dialog_loop(HWND dialog, HWND owner, bool dialog_navigation) {
 void center_window_on_owner(HWND window, HWND owner, int client_width, int client_height) {
   if (window == nullptr || !IsWindow(window) || client_width <= 0 || client_height <= 0) return;
   RECT frame{0, 0, client_width, client_height};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  adjust_window_rect_ex_for_dpi(frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                                false, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
+                                window_dpi(window));
   RECT reference{};
   if (owner != nullptr && IsWindow(owner)) {
     GetWindowRect(owner, &reference);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/presentation/form_font_size.h"
 #include "app/presentation/win32/window_factory.h"
 
 namespace pelmora77::presentation {
@@ -106,7 +107,34 @@ HFONT cached_font(std::map<std::pair<UINT, int>, HFONT>& cache, UINT dpi, int he
   return font;
 }
 
-int form_font_half_points = 20;
+constexpr wchar_t kChildFontScopeProperty[] = L"Pelmora77.Presentation.ChildFontScope";
+
+thread_local NativeControlSpanObserver span_observer = nullptr;
+thread_local void* span_observer_data = nullptr;
+AccessibilityAttacher accessibility_attacher = nullptr;
+
+// Times one step of control creation when the thread has a span observer.
+class Span {
+ public:
+  explicit Span(const char* name) : name_(name) {
+    if (span_observer != nullptr) QueryPerformanceCounter(&start_);
+  }
+  ~Span() {
+    if (span_observer == nullptr) return;
+    LARGE_INTEGER end{}, frequency{};
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    const uint64_t ticks = static_cast<uint64_t>(end.QuadPart - start_.QuadPart);
+    span_observer(name_, frequency.QuadPart > 0 ? ticks * 1000000 / frequency.QuadPart : 0,
+                  span_observer_data);
+  }
+  Span(const Span&) = delete;
+  Span& operator=(const Span&) = delete;
+
+ private:
+  const char* name_;
+  LARGE_INTEGER start_{};
+};
 
 }  // namespace
 
@@ -164,7 +192,7 @@ std::vector<HWND> owned_children(HWND window) {
 HFONT window_font(HWND window) {
   static std::map<std::pair<UINT, int>, HFONT> cache;
   const UINT dpi = window_dpi(window);
-  return cached_font(cache, dpi, -MulDiv(form_font_half_points, static_cast<int>(dpi), 144));
+  return cached_font(cache, dpi, -MulDiv(form_font_half_points(), static_cast<int>(dpi), 144));
 }
 
 HFONT get_ui_font_for_dpi(UINT dpi) {
@@ -184,7 +212,127 @@ void apply_window_font(HWND window, HFONT font, bool redraw) {
   }
 }
 
-void apply_child_font(HWND window) { apply_window_font(window, window_font(window), true); }
+ChildFontScope::ChildFontScope(HWND window, HFONT font) : window_(window), font_(font) {
+  if (window == nullptr || !IsWindow(window) || !on_own_thread(window)) return;
+  previous_ = GetPropW(window, kChildFontScopeProperty);
+  installed_ = SetPropW(window, kChildFontScopeProperty, this) != FALSE;
+}
+
+ChildFontScope::~ChildFontScope() {
+  if (!installed_ || !IsWindow(window_)) return;
+  if (GetPropW(window_, kChildFontScopeProperty) != this) return;
+  if (previous_ != nullptr) {
+    SetPropW(window_, kChildFontScopeProperty, previous_);
+  } else {
+    RemovePropW(window_, kChildFontScopeProperty);
+  }
+}
+
+const ChildFontScope* child_font_scope(HWND window) {
+  if (window == nullptr || !IsWindow(window) || !on_own_thread(window)) return nullptr;
+  return static_cast<const ChildFontScope*>(GetPropW(window, kChildFontScopeProperty));
+}
+
+void apply_child_font(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return;
+  HFONT font = nullptr;
+  if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
+    if (const ChildFontScope* scope = child_font_scope(GetParent(window))) font = scope->font();
+  }
+  if (font == nullptr) font = window_font(window);
+  if (reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) == font) {
+    InvalidateRect(window, nullptr, TRUE);
+    return;
+  }
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void refresh_owned_tree_fonts(HWND window) {
+  if (window == nullptr || !IsWindow(window) || !on_own_thread(window)) return;
+  apply_child_font(window);
+  for (HWND child : owned_children(window)) refresh_owned_tree_fonts(child);
+}
+
+const Theme& theme() {
+  static const Theme value{RGB(246, 248, 252), RGB(36, 50, 71), 16, 28, 78, 26};
+  return value;
+}
+
+WindowMetrics window_font_metrics(HWND window) {
+  WindowMetrics metrics;
+  metrics.dpi = std::max<UINT>(96, window_dpi(window));
+  metrics.font = window_font(window);
+  HDC dc = GetDC(window);
+  if (dc != nullptr) {
+    HGDIOBJ old = SelectObject(dc, metrics.font);
+    GetTextMetricsW(dc, &metrics.text_metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+  }
+  const int dpi = static_cast<int>(metrics.dpi);
+  auto scale = [dpi](int value) { return MulDiv(value, dpi, 96); };
+  metrics.margin = scale(16);
+  metrics.small_gap = scale(4);
+  metrics.gap = scale(8);
+  metrics.large_gap = scale(12);
+  metrics.edit_height = scale(26);
+  metrics.button_height = scale(28);
+  metrics.button_width = scale(78);
+  metrics.row_height = scale(20);
+  metrics.content_width = scale(420);
+  const int fit = static_cast<int>(metrics.text_metrics.tmHeight) + 2 * metrics.small_gap;
+  metrics.edit_height = std::max(metrics.edit_height, fit);
+  metrics.button_height = std::max(metrics.button_height, fit);
+  metrics.row_height = std::max(metrics.row_height, fit);
+  return metrics;
+}
+
+int scaled_control_height(HWND window, int height) {
+  const WindowMetrics metrics = window_font_metrics(window);
+  return std::max(MulDiv(height, static_cast<int>(metrics.dpi), 96),
+                  static_cast<int>(metrics.text_metrics.tmHeight) + 2 * metrics.small_gap);
+}
+
+void layout_button_row(HWND owner, const std::vector<HWND>& buttons, int top, int right) {
+  const WindowMetrics metrics = window_font_metrics(owner);
+  int edge = right - metrics.margin;
+  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+    HWND button = *it;
+    const int length = GetWindowTextLengthW(button);
+    std::wstring text(static_cast<size_t>(std::max(0, length)) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(button, text.data(), length + 1))));
+    const SIZE size = measure_text(owner, metrics.font, text, 10000, DT_NOPREFIX | DT_SINGLELINE);
+    const int width = std::max<int>(metrics.button_width, size.cx + 4 * metrics.small_gap);
+    SetWindowPos(button, nullptr, edge - width, top, width, metrics.button_height,
+                 SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+    edge -= width + metrics.gap;
+  }
+}
+
+bool fits_two_text_lines(HFONT font, int first_height, int second_height) {
+  HDC dc = GetDC(nullptr);
+  if (dc == nullptr) return false;
+  HGDIOBJ old = SelectObject(
+      dc, font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  TEXTMETRICW metrics{};
+  const bool measured = GetTextMetricsW(dc, &metrics) != FALSE;
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return measured && first_height - second_height >= 2 * metrics.tmHeight;
+}
+
+void set_native_control_span_observer(NativeControlSpanObserver observer, void* data) {
+  span_observer = observer;
+  span_observer_data = data;
+}
+
+void set_table_accessibility_attacher(AccessibilityAttacher attacher) {
+  accessibility_attacher = attacher;
+}
+
+void attach_table_accessibility(HWND control) {
+  if (accessibility_attacher != nullptr && control != nullptr) accessibility_attacher(control);
+}
 
 void apply_font_to_owned_tree(HWND window, HFONT font) {
   for (HWND child : owned_children(window)) {
@@ -197,15 +345,38 @@ HWND create_native_control(DWORD ex_style, const wchar_t* class_name, const wcha
                            DWORD style, int x, int y, int width, int height, HWND parent, HMENU id,
                            HINSTANCE instance, void* creation_parameter) {
   if (instance == nullptr) instance = GetModuleHandleW(nullptr);
-  HWND window = CreateWindowExW(ex_style, class_name, text != nullptr ? text : L"", style, x, y,
-                                width, height, parent, id, instance, creation_parameter);
-  if (window == nullptr || (style & WS_CHILD) == 0) return window;
-  if (!register_owned_child(parent, window)) {
-    DestroyWindow(window);
-    return nullptr;
+  // Children built under a font scope are laid out densely; clipping siblings keeps overlapping
+  // edges from painting over each other.
+  if ((style & WS_CHILD) != 0 && child_font_scope(parent) != nullptr) style |= WS_CLIPSIBLINGS;
+  HWND window = nullptr;
+  {
+    Span span("native-control.create-window");
+    window = CreateWindowExW(ex_style, class_name, text != nullptr ? text : L"", style, x, y, width,
+                             height, parent, id, instance, creation_parameter);
   }
-  apply_child_font(window);
+  if (window != nullptr && (style & WS_CHILD) != 0) {
+    {
+      Span span("native-control.track");
+      if (!register_owned_child(parent, window)) {
+        DestroyWindow(window);
+        return nullptr;
+      }
+    }
+    Span span("native-control.font");
+    apply_child_font(window);
+  }
+  if (window != nullptr) {
+    Span span("native-control.accessibility");
+    attach_table_accessibility(window);
+  }
   return window;
+}
+
+HWND create_plain_native_control(const wchar_t* class_name, const wchar_t* text, DWORD style, int x,
+                                 int y, int width, int height, HWND parent, HMENU id,
+                                 HINSTANCE instance, void* creation_parameter) {
+  return create_native_control(0, class_name, text, style, x, y, width, height, parent, id,
+                               instance, creation_parameter);
 }
 
 HWND create_child_control(HWND parent, const wchar_t* class_name, const wchar_t* text, DWORD style,

@@ -1,6 +1,7 @@
 #include "app/presentation/win32/window_factory.h"
 
 #include "app/presentation/win32/native_controls.h"
+#include "app/presentation/win32/semantic_icon.h"
 
 namespace pelmora77::presentation {
 namespace {
@@ -27,12 +28,17 @@ HWND navigation_target(HWND window) {
 HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style,
                    const wchar_t* class_name, const wchar_t* title, DWORD style, int x, int y,
                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                   void* creation_parameter) {
+                   void* creation_parameter, uint32_t icon_descriptor, bool inherit_icon) {
   if (instance == nullptr) instance = GetModuleHandleW(nullptr);
   HWND window = CreateWindowExW(ex_style, class_name, title, style, x, y, width, height, parent,
                                 menu, instance, creation_parameter);
   if (window == nullptr) return nullptr;
   if ((style & WS_CHILD) != 0) register_owned_child(parent, window);
+  if (const auto descriptor = semantic_icon_argument(icon_descriptor)) {
+    set_semantic_icon(window, *descriptor);
+  } else if (inherit_icon) {
+    inherit_semantic_icon(window, parent);
+  }
   SetPropW(window, kKindProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(kind + 1)));
   if (!semantic_id.empty()) SetPropW(window, kSemanticIdProperty, reinterpret_cast<HANDLE>(1));
   return window;
@@ -77,6 +83,18 @@ UINT window_dpi(HWND window) {
 
 int scale_for_window_dpi(HWND window, int value) {
   return MulDiv(value, static_cast<int>(window_dpi(window)), 96);
+}
+
+void adjust_window_rect_ex_for_dpi(RECT& rect, DWORD style, bool has_menu, DWORD ex_style,
+                                   UINT dpi) {
+  using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const AdjustForDpiFn adjust = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust != nullptr) {
+    adjust(&rect, style, has_menu ? TRUE : FALSE, ex_style, dpi);
+    return;
+  }
+  AdjustWindowRectEx(&rect, style, has_menu ? TRUE : FALSE, ex_style);
 }
 
 int current_interface_style() { return 2; }

@@ -5,16 +5,21 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace pelmora77::presentation {
 
 enum WindowKind { kDialogWindow = 0, kMainWindow = 1, kContainerWindow = 2, kPopupWindow = 3 };
 
+// Creates a window and marks it as a presentation window. The icon descriptor carries the left
+// and right colour codes in its low two bytes and, in its third byte, whether it is given
+// (make_semantic_icon_argument); without one, inherit_icon gives the window the parent's colour.
 HWND create_window(int kind, const std::wstring& semantic_id, DWORD ex_style,
                    const wchar_t* class_name, const wchar_t* title, DWORD style, int x, int y,
                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                   void* creation_parameter);
+                   void* creation_parameter, uint32_t icon_descriptor = 0,
+                   bool inherit_icon = false);
 
 using MessagePreFilter = bool (*)(MSG& message, void* data);
 
@@ -33,6 +38,9 @@ bool is_layout_active(HWND window);
 // GetDpiForWindow resolved at run time; 96 when unknown.
 UINT window_dpi(HWND window);
 int scale_for_window_dpi(HWND window, int value);
+// AdjustWindowRectExForDpi where user32 has it, else AdjustWindowRectEx.
+void adjust_window_rect_ex_for_dpi(RECT& rect, DWORD style, bool has_menu, DWORD ex_style,
+                                   UINT dpi);
 
 HBRUSH interface_style_background_brush();
 int current_interface_style();

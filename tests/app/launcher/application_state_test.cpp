@@ -145,6 +145,49 @@ TEST(ApplicationState, StartupTimingSwitch) {
   EXPECT_FALSE(startup_timing_enabled(state, reader({{u"PELMORA77_STARTUP_TIMING", u"1"}})));
 }
 
+TEST(ApplicationState, AcceptanceSwitchesRaiseTheProcessFlag) {
+  test::FakeUserRegistry registry;
+  State state(registry);
+  LaunchOptions options;
+  apply_launch_options(state, options, reader({}));
+  EXPECT_FALSE(acceptance_flag());
+  options.acceptance.switches = {u"answer-questions"};
+  options.acceptance.texts = {u"text"};
+  apply_launch_options(state, options, reader({}));
+  EXPECT_TRUE(acceptance_flag());
+  EXPECT_EQ(state.acceptance.texts, std::vector<std::u16string>{u"text"});
+  apply_launch_options(state, LaunchOptions{}, reader({}));
+  EXPECT_FALSE(acceptance_flag());
+}
+
+TEST(ApplicationState, LastDatabasePathAndSrcResultsIgnoreCase) {
+  test::FakeUserRegistry registry;
+  EXPECT_EQ(read_last_database_path(registry), u"");
+  registry.write_text(kSettingsKey, u"LauncherLastDatabasePath", u"C:\\Базы\\Торговля\\");
+  EXPECT_EQ(read_last_database_path(registry), u"C:\\Базы\\Торговля\\");
+  State state(registry);
+  state.src_creation.results[u"C:\\Базы\\Торговля\\"] = u"old";
+  state.src_creation.results[u"c:\\базы\\торговля\\"] = u"new";
+  ASSERT_EQ(state.src_creation.results.size(), 1u);
+  EXPECT_EQ(state.src_creation.results.begin()->second, u"new");
+}
+
+// A worker still running when the state goes away is told to cancel and joined.
+TEST(ApplicationState, DestroyingTheStateCancelsTheSrcWorker) {
+  test::FakeUserRegistry registry;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  bool saw_cancel = false;
+  {
+    State state(registry);
+    state.src_creation.cancel = cancel;
+    state.src_creation.worker = std::thread([cancel, &saw_cancel] {
+      while (!cancel->load()) std::this_thread::yield();
+      saw_cancel = true;
+    });
+  }
+  EXPECT_TRUE(saw_cancel);
+}
+
 TEST(ApplicationState, SessionIdentityMixesTickAndProcess) {
   EXPECT_EQ(make_session_identity(0x0000000500000010ull, 0x100), 0x0000010500000010ull);
 }

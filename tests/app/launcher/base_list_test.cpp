@@ -1,4 +1,5 @@
 #include "app/launcher/base_list.h"
+#include "app/launcher/legacy_platform_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -24,5 +24,10 @@ TEST(LauncherLayout, RowsAt96And144Dpi) {
   EXPECT_EQ(big.bottom_y, 2000 - 42 - 18);
 }
 
+TEST(LauncherLayout, MinimumClientHeightWithAndWithoutTheTrayRows) {
+  EXPECT_EQ(launcher_minimum_client_height(false), 444);
+  EXPECT_EQ(launcher_minimum_client_height(true), 550);
+}
+
 }  // namespace
 }  // namespace pelmora77

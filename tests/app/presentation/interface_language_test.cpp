@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/process_state.h"
 #include "platform/environment.h"
 #include "tests/app/launcher/fake_user_registry.h"
@@ -81,6 +83,27 @@ TEST(InterfaceLanguage, RegistryAndFileModes) {
   test::write_file(dir / "state" / "deep" / "ui-language.txt", "ru\n");
   EXPECT_EQ(current_ui_language(), kUiLanguageEnglish);
   reset_app_process_state();
+  EXPECT_EQ(current_ui_language(), kUiLanguageRussian);
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_UI_STATE_DIR", std::nullopt));
+  reset_app_process_state();
+}
+
+// A move that cannot replace the file (a folder stands in its way) reports the move's own error,
+// not the status of removing the temporary file, and leaves the cached language alone.
+TEST(InterfaceLanguage, FailedMoveKeepsItsErrorAndTheLanguage) {
+  test::FakeUserRegistry registry;
+  test::TempDir dir;
+  const std::string folder = (dir / "state").string();
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_UI_STATE_DIR",
+                                                 std::u16string(folder.begin(), folder.end())));
+  reset_app_process_state();
+  ASSERT_EQ(current_ui_language(), kUiLanguageRussian);
+  std::filesystem::create_directories(dir / "state" / "ui-language.txt");
+  test::write_file(dir / "state" / "ui-language.txt" / "blocker", "x");
+  uint32_t error = 0;
+  EXPECT_FALSE(save_ui_language(kUiLanguageEnglish, registry, &error));
+  EXPECT_NE(error, 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "state" / "ui-language.txt.tmp"));
   EXPECT_EQ(current_ui_language(), kUiLanguageRussian);
   ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_UI_STATE_DIR", std::nullopt));
   reset_app_process_state();

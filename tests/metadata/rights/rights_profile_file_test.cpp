@@ -1,8 +1,10 @@
-#include "app/launcher/rights_profile_file.h"
+#include "metadata/rights/rights_profile_file.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "core/failure.h"
 
 namespace pelmora77 {
 namespace {
@@ -14,6 +16,12 @@ TEST(RightsProfileFile, CanonicalNamePlusTxt) {
   };
   EXPECT_EQ(rights_profile_file_name(u"Бухгалтер", rule), u"Бухгалтер_.txt");
   EXPECT_THROW(rights_profile_file_name(u"", rule), std::runtime_error);
+}
+
+TEST(RightsProfileFile, TreeNamingRuleByDefault) {
+  EXPECT_EQ(rights_profile_file_name(u"Бухгалтер"), u"Бухгалтер.txt");
+  EXPECT_EQ(rights_profile_file_name(u"Главный бухгалтер"), u"Главный_бухгалтер.txt");
+  EXPECT_THROW(rights_profile_file_name(u""), Failure);
 }
 
 }  // namespace
