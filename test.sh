@@ -126,6 +126,7 @@ fi
 
 if [ $bench = 1 ]; then
   build="$root/build/bench"
+  pelmora_install_packages "${PELMORA_BENCH_PACKAGES[@]}" || exit 1
   generator=()
   command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON -DPELMORA_TESTS=OFF \

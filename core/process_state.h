@@ -11,6 +11,9 @@
 //   read-time scope depth (core/telemetry/provider_telemetry_counters.cpp). Installed by the
 //   provider's telemetry scope (ActionCountersScope, ProviderCountersScope), which puts the
 //   previous pair back; storage readers, the CDX patcher and file transactions add to them.
+// - storage trace context: the timing sink and current slice that storage timing scopes add to
+//   (core/telemetry/storage_timing_scope.cpp). Set by the provider for an action, which puts
+//   the previous context back.
 //
 // Process-wide there is only the value trace registry (core/value/value_trace.cpp), a constant
 // built on first use.

@@ -42,6 +42,9 @@ class ReadOnlyFile {
   std::optional<size_t> read_at(uint64_t offset, void* buffer, size_t size) const;
   std::optional<uint64_t> size() const;
 
+  // The system's handle (a HANDLE on Windows, a descriptor natively), for file_view.h.
+  intptr_t native_handle() const { return handle_; }
+
  private:
   intptr_t handle_ = -1;
 };

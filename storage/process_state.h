@@ -22,6 +22,10 @@
 // - equality-index cache: the equality indexes built in memory, by table and field, checked
 //   against the table's and the CDX file's size and time (storage/dbf/equality_index.cpp,
 //   EqualityIndexCache). Reset: reset_equality_index_cache.
+// - memory budgets: the bytes every holder reserved from the 16 MiB and 64 MiB budgets of the
+//   provider's caches (storage/images/storage_memory_reservation.cpp). Never reset: each holder
+//   returns its share when it is destroyed, so the budgets are back at 0 once no certificate,
+//   snapshot or other holder lives.
 //
 // Per thread (each owned by a scope that puts the previous value back when it ends, so no test
 // needs to reset them):
@@ -29,8 +33,8 @@
 //   CurrentCdxReaderScope.
 // - read-coordination registry: the root locks a thread's readers hold, as weak references
 //   (storage/transaction/read_coordination.cpp); entries lapse with their locks.
-// - the provider action counters that storage adds to live in core
-//   (core/telemetry/provider_telemetry_counters.cpp; see core/process_state.h).
+// - the provider action counters that storage adds to, and the trace context of its timing
+//   scopes, live in core (core/telemetry/; see core/process_state.h).
 #pragma once
 
 namespace pelmora77::database {

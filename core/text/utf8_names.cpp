@@ -114,22 +114,55 @@ std::string utf8_fold_case(const char* bytes, size_t length) {
 }
 
 std::string utf8_copy_or_empty(const char* bytes, size_t length) {
-  if (!is_valid_utf8(bytes, length)) return {};
-  return utf8_fold_case(bytes, length);
+  if (bytes == nullptr || length == 0) return {};
+  // Validated and folded in one pass over the one copy.
+  std::string out(bytes, length);
+  auto* data = reinterpret_cast<unsigned char*>(out.data());
+  for (size_t i = 0; i < length;) {
+    const size_t size = well_formed_length(data, i, length);
+    if (size == 0) return {};
+    if (size == 1 && in_range(data[i], 0x41, 0x5A)) {
+      data[i] = static_cast<unsigned char>(data[i] + 0x20);
+    } else if (size == 2 && data[i] == 0xD0) {
+      unsigned char& second = data[i + 1];
+      if (in_range(second, 0x90, 0x9F)) {
+        second = static_cast<unsigned char>(second + 0x20);
+      } else if (in_range(second, 0xA0, 0xAF)) {
+        data[i] = 0xD1;
+        second = static_cast<unsigned char>(second - 0x20);
+      } else if (second == 0x81) {
+        data[i] = 0xD1;
+        second = 0x91;
+      }
+    }
+    i += size;
+  }
+  return out;
 }
 
 bool utf8_equal(const char* a, size_t a_length, const char* b, size_t b_length) {
   if (a_length != b_length || a_length == 0 || a == nullptr || b == nullptr) return false;
   if (std::memcmp(a, b, a_length) == 0) return is_valid_utf8(a, a_length);
-  if (!is_valid_utf8(a, a_length) || !is_valid_utf8(b, b_length)) return false;
-  size_t pa = 0, pb = 0;
-  uint32_t ca = 0, cb = 0;
-  while (pa < a_length && pb < b_length) {
-    utf8_decode_next(a, a_length, pa, ca);
-    utf8_decode_next(b, b_length, pb, cb);
-    if (ca != cb) return false;
+  // One pass, validating and comparing together. Folding keeps every sequence's length, so
+  // sequences of different lengths can never fold equal, and an invalid one fails either way.
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < a_length;) {
+    const size_t size = well_formed_length(x, i, a_length);
+    if (size == 0 || well_formed_length(y, i, b_length) != size) return false;
+    if (size == 1) {
+      if (fold_code_point(x[i]) != fold_code_point(y[i])) return false;
+    } else if (size == 2) {
+      const auto pair = [](const unsigned char* p) {
+        return fold_code_point((uint32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu));
+      };
+      if (pair(x + i) != pair(y + i)) return false;
+    } else if (std::memcmp(x + i, y + i, size) != 0) {
+      return false;  // nothing of three or four bytes is folded
+    }
+    i += size;
   }
-  return pa == a_length && pb == b_length;
+  return true;
 }
 
 bool wide_utf8_equal(std::u16string_view a, std::u16string_view b) {

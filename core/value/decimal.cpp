@@ -106,6 +106,50 @@ bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
 
 bool finish(Decimal& result, Decimal& out) { return normalize_decimal_in_place(result, out); }
 
+// Values of at most 18 digits at a scale of at most 18 also fit an int64_t as an integer times
+// 10^-scale: the common amounts of business arithmetic are added and multiplied there and only
+// turned back into digits at the end. The results are exactly those of the digit-string path.
+constexpr std::size_t kMachineDigits = 18;
+
+constexpr std::array<int64_t, kMachineDigits + 1> kPowersOfTen = [] {
+  std::array<int64_t, kMachineDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// The magnitude of normalised digits, scaled up by 10^extra; nothing when it needs more than 18
+// digits.
+std::optional<int64_t> machine_magnitude(const std::string& digits, uint32_t extra) {
+  if (digits.size() + extra > kMachineDigits) return std::nullopt;
+  int64_t magnitude = 0;
+  for (const char c : digits) magnitude = magnitude * 10 + (c - '0');
+  return magnitude * kPowersOfTen[extra];
+}
+
+// A normalised result from a signed integer times 10^-scale (trailing fraction zeros dropped).
+void machine_result(int64_t value, uint32_t scale, Decimal& out) {
+  if (value == 0) {
+    out = Decimal{};
+    return;
+  }
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  while (scale > 0 && magnitude % 10 == 0) {
+    magnitude /= 10;
+    --scale;
+  }
+  char text[24];
+  char* end = text + sizeof text;
+  char* begin = end;
+  do {
+    *--begin = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  out.negative = value < 0;
+  out.digits.assign(begin, end);
+  out.scale = scale;
+}
+
 // Sum of a and b, with b's sign flipped when asked (subtraction).
 bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
   Decimal scratch_a;
@@ -114,6 +158,17 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
   const Decimal* y = normalize_decimal(b, scratch_b);
   if (x == nullptr || y == nullptr) return false;
   const bool y_negative = (flip_b && !decimal_is_zero(*y)) ? !y->negative : y->negative;
+
+  if (x->scale <= kMachineDigits && y->scale <= kMachineDigits) {
+    const uint32_t common = std::max(x->scale, y->scale);
+    const auto mx = machine_magnitude(x->digits, common - x->scale);
+    const auto my = machine_magnitude(y->digits, common - y->scale);
+    if (mx && my) {
+      // Both below 10^18, so the sum stays inside int64_t.
+      machine_result((x->negative ? -*mx : *mx) + (y_negative ? -*my : *my), common, out);
+      return true;
+    }
+  }
 
   const uint32_t scale = std::max(x->scale, y->scale);
   std::string aligned_a;
@@ -452,6 +507,13 @@ bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {
   const std::size_t m = x->digits.size();
   const std::size_t n = y->digits.size();
   if (m + n > kMaxDecimalDigits) return false;
+  if (m + n <= kMachineDigits) {
+    // Below 10^m x 10^n <= 10^18; the scale sum is checked as the digit path checks it.
+    const int64_t product = *machine_magnitude(x->digits, 0) * *machine_magnitude(y->digits, 0);
+    if (x->scale + y->scale > kMaxDecimalScale) return false;
+    machine_result(x->negative != y->negative ? -product : product, x->scale + y->scale, out);
+    return true;
+  }
 
   // Column sums stay below 81 x 4096 plus carries, far inside 32 bits.
   std::array<uint32_t, 64> small_columns{};

@@ -97,7 +97,7 @@ std::string canonical_dbf_identity(const DataDictionaryMap& map, const value::V7
   const int32_t column = find_dbf_field(table.fields, catalog ? u"ID" : u"IDDOC");
   const std::optional<uint32_t> row = find_row_by_identity(table, column, reference.storage);
   if (!row) return fail();
-  const std::string& stored = table.rows[*row].values[static_cast<size_t>(column)].raw;
+  const std::string stored = table.rows[*row].values[static_cast<size_t>(column)].raw;
   if (stored.size() != width) return fail();
   return stored;
 }
@@ -113,7 +113,7 @@ std::optional<uint32_t> find_row_by_identity(const database::Table& table, int32
   for (size_t row = 0; row < table.rows.size(); ++row) {
     const database::Row& record = table.rows[row];
     if (record.deleted || static_cast<size_t>(column) >= record.values.size()) continue;
-    const std::string& raw = record.values[static_cast<size_t>(column)].raw;
+    const std::string raw = record.values[static_cast<size_t>(column)].raw;
     if (raw == *wanted) return static_cast<uint32_t>(row);
     if (trim_spaces(raw) != wanted_trimmed) continue;
     if (candidate) ambiguous = true;

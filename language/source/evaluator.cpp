@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/text/text.h"
 #include "core/value/integer_text.h"
@@ -67,6 +68,43 @@ bool whole_number(const RuntimeValue& v, int64_t& out) {
   value::Decimal d;
   return to_decimal(v, d) && fits_int64(d, out);
 }
+
+// Argument lists of calls, reused on the thread: a call in a loop would otherwise allocate two
+// vectors every time it runs. Nested calls take further lists, so this is a stack of free ones.
+struct ArgumentLists {
+  std::vector<RuntimeValue> values;
+  ArgumentNames names;
+};
+
+class ArgumentListLease {
+ public:
+  ArgumentListLease() {
+    std::vector<std::unique_ptr<ArgumentLists>>& free = free_lists();
+    if (free.empty()) {
+      lists_ = std::make_unique<ArgumentLists>();
+    } else {
+      lists_ = std::move(free.back());
+      free.pop_back();
+    }
+  }
+  ~ArgumentListLease() {
+    lists_->values.clear();
+    lists_->names.clear();
+    std::vector<std::unique_ptr<ArgumentLists>>& free = free_lists();
+    if (free.size() < 64) free.push_back(std::move(lists_));
+  }
+  ArgumentListLease(const ArgumentListLease&) = delete;
+  ArgumentListLease& operator=(const ArgumentListLease&) = delete;
+  std::vector<RuntimeValue>& values() { return lists_->values; }
+  ArgumentNames& names() { return lists_->names; }
+
+ private:
+  static std::vector<std::unique_ptr<ArgumentLists>>& free_lists() {
+    thread_local std::vector<std::unique_ptr<ArgumentLists>> lists;
+    return lists;
+  }
+  std::unique_ptr<ArgumentLists> lists_;
+};
 
 const std::vector<std::string_view>& receiver_namespaces() {
   static const std::vector<std::string_view> names = {"Константа",    "Справочник", "Документ",
@@ -715,10 +753,69 @@ bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& r
   return evaluate_node(tree, tree.root, result, false, nullptr);
 }
 
+// The value a literal or a plain local stands for, read in place; null for anything that has to
+// be evaluated (calls, members, names the host or the context answers).
+const RuntimeValue* ExpressionCursor::peek_operand(const ExpressionTree& tree,
+                                                   int32_t index) const {
+  const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  const auto token = static_cast<size_t>(node.token);
+  if (node.kind == node_kind::number) {
+    if (token < tree.literals.size() && tree.literals[token]) return &*tree.literals[token];
+    return nullptr;
+  }
+  if (node.kind != node_kind::name || (resolver && *resolver)) return nullptr;
+  if (tree.literals[token]) return &*tree.literals[token];
+  const std::string& folded = tree.folded[token];
+  if (!locals || folded.empty() || folded.back() == ']') return nullptr;
+  const int32_t slot = locals->find_hashed(folded, tree.hashes[token]);
+  return slot >= 0 ? &locals->value(slot) : nullptr;
+}
+
+// Whole-number arithmetic on literals and locals without making intermediate values. False
+// whenever anything else is involved (or on overflow): the general path then evaluates the same
+// nodes, which only read, so nothing is done twice that could be seen.
+bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const {
+  if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
+  const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  switch (node.kind) {
+    case node_kind::number:
+    case node_kind::name: {
+      const RuntimeValue* value = peek_operand(tree, index);
+      if (!value || value->kind() != runtime_kind::integer) return false;
+      out = value->integer();
+      return true;
+    }
+    case node_kind::add:
+    case node_kind::subtract:
+    case node_kind::multiply: {
+      int64_t left = 0;
+      int64_t right = 0;
+      if (!try_integer(tree, node.first, left) || !try_integer(tree, node.second, right))
+        return false;
+      if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
+      if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
+      return !__builtin_mul_overflow(left, right, &out);
+    }
+    default:
+      return false;
+  }
+}
+
 bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
                                      RuntimeValue& result, bool receiver, bool* resolved) {
   if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
   const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  // Tried once per arithmetic chain: below a failed try only the general path runs.
+  bool tried_here = false;
+  if (node.kind >= node_kind::add && node.kind <= node_kind::multiply && !integer_attempted_) {
+    int64_t whole = 0;
+    if (try_integer(tree, index, whole)) {
+      result = RuntimeValue::from_integer(whole);
+      return true;
+    }
+    integer_attempted_ = true;
+    tried_here = true;
+  }
   const std::vector<SourceToken>& t = *tokens;
   switch (node.kind) {
     case node_kind::number:
@@ -753,8 +850,9 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
                           nullptr, nullptr, result, resolved);
     }
     case node_kind::call: {
-      std::vector<RuntimeValue> values;
-      ArgumentNames names;
+      ArgumentListLease lists;
+      std::vector<RuntimeValue>& values = lists.values();
+      ArgumentNames& names = lists.names();
       if (!evaluate_arguments(tree, node, values, names)) return false;
       error_position = node.end_token - 1;
       const auto token = static_cast<size_t>(node.token);
@@ -832,15 +930,28 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
   }
   if (node.kind >= node_kind::less && node.kind <= node_kind::remainder) {
     if (!evaluate_node(tree, node.first, result, false, nullptr)) return false;
-    RuntimeValue right;
-    if (!evaluate_node(tree, node.second, right, false, nullptr)) return false;
+    // A right operand that is a plain number or text (a literal or a local) is read in place:
+    // arithmetic on such values never calls out, so the local cannot change meanwhile.
+    RuntimeValue evaluated_right;
+    const RuntimeValue* right = nullptr;
+    if (node.kind >= node_kind::add) {
+      right = peek_operand(tree, node.second);
+      if (right && !(right->kind() == runtime_kind::integer ||
+                     (right->kind() == runtime_kind::text && !right->typed())))
+        right = nullptr;
+    }
+    if (!right) {
+      if (!evaluate_node(tree, node.second, evaluated_right, false, nullptr)) return false;
+      right = &evaluated_right;
+    }
+    if (tried_here) integer_attempted_ = false;
     error_position = node.token;
-    if (node.kind <= node_kind::less + 5) return apply_comparison(node.kind - 1, result, right);
+    if (node.kind <= node_kind::less + 5) return apply_comparison(node.kind - 1, result, *right);
     if (node.kind <= node_kind::subtract)
       return apply_additive(node.kind == node_kind::add ? token_kind::plus : token_kind::minus,
-                            result, right);
+                            result, *right);
     return apply_multiplicative(token_kind::multiply + (node.kind - node_kind::multiply), result,
-                                right);
+                                *right);
   }
   return false;
 }

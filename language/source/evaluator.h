@@ -85,6 +85,10 @@ class ExpressionCursor {
 
  private:
   bool fail(std::string_view code);
+  const RuntimeValue* peek_operand(const ExpressionTree& tree, int32_t index) const;
+  bool try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const;
+
+  bool integer_attempted_ = false;
   bool evaluate_arguments(const ExpressionTree& tree, const ExpressionNode& node,
                           std::vector<RuntimeValue>& values, ArgumentNames& names);
 };

@@ -106,12 +106,16 @@ struct ProcedurePlan {
 struct CallName {
   std::string folded;
   std::optional<uint32_t> header;
+  const void* plan = nullptr;  // the called procedure's plan, once made
 };
 
 struct ExecutionPlans {
   std::vector<std::unique_ptr<StatementPlan>> statements;
   std::unordered_map<uint32_t, std::unique_ptr<ProcedurePlan>> procedures;
   std::unordered_map<std::string, CallName, StringHash, std::equal_to<>> call_names;
+  // The last name looked up (a loop mostly calls the same procedure again).
+  std::string_view last_call_key;
+  const CallName* last_call = nullptr;
 };
 
 namespace {
@@ -531,7 +535,12 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
 
 const CallName& call_name(const PreparedTextModule& module, std::string_view name) {
   ExecutionPlans& plans = plans_of(module);
-  if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) return it->second;
+  if (plans.last_call && plans.last_call_key == name) return *plans.last_call;
+  if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) {
+    plans.last_call_key = it->first;
+    plans.last_call = &it->second;
+    return it->second;
+  }
   CallName entry;
   entry.folded = fold(name);
   if (!entry.folded.empty()) {
@@ -605,6 +614,7 @@ struct Frame {
   uint32_t* steps = nullptr;
   SourceCallHandler call_handler;
   SnapshotSupplier snapshot_supplier;
+  ExpressionCursor cursor;  // the frame's evaluation settings, copied for each expression
 
   void reset() {
     locals.clear();
@@ -957,10 +967,9 @@ std::string hex_prefix(std::string_view text) {
   return out;
 }
 
-bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
-                                   RuntimeValue& result, bool nested) {
-  f.error.clear();
-  ExpressionCursor cursor;
+void prepare_cursor(Frame& f) {
+  // Only the fields below ever change in the frame's cursor; the others keep their defaults.
+  ExpressionCursor& cursor = f.cursor;
   cursor.locals = &f.locals;
   cursor.call_handler = &f.call_handler;
   cursor.context = f.run->context;
@@ -969,6 +978,13 @@ bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
   cursor.snapshot_supplier = &f.snapshot_supplier;
   cursor.assigned_names = &f.assigned;
   cursor.read_cache = &f.read_cache;
+}
+
+bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
+                                   RuntimeValue& result, bool nested) {
+  f.error.clear();
+  // Copied from the frame's prepared cursor: cheaper than building one for every statement.
+  ExpressionCursor cursor = f.cursor;
   cursor.nested = nested;
   if (evaluate_prepared(cursor, expression.tokens, expression.tree, expression.failure, result))
     return true;
@@ -1471,11 +1487,13 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   if (run.depth > kMaxCallDepth) return fail_result("call-depth-limit", 0, 0);
   const PreparedTextModule& module = *run.module;
   std::optional<uint32_t> header;
+  const CallName* called_name = nullptr;
   if (run.use_procedure_index) {
     const CallName& called = run.resolved_name ? *static_cast<const CallName*>(run.resolved_name)
                                                : call_name(module, run.name);
     if (called.folded.empty()) return fail_result("procedure-not-found", 0, 0);
     header = called.header;
+    called_name = &called;
   } else {
     const std::string folded = fold(run.name);
     if (folded.empty()) return fail_result("procedure-not-found", 0, 0);
@@ -1483,7 +1501,11 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   }
   if (!header || *header + 1 >= module.statements.size())
     return fail_result("procedure-not-found", 0, 0);
-  const ProcedurePlan& procedure = procedure_plan(module, *header);
+  if (called_name && !called_name->plan)
+    const_cast<CallName*>(called_name)->plan = &procedure_plan(module, *header);
+  const ProcedurePlan& procedure = called_name
+                                       ? *static_cast<const ProcedurePlan*>(called_name->plan)
+                                       : procedure_plan(module, *header);
   const auto header_line = static_cast<int32_t>(*header + 1);
   if (!procedure.error.empty()) return fail_result(procedure.error, header_line, 1);
   const size_t argument_count = run.arguments ? run.arguments->size() : 0;
@@ -1508,7 +1530,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   f.run = &run;
   f.module = &module;
   f.procedure = &procedure;
-  f.procedure_name = std::string(run.name);
+  f.procedure_name.assign(run.name.data(), run.name.size());
   uint32_t local_steps = 0;
   f.steps = run.step_counter ? run.step_counter : &local_steps;
   f.locals.reserve(procedure.parameters.size() +
@@ -1521,6 +1543,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     f.locals.append(parameter.name, std::move(value));
   }
   if (run.module_variables) f.module_map = run.module_variables->copy_into(f.locals);
+  prepare_cursor(f);
 
   profiling::PhaseSpan body_span("procedure.body");
   SourceProcedureResult result;

@@ -18,8 +18,13 @@ int32_t NamedValueTable::find_hashed(std::string_view name, uint32_t hash) const
   for (size_t b = hash & mask;; b = (b + 1) & mask) {
     const int32_t slot = buckets_[b];
     if (slot < 0) return -1;
-    if (hashes_[static_cast<size_t>(slot)] == hash && names_[static_cast<size_t>(slot)] == name)
-      return slot;
+    if (hashes_[static_cast<size_t>(slot)] != hash) continue;
+    // Names are short: comparing them here is cheaper than a library call.
+    const std::string& held = names_[static_cast<size_t>(slot)];
+    if (held.size() != name.size()) continue;
+    size_t i = 0;
+    while (i < name.size() && held[i] == name[i]) ++i;
+    if (i == name.size()) return slot;
   }
 }
 

@@ -240,6 +240,12 @@ void recover_publication(const std::u16string& root) {
           !is_missing(target)) {
         fail("src-publication-recovery-failed");
       }
+      // The removal reaches the disk before the state is committed clean.
+      if (info.kind == platform::PathKind::file &&
+          !platform::flush_folder(
+              target.substr(0, target.size() - last_path_element(target).size() - 1))) {
+        fail("src-publication-recovery-failed");
+      }
       continue;
     }
     // The state reader keeps preimages inside the control folder; a link there would still lead

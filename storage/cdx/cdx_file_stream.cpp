@@ -1,7 +1,8 @@
 // CDX files read through platform::ReadOnlyFile behind a std::istream: one buffer of a few
-// pages, refilled at the position the last seek chose.
+// pages, refilled at the position the last seek chose; whole pages are read exactly.
 #include "storage/cdx/cdx_file_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pelmora77::database {
@@ -25,6 +26,24 @@ CdxFileBuffer::int_type CdxFileBuffer::underflow() {
   next_ += *got;
   setg(buffer_.data(), buffer_.data(), buffer_.data() + *got);
   return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize CdxFileBuffer::xsgetn(char_type* target, std::streamsize count) {
+  constexpr std::streamsize kPage = 512;
+  const auto wanted = static_cast<size_t>(count);
+  if (count < kPage || wanted > buffer_.size() || gptr() < egptr()) {
+    return std::streambuf::xsgetn(target, count);
+  }
+  const auto got = file_.read_at(next_, buffer_.data(), wanted);
+  if (!got || *got == 0) {
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
+    return 0;
+  }
+  next_ += *got;
+  std::copy_n(buffer_.data(), *got, target);
+  // The bytes stay buffered (a seek back into them keeps them), all of them consumed.
+  setg(buffer_.data(), buffer_.data() + *got, buffer_.data() + *got);
+  return static_cast<std::streamsize>(*got);
 }
 
 CdxFileBuffer::pos_type CdxFileBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,

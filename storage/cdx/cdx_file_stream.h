@@ -21,6 +21,9 @@ class CdxFileBuffer : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  // A read of a whole page or more that the buffer does not hold reads exactly those bytes
+  // (one positioned read, kept in the buffer so that reading the page again costs nothing).
+  std::streamsize xsgetn(char_type* target, std::streamsize count) override;
   pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
                    std::ios_base::openmode which) override;
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -158,19 +160,93 @@ std::vector<size_t> dbf_field_offsets(const std::vector<Field>& schema) {
   return offsets;
 }
 
+RowValues::RowValues(std::shared_ptr<const RowLayout> layout)
+    : layout_(std::move(layout)),
+      bytes_(std::make_unique<uint8_t[]>(layout_ ? layout_->byte_length : 0)) {}
+
+RowValues::RowValues(const RowValues& other) : layout_(other.layout_) {
+  if (!other.bytes_) return;
+  bytes_ = std::make_unique<uint8_t[]>(layout_->byte_length);
+  std::memcpy(bytes_.get(), other.bytes_.get(), layout_->byte_length);
+}
+
+RowValues& RowValues::operator=(const RowValues& other) {
+  if (this != &other) *this = RowValues(other);
+  return *this;
+}
+
+FieldValue RowValues::operator[](size_t index) const {
+  if (index >= size()) throw std::out_of_range("DBF row value index out of range");
+  const Field& field = layout_->fields[index];
+  const uint8_t* bytes = bytes_.get() + layout_->offsets[index];
+  if (!layout_->raw_mode) return decode_field(field, bytes);
+  FieldValue value;
+  value.kind = FieldValueKind::Unparsed;
+  value.raw.assign(reinterpret_cast<const char*>(bytes), field.length);
+  return value;
+}
+
 Row decode_dbf_record_fields(const std::vector<Field>& schema, const uint8_t* record,
                              size_t length) {
   check_record(record, length);
-  Row row;
-  row.deleted = record[0] == '*';
-  row.values.reserve(schema.size());
+  auto layout = std::make_shared<RowLayout>();
+  layout->fields = schema;
+  layout->offsets.reserve(schema.size());
   size_t offset = 1;
   for (const Field& field : schema) {
     if (field.length > length - offset) throw std::runtime_error("DBF field exceeds record");
-    row.values.push_back(decode_field(field, record + offset));
+    layout->offsets.push_back(static_cast<uint32_t>(offset - 1));
     offset += field.length;
   }
   if (offset != length) throw std::runtime_error("DBF schema does not match record width");
+  layout->byte_length = static_cast<uint32_t>(length - 1);
+  Row row;
+  row.deleted = record[0] == '*';
+  row.values = RowValues(std::move(layout));
+  std::memcpy(row.values.bytes(), record + 1, length - 1);
+  data::count_provider(&data::ProviderTelemetryCounters::decoded_rows);
+  return row;
+}
+
+ProjectedRowDecoder::ProjectedRowDecoder(const std::vector<Field>& schema,
+                                         const std::vector<size_t>& offsets,
+                                         const std::vector<size_t>& kept, bool raw_mode) {
+  auto layout = std::make_shared<RowLayout>();
+  layout->raw_mode = raw_mode;
+  uint32_t at = 0;
+  for (size_t index : kept) {
+    // An index outside the schema is refused by decode(), before any row is built.
+    if (index >= schema.size() || index >= offsets.size()) {
+      source_offsets_.push_back(SIZE_MAX);
+      continue;
+    }
+    layout->fields.push_back(schema[index]);
+    layout->offsets.push_back(at);
+    source_offsets_.push_back(offsets[index]);
+    at += schema[index].length;
+  }
+  layout->byte_length = at;
+  layout_ = std::move(layout);
+}
+
+Row ProjectedRowDecoder::decode(const uint8_t* record, size_t length) const {
+  check_record(record, length);
+  const std::vector<Field>& fields = layout_->fields;
+  size_t field_index = 0;
+  for (const size_t offset : source_offsets_) {
+    if (offset == SIZE_MAX) throw std::invalid_argument("DBF projected field outside schema");
+    if (offset > length || fields[field_index].length > length - offset) {
+      throw std::runtime_error("DBF field exceeds record");
+    }
+    ++field_index;
+  }
+  Row row;
+  row.deleted = record[0] == '*';
+  row.values = RowValues(layout_);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::memcpy(row.values.bytes() + layout_->offsets[i], record + source_offsets_[i],
+                fields[i].length);
+  }
   data::count_provider(&data::ProviderTelemetryCounters::decoded_rows);
   return row;
 }
@@ -178,30 +254,7 @@ Row decode_dbf_record_fields(const std::vector<Field>& schema, const uint8_t* re
 Row decode_projected_dbf_record(const std::vector<Field>& schema,
                                 const std::vector<size_t>& offsets, const std::vector<size_t>& kept,
                                 const uint8_t* record, size_t length, bool raw_mode) {
-  check_record(record, length);
-  Row row;
-  row.deleted = record[0] == '*';
-  row.values.reserve(kept.size());
-  for (size_t index : kept) {
-    if (index >= schema.size() || index >= offsets.size()) {
-      throw std::invalid_argument("DBF projected field outside schema");
-    }
-    const Field& field = schema[index];
-    const size_t offset = offsets[index];
-    if (offset > length || field.length > length - offset) {
-      throw std::runtime_error("DBF field exceeds record");
-    }
-    if (!raw_mode) {
-      row.values.push_back(decode_field(field, record + offset));
-      continue;
-    }
-    FieldValue value;
-    value.kind = FieldValueKind::Unparsed;
-    value.raw.assign(reinterpret_cast<const char*>(record + offset), field.length);
-    row.values.push_back(std::move(value));
-  }
-  data::count_provider(&data::ProviderTelemetryCounters::decoded_rows);
-  return row;
+  return ProjectedRowDecoder(schema, offsets, kept, raw_mode).decode(record, length);
 }
 
 std::string logical_field_text(const FieldValue& value) {

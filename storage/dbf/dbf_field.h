@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,44 @@ struct FieldValue {
   std::string raw;  // the field's bytes exactly as stored
 };
 
+// How the values of the rows of one read are laid out: the kept fields in output order and
+// where each one's bytes start in a row's bytes. One layout is shared by every row of a read.
+struct RowLayout {
+  std::vector<Field> fields;
+  std::vector<uint32_t> offsets;
+  uint32_t byte_length = 0;  // of a row's bytes: the kept fields' lengths together
+  bool raw_mode = false;     // every value Unparsed with only `raw` set
+};
+
+// The values of one row, kept as the stored bytes of its fields and decoded when a value is
+// asked for, so that a row read from a table costs little more heap than its record. Indexing
+// returns the decoded value (as decode_field gives it, `raw` included).
+class RowValues {
+ public:
+  RowValues() = default;
+  // Room for the layout's bytes, zero-filled, for the reader to copy the fields into.
+  explicit RowValues(std::shared_ptr<const RowLayout> layout);
+  RowValues(const RowValues& other);
+  RowValues& operator=(const RowValues& other);
+  RowValues(RowValues&&) noexcept = default;
+  RowValues& operator=(RowValues&&) noexcept = default;
+
+  size_t size() const { return layout_ ? layout_->fields.size() : 0; }
+  bool empty() const { return size() == 0; }
+  // Throws std::out_of_range past the last value.
+  FieldValue operator[](size_t index) const;
+  FieldValue at(size_t index) const { return (*this)[index]; }
+
+  uint8_t* bytes() { return bytes_.get(); }
+
+ private:
+  std::shared_ptr<const RowLayout> layout_;
+  std::unique_ptr<uint8_t[]> bytes_;
+};
+
 struct Row {
   bool deleted = false;
-  std::vector<FieldValue> values;
+  RowValues values;
 };
 
 // Decodes the field.length bytes at `bytes`.
@@ -58,6 +94,18 @@ Row decode_dbf_record_fields(const std::vector<Field>& schema, const uint8_t* re
 Row decode_projected_dbf_record(const std::vector<Field>& schema,
                                 const std::vector<size_t>& offsets, const std::vector<size_t>& kept,
                                 const uint8_t* record, size_t length, bool raw_mode);
+
+// The same for many records of one read: the layout is built once and shared by the rows.
+class ProjectedRowDecoder {
+ public:
+  ProjectedRowDecoder(const std::vector<Field>& schema, const std::vector<size_t>& offsets,
+                      const std::vector<size_t>& kept, bool raw_mode);
+  Row decode(const uint8_t* record, size_t length) const;
+
+ private:
+  std::vector<size_t> source_offsets_;  // of each kept field in the record
+  std::shared_ptr<const RowLayout> layout_;
+};
 
 // Byte offsets of the fields in a record (the first field at 1, after the deletion flag).
 std::vector<size_t> dbf_field_offsets(const std::vector<Field>& schema);

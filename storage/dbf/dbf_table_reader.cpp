@@ -120,43 +120,52 @@ class RowBuilder {
       : fields_(all_fields),
         projection_(projection),
         baseline_(baseline),
-        keep_(keep_flags(all_fields, projection)),
-        kept_count_(static_cast<size_t>(std::count(keep_.begin(), keep_.end(), true))) {}
+        keep_(keep_flags(all_fields, projection)) {
+    auto layout = std::make_shared<RowLayout>();
+    uint32_t at = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!keep_[i]) continue;
+      layout->fields.push_back(fields_[i]);
+      layout->offsets.push_back(at);
+      at += fields_[i].length;
+    }
+    layout->byte_length = at;
+    layout_ = std::move(layout);
+  }
 
   bool kept(size_t index, const std::string& name) const {
     if (!baseline_ || projection_ == nullptr) return keep_[index];
     return name_in(*projection_, name);
   }
 
+  // The row keeps the bytes of its kept fields; values decode when asked for.
   Row build(const uint8_t* record, size_t record_length) const {
     Row row;
     row.deleted = record[0] == '*';
-    row.values.reserve(kept_count_);
+    row.values = RowValues(layout_);
     size_t offset = 1;
+    size_t at = 0;
     for (size_t i = 0; i < fields_.size(); ++i) {
       const Field& field = fields_[i];
       require(offset + field.length <= record_length, "DBF field exceeds record");
-      if (kept(i, field.name)) row.values.push_back(decode_field(field, record + offset));
+      if (kept(i, field.name)) {
+        std::memcpy(row.values.bytes() + at, record + offset, field.length);
+        at += field.length;
+      }
       offset += field.length;
     }
     count_provider(&ProviderTelemetryCounters::decoded_rows);
     return row;
   }
 
-  std::vector<Field> kept_fields() const {
-    std::vector<Field> result;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (keep_[i]) result.push_back(fields_[i]);
-    }
-    return result;
-  }
+  std::vector<Field> kept_fields() const { return layout_->fields; }
 
  private:
   const std::vector<Field>& fields_;
   const std::vector<std::string>* projection_;
   bool baseline_;
   std::vector<bool> keep_;
-  size_t kept_count_;
+  std::shared_ptr<const RowLayout> layout_;
 };
 
 struct OpenedTable {

@@ -81,11 +81,18 @@ std::vector<uint32_t> compute_order(const Table& table, const std::vector<Resolv
     if (!table.rows[i].deleted) order.push_back(static_cast<uint32_t>(i));
   }
   if (keys.empty()) return order;
+  // Rows decode their values on access: decode each key column once, not once per comparison.
+  std::vector<std::vector<FieldValue>> columns(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    columns[k].reserve(table.rows.size());
+    for (const Row& row : table.rows) {
+      columns[k].push_back(row.deleted ? FieldValue{} : row.values[keys[k].index]);
+    }
+  }
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    for (const ResolvedKey& key : keys) {
-      const int c =
-          compare_field_values(table.rows[a].values[key.index], table.rows[b].values[key.index]);
-      if (c != 0) return key.descending ? c > 0 : c < 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const int c = compare_field_values(columns[k][a], columns[k][b]);
+      if (c != 0) return keys[k].descending ? c > 0 : c < 0;
     }
     return false;
   });
@@ -249,6 +256,7 @@ TableSelection select_dbf_rows(const fs::path& path, const std::vector<std::stri
   selection.table.rows.reserve(std::min<uint32_t>(count, 8192));
   selection.record_numbers.reserve(std::min<uint32_t>(count, 8192));
   std::vector<uint8_t> record(record_length);
+  const ProjectedRowDecoder decoder(schema.fields, offsets, kept, false);
   for (uint32_t r = 0; r < count; ++r) {
     count_provider(&ProviderTelemetryCounters::read_bytes, record_length);
     require(reader.read(record.data(), record_length) == record_length,
@@ -263,8 +271,7 @@ TableSelection select_dbf_rows(const fs::path& path, const std::vector<std::stri
                                   compare_field_with_literal(value, conditions[i].literal));
     }
     if (!accepted) continue;
-    selection.table.rows.push_back(decode_projected_dbf_record(
-        schema.fields, offsets, kept, record.data(), record_length, false));
+    selection.table.rows.push_back(decoder.decode(record.data(), record_length));
     selection.record_numbers.push_back(r);
   }
   selection.table.path.clear();
@@ -283,23 +290,37 @@ uint32_t visit_dbf_rows(const fs::path& path, const Table& schema,
   require(file.open(path.u16string()), "cannot open DBF row source: ", path_message_text(path));
   count_provider(&ProviderTelemetryCounters::opens);
   const uint32_t record_length = schema.record_length;
-  std::vector<uint8_t> record(record_length);
-  BufferedFileReader reader(file);
+  // Each run of consecutive record numbers is read exactly, in pieces of at most 64 KiB: a page
+  // of scattered records costs one positioned read of one record each, never a buffer's worth.
+  const size_t run_limit = std::max<size_t>(1, (size_t{1} << 16) / record_length);
+  std::vector<uint8_t> run;
   uint32_t visits = 0;
   std::optional<uint32_t> previous;
-  for (const uint32_t r : record_numbers) {
-    require(r < count, "DBF physical row outside source");
-    if (!previous || *previous + 1 != r) {
-      count_provider(&ProviderTelemetryCounters::seeks);
-      reader.seek(schema.header_length + static_cast<uint64_t>(r) * record_length);
+  size_t i = 0;
+  while (i < record_numbers.size()) {
+    const uint32_t first = record_numbers[i];
+    require(first < count, "DBF physical row outside source");
+    if (!previous || *previous + 1 != first) count_provider(&ProviderTelemetryCounters::seeks);
+    size_t length = 1;
+    while (length < run_limit && i + length < record_numbers.size() &&
+           record_numbers[i + length] == first + length && first + length < count) {
+      ++length;
     }
-    previous = r;
-    count_provider(&ProviderTelemetryCounters::read_bytes, record_length);
-    require(reader.read(record.data(), record_length) == record_length,
-            "cannot read DBF projected row");
-    require(allow_deleted || record[0] != '*', "CDX selected a DBF-deleted row");
-    visitor(r, record.data(), record_length);
-    ++visits;
+    run.resize(length * record_length);
+    const auto got =
+        file.read_at(schema.header_length + static_cast<uint64_t>(first) * record_length,
+                     run.data(), run.size());
+    const size_t whole = got ? *got / record_length : 0;
+    for (size_t k = 0; k < length; ++k) {
+      count_provider(&ProviderTelemetryCounters::read_bytes, record_length);
+      require(k < whole, "cannot read DBF projected row");
+      const uint8_t* record = run.data() + k * record_length;
+      require(allow_deleted || record[0] != '*', "CDX selected a DBF-deleted row");
+      visitor(first + static_cast<uint32_t>(k), record, record_length);
+      ++visits;
+    }
+    previous = first + static_cast<uint32_t>(length - 1);
+    i += length;
   }
   return visits;
 }
@@ -315,12 +336,11 @@ TableSelection read_table_with_stats(const fs::path& path,
   selection.table = projected_schema(schema, kept);
   selection.table.rows.reserve(record_numbers.size());
   selection.record_numbers.reserve(record_numbers.size());
-  const bool raw = raw_values == 1;
+  const ProjectedRowDecoder decoder(schema.fields, offsets, kept, raw_values == 1);
   selection.scanned = visit_dbf_rows(
       path, schema, record_numbers,
       [&](uint32_t number, const uint8_t* record, uint32_t length) {
-        selection.table.rows.push_back(
-            decode_projected_dbf_record(schema.fields, offsets, kept, record, length, raw));
+        selection.table.rows.push_back(decoder.decode(record, length));
         selection.record_numbers.push_back(number);
       },
       allow_deleted);

@@ -54,7 +54,10 @@ DbfTransactionResult mark_dbf_record_deleted(const std::u16string& target, uint3
                                               std::vector<uint8_t>& file) {
     // In 64 bits: index × width passes 2^32 in the 32-bit program.
     const uint64_t offset = layout.header_length + uint64_t{record_index} * layout.record_length;
-    if (offset >= file.size()) throw std::runtime_error("truncated DBF record");
+    // Only a whole record of the table: past the last one lies the end mark (or nothing).
+    if (record_index >= layout.record_count || offset + layout.record_length > file.size()) {
+      throw std::runtime_error("truncated DBF record");
+    }
     file[static_cast<size_t>(offset)] = '*';
   });
 }

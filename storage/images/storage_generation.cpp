@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/profiling/phase_span.h"
 #include "core/text/fnv_hash.h"
 #include "platform/directory_change_watch.h"
 #include "platform/file_system.h"
@@ -183,6 +184,7 @@ std::u16string DbfStorageGeneration::refresh_fingerprint() {
   if (!first_refresh && sources_in_folder && !poll.changed && !dirty && !fingerprint.empty()) {
     return fingerprint;
   }
+  profiling::PhaseSpan span("storage-generation.fingerprint");
   std::u16string raw = fingerprint_source ? fingerprint_source()
                                           : compute_raw_storage_fingerprint(sources, base_folder);
   const bool advanced = raw != raw_fingerprint || dirty;

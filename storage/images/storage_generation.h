@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "storage/images/data_dictionary_map.h"
+#include "storage/images/field_type_descriptor.h"
 #include "storage/images/storage_memory_reservation.h"
 
 namespace pelmora77::database {
@@ -53,13 +54,7 @@ struct DbfStorageGeneration {
   using FingerprintSource = std::function<std::u16string()>;
 
   // One relation field a reader asked for; compared field by field when a certificate matches.
-  struct RelationField {
-    uint32_t kind = 0;
-    std::u16string name;
-    uint32_t type_code = 0;
-    std::u16string second_name;
-    std::u16string column_name;
-  };
+  using RelationField = FieldTypeDescriptor;
 
   struct SourceCertificate {
     SourceCertificate() : reservation(true) {}

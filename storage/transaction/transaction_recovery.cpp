@@ -91,10 +91,16 @@ CachedOpenFile& locked_file(JournalRepair& repair, const std::u16string& target)
   return *found->second.file();
 }
 
+// The folder is flushed after the removal: the journal goes next, and a removal that a power
+// loss undid would then leave the file back with nothing left to remove it.
 void remove_if_present(const std::u16string& path, const char* message) {
-  if (platform::delete_file(path)) return;
-  if (platform::last_error() == platform::error_file_not_found || !exists_quietly(path)) return;
-  throw std::runtime_error(message);
+  if (!platform::delete_file(path) && platform::last_error() != platform::error_file_not_found &&
+      exists_quietly(path)) {
+    throw std::runtime_error(message);
+  }
+  if (!platform::flush_folder(from_fs_path(to_fs_path(path).parent_path()))) {
+    throw_system_failure("FlushFileBuffers");
+  }
 }
 
 platform::OsFile open_for_comparison(const std::u16string& path) {

@@ -88,6 +88,44 @@ TEST(Executor, FailureCodesOfOneLineModules) {
   }
 }
 
+// Arithmetic on locals of every common kind: whole numbers take a shortcut, and everything the
+// shortcut does not cover (decimals, text, dates, overflow, calls inside a chain) must still
+// give the general rules' results and failures.
+TEST(Executor, ArithmeticOnLocalsOfMixedKinds) {
+  const std::string locals =
+      "Ц = 7; Д = 0.5; Т = \"12\"; Дата = '01.01.2020'; Макс = 9223372036854775807;\n";
+  const struct {
+    const char* statement;
+    const char* shown;  // the output line, or the failure code
+  } cases[] = {
+      {"Сообщить(Ц * 2 - 1 + Ц);", "20"},
+      {"Сообщить(Ц + Д);", "7.5"},
+      {"Сообщить(Ц * Д * 4);", "14"},
+      {"Сообщить(Т + Ц * 2);", "1214"},
+      {"Сообщить(Ц + Т);", "19"},
+      {"Сообщить(\"шаг \" + (Ц - 2) + Т);", "шаг 512"},
+      {"Сообщить(Дата + Ц - 1);", "2020-01-07 00:00:00"},
+      {"Сообщить(Ц - -Ц);", "14"},
+      {"Сообщить(Ц + Сумма2(Ц, 1) * 2);", "23"},
+      {"Сообщить(Макс - 1 + 1);", "9223372036854775807"},
+      {"А = Макс + 1;", "expression-parser-failed:token=;kind=4;position=1;expr=???????? + 1"},
+      {"А = Ц * Макс;", "expression-parser-failed"},
+      {"Сообщить(Т - Ц);", "5"},
+      {"А = Ц - \"а\";", "numeric-addition-type-mismatch"},
+  };
+  for (const auto& c : cases) {
+    const ModuleRun result =
+        run(body(locals + c.statement) + "Функция Сумма2(А, Б)\nВозврат А + Б;\nКонецФункции\n");
+    if (result.outcome.code == "ok") {
+      ASSERT_EQ(result.output.size(), 1u) << c.statement;
+      EXPECT_EQ(result.output[0], c.shown) << c.statement;
+    } else {
+      EXPECT_EQ(result.outcome.code.substr(0, std::string_view(c.shown).size()), c.shown)
+          << c.statement << " -> " << result.outcome.code;
+    }
+  }
+}
+
 TEST(Executor, EntryFindsProceduresAndChecksArity) {
   const std::string module =
       "Процедура Имя Экспорт\nКонецПроцедуры\nПроцедура Пустая\nФункция Два(А, Б = 2)\nВозврат А + "

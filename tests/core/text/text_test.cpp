@@ -111,6 +111,12 @@ TEST(NameFolding, Equality) {
       {"a", "b", false},
       {bytes({0xC0, 0x80}), bytes({0xC0, 0x80}), false},
       {bytes({0x41, 0xC0}), bytes({0x61, 0xC0}), false},
+      {"€Ab", "€aB", true},
+      {"😀Яz", "😀яZ", true},
+      {"Яa", "aЯ", false},
+      {"ЁЖ", "ёж", true},
+      {"Ёж", "еж", false},
+      {"Ab" + bytes({0xFF}), "aB" + bytes({0xFF}), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text::utf8_equal(c.a, c.b), c.equal) << c.a << " / " << c.b;

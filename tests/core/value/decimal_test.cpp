@@ -332,6 +332,29 @@ TEST(Decimal, Multiplication) {
   EXPECT_EQ(format_decimal(value), "2.25");
 }
 
+// Values of up to 18 digits are worked in 64-bit integers, longer ones as digit strings: results
+// on both sides of that edge, and operands that only cross it once brought to a common scale.
+TEST(Decimal, ResultsAcrossTheMachineWidth) {
+  const std::string nines18 = repeat('9', 18);
+  run_cases({
+      {Op::add, nines18, "1", power_of_ten(18)},
+      {Op::subtract, "-" + nines18, "1", "-" + power_of_ten(18)},
+      {Op::add, nines18, nines18, "1" + repeat('9', 17) + "8"},
+      {Op::add, repeat('9', 19), "1", power_of_ten(19)},
+      {Op::add, "0." + repeat('0', 17) + "1", "1", "1." + repeat('0', 17) + "1"},
+      {Op::add, "0." + repeat('0', 18) + "1", "1", "1." + repeat('0', 18) + "1"},
+      {Op::add, "12345678901234567.8", "0.01", "12345678901234567.81"},
+      {Op::subtract, "0.30", "0.1", "0.2"},
+      {Op::subtract, "1.000000000000000001", "1.000000000000000001", "0"},
+      {Op::add, "-0.000000000000000005", "0.000000000000000005", "0"},
+      {Op::multiply, "999999999", "999999999", "999999998000000001"},
+      {Op::multiply, "9999999999", "999999999", "9999999989000000001"},
+      {Op::multiply, "-0.5", "0.2", "-0.1"},
+      {Op::multiply, "0.000000001", "0.000000001", "0.000000000000000001"},
+      {Op::multiply, "0.0000000001", "0.0000000001", "0." + repeat('0', 19) + "1"},
+  });
+}
+
 TEST(Decimal, Division) {
   run_cases({
       {Op::divide, "10", "4", "2.5"},

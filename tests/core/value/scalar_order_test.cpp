@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/value/runtime_value.h"
 #include "tests/core/value/value_fixtures.h"
 
 namespace pelmora77::value {

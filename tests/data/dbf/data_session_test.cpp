@@ -143,6 +143,49 @@ TEST_F(SmallBase, CorruptTableFailsTheOpeningNamingIt) {
   EXPECT_FALSE(error_of([&] { open(1); }).empty());
 }
 
+// Damaged files of a base: the opening either reads what is there or fails with a text, and
+// never reads past a buffer or asks for memory a header invents.
+TEST_F(SmallBase, DamagedDictionaryOrLyingTableHeadersGiveAnErrorOrAnOpening) {
+  test::DbfSpec spec;
+  spec.fields.push_back({"ID", 'C', 9, 0});
+  spec.rows.push_back({false, {"1"}});
+  const std::string good = test::build_dbf(spec);
+  const auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+    std::string file = good;
+    for (const uint8_t byte : bytes) file[at++] = static_cast<char>(byte);
+    return file;
+  };
+  const struct {
+    const char* what;
+    std::string dictionary;
+    std::string table;
+  } cases[] = {
+      {"dictionary cut in a field line", "T=SC12|Справочник Товары|\r\nF=I", good},
+      {"dictionary cut after a bar", "T=SC12|Справочник Товары|\r\nF=ID|id|C|", good},
+      {"dictionary of one letter", "T", good},
+      {"record count past the file", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n",
+       patched(4, {0xff, 0xff, 0xff, 0x7f})},
+      {"largest record count", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n",
+       patched(4, {0xff, 0xff, 0xff, 0xff})},
+      {"header length past the file", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n", patched(8, {0xff, 0xff})},
+      {"record length of the largest", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n",
+       patched(10, {0xff, 0xff})},
+      {"record length 0", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n", patched(10, {0, 0})},
+      {"table cut in its header", "T=SC12|a|\r\nF=ID|id|C|9|0|\r\n", good.substr(0, 40)},
+  };
+  for (const auto& c : cases) {
+    dictionary(c.dictionary);
+    test::write_file(dir_ / "SC12.DBF", c.table);
+    for (const unsigned workers : {1u, 4u}) {
+      try {
+        open(workers);
+      } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()), "") << c.what;
+      }
+    }
+  }
+}
+
 TEST_F(SmallBase, PendingJournalOfAKilledWriterIsRolledBackAtOpen) {
   dictionary("T=SC12|Справочник Товары|\r\nF=ID|id|C|9|0|\r\n");
   table("SC12", {"ID"});

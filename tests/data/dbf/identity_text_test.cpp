@@ -103,11 +103,9 @@ database::Table id_table() {
   database::Table table;
   table.fields = {{"ID", 'C', 9, 0}};
   for (const char* id : {"    1A   ", "     B   ", "   1A    ", "     C   ", "  C      "}) {
-    database::Row row;
-    database::FieldValue value;
-    value.raw = id;
-    row.values.push_back(value);
-    table.rows.push_back(row);
+    const std::string record = std::string(" ") + id;
+    table.rows.push_back(database::decode_dbf_record_fields(
+        table.fields, reinterpret_cast<const uint8_t*>(record.data()), record.size()));
   }
   table.rows[3].deleted = true;
   return table;

@@ -231,6 +231,31 @@ TEST(PublicationRecovery, ATargetThatCannotBeRemovedFailsTheRollbackAndKeepsTheJ
   EXPECT_FALSE(fs::exists(tree.file(added_file)));
 }
 
+// A created file that the rollback removes must be gone on disk before the state says clean: a
+// power loss could otherwise bring it back with nothing left to say it was never published.
+TEST(PublicationRecovery, ARemovedCreatedFileReachesTheDiskBeforeTheStateIsClean) {
+  bool flushed_between = false;
+  for (uint64_t call = 1; call <= 12 && !flushed_between; ++call) {
+    PublishedTree tree;
+    ASSERT_TRUE(begin_publication(tree.workspace, 7, {published_name(added_file)}));
+    test::write_file(tree.file(added_file), "created\r\n");
+    const fs::path added = tree.file(added_file);
+    fault::FaultPlan plan(fault::operation_bit(fault::Operation::flush), call, [&] {
+      // (The new state's own bytes are flushed while it is still a temporary file.)
+      for (const auto& entry : fs::directory_iterator(tree.control())) {
+        if (entry.path().filename().string().rfind("state.tsv.", 0) == 0) return;
+      }
+      bool dirty = false;
+      if (fs::exists(added)) return;
+      read_publication_state(tree.root(), &dirty);
+      if (dirty) flushed_between = true;
+    });
+    EXPECT_TRUE(finish_publication(tree.workspace, 7, false, {}));
+    EXPECT_FALSE(fs::exists(added));
+  }
+  EXPECT_TRUE(flushed_between);
+}
+
 TEST(PublicationRecovery, CraftedStateFilesAreRefusedAndTouchNothingOutside) {
   const std::string head = std::string(publication_state_schema) + "\nstate=dirty\ntoken=1\n";
   const std::string digest = sha256_hex("secret\r\n");

@@ -104,6 +104,35 @@ TEST(DbfDecodeTest, RecordsAreCheckedAgainstTheSchema) {
   EXPECT_EQ(error_of([&] { require_field_index(schema, "QT"); }), "unknown DBF column: QT");
 }
 
+// Rows hold their fields' bytes and decode on access: a projected row sees only its own fields,
+// in projection order, and a copy outlives the row it was copied from.
+TEST(DbfDecodeTest, RowsDecodeTheirOwnFieldsOnAccess) {
+  const std::vector<Field> schema = {{"NAME", 'C', 3, 0}, {"QTY", 'N', 2, 0}, {"OK", 'L', 1, 0}};
+  const std::string record = " abc12T";
+  const auto bytes = reinterpret_cast<const uint8_t*>(record.data());
+  const std::vector<size_t> offsets = dbf_field_offsets(schema);
+  Row copy;
+  {
+    const Row projected = decode_projected_dbf_record(schema, offsets, {2, 0}, bytes, 7, false);
+    copy = projected;
+  }
+  ASSERT_EQ(copy.values.size(), 2u);
+  EXPECT_TRUE(copy.values[0].logical);
+  EXPECT_EQ(copy.values[1].text, "abc");
+  EXPECT_EQ(copy.values[1].raw, "abc");
+  EXPECT_THROW(copy.values[2], std::out_of_range);
+  const ProjectedRowDecoder decoder(schema, offsets, {1}, false);
+  const std::string other = "*xyz-7F";
+  const Row second = decoder.decode(reinterpret_cast<const uint8_t*>(other.data()), 7);
+  EXPECT_TRUE(second.deleted);
+  EXPECT_EQ(second.values[0].integer, -7);
+  EXPECT_EQ(decoder.decode(bytes, 7).values[0].integer, 12);
+  EXPECT_EQ(error_of([&] { ProjectedRowDecoder(schema, offsets, {3}, false).decode(bytes, 7); }),
+            "DBF projected field outside schema");
+  EXPECT_EQ(error_of([&] { decoder.decode(bytes, 4); }), "DBF field exceeds record");
+  EXPECT_TRUE(Row{}.values.empty());
+}
+
 TEST(DbfCompareTest, ValuesAndLiterals) {
   const FieldValue ten = decode('N', 2, 0, "10");
   const FieldValue half = decode('N', 4, 1, " 9.5");

@@ -97,6 +97,24 @@ TEST(VisitDbfRowsTest, PositionsOnlyOnGapsAndChecksRecords) {
   }
   EXPECT_EQ(counters.seeks, 2u);
   EXPECT_EQ(seen, (std::vector<uint32_t>{7, 8, 9, 3}));
+  // Runs and single records are read exactly: each visit sees its own record's bytes.
+  const DbfFileImage image = read_dbf_file_image(dir / "t.dbf");
+  std::vector<uint32_t> order = {9, 2, 3, 4, 0, 9};
+  std::vector<std::string> records;
+  visit_dbf_rows(
+      dir / "t.dbf", schema, order,
+      [&](uint32_t, const uint8_t* record, uint32_t length) {
+        records.emplace_back(reinterpret_cast<const char*>(record), length);
+      },
+      true);
+  ASSERT_EQ(records.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const size_t at = dbf_record_offset(image, order[i]);
+    EXPECT_EQ(records[i], std::string(image.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                      image.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                at + image.table.record_length)))
+        << i;
+  }
   seen.clear();
   EXPECT_EQ(error_of([&] {
               visit_dbf_rows(dir / "t.dbf", schema, {1, 12}, collect, true);

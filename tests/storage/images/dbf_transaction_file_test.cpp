@@ -87,6 +87,9 @@ TEST_F(DbfTransactionFileTest, RefusalsLeaveTheTableAndFolderAsTheyWere) {
   const std::vector<Case> cases = {
       {"beyond the end", [&] { return mark_dbf_record_deleted(target(), 3); },
        "truncated DBF record", original_},
+      // One past the last record is the end mark, not a record.
+      {"on the end mark", [&] { return mark_dbf_record_deleted(target(), 2); },
+       "truncated DBF record", original_},
       {"refused change",
        [&] {
          return write_dbf_transaction_file(

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/fault_injection.h"
 #include "storage/transaction/delta_journal.h"
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/read_coordination.h"
@@ -193,6 +194,34 @@ TEST_F(Recovery, RollbackRemovesOnlyTheFileTheTransactionCreated) {
     EXPECT_FALSE(journal_exists());
     EXPECT_EQ(fs::exists(dir_ / "created.dbf"), !c.removed) << c.content;
     if (!c.removed) EXPECT_EQ(test::read_file(dir_ / "created.dbf"), c.content);
+  }
+}
+
+// A file that recovery removes (a creation rolled back, a deletion redone) must be gone on disk
+// before the journal is: otherwise a power loss could bring the file back with no journal left
+// to remove it again. Some flush has to come after the file went and while the journal is there.
+TEST_F(Recovery, RemovalsReachTheDiskBeforeTheJournalGoes) {
+  namespace fault = platform::fault;
+  const struct {
+    const char* state;
+    ImageType type;
+  } cases[] = {{"prepared", ImageType::created}, {"logical", ImageType::deleted}};
+  for (const auto& c : cases) {
+    bool flushed_between = false;
+    for (uint64_t call = 1; call <= 12 && !flushed_between; ++call) {
+      fs::remove_all(journal_);
+      fs::create_directories(journal_);
+      test::write_file(dir_ / "t.dbf", "new file");
+      journal_file("0.intended", "new file");
+      manifest(manifest_version_5, c.state, {{u"t.dbf", 0, c.type}});
+      fault::FaultPlan plan(fault::operation_bit(fault::Operation::flush), call, [&] {
+        if (!fs::exists(dir_ / "t.dbf") && journal_exists()) flushed_between = true;
+      });
+      recover_root_journals(root(), false);
+      EXPECT_FALSE(fs::exists(dir_ / "t.dbf")) << c.state;
+      EXPECT_FALSE(journal_exists()) << c.state;
+    }
+    EXPECT_TRUE(flushed_between) << c.state;
   }
 }
 
