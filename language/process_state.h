@@ -13,9 +13,21 @@
 //   (language/source/source_module_program.cpp, acquire_frame): reused between calls, cleared
 //   when taken; dropped at thread exit. A frame keeps its prepared module alive only while busy.
 //
-// Process-wide there are only constants built on first use: the name index of the linked global
-// functions (language/source/linked_functions.cpp) and the folded keyword spellings of the
-// executor.
+// - form-formula programs: at most 128 programs and 256 KiB of formula text, emptied whole when
+//   full (language/ir/form_formula.cpp). Filled by compile_form_formula; dropped at thread exit.
+//
+// Process-wide:
+// - the compiled-module cache (language/ir/compiled_module_cache.cpp): one mutex over the entry
+//   table (key -> decoded module and IR, kept until the process ends unless the run failed on its
+//   own account) and the weak table of the reporting entry point. Reset:
+//   clear_compiled_module_cache. Its files live below LOCALAPPDATA and are kept within a byte
+//   bound (set_cache_disk_limit_bytes, 0 restores 256 MiB).
+// - the compiler run's time limit (language/ir/compiler_process.cpp): 60 s unless
+//   set_compiler_time_limit_ms changed it; 0 restores it.
+// - the binding pass the decoder runs (language/ir/ir_decoder.cpp): none until the machine installs
+//   one with set_binding_pass; nullptr removes it.
+// - constants built on first use: the name index of the linked global functions
+//   (language/source/linked_functions.cpp) and the folded keyword spellings of the executor.
 #pragma once
 
 #include "language/source/prepared_module.h"

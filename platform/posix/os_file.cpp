@@ -98,7 +98,7 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
     // Windows locks a range exclusively through a read-only handle; POSIX wants a handle open
     // for writing. The handle is opened read/write where the file allows it and refuses writes.
     fd = ::open(native.c_str(), (flags & ~O_ACCMODE) | O_RDWR, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
       fd = ::open(native.c_str(), flags, 0666);
   } else {
     fd = ::open(native.c_str(), flags, 0666);

@@ -1,0 +1,587 @@
+#include "language/ir/module_compiler.h"
+
+#include <array>
+#include <optional>
+#include <unordered_set>
+
+#include "core/text/lower_hex.h"
+#include "core/text/text.h"
+#include "language/ir/ir_format.h"
+#include "language/ir/ir_writer.h"
+#include "language/source/prepared_module.h"
+#include "platform/sha256.h"
+
+namespace pelmora77::module_ir {
+
+namespace {
+
+using module::SourceToken;
+
+// A construct the lowering does not cover: the procedure is written as not lowered.
+struct NotLowered {};
+// Text no compiler could accept: the run fails with the message.
+struct CompileFailure {
+  std::string message;
+};
+
+std::string clean(std::string_view statement) {
+  return module::trim_blanks(module::drop_semicolon(module::source_line(statement)));
+}
+
+bool keyword(std::string_view statement, std::string_view word) {
+  return module::is_keyword_statement(statement, word);
+}
+
+bool ends_with_word(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  if (module::fold(text.substr(text.size() - word.size())) != module::fold(word)) return false;
+  if (text.size() == word.size()) return true;
+  const char before = text[text.size() - word.size() - 1];
+  return before == ' ' || before == '\t' || before == ')';
+}
+
+std::string_view after_word(std::string_view text, std::string_view word) {
+  return module::trim_blanks_view(text.substr(word.size()));
+}
+
+// Splits at top-level commas (outside quotes, brackets and parentheses).
+std::vector<std::string> split_list(std::string_view text) {
+  std::vector<std::string> parts;
+  int depth = 0;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(' || c == '[') ++depth;
+    if (c == ')' || c == ']') --depth;
+    if (c == ',' && depth == 0) {
+      parts.push_back(module::trim_blanks(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  const std::string last = module::trim_blanks(text.substr(start));
+  if (!last.empty() || !parts.empty()) parts.push_back(last);
+  return parts;
+}
+
+// Lowers the expressions of one procedure into its node list.
+class ExpressionLowering {
+ public:
+  explicit ExpressionLowering(Procedure& procedure) : procedure_(procedure) {}
+
+  bool needs_version_9 = false;
+
+  uint32_t lower_text(std::string_view text) {
+    const module::SharedExpression expression = module::make_cached_expression(text);
+    if (!expression->tree) throw NotLowered{};
+    return lower(*expression, expression->tree->root);
+  }
+
+  uint32_t node(uint8_t kind, std::string text = {}, std::vector<uint32_t> children = {}) {
+    ExpressionNode node;
+    node.kind = kind;
+    node.text = std::move(text);
+    node.children = std::move(children);
+    procedure_.nodes.push_back(std::move(node));
+    return static_cast<uint32_t>(procedure_.nodes.size() - 1);
+  }
+
+  // An identifier, or the indexed read of an element name such as «Список[И + 1]».
+  uint32_t name(const std::string& text) {
+    if (module::fold(text) == module::fold("Неопределено") || module::fold(text) == "undefined")
+      return node(ir_node::undefined);
+    const size_t bracket = text.find('[');
+    if (bracket == std::string::npos || text.back() != ']') return node(ir_node::identifier, text);
+    const uint32_t array = node(ir_node::identifier, text.substr(0, bracket));
+    const uint32_t index = lower_text(text.substr(bracket + 1, text.size() - bracket - 2));
+    return node(ir_node::indexed_read, {}, {array, index});
+  }
+
+ private:
+  std::vector<uint32_t> arguments(const module::CachedExpression& e,
+                                  const module::ExpressionNode& n) {
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < n.argument_count; ++i) {
+      const module::ArgumentEntry& entry =
+          e.tree->arguments[static_cast<size_t>(n.first_argument + i)];
+      out.push_back(entry.node < 0 ? node(ir_node::undefined) : lower(e, entry.node));
+    }
+    return out;
+  }
+
+  uint32_t lower(const module::CachedExpression& e, int32_t index) {
+    namespace nk = module::node_kind;
+    const module::ExpressionNode& n = e.tree->nodes[static_cast<size_t>(index)];
+    const std::string token = n.token >= 0 ? e.tokens[static_cast<size_t>(n.token)].text : "";
+    switch (n.kind) {
+      case nk::number:
+        return node(ir_node::number, token);
+      case nk::string:
+        return node(ir_node::string, token);
+      case nk::date:
+        return node(ir_node::call, "Дата", {node(ir_node::string, token)});
+      case nk::name:
+        return name(token);
+      case nk::call:
+        return node(ir_node::call, token, arguments(e, n));
+      case nk::member: {
+        std::vector<uint32_t> children{lower(e, n.first)};
+        if (n.first_argument < 0) return node(ir_node::member_read, token, children);
+        for (const uint32_t argument : arguments(e, n)) children.push_back(argument);
+        return node(ir_node::member_call, token, children);
+      }
+      case nk::negate:
+        return node(ir_node::negate, {}, {lower(e, n.first)});
+      case nk::logical_not:
+        return node(ir_node::logical_not, {}, {lower(e, n.first)});
+      case nk::conditional: {
+        const uint32_t a = lower(e, n.first);
+        const uint32_t b = lower(e, n.second);
+        const uint32_t c = lower(e, n.third);
+        return node(ir_node::conditional, {}, {a, b, c});
+      }
+      default:
+        break;
+    }
+    const uint32_t left = lower(e, n.first);
+    const uint32_t right = lower(e, n.second);
+    return node(binary_kind(n.kind), {}, {left, right});
+  }
+
+  uint8_t binary_kind(uint8_t kind) {
+    namespace nk = module::node_kind;
+    static constexpr std::array<uint8_t, 6> kComparisons = {
+        ir_node::less,      ir_node::less_equal,    ir_node::equal,
+        ir_node::not_equal, ir_node::greater_equal, ir_node::greater};
+    if (kind >= nk::less && kind < nk::less + 6) return kComparisons[kind - nk::less];
+    switch (kind) {
+      case nk::logical_or:
+        return ir_node::logical_or;
+      case nk::logical_and:
+        return ir_node::logical_and;
+      case nk::add:
+        return ir_node::add;
+      case nk::subtract:
+        return ir_node::subtract;
+      case nk::multiply:
+        return ir_node::multiply;
+      case nk::divide:
+        return ir_node::divide;
+      case nk::remainder:
+        needs_version_9 = true;
+        return ir_node::remainder;
+      default:
+        throw NotLowered{};
+    }
+  }
+
+  Procedure& procedure_;
+};
+
+struct OpenBlock {
+  enum Kind { if_block, while_loop, for_loop, try_block };
+  explicit OpenBlock(Kind block_kind) : kind(block_kind) {}
+  Kind kind;
+  uint32_t start = 0;                 // loop: the condition statement
+  std::optional<uint32_t> pending;    // branch or enter-try to patch
+  std::vector<uint32_t> to_end;       // jumps to the block's end
+  std::vector<uint32_t> to_continue;  // loop: Продолжить jumps (for loops: the increment)
+  std::string counter;                // for loop variable
+  std::string limit;                  // for loop bound text
+  uint32_t try_depth = 0;             // try blocks open outside this one
+  bool in_handler = false;
+};
+
+// Lowers a procedure body into flat statements.
+class BodyLowering {
+ public:
+  explicit BodyLowering(Procedure& procedure) : procedure_(procedure), expressions_(procedure) {}
+
+  bool needs_version_9() const { return expressions_.needs_version_9; }
+
+  void statement(const std::string& text) {
+    if (text.empty()) return;
+    if (text[0] == '~' || keyword(text, "Перейти")) throw NotLowered{};
+    if (module::is_variable_declaration(text)) return declare(text);
+    if (keyword(text, "Если")) return open_if(text);
+    if (keyword(text, "ИначеЕсли")) return else_if(text);
+    if (keyword(text, "Иначе")) return otherwise(text);
+    if (keyword(text, "КонецЕсли")) return close(OpenBlock::if_block);
+    if (keyword(text, "Пока")) return open_while(text);
+    if (keyword(text, "Для")) return open_for(text);
+    if (keyword(text, "КонецЦикла")) return close_loop();
+    if (keyword(text, "Прервать")) return leave_loop(false);
+    if (keyword(text, "Продолжить")) return leave_loop(true);
+    if (keyword(text, "Попытка")) return open_try(text);
+    if (keyword(text, "Исключение")) return handler(text);
+    if (keyword(text, "КонецПопытки")) return close(OpenBlock::try_block);
+    if (keyword(text, "Возврат")) return return_statement(text);
+    if (keyword(text, "ВызватьИсключение")) throw NotLowered{};
+    assignment_or_call(text);
+  }
+
+  void finish() {
+    if (!blocks_.empty()) throw CompileFailure{"a block is not closed in " + procedure_.name};
+  }
+
+ private:
+  uint32_t here() const { return static_cast<uint32_t>(procedure_.statements.size()); }
+
+  uint32_t emit(uint8_t kind, std::optional<uint32_t> expression = {}, std::string text = {},
+                uint32_t target = 0, uint32_t levels = 0) {
+    Statement s;
+    s.kind = kind;
+    s.text = std::move(text);
+    s.has_expression = expression.has_value();
+    s.expression = expression.value_or(0);
+    s.target = target;
+    s.levels = levels;
+    procedure_.statements.push_back(std::move(s));
+    return here() - 1;
+  }
+
+  void patch(uint32_t statement, uint32_t target) {
+    procedure_.statements[statement].target = target;
+  }
+
+  void declare(const std::string& text) {
+    for (const std::string& item : split_list(after_word(text, "Перем"))) {
+      if (item.empty() || item.find('[') != std::string::npos) throw NotLowered{};
+      procedure_.locals.push_back(item);
+    }
+  }
+
+  std::string condition(const std::string& text, std::string_view opener, std::string_view closer) {
+    if (!ends_with_word(text, closer)) throw NotLowered{};
+    const std::string_view inner = after_word(text, opener);
+    return module::trim_blanks(inner.substr(0, inner.size() - closer.size()));
+  }
+
+  uint32_t try_depth() const {
+    uint32_t depth = 0;
+    for (const OpenBlock& block : blocks_)
+      if (block.kind == OpenBlock::try_block && !block.in_handler) ++depth;
+    return depth;
+  }
+
+  OpenBlock& top(OpenBlock::Kind kind) {
+    if (blocks_.empty() || blocks_.back().kind != kind)
+      throw CompileFailure{"a block closes out of order in " + procedure_.name};
+    return blocks_.back();
+  }
+
+  void open_if(const std::string& text) {
+    OpenBlock block(OpenBlock::if_block);
+    block.pending = emit(ir_statement::branch_if_false,
+                         expressions_.lower_text(condition(text, "Если", "Тогда")));
+    blocks_.push_back(std::move(block));
+  }
+
+  void else_if(const std::string& text) {
+    OpenBlock& block = top(OpenBlock::if_block);
+    const uint32_t expression = expressions_.lower_text(condition(text, "ИначеЕсли", "Тогда"));
+    block.to_end.push_back(emit(ir_statement::jump));
+    if (block.pending) patch(*block.pending, here());
+    block.pending = emit(ir_statement::branch_if_false, expression);
+  }
+
+  void otherwise(const std::string& text) {
+    if (module::fold(text) != module::fold("Иначе")) throw NotLowered{};
+    OpenBlock& block = top(OpenBlock::if_block);
+    block.to_end.push_back(emit(ir_statement::jump));
+    if (block.pending) patch(*block.pending, here());
+    block.pending.reset();
+  }
+
+  void open_while(const std::string& text) {
+    OpenBlock block(OpenBlock::while_loop);
+    block.start = here();
+    block.try_depth = try_depth();
+    block.pending = emit(ir_statement::branch_if_false,
+                         expressions_.lower_text(condition(text, "Пока", "Цикл")));
+    blocks_.push_back(std::move(block));
+  }
+
+  void open_for(const std::string& text) {
+    const std::string header = condition(text, "Для", "Цикл");
+    const std::optional<size_t> equal = module::find_assignment(header);
+    if (!equal) throw NotLowered{};  // Для Каждого
+    const std::string counter = module::trim_blanks(std::string_view(header).substr(0, *equal));
+    const std::string rest = module::trim_blanks(std::string_view(header).substr(*equal + 1));
+    const std::string by_word = " " + module::fold("По") + " ";
+    const size_t by = module::fold(rest).find(by_word);
+    if (!module::is_identifier_text(counter) || by == std::string::npos) throw NotLowered{};
+    emit(ir_statement::assign, expressions_.lower_text(rest.substr(0, by)), counter);
+    OpenBlock block(OpenBlock::for_loop);
+    block.counter = counter;
+    block.limit = module::trim_blanks(std::string_view(rest).substr(by + by_word.size()));
+    block.start = here();
+    block.try_depth = try_depth();
+    const uint32_t left = expressions_.name(counter);
+    const uint32_t right = expressions_.lower_text(block.limit);
+    block.pending = emit(ir_statement::branch_if_false,
+                         expressions_.node(ir_node::less_equal, {}, {left, right}));
+    blocks_.push_back(std::move(block));
+  }
+
+  void close_loop() {
+    if (blocks_.empty() || (blocks_.back().kind != OpenBlock::while_loop &&
+                            blocks_.back().kind != OpenBlock::for_loop))
+      throw CompileFailure{"a loop closes out of order in " + procedure_.name};
+    OpenBlock block = std::move(blocks_.back());
+    blocks_.pop_back();
+    uint32_t next = block.start;
+    if (block.kind == OpenBlock::for_loop) {
+      next = here();
+      const uint32_t counter = expressions_.name(block.counter);
+      const uint32_t one = expressions_.node(ir_node::number, "1");
+      emit(ir_statement::assign, expressions_.node(ir_node::add, {}, {counter, one}),
+           block.counter);
+    }
+    emit(ir_statement::jump, {}, {}, block.start);
+    for (const uint32_t jump : block.to_continue) patch(jump, next);
+    patch(*block.pending, here());
+    for (const uint32_t jump : block.to_end) patch(jump, here());
+  }
+
+  void leave_loop(bool to_next) {
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+      if (it->kind != OpenBlock::while_loop && it->kind != OpenBlock::for_loop) continue;
+      const uint32_t levels = try_depth() - it->try_depth;
+      const uint32_t jump = levels == 0
+                                ? emit(ir_statement::jump)
+                                : emit(ir_statement::unwind_try_and_jump, {}, {}, 0, levels);
+      if (to_next && it->kind == OpenBlock::while_loop) {
+        patch(jump, it->start);
+      } else {
+        (to_next ? it->to_continue : it->to_end).push_back(jump);
+      }
+      return;
+    }
+    throw CompileFailure{"Прервать or Продолжить outside a loop in " + procedure_.name};
+  }
+
+  void open_try(const std::string& text) {
+    if (module::fold(text) != module::fold("Попытка")) throw NotLowered{};
+    OpenBlock block(OpenBlock::try_block);
+    block.pending = emit(ir_statement::enter_try);
+    blocks_.push_back(std::move(block));
+  }
+
+  void handler(const std::string& text) {
+    if (module::fold(text) != module::fold("Исключение")) throw NotLowered{};
+    OpenBlock& block = top(OpenBlock::try_block);
+    block.to_end.push_back(emit(ir_statement::leave_try));
+    patch(*block.pending, here());
+    block.pending.reset();
+    block.in_handler = true;
+  }
+
+  void close(OpenBlock::Kind kind) {
+    OpenBlock block = std::move(top(kind));
+    blocks_.pop_back();
+    if (kind == OpenBlock::try_block && !block.in_handler)
+      throw CompileFailure{"a try block has no handler in " + procedure_.name};
+    if (block.pending) patch(*block.pending, here());
+    for (const uint32_t jump : block.to_end) patch(jump, here());
+  }
+
+  void return_statement(const std::string& text) {
+    const std::string value = module::trim_blanks(after_word(text, "Возврат"));
+    if (value.empty()) {
+      emit(ir_statement::return_value);
+      return;
+    }
+    emit(ir_statement::return_value, expressions_.lower_text(value));
+  }
+
+  void assignment_or_call(const std::string& text) {
+    const std::optional<size_t> equal = module::find_assignment(text);
+    if (!equal) {
+      emit(ir_statement::discard, expressions_.lower_text(text));
+      return;
+    }
+    const std::string target = module::trim_blanks(std::string_view(text).substr(0, *equal));
+    const uint32_t value = expressions_.lower_text(std::string_view(text).substr(*equal + 1));
+    if (module::is_identifier_text(target)) {
+      emit(ir_statement::assign, value, target);
+      return;
+    }
+    const size_t bracket = target.find('[');
+    if (bracket != std::string::npos && target.back() == ']' &&
+        module::is_identifier_text(target.substr(0, bracket))) {
+      const uint32_t array = expressions_.node(ir_node::identifier, target.substr(0, bracket));
+      const uint32_t index =
+          expressions_.lower_text(target.substr(bracket + 1, target.size() - bracket - 2));
+      emit(ir_statement::discard,
+           expressions_.node(ir_node::indexed_write, {}, {array, index, value}));
+      return;
+    }
+    const size_t dot = target.rfind('.');
+    if (dot == std::string::npos || !module::is_identifier_text(target.substr(dot + 1)))
+      throw NotLowered{};
+    const uint32_t receiver = expressions_.lower_text(target.substr(0, dot));
+    emit(ir_statement::discard,
+         expressions_.node(ir_node::member_write, target.substr(dot + 1), {receiver, value}));
+  }
+
+  Procedure& procedure_;
+  ExpressionLowering expressions_;
+  std::vector<OpenBlock> blocks_;
+};
+
+// «Процедура Имя(Знач А, Б = 1) Экспорт»: name, parameters and flags.
+Procedure parse_header(const std::string& text, bool is_function) {
+  Procedure procedure;
+  procedure.is_function = is_function;
+  const std::string_view rest = after_word(text, is_function ? "Функция" : "Процедура");
+  const size_t open = rest.find('(');
+  const size_t close = rest.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    throw CompileFailure{"a procedure header does not parse: " + text};
+  procedure.name = module::trim_blanks(rest.substr(0, open));
+  if (!module::is_identifier_text(procedure.name))
+    throw CompileFailure{"a procedure name is not a name: " + text};
+  const std::string tail = module::trim_blanks(rest.substr(close + 1));
+  procedure.exported = !tail.empty() && ends_with_word(tail, "Экспорт");
+  procedure.forward = !tail.empty() && ends_with_word(tail, "Вперед");
+  std::unordered_set<std::string> seen;
+  for (std::string item : split_list(rest.substr(open + 1, close - open - 1))) {
+    Parameter parameter;
+    if (module::starts_with_keyword(item, "Знач")) {
+      parameter.by_value = true;
+      item = std::string(after_word(item, "Знач"));
+    }
+    const size_t equal = item.find('=');
+    if (equal != std::string::npos) {
+      parameter.has_default = true;
+      parameter.default_text = module::trim_blanks(std::string_view(item).substr(equal + 1));
+      item = module::trim_blanks(std::string_view(item).substr(0, equal));
+    }
+    parameter.name = item;
+    if (!module::is_identifier_text(parameter.name) || !seen.insert(module::fold(item)).second)
+      throw CompileFailure{"a parameter does not parse: " + text};
+    procedure.parameters.push_back(std::move(parameter));
+  }
+  return procedure;
+}
+
+bool is_header(const std::string& text, bool& is_function) {
+  if (keyword(text, "Процедура")) {
+    is_function = false;
+    return true;
+  }
+  if (keyword(text, "Функция")) {
+    is_function = true;
+    return true;
+  }
+  return false;
+}
+
+// Lowers the body; a construct the lowering does not cover leaves the procedure not lowered.
+bool lower_body(Procedure& procedure, const std::vector<std::string>& body) {
+  Procedure attempt = procedure;
+  BodyLowering lowering(attempt);
+  try {
+    for (const std::string& statement : body) lowering.statement(clean(statement));
+    lowering.finish();
+  } catch (const NotLowered&) {
+    return false;
+  }
+  attempt.lowered = true;
+  procedure = std::move(attempt);
+  return lowering.needs_version_9();
+}
+
+SourceSpan whole_text_span(std::string_view text) {
+  SourceSpan span;
+  span.end = text.size();
+  span.line = 1;
+  span.column = 1;
+  span.end_line = 1;
+  for (const char c : text)
+    if (c == '\n') ++span.end_line;
+  span.end_column = 1;
+  return span;
+}
+
+void compile(std::string_view text, Module& module, bool& needs_version_9) {
+  const module::SharedPreparedModule prepared = module::prepare_text_module(text);
+  const std::vector<std::string>& statements = prepared->statements;
+  std::unordered_set<std::string> variables;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const std::string line = clean(statements[i]);
+    bool is_function = false;
+    if (module::is_variable_declaration(line)) {
+      for (const std::string& item : split_list(after_word(line, "Перем"))) {
+        std::string name = item.substr(0, item.find('['));
+        if (ends_with_word(name, "Экспорт"))
+          name = module::trim_blanks(std::string_view(name).substr(0, name.size() - 14));
+        name = module::trim_blanks(name);
+        if (name.empty() || !variables.insert(module::fold(name)).second)
+          throw CompileFailure{"a module variable is declared twice or has no name: " + line};
+        module.module_variables.push_back(name);
+      }
+      continue;
+    }
+    if (!is_header(line, is_function)) continue;
+    Procedure procedure = parse_header(line, is_function);
+    procedure.declaration_span = whole_text_span(text);
+    const std::string_view end_word = is_function ? "КонецФункции" : "КонецПроцедуры";
+    std::vector<std::string> body;
+    size_t j = i + 1;
+    while (j < statements.size() && !keyword(clean(statements[j]), end_word)) {
+      body.push_back(statements[j]);
+      ++j;
+    }
+    if (j == statements.size() && !procedure.forward)
+      throw CompileFailure{"the procedure " + procedure.name + " has no end"};
+    if (!procedure.forward) {
+      needs_version_9 = lower_body(procedure, body) || needs_version_9;
+      i = j;
+    }
+    for (const Procedure& earlier : module.procedures)
+      if (module::fold(earlier.name) == module::fold(procedure.name) && !earlier.forward)
+        throw CompileFailure{"the procedure " + procedure.name + " is defined twice"};
+    module.procedures.push_back(std::move(procedure));
+  }
+}
+
+}  // namespace
+
+bool compile_module_text(std::string_view text, std::string& image, std::string& error) {
+  image.clear();
+  if (!text::is_valid_utf8(text)) {
+    error = "the module text is not UTF-8";
+    return false;
+  }
+  Module module;
+  std::array<uint8_t, 32> digest{};
+  if (platform::sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest) !=
+      platform::Sha256Status::ok) {
+    error = "SHA-256 is unavailable";
+    return false;
+  }
+  module.source_digest = text::to_lower_hex(digest.data(), digest.size());
+  module.source_length = text.size();
+  module.producer_identity = std::string(kProducerIdentity);
+  module.producer_detail = "pelmora77 module compiler 1";
+  bool needs_version_9 = false;
+  try {
+    compile(text, module, needs_version_9);
+  } catch (const CompileFailure& failure) {
+    error = failure.message;
+    return false;
+  }
+  image = write_module_image(module, needs_version_9 ? kMaxVersion : kWrittenVersion);
+  if (image.size() > kMaxImageBytes) {
+    image.clear();
+    error = "the module's IR would exceed 32 MiB";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pelmora77::module_ir

@@ -1,0 +1,68 @@
+// One compiled module loaded for execution: the source it came from, the shared decoded module,
+// the procedure index and the module variables' values; and the identity key under which a
+// compiled module is cached (source digest, context name, compiler build, binding tag).
+//
+// Promises: a program has no lock of its own and is used by one thread; the module it shares is
+// read-only. Running procedures belongs to the machine that executes bound programs: until it
+// exists, a program answers run requests with "module-ir-not-loaded", "procedure-not-found" or
+// "module-ir-machine-unavailable".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/value/runtime_value.h"
+#include "language/ir/compiler_process.h"
+#include "language/ir/module.h"
+
+namespace pelmora77::module_ir {
+
+inline constexpr const char* kBindingTag = "binding-v15-interprocedural-types-v1";
+
+// The source digest (64 hex digits) and the cache key built from it.
+struct ModuleIdentity {
+  std::string source_digest;
+  std::string key;
+};
+
+// digest ":" context-name byte length ":" context name ":" fingerprint ":" binding tag; false
+// with a failure text when the compiler descriptor is incomplete.
+bool prepare_interprocedural_types(const char* source, size_t length, std::string_view context_name,
+                                   const CompilerDescriptor& compiler, ModuleIdentity* identity,
+                                   std::string* status);
+
+struct ProcedureIndexEntry {
+  uint32_t id = 0;
+  bool runnable = false;  // not a forward declaration and carrying executable IR
+};
+
+class ModuleProgram {
+ public:
+  ModuleProgram() : alive(std::make_shared<uint8_t>(0)) {}
+
+  // Installs a ready module compiled from exactly this source (SHA-256 and length); otherwise
+  // clears the program and fails with "module-ir-compiled-identity-mismatch".
+  bool install_module(std::string source_text, SharedModule compiled, std::string* error);
+  // Compiles the text through the compiled-module cache and installs it.
+  bool load_source(std::string source_text, std::string_view module_name, std::string* error);
+  // The value of a module variable (case-folded name); null when absent.
+  const module::RuntimeValue* find_variable(std::string_view name) const;
+  // "ok" is never given yet: see the header comment.
+  std::string run_procedure(std::string_view name) const;
+
+  std::string source;
+  SharedModule module;
+  std::unordered_map<std::string, ProcedureIndexEntry> procedure_index;  // folded names
+  std::vector<module::RuntimeValue> variables;
+  std::unordered_map<std::string, uint32_t> variable_index;  // folded names
+  std::shared_ptr<uint8_t> alive;
+  std::string label;
+  uint32_t words[5] = {0, 0, 0, 0, 0};
+  std::vector<module::RuntimeValue>* active_variables = nullptr;
+};
+
+}  // namespace pelmora77::module_ir

@@ -1,0 +1,52 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/text_conversion.h"
+
+namespace pelmora77::platform {
+
+namespace {
+
+// A per-user folder for the lock files; names lose their slashes.
+std::string lock_file_for(const std::u16string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/pelmora77-mutexes-" +
+                       std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  std::string file = utf16_to_utf8(name);
+  for (char& c : file) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  return folder + "/" + file;
+}
+
+}  // namespace
+
+NamedMutex::~NamedMutex() { release(); }
+
+bool NamedMutex::try_acquire(const std::u16string& name) {
+  release();
+  fd_ = ::open(lock_file_for(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return false;
+  // flock belongs to the open file description, so two opens in one process exclude each other
+  // as two processes do.
+  held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  return held_;
+}
+
+void NamedMutex::release() {
+  if (fd_ < 0) return;
+  if (held_) ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
+}  // namespace pelmora77::platform

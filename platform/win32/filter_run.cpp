@@ -1,0 +1,124 @@
+// Filters through CreateProcessW over anonymous pipes. A watchdog thread ends the child at the
+// time limit; its pipe ends close with it, so a blocked write or read in this thread returns.
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/child_process.h"
+
+namespace pelmora77::platform {
+
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  HANDLE* out() { return &h_; }
+  void reset() {
+    if (h_ != nullptr) CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+}  // namespace
+
+FilterRunResult run_filter(const std::u16string& executable,
+                           const std::vector<std::u16string>& arguments, std::string_view input,
+                           const FilterRunOptions& options) {
+  FilterRunResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle in_read, in_write, out_read, out_write;
+  if (!CreatePipe(in_read.out(), in_write.out(), &inherit, 0) ||
+      !CreatePipe(out_read.out(), out_write.out(), &inherit, 0) ||
+      !SetHandleInformation(in_write.get(), HANDLE_FLAG_INHERIT, 0) ||
+      !SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0)) {
+    result.start_error = GetLastError();
+    return result;
+  }
+  Handle null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr));
+
+  std::wstring line = L"\"" + std::wstring(executable.begin(), executable.end()) + L"\"";
+  for (const auto& argument : arguments) {
+    line += L" ";
+    line.append(argument.begin(), argument.end());
+  }
+  std::wstring folder(options.working_folder.begin(), options.working_folder.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read.get();
+  startup.hStdOutput = out_write.get();
+  startup.hStdError = null_device.get() != nullptr ? null_device.get() : out_write.get();
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const DWORD start_error = GetLastError();
+  in_read.reset();
+  out_write.reset();
+  null_device.reset();
+  if (!started) {
+    result.start_error = start_error;
+    return result;
+  }
+  result.started = true;
+  Handle process_handle(process.hProcess);
+  Handle thread_handle(process.hThread);
+
+  Handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<bool> killed{false};
+  std::thread watchdog([&] {
+    HANDLE both[2] = {stop.get(), process_handle.get()};
+    if (WaitForMultipleObjects(2, both, FALSE, options.timeout_ms) == WAIT_TIMEOUT) {
+      killed = true;
+      TerminateProcess(process_handle.get(), killed_exit_code);
+    }
+  });
+
+  size_t written = 0;
+  while (written < input.size()) {
+    const DWORD part = static_cast<DWORD>(std::min<size_t>(input.size() - written, 1u << 20));
+    DWORD done = 0;
+    if (!WriteFile(in_write.get(), input.data() + written, part, &done, nullptr) || done == 0) {
+      result.input_failed = true;
+      break;
+    }
+    written += done;
+  }
+  in_write.reset();
+
+  char chunk[16384];
+  for (;;) {
+    DWORD done = 0;
+    if (!ReadFile(out_read.get(), chunk, sizeof chunk, &done, nullptr)) {
+      if (GetLastError() != ERROR_BROKEN_PIPE) result.output_failed = true;
+      break;
+    }
+    if (done == 0) break;
+    if (result.output.size() + done > options.max_output) {
+      result.output_failed = true;
+      continue;
+    }
+    result.output.append(chunk, done);
+  }
+  out_read.reset();
+  WaitForSingleObject(process_handle.get(), INFINITE);
+  SetEvent(stop.get());
+  watchdog.join();
+  result.timed_out = killed;
+  DWORD code = 0;
+  if (!result.timed_out && GetExitCodeProcess(process_handle.get(), &code)) result.exit_code = code;
+  return result;
+}
+
+}  // namespace pelmora77::platform

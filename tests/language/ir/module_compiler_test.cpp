@@ -1,0 +1,166 @@
+// Our module compiler: every corpus module compiles into an image that decodes against its text
+// with the procedures the text declares; small texts show the records the lowering makes (nodes,
+// statements and their jump targets), and text it cannot compile is refused with a message.
+#include "language/ir/module_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "language/ir/ir_decoder.h"
+#include "language/ir/ir_format.h"
+#include "language/source/prepared_module.h"
+#include "tests/language/ir/ir_test_support.h"
+#include "tests/support/test_helpers.h"
+
+namespace pelmora77::module_ir {
+namespace {
+
+namespace fs = std::filesystem;
+
+Module compile_and_decode(const std::string& text) {
+  std::string image;
+  std::string error;
+  EXPECT_TRUE(compile_module_text(text, image, error)) << error;
+  Module module;
+  EXPECT_TRUE(decode_module(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                            test::digest_of(text), text.size(), module, error))
+      << error;
+  return module;
+}
+
+TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
+  const fs::path folder = pelmora77::test::source_folder() / "language" / "corpus";
+  size_t modules = 0;
+  size_t lowered = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".txt") continue;
+    ++modules;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    const Module module = compile_and_decode(text);
+    const module::SharedPreparedModule prepared = module::prepare_text_module(text);
+    ASSERT_EQ(module.procedures.size(), prepared->procedures.size()) << entry.path();
+    for (const Procedure& procedure : module.procedures) {
+      EXPECT_EQ(prepared->procedures.count(module::fold(procedure.name)), 1u) << procedure.name;
+      EXPECT_EQ(procedure.lowered, !procedure.statements.empty()) << procedure.name;
+      lowered += procedure.lowered ? 1 : 0;
+    }
+    EXPECT_NE(module::find_procedure_entry(module, "выполнить"), nullptr) << entry.path();
+  }
+  EXPECT_GE(modules, 30u);
+  EXPECT_GE(lowered, 30u);
+}
+
+struct StatementShape {
+  uint8_t kind;
+  uint32_t target;
+};
+
+struct LoweringCase {
+  const char* name;
+  const char* body;
+  size_t nodes;
+  std::vector<StatementShape> statements;
+};
+
+TEST(ModuleCompiler, BodiesLowerIntoFlatStatements) {
+  using namespace ir_statement;
+  const LoweringCase cases[] = {
+      {"assignment", "А = 1 + 2 * Б;", 5, {{assign, 0}}},
+      {"call and member call",
+       "Сообщить(А); Объект.Записать(1, );",
+       6,
+       {{discard, 0}, {discard, 0}}},
+      {"element and member writes",
+       "Список[И + 1] = 2; Объект.Имя = 3;",
+       9,
+       {{discard, 0}, {discard, 0}}},
+      {"if with else",
+       "Если А Тогда\nБ = 1;\nИначе\nБ = 2;\nКонецЕсли;",
+       3,
+       {{branch_if_false, 3}, {assign, 0}, {jump, 4}, {assign, 0}}},
+      {"if chain",
+       "Если А Тогда\nБ = 1;\nИначеЕсли В Тогда\nБ = 2;\nКонецЕсли;",
+       4,
+       {{branch_if_false, 3}, {assign, 0}, {jump, 5}, {branch_if_false, 5}, {assign, 0}}},
+      {"while with break and continue",
+       "Пока А < 3 Цикл\nЕсли А = 1 Тогда\nПродолжить;\nКонецЕсли;\nПрервать;\nКонецЦикла;",
+       6,
+       {{branch_if_false, 5}, {branch_if_false, 3}, {jump, 0}, {jump, 5}, {jump, 0}}},
+      {"for loop",
+       "Для И = 1 По 3 Цикл\nПродолжить;\nКонецЦикла;",
+       7,
+       {{assign, 0}, {branch_if_false, 5}, {jump, 3}, {assign, 0}, {jump, 1}}},
+      {"try block",
+       "Попытка\nА = 1;\nИсключение\nА = 2;\nКонецПопытки;",
+       2,
+       {{enter_try, 3}, {assign, 0}, {leave_try, 4}, {assign, 0}}},
+      {"break out of a try",
+       "Пока Истина Цикл\nПопытка\nПрервать;\nИсключение\nКонецПопытки;\nКонецЦикла;",
+       1,
+       {{branch_if_false, 5}, {enter_try, 4}, {unwind_try_and_jump, 5}, {leave_try, 4}, {jump, 0}}},
+      {"return", "Возврат;", 0, {{return_value, 0}}},
+  };
+  for (const LoweringCase& c : cases) {
+    const std::string text = std::string("Процедура П()\n") + c.body + "\nКонецПроцедуры\n";
+    const Module module = compile_and_decode(text);
+    ASSERT_EQ(module.procedures.size(), 1u) << c.name;
+    const Procedure& p = module.procedures[0];
+    EXPECT_TRUE(p.lowered) << c.name;
+    EXPECT_EQ(p.nodes.size(), c.nodes) << c.name;
+    ASSERT_EQ(p.statements.size(), c.statements.size()) << c.name;
+    for (size_t i = 0; i < c.statements.size(); ++i) {
+      EXPECT_EQ(p.statements[i].kind, c.statements[i].kind) << c.name << " " << i;
+      EXPECT_EQ(p.statements[i].target, c.statements[i].target) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(ModuleCompiler, DeclarationsAndVersions) {
+  const std::string text =
+      "Перем Итог Экспорт, Список[3];\n"
+      "Функция Сумма(Знач А, Б = 2) Экспорт\n  Перем В;\n  В = А % Б;\n  Возврат В;\n"
+      "КонецФункции\n"
+      "Процедура Метка()\n  ~М: А = 1;\n  Перейти ~М;\nКонецПроцедуры\n";
+  const Module module = compile_and_decode(text);
+  EXPECT_EQ(module.version, 9u);  // the remainder needs it
+  EXPECT_EQ(module.module_variables, (std::vector<std::string>{"Итог", "Список"}));
+  ASSERT_EQ(module.procedures.size(), 2u);
+  const Procedure& sum = module.procedures[0];
+  EXPECT_TRUE(sum.is_function);
+  EXPECT_TRUE(sum.exported);
+  ASSERT_EQ(sum.parameters.size(), 2u);
+  EXPECT_TRUE(sum.parameters[0].by_value);
+  EXPECT_TRUE(sum.parameters[1].has_default);
+  EXPECT_EQ(sum.parameters[1].default_text, "2");
+  EXPECT_EQ(sum.locals, std::vector<std::string>{"В"});
+  EXPECT_FALSE(module.procedures[1].lowered);  // labels are run from the text
+  EXPECT_EQ(compile_and_decode("Процедура П()\nКонецПроцедуры\n").version, kWrittenVersion);
+}
+
+TEST(ModuleCompiler, RefusesTextItCannotCompile) {
+  const char* texts[] = {
+      "Процедура П()\n  Если А Тогда\nКонецПроцедуры\n",
+      "Процедура П()\nКонецПроцедуры\nПроцедура п()\nКонецПроцедуры\n",
+      "Процедура П(А, а)\nКонецПроцедуры\n",
+      "Процедура П()\n",
+      "Перем А, а;\n",
+      "Процедура П()\n  Прервать;\nКонецПроцедуры\n",
+      "\xff",
+  };
+  for (const char* text : texts) {
+    std::string image;
+    std::string error;
+    EXPECT_FALSE(compile_module_text(text, image, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_TRUE(image.empty()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora77::module_ir
