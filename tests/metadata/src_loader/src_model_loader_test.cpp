@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "metadata/forms/object_form.h"
 #include "metadata/model/name_keys.h"
+#include "metadata/source/form_resources.h"
 #include "tests/metadata/src_loader/src_tree_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -56,11 +58,65 @@ TEST(SrcModelLoader, DemoConfigurationLoadsWithTheStandardSteps) {
   const auto root = test::source_folder() / ".." / "tools" / "demo_base" / "Src";
   source::SrcWorkspace workspace;
   ASSERT_TRUE(source::check_src_root(workspace, test::wide(root))) << u8(workspace.last_error);
-  const ApplicationModel model = load(workspace, 4, standard_src_load_steps());
+  std::vector<source::ObjectFormResource> forms;
+  const ApplicationModel model = load(workspace, 4, standard_src_load_steps(), nullptr, &forms);
   ASSERT_TRUE(model.indexable) << u8(model.status_text);
   EXPECT_TRUE(model.diagnostics.empty()) << diagnostics_of(model);
   EXPECT_TRUE(model.rights_loaded);
-  EXPECT_NE(model.find_object_by_name(u"catalog", u"Товары"), nullptr);
+  const MetadataObject* goods = model.find_object_by_name(u"catalog", u"Товары");
+  ASSERT_NE(goods, nullptr);
+  EXPECT_EQ(goods->main_form_id, goods->id);
+  ASSERT_EQ(goods->form_designations.forms.size(), 1u);
+  EXPECT_EQ(goods->form_designations.forms[0].key_path, u"Справочник.Товары.Form.Список");
+  const MetadataObject* journal = model.find_object_by_name(u"journal", u"Основной");
+  ASSERT_NE(journal, nullptr);
+  ASSERT_EQ(journal->form_designations.forms.size(), 1u);
+
+  // The element form of the goods: every field bound to its attribute by the attribute's id.
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(forms[0].object_id, goods->id);
+  ASSERT_TRUE(forms[0].description.valid) << u8(forms[0].description.error);
+  for (const char* name : {"Цена", "Единица", "Артикул", "Комментарий"}) {
+    SCOPED_TRACE(name);
+    const MetadataParameter* attribute = attribute_of(goods, u16(name));
+    ASSERT_NE(attribute, nullptr);
+    int fields = 0;
+    for (const auto& control : forms[0].description.controls) {
+      if (control.data_path == attribute->name && control.text_13 == attribute->id) ++fields;
+    }
+    EXPECT_EQ(fields, 1);
+  }
+
+  // The list forms: found where the tree keeps them, a browser and fixed columns each.
+  struct ListForm {
+    const char16_t* kind;
+    const char16_t* object;
+    size_t columns;
+    const char* logical_name;
+  };
+  const ListForm lists[] = {
+      {u"catalog", u"Товары", 5, "src/Справочники/Товары/Список.fls/Форма.frm"},
+      {u"journal", u"Основной", 4, "src/ЖурналыДокументов/Основной/Список.fls/Форма.frm"},
+  };
+  for (const ListForm& list : lists) {
+    SCOPED_TRACE(list.logical_name);
+    source::FormResource resource;
+    ASSERT_TRUE(
+        source::read_form_resource(workspace, list.kind, list.object, u"Список", 0, &resource))
+        << u8(workspace.last_error);
+    EXPECT_EQ(u8(resource.logical_name), list.logical_name);
+    const form::ObjectFormDescription description =
+        form::parse_object_form(resource.form_text, list.object, {}, resource.logical_name);
+    ASSERT_TRUE(description.valid) << u8(description.error);
+    size_t browsers = 0;
+    size_t columns = 0;
+    for (const auto& control : description.controls) {
+      if (control.kind == form::control_kind_browse) ++browsers;
+      if (control.fixed) ++columns;
+    }
+    EXPECT_EQ(browsers, 1u);
+    EXPECT_EQ(columns, list.columns);
+  }
 }
 
 TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
