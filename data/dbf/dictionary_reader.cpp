@@ -139,11 +139,15 @@ std::vector<DictionaryTable> parse_table_layouts(const std::string& bytes) {
   return tables;
 }
 
+constexpr uint64_t max_dictionary_bytes = uint64_t{256} << 20;
+
 std::vector<DictionaryTable> build_table_layouts(const std::u16string& path) {
   platform::ReadOnlyFile file;
   if (!file.open(path)) return {};
   const std::optional<uint64_t> size = file.size();
-  if (!size) return {};
+  // No real dictionary comes near this bound; a larger file is treated as unreadable rather
+  // than read with a size the 32-bit program cannot hold.
+  if (!size || *size > max_dictionary_bytes) return {};
   std::string bytes(static_cast<size_t>(*size), '\0');
   const std::optional<size_t> read = file.read_at(0, bytes.data(), bytes.size());
   if (!read) return {};

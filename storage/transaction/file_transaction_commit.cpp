@@ -13,6 +13,7 @@
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
+#include "storage/transaction/transaction_recovery.h"
 #include "storage/transaction/transaction_statistics.h"
 
 namespace pelmora77::database {
@@ -261,10 +262,8 @@ std::string FileTransaction::rollback(const std::vector<size_t>& applied) {
         apply_delta(live_handle(target), *target.delta, {.undo = true, .sync = true});
         refresh_file_identity(*target.data_lock.file());
       } else if (target.create) {
-        if (!platform::delete_file(target.path) &&
-            platform::last_error() != platform::error_file_not_found) {
-          fail("cannot rollback created transaction target");
-        }
+        remove_if_present(target.path, "cannot rollback created transaction target",
+                          state.commit_mode == CommitMode::durable);
       } else if (target.remove) {
         if (!platform::move_file(journal_slot_path(state.journal, slot_number, u".deleted"),
                                  target.path, {.replace = true, .write_through = true})) {

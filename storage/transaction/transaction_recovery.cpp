@@ -93,16 +93,6 @@ CachedOpenFile& locked_file(JournalRepair& repair, const std::u16string& target)
 
 // The folder is flushed after the removal: the journal goes next, and a removal that a power
 // loss undid would then leave the file back with nothing left to remove it.
-void remove_if_present(const std::u16string& path, const char* message) {
-  if (!platform::delete_file(path) && platform::last_error() != platform::error_file_not_found &&
-      exists_quietly(path)) {
-    throw std::runtime_error(message);
-  }
-  if (!platform::flush_folder(from_fs_path(to_fs_path(path).parent_path()))) {
-    throw_system_failure("FlushFileBuffers");
-  }
-}
-
 platform::OsFile open_for_comparison(const std::u16string& path) {
   platform::OsFile file;
   platform::FileOpenOptions options;
@@ -240,6 +230,16 @@ void remove_owned_journal(const std::u16string& root, const std::u16string& jour
 }
 
 }  // namespace
+
+void remove_if_present(const std::u16string& path, const char* message, bool flush) {
+  if (!platform::delete_file(path) && platform::last_error() != platform::error_file_not_found &&
+      exists_quietly(path)) {
+    throw std::runtime_error(message);
+  }
+  if (flush && !platform::flush_folder(from_fs_path(to_fs_path(path).parent_path()))) {
+    throw_system_failure("FlushFileBuffers");
+  }
+}
 
 // The journal goes with everything in it, sub-folders included, in a bounded walk.
 void remove_transaction_journal(const std::u16string& journal) {

@@ -14,6 +14,11 @@ void recover_transaction_journal(const std::u16string& root, const std::u16strin
                                  bool skip_live_journals);
 void remove_transaction_journal(const std::u16string& journal);
 
+// Removes a file (gone already is fine; still there throws `message`). With flush, its folder
+// is flushed after the removal, so a power loss cannot bring the file back once the journal
+// that would remove it again is gone; a failed flush throws the platform's error.
+void remove_if_present(const std::u16string& path, const char* message, bool flush = true);
+
 // Recovers nothing; throws "transaction recovery required before read" when a journal is pending.
 void require_no_pending_transactions(const std::u16string& root);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "storage/dbf/dbf_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -95,6 +97,15 @@ TEST(DictionaryReader, MissingFileGivesNoTables) {
   EXPECT_TRUE(build_table_layouts(test::wide(dir / "1Zu7.DD")).empty());
   test::write_file(dir / "1Zu7.DD", "T=SC1|a|\r\n");
   EXPECT_EQ(build_table_layouts(test::wide(dir / "1Zu7.DD")).size(), 1u);
+}
+
+// A dictionary past any real size (here a sparse file) is refused like an unreadable one
+// instead of being read whole, or with a wrapped size in the 32-bit program.
+TEST(DictionaryReader, OversizedFileGivesNoTables) {
+  test::TempDir dir;
+  test::write_file(dir / "1Zu7.DD", "T=SC1|a|\r\n");
+  std::filesystem::resize_file(dir / "1Zu7.DD", (uint64_t{256} << 20) + 1);
+  EXPECT_TRUE(build_table_layouts(test::wide(dir / "1Zu7.DD")).empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/journal_files.h"
 #include "storage/transaction/read_coordination.h"
@@ -200,6 +202,59 @@ TEST_F(FileTransactionTest, CreationFindingAForeignFileRollsBackWithoutRemovingI
     }
     fs::remove(dir_ / "new.dbf");
     recover_transaction_root(root());
+  }
+}
+
+// A durable commit that fails after making a file removes it again and flushes its folder, so
+// a power loss cannot bring the file back; a logical commit flushes nothing, as when it
+// applies. A failed flush is reported with the rollback and leaves the journal in place.
+TEST_F(FileTransactionTest, RolledBackCreationReachesTheDiskInDurableCommits) {
+  namespace fault = platform::fault;
+  static fault::FaultPlan* counter = nullptr;
+  static uint64_t flushes_at_failure = 0;
+  const auto fail_after_applying = [](const char* step) {
+    if (std::strcmp(step, "target-applied") != 0) return;
+    flushes_at_failure = counter->calls();
+    throw std::runtime_error("injected");
+  };
+  const struct {
+    CommitMode mode;
+    bool fail_flush;
+    uint64_t rollback_flushes;
+    const char* error;
+  } cases[] = {
+      {CommitMode::logical, false, 0, "injected"},
+      {CommitMode::durable, false, 1, "injected"},
+      {CommitMode::durable, true, 1, "injected; rollback failed: FlushFileBuffers failed: "},
+  };
+  uint64_t durable_flushes_at_failure = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode) * 2 + c.fail_flush);
+    // Counts the flushes; in the failing case it fails the first one after the failure.
+    fault::FaultPlan count(fault::operation_bit(fault::Operation::flush),
+                           c.fail_flush ? durable_flushes_at_failure + 1 : 0,
+                           platform::error_access_denied);
+    counter = &count;
+    const CommitStepObserver previous = set_commit_step_observer(fail_after_applying);
+    std::string error;
+    std::u16string journal;
+    {
+      FileTransaction transaction(root(), {file("a.dbf")}, c.mode, LockMode::shared);
+      transaction.create_file(file("new.dbf"), bytes("ours"));
+      error = error_of([&] { transaction.commit(); });
+      journal = transaction.journal();
+    }
+    set_commit_step_observer(previous);
+    const uint64_t flushes = count.calls();
+    if (c.mode == CommitMode::durable && !c.fail_flush) {
+      durable_flushes_at_failure = flushes_at_failure;
+    }
+    EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error);
+    EXPECT_EQ(flushes - flushes_at_failure, c.rollback_flushes);
+    EXPECT_FALSE(fs::exists(dir_ / "new.dbf"));
+    EXPECT_EQ(read_transaction_manifest(journal_file_path(journal, u"manifest")).state, "prepared");
+    recover_transaction_root(root());
+    EXPECT_FALSE(fs::exists(journal_root()));
   }
 }
 
