@@ -6,6 +6,7 @@
 #include <set>
 
 #include "metadata/model/name_keys.h"
+#include "metadata/src_loader/object_list_entries.h"
 #include "metadata/src_loader/object_structure_reader.h"
 #include "metadata/src_loader/src_journal_definition.h"
 #include "metadata/src_loader/src_model_loader.h"
@@ -16,51 +17,18 @@
 namespace pelmora77::application {
 namespace {
 
-struct CandidateState {
-  std::u16string display_path;
-  std::set<std::u16string> ids;
-  SrcIdentityIndex identities;
-  std::map<std::u16string, size_t> objects;
-  std::set<std::u16string> common_names;
-  int32_t ordinal = 0;
-};
-
-SrcLocation next_location(CandidateState& state) { return {state.display_path, state.ordinal++}; }
+using CandidateState = ObjectListState;
 
 std::u16string read_object_line(const std::u16string& id, const std::u16string& identity,
                                 const std::vector<std::u16string>& segments,
                                 const std::u16string& kind, CandidateState& state,
                                 ApplicationModel& model) {
-  const std::u16string key = segments[0] + u"." + segments[1];
-  if (segments.size() == 2) {
-    if (state.objects.count(key) != 0) return u"Src: повторяющийся идентификатор объекта " + key;
-    MetadataObject object;
-    object.id = id;
-    object.kind = kind;
-    object.name = segments[1];
-    object.presentation = segments[1];
-    object.location = next_location(state);
-    state.objects[key] = model.objects.size();
-    model.objects.push_back(std::move(object));
-    return {};
-  }
-  const auto found = state.objects.find(key);
-  if (found == state.objects.end()) {
-    return u"Src: дочерняя запись метаданных объявлена до объекта " + key;
-  }
-  MetadataObject& object = model.objects[found->second];
-  if (segments.size() == 3) {
-    for (const auto& attribute : object.attributes) {
-      if (attribute.name == segments[2]) return u"Src: повторяющийся реквизит " + identity;
-    }
-    MetadataParameter attribute;
-    attribute.id = id;
-    attribute.name = segments[2];
-    attribute.alias = segments[2];
-    attribute.location = next_location(state);
-    object.attributes.push_back(std::move(attribute));
-    return {};
-  }
+  if (segments.size() == 2) return add_listed_object(id, segments, kind, state, model);
+  std::u16string error;
+  MetadataObject* listed = find_listed_object(segments, state, model, &error);
+  if (listed == nullptr) return error;
+  MetadataObject& object = *listed;
+  if (segments.size() == 3) return add_listed_attribute(id, identity, segments, object, state);
   if (segments.size() != 4 || segments[2] != u"Form") return {};
   if (kind == u"catalog" || kind == u"journal") {
     object.form_designations.forms.push_back({id, segments[3], identity, next_location(state)});
@@ -88,16 +56,7 @@ std::u16string read_candidate_line(const std::u16string& line, CandidateState& s
   if (segments.size() < 2) return {};
   if (skip_unsupported_identity(segments, state.display_path, state.ordinal, model)) return {};
   if (segments[0] == u"ОбщийРеквизитДокумента" && segments.size() == 2) {
-    if (!state.common_names.insert(segments[1]).second) {
-      return u"Src: повторяющийся общий реквизит " + segments[1];
-    }
-    MetadataParameter attribute;
-    attribute.id = id;
-    attribute.name = segments[1];
-    attribute.alias = segments[1];
-    attribute.location = next_location(state);
-    model.common_attributes.push_back(std::move(attribute));
-    return {};
+    return add_common_attribute(id, segments[1], state, model);
   }
   const std::u16string kind = kind_from_russian_word(segments[0]);
   if (kind.empty()) return {};

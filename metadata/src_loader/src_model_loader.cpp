@@ -16,6 +16,7 @@
 #include "metadata/source/module_inventory.h"
 #include "metadata/source/source_text.h"
 #include "metadata/src_loader/accounting_journal_objects.h"
+#include "metadata/src_loader/object_list_entries.h"
 #include "metadata/src_loader/object_structure_reader.h"
 #include "metadata/src_loader/src_journal_definition.h"
 #include "metadata/src_loader/src_reports_processings.h"
@@ -29,15 +30,7 @@ namespace {
 
 const std::u16string index_file = u"ОбъектыМетаданных.txt";
 
-// Working state of the object list read.
-struct IndexState {
-  std::u16string display_path;
-  std::set<std::u16string> ids;
-  SrcIdentityIndex identities;
-  std::map<std::u16string, size_t> objects;  // "Справочник.Товары" -> position in the model
-  std::set<std::u16string> common_names;
-  int32_t ordinal = 0;
-};
+using IndexState = ObjectListState;
 
 bool is_known_root(const std::u16string& root) {
   static const std::set<std::u16string> roots = {
@@ -49,8 +42,6 @@ bool is_known_root(const std::u16string& root) {
   return roots.count(root) != 0;
 }
 
-SrcLocation next_location(IndexState& state) { return {state.display_path, state.ordinal++}; }
-
 // An object, attribute or list form line; the error text, empty on success.
 std::u16string read_object_line(const std::u16string& id, const std::u16string& identity,
                                 const std::vector<std::u16string>& segments, IndexState& state,
@@ -60,36 +51,13 @@ std::u16string read_object_line(const std::u16string& id, const std::u16string& 
       (count == 3 && segments[2] == u"Form")) {
     return u"Src: неподдерживаемая форма идентичности " + identity;
   }
-  const std::u16string key = segments[0] + u"." + segments[1];
-  if (count == 2) {
-    if (state.objects.count(key) != 0) return u"Src: повторяющийся идентификатор объекта " + key;
-    MetadataObject object;
-    object.id = id;
-    object.kind = kind_from_russian_word(segments[0]);
-    object.name = segments[1];
-    object.presentation = segments[1];
-    object.location = next_location(state);
-    state.objects[key] = model.objects.size();
-    model.objects.push_back(std::move(object));
-    return {};
-  }
-  const auto found = state.objects.find(key);
-  if (found == state.objects.end()) {
-    return u"Src: дочерняя запись метаданных объявлена до объекта " + key;
-  }
-  MetadataObject& object = model.objects[found->second];
-  if (count == 3) {
-    for (const auto& attribute : object.attributes) {
-      if (attribute.name == segments[2]) return u"Src: повторяющийся реквизит " + identity;
-    }
-    MetadataParameter attribute;
-    attribute.id = id;
-    attribute.name = segments[2];
-    attribute.alias = segments[2];
-    attribute.location = next_location(state);
-    object.attributes.push_back(std::move(attribute));
-    return {};
-  }
+  if (count == 2)
+    return add_listed_object(id, segments, kind_from_russian_word(segments[0]), state, model);
+  std::u16string error;
+  MetadataObject* listed = find_listed_object(segments, state, model, &error);
+  if (listed == nullptr) return error;
+  MetadataObject& object = *listed;
+  if (count == 3) return add_listed_attribute(id, identity, segments, object, state);
   if (object.kind == u"catalog" || object.kind == u"journal") {
     object.form_designations.forms.push_back({id, segments[3], identity, next_location(state)});
   }
@@ -144,16 +112,7 @@ std::u16string read_index_line(const std::u16string& line, IndexState& state,
     return {};
   }
   if (root == u"ОбщийРеквизитДокумента" && segments.size() == 2) {
-    if (!state.common_names.insert(segments[1]).second) {
-      return u"Src: повторяющийся общий реквизит " + segments[1];
-    }
-    MetadataParameter attribute;
-    attribute.id = id;
-    attribute.name = segments[1];
-    attribute.alias = segments[1];
-    attribute.location = next_location(state);
-    model.common_attributes.push_back(std::move(attribute));
-    return {};
+    return add_common_attribute(id, segments[1], state, model);
   }
   if (!kind_from_russian_word(root).empty()) {
     return read_object_line(id, identity, segments, state, model);
