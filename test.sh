@@ -110,6 +110,9 @@ run_windows() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
+  # Wine now and then fails to start a child process under heavy load (CreateProcess error
+  # 1359); a group that fails runs once more, and its first failure stays in the log above.
+  args+=(--repeat until-pass:2)
   ctest "${args[@]}" </dev/null
   count_results "$results" "$results/ctest.xml"
   pelmora_stop_wine
