@@ -8,6 +8,7 @@
 
 #include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_reader_cache.h"
+#include "storage/process_state.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -276,6 +277,7 @@ TEST_F(CdxLargeReadTest, SharedPrefixWalkMatchesSingleSeeks) {
 }
 
 TEST_F(CdxLargeReadTest, CountsIntoInstalledProviderCounters) {
+  reset_cdx_open_files();  // the file is opened, measured and its tags read again
   data::ProviderTelemetryCounters counters;
   {
     data::ProviderCountersScope installed(counters);
