@@ -26,6 +26,11 @@ std::optional<FileInfo> file_info(std::u16string_view path);
 // that the path still names the file they hold).
 std::optional<FileInfo> file_info(std::u16string_view path, FileId* id);
 
+// Whether another opener can replace (move a file over) or delete and make again a file that
+// this process holds open with delete sharing: natively yes; Windows refuses both while any
+// handle of the file is open, so a handle kept there must not outlive the read that needs it.
+bool held_files_can_be_replaced();
+
 // A file open for reading, shared with every other opener for reading, writing and deleting.
 class ReadOnlyFile {
  public:

@@ -34,6 +34,8 @@ std::optional<FileInfo> file_info(std::u16string_view path, FileId* id) {
   return FileInfo{static_cast<uint64_t>(status.st_size), file_time(status.st_mtim)};
 }
 
+bool held_files_can_be_replaced() { return true; }
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {

@@ -45,6 +45,8 @@ std::optional<FileInfo> file_info(std::u16string_view path, FileId* id) {
   return FileInfo{size, file_time(information.ftLastWriteTime)};
 }
 
+bool held_files_can_be_replaced() { return false; }
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {

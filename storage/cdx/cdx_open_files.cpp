@@ -19,7 +19,7 @@ struct KeptCdxFile {
   std::filesystem::path path;
   platform::FileId id;
   platform::FileInfo info;
-  std::shared_ptr<CdxOpenFile> file;
+  CdxOpenFile file;  // without a handle where held files cannot be replaced
 };
 
 std::mutex kept_mutex;
@@ -35,8 +35,8 @@ std::list<KeptCdxFile>& kept_files() {
 
 }  // namespace
 
-CdxTagHeader CdxOpenFile::tag_header(const std::string& tag_name,
-                                     const std::function<CdxTagHeader()>& read) {
+CdxTagHeader CdxKeptTagHeaders::get(const std::string& tag_name,
+                                    const std::function<CdxTagHeader()>& read) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     for (const auto& [name, header] : headers_) {
@@ -49,11 +49,26 @@ CdxTagHeader CdxOpenFile::tag_header(const std::string& tag_name,
   return header;
 }
 
-std::shared_ptr<CdxOpenFile> open_kept_cdx_file(const std::filesystem::path& path) {
-  const std::u16string name = path.u16string();
+namespace {
+
+std::shared_ptr<const platform::ReadOnlyFile> open_cdx_handle(const std::filesystem::path& path,
+                                                              uint64_t* size) {
+  auto handle = std::make_shared<platform::ReadOnlyFile>();
+  if (!handle->open(path.u16string())) refuse_open(path);
+  data::count_provider(&data::ProviderTelemetryCounters::opens);
+  const std::optional<uint64_t> measured = handle->size();
+  if (!measured) refuse_open(path);
+  *size = *measured;
+  return handle;
+}
+
+}  // namespace
+
+CdxOpenFile open_kept_cdx_file(const std::filesystem::path& path) {
+  static const bool keep_handles = platform::held_files_can_be_replaced();
   platform::FileId id;
-  const std::optional<platform::FileInfo> info = platform::file_info(name, &id);
-  std::lock_guard<std::mutex> guard(kept_mutex);
+  const std::optional<platform::FileInfo> info = platform::file_info(path.u16string(), &id);
+  std::unique_lock<std::mutex> guard(kept_mutex);
   auto& files = kept_files();
   const auto found = std::find_if(files.begin(), files.end(),
                                   [&](const KeptCdxFile& kept) { return kept.path == path; });
@@ -61,22 +76,28 @@ std::shared_ptr<CdxOpenFile> open_kept_cdx_file(const std::filesystem::path& pat
     if (info && found->id == id && found->info.size == info->size &&
         found->info.write_time == info->write_time) {
       files.splice(files.begin(), files, found);
-      return found->file;
+      CdxOpenFile file = found->file;
+      if (keep_handles) return file;
+      guard.unlock();
+      uint64_t size = 0;
+      file.file = open_cdx_handle(path, &size);
+      // The headers belong to the file the look-up saw; one that changed since is read afresh.
+      if (size != file.size) file.headers = std::make_shared<CdxKeptTagHeaders>();
+      file.size = size;
+      return file;
     }
     files.erase(found);
   }
   if (!info) refuse_open(path);
-  auto handle = std::make_shared<platform::ReadOnlyFile>();
-  if (!handle->open(name)) refuse_open(path);
-  data::count_provider(&data::ProviderTelemetryCounters::opens);
-  // The size the look-up saw may be older than the file just opened; the open handle's own size
-  // bounds the reads.
-  const std::optional<uint64_t> size = handle->size();
-  if (!size) refuse_open(path);
-  auto file = std::make_shared<CdxOpenFile>(std::move(handle), *size);
+  CdxOpenFile file;
+  file.file = open_cdx_handle(path, &file.size);
+  file.headers = std::make_shared<CdxKeptTagHeaders>();
   platform::FileInfo seen = *info;
-  if (*size != seen.size) seen.write_time = -1;  // changed meanwhile: the next seek reopens
-  files.push_front(KeptCdxFile{path, id, seen, file});
+  // The size the look-up saw may be older than the file just opened: the next seek reopens.
+  if (file.size != seen.size) seen.write_time = -1;
+  CdxOpenFile kept = file;
+  if (!keep_handles) kept.file.reset();
+  files.push_front(KeptCdxFile{path, id, seen, kept});
   if (files.size() > kCdxOpenFilesKept) files.pop_back();
   return file;
 }

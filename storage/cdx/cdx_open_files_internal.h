@@ -1,9 +1,11 @@
-// CDX files kept open across seeks made outside a reader-cache scope, with the tag headers read
-// from them, so that a seek costs one look-up of the path and the page reads of its descent. An
-// entry is used only while the path still names the same file (file id, size and write time);
-// anything else (a replaced, rewritten or deleted file) opens the file afresh. Handles are opened
-// with delete sharing, so holding one never blocks another process's atomic replace or deletion
-// of the file. Few files are kept (the most recently used); internal to the CDX code.
+// CDX files of seeks made outside a reader-cache scope: the tag headers read from each file are
+// kept, and so is its open handle where the platform lets a held file be replaced, so that a seek
+// costs one look-up of the path and the page reads of its descent. An entry is used only while
+// the path still names the same file (file id, size and write time); anything else (a replaced,
+// rewritten or deleted file) reads the file afresh. Windows refuses to replace a file, or to make
+// one again under a deleted one's name, while any handle of it is open, so there the handle is
+// opened for each seek and only the headers are kept. Few files are kept (the most recently
+// used); internal to the CDX code.
 #pragma once
 
 #include <cstdint>
@@ -20,28 +22,27 @@
 
 namespace pelmora77::database {
 
-class CdxOpenFile {
+// The tag headers read from one file, shared by the seeks that use it.
+class CdxKeptTagHeaders {
  public:
-  CdxOpenFile(std::shared_ptr<const platform::ReadOnlyFile> file, uint64_t size)
-      : file_(std::move(file)), size_(size) {}
-
-  const std::shared_ptr<const platform::ReadOnlyFile>& file() const { return file_; }
-  uint64_t size() const { return size_; }
-
   // The tag's header, read once through `read` (which may throw; nothing is kept then).
-  CdxTagHeader tag_header(const std::string& tag_name, const std::function<CdxTagHeader()>& read);
+  CdxTagHeader get(const std::string& tag_name, const std::function<CdxTagHeader()>& read);
 
  private:
-  std::shared_ptr<const platform::ReadOnlyFile> file_;
-  uint64_t size_;
   std::mutex mutex_;
   std::vector<std::pair<std::string, CdxTagHeader>> headers_;
 };
 
+struct CdxOpenFile {
+  std::shared_ptr<const platform::ReadOnlyFile> file;
+  uint64_t size = 0;
+  std::shared_ptr<CdxKeptTagHeaders> headers;
+};
+
 inline constexpr size_t kCdxOpenFilesKept = 16;
 
-// The kept file for the path, checked against the path's file id, size and write time, or a
-// freshly opened one (counted as an open) that replaces it; throws "cannot open CDX: <path>".
-std::shared_ptr<CdxOpenFile> open_kept_cdx_file(const std::filesystem::path& path);
+// The file for the path with its kept headers, checked against the path's file id, size and
+// write time; a file opened here is counted as an open. Throws "cannot open CDX: <path>".
+CdxOpenFile open_kept_cdx_file(const std::filesystem::path& path);
 
 }  // namespace pelmora77::database

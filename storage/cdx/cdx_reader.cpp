@@ -214,11 +214,11 @@ auto run_on_tag(const std::filesystem::path& path, const std::string& tag_name, 
       return work(CdxTag{reader->stream, reader->file_size, reader->header});
     }
   }
-  const std::shared_ptr<CdxOpenFile> kept = open_kept_cdx_file(path);
-  CdxFileStream stream(kept->file());
-  const uint64_t size = kept->size();
+  const CdxOpenFile kept = open_kept_cdx_file(path);
+  CdxFileStream stream(kept.file);
+  const uint64_t size = kept.size;
   const CdxTagHeader header =
-      kept->tag_header(tag_name, [&] { return resolve_cdx_tag(stream, size, tag_name); });
+      kept.headers->get(tag_name, [&] { return resolve_cdx_tag(stream, size, tag_name); });
   return work(CdxTag{stream, size, header});
 }
 
@@ -355,15 +355,16 @@ const CdxNode& read_cdx_node(std::istream& stream, uint64_t file_size, uint32_t 
   CdxTagReader* current = current_cdx_reader();
   const bool cached = current != nullptr && &current->stream == &stream;
   if (cached) {
-    if (const CdxNode* node = find_cached_cdx_node(*current, page)) return *node;
+    if (const uint8_t* held = find_cached_cdx_page(*current, page)) {
+      storage = parse_cdx_node(CdxByteView(held, kCdxPageSize), 0, header, false);
+      return storage;
+    }
   }
   std::array<uint8_t, kCdxPageSize> bytes;
   read_cdx_bytes_into(stream, file_size, page, bytes.data(), kCdxPageSize, "node outside file",
                       nullptr);
   storage = parse_cdx_node(bytes, 0, header, false);
-  if (cached) {
-    if (const CdxNode* node = admit_cdx_node(*current, page, storage)) return *node;
-  }
+  if (cached) admit_cdx_page(*current, page, bytes.data());
   return storage;
 }
 

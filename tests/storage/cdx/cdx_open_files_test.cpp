@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/telemetry/provider_telemetry_counters.h"
+#include "platform/file.h"
 #include "platform/os_file.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/process_state.h"
@@ -32,8 +33,8 @@ std::vector<uint32_t> kept_seek(const std::filesystem::path& path) {
   return seek_cdx_prefix(path, "CODE", cdx_key("A1"), 0, 3, false).records;
 }
 
-// Outside a reader-cache scope a seek keeps the file open with its tag header: the next seek
-// opens nothing and reads only the pages of its descent, the leaf once.
+// Outside a reader-cache scope a seek keeps the file's tag header (and its handle where a held
+// file can still be replaced): the next seek reads only the pages of its descent, the leaf once.
 TEST(CdxOpenFiles, SecondSeekReadsOnlyItsDescent) {
   test::TempDir dir;
   write_kept_cdx(dir.path(), "K.CDX", 2000, 0);
@@ -46,7 +47,7 @@ TEST(CdxOpenFiles, SecondSeekReadsOnlyItsDescent) {
     page = seek_cdx_prefix(dir / "K.CDX", "CODE", cdx_key("A1999"), 0, 1, false);
   }
   EXPECT_EQ(page.records, std::vector<uint32_t>{1999});
-  EXPECT_EQ(counters.opens, 0u);
+  EXPECT_EQ(counters.opens, platform::held_files_can_be_replaced() ? 0u : 1u);
   EXPECT_GE(counters.cdx_pages, 2u);                   // the index is deeper than its root
   EXPECT_EQ(counters.cdx_pages + 1, page.pages_read);  // the leaf is counted by both phases
   EXPECT_EQ(counters.read_bytes, 512u * counters.cdx_pages);

@@ -219,6 +219,7 @@ TEST_F(CdxLargeReadTest, EveryKeyIsFoundBySeek) {
   }
   EXPECT_EQ(scope.counters().reader_opens, 1u);
   EXPECT_GT(scope.counters().node_hits, 0u);
+  EXPECT_EQ(scope.counters().node_admission_misses, 0u);  // the whole index fits the budget
 }
 
 TEST_F(CdxLargeReadTest, RangeWalksDeliverEveryRecordInBothDirections) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/file.h"
 #include "platform/os_file.h"
 #include "storage/process_state.h"
 #include "storage/transaction/commit_steps.h"
@@ -184,6 +185,11 @@ TEST(WriteLock, CacheReopensAFileMadeAgainWithTheSameSizeAndTime) {
 // A cached handle of a data file shares deletion: another writer's atomic replace of the file
 // succeeds while the handle is cached, and the cache then opens the new file.
 TEST(WriteLock, AtomicReplaceSucceedsWhileTheFileIsCached) {
+  if (!platform::held_files_can_be_replaced()) {
+    // Windows refuses the replace (access denied) while the cache holds the file, delete
+    // sharing or not: the cache would have to let go of the file first.
+    GTEST_SKIP() << "a held file cannot be replaced on this platform";
+  }
   test::TempDir dir;
   const fs::path table = dir / "table.dbf";
   test::write_file(table, "old");
