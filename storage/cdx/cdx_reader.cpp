@@ -355,16 +355,15 @@ const CdxNode& read_cdx_node(std::istream& stream, uint64_t file_size, uint32_t 
   CdxTagReader* current = current_cdx_reader();
   const bool cached = current != nullptr && &current->stream == &stream;
   if (cached) {
-    if (const uint8_t* held = find_cached_cdx_page(*current, page)) {
-      storage = parse_cdx_node(CdxByteView(held, kCdxPageSize), 0, header, false);
-      return storage;
-    }
+    if (const CdxNode* node = find_cached_cdx_node(*current, page)) return *node;
   }
   std::array<uint8_t, kCdxPageSize> bytes;
   read_cdx_bytes_into(stream, file_size, page, bytes.data(), kCdxPageSize, "node outside file",
                       nullptr);
   storage = parse_cdx_node(bytes, 0, header, false);
-  if (cached) admit_cdx_page(*current, page, bytes.data());
+  if (cached) {
+    if (const CdxNode* node = admit_cdx_node(*current, page, storage)) return *node;
+  }
   return storage;
 }
 

@@ -1,7 +1,5 @@
 #include "storage/cdx/cdx_reader_cache.h"
 
-#include <cstring>
-
 #include "storage/cdx/cdx_reader_cache_internal.h"
 #include "storage/cdx/cdx_reader_internal.h"
 
@@ -13,6 +11,13 @@ thread_local CdxReaderCache* thread_cache = nullptr;
 thread_local CdxTagReader* thread_current_reader = nullptr;
 
 uint64_t path_length(const std::filesystem::path& path) { return path.u16string().size(); }
+
+uint64_t node_charge(const CdxNode& node) {
+  uint64_t charge = 164 + 16 * (node.leaf_entries.capacity() + node.interior_entries.capacity());
+  for (const CdxLeafEntry& entry : node.leaf_entries) charge += entry.key.capacity();
+  for (const CdxInteriorEntry& entry : node.interior_entries) charge += entry.key.capacity();
+  return charge;
+}
 
 uint64_t tag_list_charge(const std::filesystem::path& path,
                          const std::vector<CdxTagMetadata>& tags) {
@@ -100,56 +105,31 @@ CurrentCdxReaderScope::CurrentCdxReaderScope(CdxTagReader* reader)
 
 CurrentCdxReaderScope::~CurrentCdxReaderScope() { thread_current_reader = previous_; }
 
-uint64_t CdxPageTable::prepare(uint64_t file_size) {
-  slots_.assign(static_cast<size_t>(file_size / kCdxPageSize), 0);
-  return uint64_t{4} * slots_.size();
-}
-
-uint64_t CdxPageTable::hold(uint32_t page, const uint8_t* bytes) {
-  const uint64_t added = next_charge();
-  if (added != 0) chunks_.push_back(std::make_unique<uint8_t[]>(added));
-  const uint32_t slot = count_++;
-  std::memcpy(chunks_[slot / kPagesPerChunk].get() + (slot % kPagesPerChunk) * kCdxPageSize, bytes,
-              kCdxPageSize);
-  slots_[page / kCdxPageSize] = slot + 1;
-  return added;
-}
-
-const uint8_t* find_cached_cdx_page(CdxTagReader& reader, uint32_t page) {
+const CdxNode* find_cached_cdx_node(CdxTagReader& reader, uint32_t page) {
   CdxReaderCache* cache = thread_cache;
   if (cache == nullptr) return nullptr;
-  const uint8_t* bytes = reader.pages.find(page);
-  if (bytes == nullptr) {
+  auto found = reader.pages.find(page);
+  if (found == reader.pages.end()) {
     ++cache->counters.node_misses;
     return nullptr;
   }
   ++cache->counters.node_hits;
-  return bytes;
+  return &found->second;
 }
 
-void admit_cdx_page(CdxTagReader& reader, uint32_t page, const uint8_t* bytes) {
+const CdxNode* admit_cdx_node(CdxTagReader& reader, uint32_t page, CdxNode& node) {
   CdxReaderCache* cache = thread_cache;
-  if (cache == nullptr || reader.pages.find(page) != nullptr) return;
-  uint64_t charge = 0;
-  if (!reader.pages.ready()) {
-    // The table is sized once, from the file's size; a file too large for it keeps no pages.
-    const uint64_t table = uint64_t{4} * (reader.file_size / kCdxPageSize);
-    if (table == 0 || !fits_budget(*cache, table)) {
-      ++cache->counters.node_admission_misses;
-      return;
-    }
-    charge += reader.pages.prepare(reader.file_size);
-  }
-  if (!reader.pages.holds_page_slot(page) ||
-      !fits_budget(*cache, charge + reader.pages.next_charge())) {
-    cache->bytes_in_use += static_cast<uint32_t>(charge);
-    reader.charge += static_cast<uint32_t>(charge);
+  if (cache == nullptr) return nullptr;
+  const uint64_t charge = node_charge(node);
+  if (!fits_budget(*cache, charge)) {
     ++cache->counters.node_admission_misses;
-    return;
+    return nullptr;
   }
-  charge += reader.pages.hold(page, bytes);
+  auto [it, inserted] = reader.pages.try_emplace(page, std::move(node));
+  if (!inserted) return &it->second;  // the entry already there stays, charged once
   cache->bytes_in_use += static_cast<uint32_t>(charge);
   reader.charge += static_cast<uint32_t>(charge);
+  return &it->second;
 }
 
 std::optional<std::vector<CdxTagMetadata>> find_cached_cdx_tags(const std::filesystem::path& path) {

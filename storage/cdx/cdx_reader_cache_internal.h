@@ -19,47 +19,12 @@
 
 namespace pelmora77::database {
 
-// The pages of one file kept as they are on disk (512 bytes each, the most compact form of a
-// node: a parsed leaf takes several times its page), found through a flat table indexed by page
-// number, so that a lookup is one load and the index of a large table fits the budget.
-class CdxPageTable {
- public:
-  static constexpr uint32_t kPagesPerChunk = 64;
-
-  // The page's bytes, or null when it is not held.
-  const uint8_t* find(uint32_t page) const {
-    if (page % kCdxPageSize != 0) return nullptr;
-    const uint32_t index = page / kCdxPageSize;
-    if (index >= slots_.size() || slots_[index] == 0) return nullptr;
-    const uint32_t slot = slots_[index] - 1;
-    return chunks_[slot / kPagesPerChunk].get() + (slot % kPagesPerChunk) * kCdxPageSize;
-  }
-  bool ready() const { return !slots_.empty(); }
-  // The table for a file of this many bytes; the bytes the table itself takes.
-  uint64_t prepare(uint64_t file_size);
-  // Holds a copy of the page (which must not be held yet and lie inside the file); the bytes
-  // it adds (a new chunk of pages, or nothing while the current chunk has room).
-  uint64_t hold(uint32_t page, const uint8_t* bytes);
-  // The bytes the next hold adds.
-  uint64_t next_charge() const {
-    return count_ % kPagesPerChunk == 0 ? uint64_t{kPagesPerChunk} * kCdxPageSize : 0;
-  }
-  bool holds_page_slot(uint32_t page) const {
-    return page % kCdxPageSize == 0 && page / kCdxPageSize < slots_.size();
-  }
-
- private:
-  std::vector<uint32_t> slots_;  // page number -> slot + 1, 0 when not held
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-  uint32_t count_ = 0;
-};
-
 // One tag of one file held open.
 struct CdxTagReader {
   CdxFileStream stream;
   uint64_t file_size = 0;
   CdxTagHeader header;
-  CdxPageTable pages;
+  std::map<uint32_t, CdxNode> pages;
   uint32_t charge = 0;
 };
 
@@ -92,10 +57,10 @@ class CurrentCdxReaderScope {
   CdxTagReader* previous_;
 };
 
-// Page cache of a reader: find counts a hit or a miss and gives the page's bytes; admit keeps a
-// copy of a page that passed its checks, or counts it when it does not fit the budget.
-const uint8_t* find_cached_cdx_page(CdxTagReader& reader, uint32_t page);
-void admit_cdx_page(CdxTagReader& reader, uint32_t page, const uint8_t* bytes);
+// Page cache of a reader: find counts a hit or a miss; admit moves the node into the cache and
+// returns the cached copy, or null (counted) when it does not fit the budget.
+const CdxNode* find_cached_cdx_node(CdxTagReader& reader, uint32_t page);
+const CdxNode* admit_cdx_node(CdxTagReader& reader, uint32_t page, CdxNode& node);
 
 // Tag list cache: a copy of the list cached for the path; admit stores one when it fits.
 std::optional<std::vector<CdxTagMetadata>> find_cached_cdx_tags(const std::filesystem::path& path);
