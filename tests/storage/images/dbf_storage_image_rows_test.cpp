@@ -32,11 +32,10 @@ TEST_F(ImageRowsTest, TheProcessSharesAnOpenFileUntilTheFileChanges) {
   const std::unique_ptr<Image> first = open();
   const std::unique_ptr<Image> second = open();
   EXPECT_EQ(first->mapped_file, second->mapped_file);
-  // Another size (and a later time) makes a new file; images made before keep theirs.
-  std::filesystem::resize_file(dir_ / "SC1.DBF", std::filesystem::file_size(dir_ / "SC1.DBF") + 40);
+  // A later write time makes a new file; images made before keep theirs.
+  const auto path = dir_ / "SC1.DBF";
   std::filesystem::last_write_time(
-      dir_ / "SC1.DBF",
-      std::filesystem::last_write_time(dir_ / "SC1.DBF") + std::chrono::seconds(5));
+      path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
   const std::unique_ptr<Image> third = open();
   EXPECT_NE(third->mapped_file, first->mapped_file);
   EXPECT_EQ(row_text(first->committed_row(1)).substr(10, 5), "00002");
