@@ -5,14 +5,15 @@
 
 #include "metadata/compound/compound_document.h"
 #include "metadata/materializer/interface_record.h"
+#include "tests/metadata/materializer/materializer_failure_probe.h"
 #include "tests/metadata/materializer/userdef_stream_builder.h"
 
 namespace pelmora77::configuration_materializer {
 namespace {
 
 using test::crlf_lines;
-using test::materializer_failure_of;
 using test::UserDefStream;
+using test_probe::materializer_failure_of;
 using Bytes = std::vector<uint8_t>;
 
 // A document of loose streams and its index; the document must outlive the index.

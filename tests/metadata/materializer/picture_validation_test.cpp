@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "metadata/materializer/picture_validation.h"
+#include "tests/metadata/materializer/materializer_failure_probe.h"
 #include "tests/metadata/materializer/userdef_stream_builder.h"
 
 namespace pelmora77::configuration_materializer {
 namespace {
 
-using test::materializer_failure_of;
 using test::UserDefStream;
+using test_probe::materializer_failure_of;
 using Bytes = std::vector<uint8_t>;
 
 // One 16 x 16 32-bit icon image: its info header (height counts the mask too), colours, mask.

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/text/cp1251.h"
-#include "metadata/md/materializer_failure.h"
 
 namespace pelmora77::test {
 
@@ -57,17 +55,6 @@ inline std::vector<uint8_t> small_bitmap_file(int32_t width, int32_t height) {
   std::vector<uint8_t> bytes = file;
   bytes.resize(54 + pixels, 0);
   return bytes;
-}
-
-// The code and message of the materializer failure that the action raises, or "no failure".
-inline std::pair<std::u16string, std::u16string> materializer_failure_of(
-    const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const configuration_materializer::Failure& failure) {
-    return {failure.code, failure.message};
-  }
-  return {u"no failure", u""};
 }
 
 // The lines joined, each followed by CR LF.
