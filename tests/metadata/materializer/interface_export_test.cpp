@@ -238,7 +238,9 @@ TEST(InterfaceExport, BrokenGraphsAndLayoutsFailBeforeAnyFileIsPlanned) {
     const auto failure = materializer_failure_of(
         [&] { export_user_interfaces(index, candidates, c.validate, nullptr, true, nullptr); });
     EXPECT_EQ(failure, std::make_pair(c.code, c.message)) << c.what;
-    if (c.code != u"canonical_name_collision") EXPECT_TRUE(candidates.files.empty()) << c.what;
+    if (c.code != u"canonical_name_collision") {
+      EXPECT_TRUE(candidates.files.empty()) << c.what;
+    }
   }
 }
 

@@ -36,11 +36,11 @@ struct InterfaceStreams {
 };
 
 struct CommandSpec {
-  uint32_t id;
-  std::u16string command;
-  std::u16string parameter;
-  std::u16string param1;
-  std::u16string hint;
+  uint32_t id = 0;
+  std::u16string command{};
+  std::u16string parameter{};
+  std::u16string param1{};
+  std::u16string hint{};
   uint8_t modifiers = 0;
   uint16_t key = 0;
 };
