@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "metadata/materializer/candidate_set.h"
+#include "metadata/materializer/canonical_names.h"
 #include "metadata/materializer/metadata_identities.h"
 #include "metadata/md/materializer_failure.h"
 
@@ -28,16 +30,6 @@ std::u16string tabs(int count) { return std::u16string(static_cast<size_t>(count
 void line(std::u16string& out, const std::u16string& text) {
   out += text;
   out += kEnd;
-}
-
-// Until the canonical-name helpers arrive the folders are named here.
-std::u16string kind_folder(const std::u16string& kind) {
-  if (kind == u"catalog") return u"Справочники";
-  if (kind == u"document") return u"Документы";
-  if (kind == u"journal") return u"ЖурналыДокументов";
-  if (kind == u"report") return u"Отчеты";
-  if (kind == u"processing") return u"Обработки";
-  return {};
 }
 
 void synonym_and_comment(std::u16string& out, const std::u16string& prefix,
@@ -614,58 +606,46 @@ std::vector<MetadataTextFile> plan_metadata_texts(const ApplicationModel& model,
                                                   const AccountingSource& accounting) {
   const IdentityLedger ledger = record_identities(model, objects, accounting);
   std::vector<MetadataTextFile> files;
-  files.push_back({u"ОбъектыМетаданных.txt",
-                   u"metadata-identities",
-                   u"mms-identities-v1",
-                   identity_list_text(ledger),
-                   {},
-                   {}});
+  files.push_back({u"ОбъектыМетаданных.txt", u"metadata-identities", u"mms-identities-v1",
+                   identity_list_text(ledger)});
   for (const auto& object : objects) {
-    const std::u16string folder = kind_folder(object.kind);
+    const std::u16string folder = object_kind_folder(object.kind);
     if (folder.empty()) continue;
-    files.push_back({folder + u"\\" + object.name + u"\\Структура.mdp", u"metadata-object",
-                     u"mms-object-v1", describe_metadata_object(object, model), object.name,
-                     folder});
+    files.push_back({folder + u"\\" + canonical_basename(object.name) + u"\\Структура.mdp",
+                     u"metadata-object", u"mms-object-v1",
+                     describe_metadata_object(object, model)});
   }
-  files.push_back({u"Константы\\Константы.mdp",
-                   u"metadata-constants",
-                   u"mms-constants-v1",
-                   constants_text(model),
-                   {},
-                   {}});
-  files.push_back({u"Перечисления\\Перечисления.mdp",
-                   u"metadata-enumerations",
-                   u"mms-enumerations-v1",
-                   enumerations_text(model),
-                   {},
-                   {}});
+  files.push_back({u"Константы\\Константы.mdp", u"metadata-constants", u"mms-constants-v1",
+                   constants_text(model)});
+  files.push_back({u"Перечисления\\Перечисления.mdp", u"metadata-enumerations",
+                   u"mms-enumerations-v1", enumerations_text(model)});
   if (!model.common_attributes.empty()) {
     files.push_back({u"ОбщиеПоляДокументов\\ОбщиеПоляДокументов.mdp",
-                     u"metadata-common-document-fields",
-                     u"mms-common-document-fields-v1",
-                     common_fields_text(model),
-                     {},
-                     {}});
+                     u"metadata-common-document-fields", u"mms-common-document-fields-v1",
+                     common_fields_text(model)});
   }
   files.push_back(
-      {u"ОписаниеКонфигурации.mdp", u"metadata-task", u"mms-task-v1", task_text(model), {}, {}});
+      {u"ОписаниеКонфигурации.mdp", u"metadata-task", u"mms-task-v1", task_text(model)});
   if (!model.numberers.empty()) {
-    files.push_back({u"Нумераторы\\Нумераторы.mdp",
-                     u"metadata-numberers",
-                     u"mms-numberers-v1",
-                     numberers_text(model),
-                     {},
-                     {}});
+    files.push_back({u"Нумераторы\\Нумераторы.mdp", u"metadata-numberers", u"mms-numberers-v1",
+                     numberers_text(model)});
   }
   if (!model.selection_criteria.empty()) {
     files.push_back({u"ГрафыОтбораДокументов\\ГрафыОтбораДокументов.mdp",
-                     u"metadata-selection-graphs",
-                     u"mms-selection-graphs-v1",
-                     selection_graphs_text(model),
-                     {},
-                     {}});
+                     u"metadata-selection-graphs", u"mms-selection-graphs-v1",
+                     selection_graphs_text(model)});
   }
   return files;
+}
+
+void export_metadata_texts(const ApplicationModel& model,
+                           const std::vector<MetadataObject>& objects,
+                           const AccountingSource& accounting, CandidateSet& candidates) {
+  for (MetadataTextFile& file : plan_metadata_texts(model, objects, accounting)) {
+    add_candidate_text_file(candidates, std::move(file.relpath), std::move(file.kind),
+                            kMetadataSourceStream, std::move(file.transformation),
+                            std::move(file.text));
+  }
 }
 
 }  // namespace pelmora77::configuration_materializer

@@ -19,15 +19,15 @@
 
 namespace pelmora77::configuration_materializer {
 
-// One file of the metadata texts before it enters the candidate set. relpath uses "\"
-// separators; the object name of a structure file is `object_name` (checked by the caller).
+struct CandidateSet;
+
+// One file of the metadata texts before it enters the candidate set; relpath uses "\"
+// separators and its object name has passed canonical_basename.
 struct MetadataTextFile {
   std::u16string relpath;
   std::u16string kind;
   std::u16string transformation;
   std::u16string text;
-  std::u16string object_name;  // empty for the shared files
-  std::u16string kind_folder;  // the object's kind folder, empty for the shared files
 };
 
 inline constexpr char16_t kMetadataSourceStream[] = u"Metadata/Main MetaData Stream";
@@ -36,6 +36,12 @@ inline constexpr char16_t kMetadataSourceStream[] = u"Metadata/Main MetaData Str
 std::vector<MetadataTextFile> plan_metadata_texts(
     const application::ApplicationModel& model,
     const std::vector<application::MetadataObject>& objects, const AccountingSource& accounting);
+
+// Plans every metadata text into the candidate set (source stream "Metadata/Main MetaData
+// Stream"); the failures of the plan, of canonical_basename and of the set pass through.
+void export_metadata_texts(const application::ApplicationModel& model,
+                           const std::vector<application::MetadataObject>& objects,
+                           const AccountingSource& accounting, CandidateSet& candidates);
 
 std::u16string describe_metadata_object(const application::MetadataObject& object,
                                         const application::ApplicationModel& model);
