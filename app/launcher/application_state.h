@@ -154,6 +154,8 @@ class State {
   // preparation scope.
   bool launch_preparing = false;
   void* splash_controller = nullptr;
+  // The current start-up stage as the launcher shows it ("Подготовка запуска...", ...).
+  std::u16string launcher_status;
   bool session_ending = false;
   int32_t exit_code = 0;
   int32_t modal_depth = 0;

@@ -39,8 +39,6 @@ void start_api_pipe_endpoint(State&) {}
 void poll_api_pipe(State&) {}
 void close_api_pipe(State&) {}
 
-bool power_exit_requested() { return false; }
-
 void run_association_check_prompt(State&, HWND) {}
 
 void show_operation_notices(State&) {}
