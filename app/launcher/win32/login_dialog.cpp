@@ -111,6 +111,12 @@ void create_login_controls(LoginDialogContext& context) {
   presentation::apply_font_to_owned_tree(window, presentation::ui_font_for_window(window));
   layout_login_dialog(context);
   update_enter_button(context);
+  // A pause left by a refusal in an earlier login window still holds; its end enables "Войти".
+  const uint32_t wait = login_throttle().remaining(GetTickCount64());
+  if (wait != 0 && SetTimer(window, kRetryTimer, wait, nullptr) == 0) {
+    login_throttle().record_acceptance();
+    update_enter_button(context);
+  }
   SetFocus(context.password_edit);
 }
 
