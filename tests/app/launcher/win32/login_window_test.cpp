@@ -271,6 +271,35 @@ TEST_F(LoginWindowTest, AWrongPasswordIsRefusedAndTheStorekeeperThenEnters) {
   EXPECT_TRUE(IsWindowVisible(window_));
 }
 
+// The pause belongs to the process, not to one window: closing the window to try again at once
+// does not skip it.
+TEST_F(LoginWindowTest, ThePauseOfEarlierRefusalsHoldsInANewWindow) {
+  write_login_users(base_);
+  for (int refusal = 0; refusal < 4; ++refusal) login_throttle().record_refusal(GetTickCount64());
+  int stage = 0;
+  bool pausing = false, disabled_while_pausing = false;
+  std::wstring text, caption;
+  ASSERT_TRUE(enter_with([&] {
+    const LoginScreen screen = login_screen();
+    if (stage == 0) {
+      if (screen.window == nullptr) return false;
+      pausing = login_throttle().remaining(GetTickCount64()) != 0;
+      disabled_while_pausing = !IsWindowEnabled(screen.enter);
+      stage = 1;
+    }
+    if (stage == 1) {
+      if (screen.window == nullptr || !submit_login(screen, L"Администратор", u"")) return false;
+      stage = 2;
+      return false;
+    }
+    return take_box(text, caption);
+  }));
+  ASSERT_TRUE(pausing) << "the window came up within the pause";
+  EXPECT_TRUE(disabled_while_pausing);
+  EXPECT_NE(text.find(L"пока не может быть открыта"), std::wstring::npos)
+      << "the pause ends by itself and the login goes ahead";
+}
+
 TEST_F(LoginWindowTest, ADamagedUserListIsReportedWithoutAWindow) {
   std::filesystem::create_directories(base_ / "usrdef");
   test::write_file(base_ / "usrdef" / "users.usr", "not a compound file");
