@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "metadata/compound/compound_document.h"
+#include "metadata/interfaces/src_interface_tree.h"
 #include "metadata/materializer/candidate_set.h"
 #include "metadata/materializer/chart_of_accounts_projection.h"
 #include "metadata/materializer/interface_export.h"
@@ -297,6 +299,14 @@ TEST(MdSrcRoundTrip, FixtureTreeKeepsTheTextRulesAndLoadsIntoTheSameModel) {
 
   application::ApplicationModel from_src = load_tree(test::wide(root));
   ASSERT_TRUE(from_src.indexable) << utf8_text(from_src.status_text);
+  // The interfaces are read back by the interface layout reader of the tree.
+  for (const char16_t* name : {u"Бухгалтер", u"Кладовщик"}) {
+    const interface_layout::InterfaceLayout layout =
+        interface_layout::enumerate_src_interfaces(test::wide(root), name);
+    EXPECT_EQ(layout.error, u"") << utf8_text(name);
+    EXPECT_EQ(layout.name, name);
+    EXPECT_EQ(layout.commands.size(), 1u) << utf8_text(name);
+  }
   forget_named_differences(from_md);
   forget_named_differences(from_src);
 
@@ -318,6 +328,52 @@ TEST(MdSrcRoundTrip, FixtureTreeKeepsTheTextRulesAndLoadsIntoTheSameModel) {
   EXPECT_EQ(from_src.rights_loaded, from_md.rights_loaded);
   EXPECT_TRUE(from_src.interfaces == from_md.interfaces);
   EXPECT_TRUE(from_src.accounting == from_md.accounting);
+}
+
+TEST(MdSrcRoundTrip, DamagedStreamsStopTheWriteWithTheirCodesAndWriteNothing) {
+  struct Case {
+    const char* title;
+    std::function<void(test::FullConfigurationParts&)> damage;
+    std::u16string code;
+  };
+  const std::vector<Case> cases = {
+      {"interface commands cut short",
+       [](test::FullConfigurationParts& parts) {
+         parts.main_interface_commands.resize(parts.main_interface_commands.size() - 3);
+       },
+       u"archive_truncated"},
+      {"rights profile with a block count past its stream",
+       [](test::FullConfigurationParts& parts) {
+         // After the version (4 bytes) and the empty description (1 byte).
+         parts.rights_accountant[5] = 9;
+       },
+       u"rights_schema"},
+      {"picture wider than the bitmap limit",
+       [](test::FullConfigurationParts& parts) {
+         parts.logo_picture[20] = 0x20;  // width 0x200002 columns
+       },
+       u"image_schema_invalid"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.title);
+    test::FullConfigurationParts parts = test::full_configuration_parts();
+    item.damage(parts);
+    test::TempDir temp;
+    const fs::path root = temp / "Src";
+    fs::create_directory(root);
+    application::ApplicationModel model;
+    std::vector<CandidateManifestEntry> manifest;
+    const std::vector<uint8_t> file = test::full_configuration_file(parts);
+    EXPECT_EQ(materializer_failure_of([&] {
+                write_fixture_tree(file, test::wide(root), model, manifest);
+              }).first,
+              item.code);
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+      written.push_back(entry.path());
+    }
+    EXPECT_EQ(written, std::vector<fs::path>{root});
+  }
 }
 
 }  // namespace
