@@ -330,6 +330,29 @@ TEST(MdSrcRoundTrip, FixtureTreeKeepsTheTextRulesAndLoadsIntoTheSameModel) {
   EXPECT_TRUE(from_src.accounting == from_md.accounting);
 }
 
+TEST(MdSrcRoundTrip, WrittenFilesEqualTheExpectedFilesMadeByHand) {
+  test::TempDir temp;
+  const fs::path root = temp / "Src";
+  fs::create_directory(root);
+  application::ApplicationModel model;
+  std::vector<CandidateManifestEntry> manifest;
+  write_fixture_tree(test::full_configuration_file(test::full_configuration_parts()),
+                     test::wide(root), model, manifest);
+  const fs::path golden = test::source_folder() / "metadata" / "materializer" / "golden" / "tree";
+  size_t compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(golden)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), golden);
+    SCOPED_TRACE(utf8_text(test::wide(relative)));
+    const std::vector<uint8_t> expected = test::file_bytes(entry.path());
+    EXPECT_NO_THROW(source::check_src_text_rules(std::string(expected.begin(), expected.end())));
+    ASSERT_TRUE(fs::is_regular_file(root / relative));
+    EXPECT_EQ(test::file_bytes(root / relative), expected);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 8u);
+}
+
 TEST(MdSrcRoundTrip, DamagedStreamsStopTheWriteWithTheirCodesAndWriteNothing) {
   struct Case {
     const char* title;
