@@ -146,6 +146,8 @@ TEST(PictureValidation, PicturesPastTheirLimitsAreRefusedWithTheirWord) {
        u"ico_span_invalid"},
       {"icon with three spare bytes", icon_file({{image_size, 22}}, spare), u".ico",
        u"ico_tail_invalid"},
+      {"icon image that is no image", icon_file({{64, 22}}, Bytes(64, 0)), u".ico",
+       u"ico_decoder_rejected"},
       {"metafile one word short", placeable_metafile(11), u".wmf", u"wmf_span_invalid"},
       {"metafile too small", Bytes(39, 0), u".wmf", u"wmf_span_invalid"},
       {"enhanced metafile of another size", enhanced_metafile(112), u".emf", u"emf_span_invalid"},
