@@ -3,6 +3,7 @@
 
 #include "app/launcher/user_registry.h"
 #include "app/launcher/win32/file_associations.h"
+#include "metadata/materializer/database_src_state.h"
 
 namespace pelmora77 {
 namespace {
@@ -53,9 +54,11 @@ void session_clock_tick(State&) {}
 bool begin_session_shutdown(State&) { return false; }
 void end_session(State& state) { state.password.clear(); }
 
-SrcCreationResult create_src_from_md(const std::u16string& base_path, const std::atomic<bool>&,
-                                     bool) {
-  return {false, u"Создание Src из 1Zu7.MD в этой версии программы ещё не работает.", base_path};
+SrcCreationResult create_src_from_md(const std::u16string& base_path,
+                                     const std::atomic<bool>& cancel, bool extract_mxl_as_is) {
+  const configuration_materializer::SrcCreationResult result =
+      configuration_materializer::run_src_creation(base_path, &cancel, extract_mxl_as_is);
+  return {result.ok, result.message, result.database};
 }
 
 }  // namespace pelmora77
