@@ -158,16 +158,9 @@ ReferenceKeyTexts read_document_reference_key(const value::V7Value& reference,
 }
 
 bool row_fails_filter_terms(uint32_t row, const std::vector<FilterTerm>& terms) {
-  if (terms.empty()) return false;
-  bool group_holds = true;
-  for (size_t i = 0; i < terms.size(); ++i) {
-    if (i > 0 && terms[i].connector == filter_connector::disjunction) {
-      if (group_holds) return false;
-      group_holds = true;
-    }
-    group_holds = group_holds && terms[i].rows.count(row) != 0;
-  }
-  return !group_holds;
+  return fails_every_group(
+      terms.size(), [&](size_t i) { return terms[i].connector == filter_connector::disjunction; },
+      [&](size_t i) { return terms[i].rows.count(row) != 0; });
 }
 
 bool is_typed_empty_reference_text(const std::u16string& text) {

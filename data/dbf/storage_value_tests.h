@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -72,6 +73,22 @@ struct FilterTerm {
 // with the OR connector opens a new group, and a row matches when one group holds. With no
 // terms every row matches.
 bool row_fails_filter_terms(uint32_t row, const std::vector<FilterTerm>& terms);
+
+// The grouping rule itself, for any list of tests: `starts_group(i)` for a test joined by OR,
+// `holds(i)` for a test that holds. True when no group holds throughout; false for no tests.
+template <class StartsGroup, class Holds>
+bool fails_every_group(size_t count, StartsGroup starts_group, Holds holds) {
+  if (count == 0) return false;
+  bool group_holds = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && starts_group(i)) {
+      if (group_holds) return false;
+      group_holds = true;
+    }
+    group_holds = group_holds && holds(i);
+  }
+  return !group_holds;
+}
 
 // Two white-space separated words: a kind that is not all "0" and an identity of "0"s only.
 bool is_typed_empty_reference_text(const std::u16string& text);
