@@ -13,6 +13,7 @@
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/dbf/row_selection.h"
 
 namespace pelmora77::data {
 
@@ -226,6 +227,33 @@ bool row_fails_conditions(const ConditionEvaluation& evaluation, uint32_t row) {
       [&](size_t i) {
         return i < evaluation.key_sets.size() && evaluation.key_sets[i].count(key) != 0;
       });
+}
+
+void match_condition_rows(const database::Table& table, const std::string& key_column,
+                          const std::string& column, const FilterCondition& condition,
+                          std::set<std::string>& keys) {
+  const std::optional<uint32_t> key_index = database::find_field_index(table, key_column);
+  if (!key_index || !database::find_field_index(table, column)) return;
+  const auto add_key = [&](uint32_t row) {
+    if (row < table.rows.size() && *key_index < table.rows[row].values.size()) {
+      keys.insert(trim_spaces(table.rows[row].values[*key_index].raw));
+    }
+  };
+  if (const std::optional<int32_t> ordered = ordered_comparison(condition.comparison)) {
+    const std::optional<std::string> literal = filter_value_text(condition.value);
+    if (!literal) return;
+    database::SelectionPlan plan;
+    plan.conditions.push_back({column, static_cast<database::ComparisonOp>(*ordered), *literal});
+    for (uint32_t row : database::select_records(table, plan)) add_key(row);
+    return;
+  }
+  ConditionEvaluation evaluation;
+  evaluation.table = &table;
+  evaluation.column = column;
+  evaluation.condition = &condition;
+  for (uint32_t row = 0; row < table.rows.size(); ++row) {
+    if (!table.rows[row].deleted && !row_fails_condition(evaluation, row)) add_key(row);
+  }
 }
 
 std::u16string comparable_field_text(const value::V7Value& value) {

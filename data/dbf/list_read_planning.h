@@ -118,6 +118,13 @@ bool row_fails_condition(const ConditionEvaluation& evaluation, uint32_t row);
 // The row's trimmed key is missing from the key sets of every group of conditions.
 bool row_fails_conditions(const ConditionEvaluation& evaluation, uint32_t row);
 
+// Adds to `keys` the trimmed key-column texts of the live rows satisfying the condition on
+// `column`: text tests through row_fails_condition, ordered comparisons through the table's row
+// selection. A column the table lacks keeps no rows.
+void match_condition_rows(const database::Table& table, const std::string& key_column,
+                          const std::string& column, const FilterCondition& condition,
+                          std::set<std::string>& keys);
+
 // The value's storage text; a date as "DD.MM.YYYY" when it reads as one.
 std::u16string comparable_field_text(const value::V7Value& value);
 

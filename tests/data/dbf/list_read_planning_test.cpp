@@ -228,6 +228,40 @@ TEST(ListReadPlanning, ConditionGroupsOverKeySets) {
   EXPECT_EQ(passing, (std::vector<uint32_t>{1, 3}));  // A and B hold for 2, C for 4
 }
 
+TEST(ListReadPlanning, KeySetsOfConditionsOverADocumentTable) {
+  test::TempDir dir;
+  test::DbfSpec spec;
+  spec.fields = {{"IDDOC", 'C', 9, 0}, {"SUM", 'N', 8, 2}, {"NOTE", 'C', 8, 0}};
+  spec.rows = {{false, {"     1   ", "   10.00", "first"}},
+               {false, {"     2   ", "   25.50", "second"}},
+               {true, {"     3   ", "   99.00", "deleted"}},
+               {false, {"     4   ", "    5.00", ""}}};
+  test::write_dbf(dir / "DH.DBF", spec);
+  const database::Table table = database::read_table(dir / "DH.DBF", true);
+  struct Case {
+    const char* column;
+    int32_t kind;
+    const char16_t* value;
+    std::set<std::string> keys;
+  };
+  const Case cases[] = {
+      {"SUM", comparison::greater, u"9", {"1", "2"}},
+      {"SUM", comparison::equal, u"25.5", {"2"}},
+      {"SUM", comparison::less_or_equal, u"10", {"1", "4"}},
+      {"NOTE", comparison::contains, u"ECO", {"2"}},
+      {"NOTE", comparison::empty, u"", {"4"}},
+      {"NOPE", comparison::equal, u"1", {}},
+  };
+  for (const Case& c : cases) {
+    FilterCondition condition;
+    condition.comparison = c.kind;
+    condition.value.plain = c.value;
+    std::set<std::string> keys;
+    match_condition_rows(table, "IDDOC", c.column, condition, keys);
+    EXPECT_EQ(keys, c.keys) << c.column << " " << c.kind;
+  }
+}
+
 TEST(ListReadPlanning, ComparableTextsOfDates) {
   value::V7Value date;
   date.kind = value::kind::date;
