@@ -9,11 +9,14 @@
 #include "data/dbf/identity_text.h"
 #include "data/dbf/logical_field_routes.h"
 #include "data/dbf/name_keys.h"
+#include "data/dbf/provider_lookups.h"
 #include "data/dbf/storage_value_tests.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/dbf/row_selection.h"
+#include "storage/images/data_dictionary_map.h"
+#include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
 
@@ -101,6 +104,7 @@ bool add_journal_filter(ListPlanningContext& context, const ListFilter& filter) 
   }
   LogicalFieldRoute route;
   if (!resolve_stored(context, filter.field, object_kind::journal, route) || route.column.empty()) {
+    if (add_journal_selection_filter(context, filter)) return true;
     return fail(context, u"logical-field-unresolved",
                 u"логическое поле фильтра журнала не разрешено");
   }
@@ -115,9 +119,97 @@ bool add_journal_filter(ListPlanningContext& context, const ListFilter& filter) 
     }
     value = utf16_to_utf8(kind);
   }
-  if (!add_column_condition(context, route.column, comparison::equal, value)) {
+  if (!add_column_condition(context, route.column, comparison::equal, value) &&
+      !add_journal_selection_filter(context, filter)) {
     return fail(context, u"provider-unavailable", u"logical-field-unresolved");
   }
+  return true;
+}
+
+void add_document_filter_column(ListPlanningContext& context, const std::u16string& document_kind,
+                                const field::LogicalFieldRef& field) {
+  if (context.model == nullptr || context.tables == nullptr) return;
+  const application::MetadataParameter* attribute =
+      find_attribute_by_id(*context.model, u"document", document_kind, field);
+  if (attribute == nullptr) return;
+  const bool line = attribute->table_part;
+  const std::u16string* path = line ? context.tables->find_document_lines_table(document_kind)
+                                    : context.tables->find_document_table(document_kind);
+  if (path == nullptr) return;
+  std::vector<database::Field> layout;
+  try {
+    layout = database::read_table(database::to_fs_path(*path), false).fields;
+  } catch (const std::exception&) {
+    return;  // a table that cannot be read carries no filter column
+  }
+  LogicalFieldRoute route;
+  std::u16string error;
+  const int32_t owner = line ? object_kind::document_lines : object_kind::document_header;
+  if (!resolve_logical_field_route(layout, field, owner, document_kind, context.model,
+                                   context.bindings, &route, &error) ||
+      route.not_stored || route.outside_row || route.column.empty() ||
+      find_dbf_field(layout, route.column) < 0) {
+    return;
+  }
+  if (line) {
+    context.filter_columns.lines[document_kind].push_back(route.column);
+  } else {
+    context.filter_columns.header[document_kind] = route.column;
+  }
+}
+
+bool add_journal_selection_filter(ListPlanningContext& context, const ListFilter& filter) {
+  if (context.model == nullptr || context.model->selection_criteria.empty() || !filter.use ||
+      filter.field.kind != field::form::attribute) {
+    return false;
+  }
+  context.filter_columns = {};
+  const SelectionFieldMembers* prepared = nullptr;
+  for (const auto* map :
+       {&context.prepared_selection_fields, &context.prepared_selection_fields_2}) {
+    const auto found = map->find(filter.field.name);
+    if (found != map->end()) {
+      prepared = &found->second;
+      break;
+    }
+  }
+  if (prepared != nullptr) {
+    for (const auto& [kind, attribute] : *prepared) {
+      add_document_filter_column(context, kind, attribute);
+    }
+  } else {
+    const application::SelectionCriterionDefinition* criterion = nullptr;
+    for (const auto& candidate : context.model->selection_criteria) {
+      if (candidate.id == filter.field.name) criterion = &candidate;
+      if (criterion != nullptr) break;
+    }
+    if (criterion == nullptr) return false;
+    const application::JournalDefinition* journal =
+        application::find_journal_definition(context.model->journals, context.object_identity);
+    const bool explicit_members = journal != nullptr && !journal->includes_all_documents &&
+                                  !journal->member_document_ids.empty();
+    for (const application::SelectionCriterionReference& member : criterion->references) {
+      for (const application::MetadataObject& document : context.model->objects) {
+        if (document.kind != u"document") continue;
+        if (explicit_members &&
+            std::find(journal->member_document_ids.begin(), journal->member_document_ids.end(),
+                      document.id) == journal->member_document_ids.end()) {
+          continue;
+        }
+        const bool declares =
+            std::any_of(document.attributes.begin(), document.attributes.end(),
+                        [&](const application::MetadataParameter& a) { return a.id == member.id; });
+        if (declares) {
+          add_document_filter_column(context, document.id,
+                                     field::LogicalFieldRef::attribute_field(member.id));
+        }
+      }
+    }
+  }
+  if (context.filter_columns.header.empty() && context.filter_columns.lines.empty()) return false;
+  context.selection_filters.push_back(
+      {filter.field, filter.value, std::move(context.filter_columns)});
+  context.filter_columns = {};
   return true;
 }
 

@@ -29,6 +29,7 @@ struct Table;
 namespace pelmora77::data {
 
 class BindingRegistry;
+struct DataDictionaryMap;
 
 // Comparison kinds of a condition; 0..5 are ordered (served by index seeks), 6..10 text tests.
 namespace comparison {
@@ -54,6 +55,23 @@ struct ColumnCondition {
   std::string value;  // UTF-8
 };
 
+// Per document kind, the columns that carry a journal selection field: one header column per
+// kind, any number of line columns.
+struct DocumentFilterColumns {
+  std::map<std::u16string, std::u16string> header;
+  std::map<std::u16string, std::vector<std::u16string>> lines;
+};
+
+// A journal filter served by document attributes instead of a journal column.
+struct JournalSelectionFilter {
+  field::LogicalFieldRef field;
+  FilterValue value;
+  DocumentFilterColumns columns;
+};
+
+// A prepared selection field: its members, each a document kind and one of its attributes.
+using SelectionFieldMembers = std::vector<std::pair<std::u16string, field::LogicalFieldRef>>;
+
 struct PlanningResult {
   std::u16string code;
   std::u16string message;
@@ -71,6 +89,15 @@ struct ListPlanningContext {
   std::vector<std::pair<std::string, bool>> sort;  // column, descending
   std::u16string document_kind;                    // base-36 IDDOCDEF of the kind filter
   PlanningResult result;
+
+  // Journal selection fields: the tables of the document kinds, the prepared fields by metadata
+  // identity (the second map asked when the first has no entry), the columns being collected
+  // for one filter and the filters made of them.
+  const DataDictionaryMap* tables = nullptr;
+  std::map<std::u16string, SelectionFieldMembers> prepared_selection_fields;
+  std::map<std::u16string, SelectionFieldMembers> prepared_selection_fields_2;
+  DocumentFilterColumns filter_columns;
+  std::vector<JournalSelectionFilter> selection_filters;
 };
 
 // A catalog list's filter: its value must have a field text (even when not in use) and its
@@ -93,6 +120,15 @@ std::u16string document_kind_filter_text(const std::u16string& value_text,
 // Handles a filter on standard field 10; false for another field, an unknown kind or a second
 // kind different from the first.
 bool add_document_kind_filter(ListPlanningContext& context, const ListFilter& filter);
+
+// A journal field that 1SJOURN does not store, served by the document attributes that the
+// configuration's selection fields name; true when at least one column was found and a
+// selection filter was added.
+bool add_journal_selection_filter(ListPlanningContext& context, const ListFilter& filter);
+// Records the stored column of the document kind's attribute (a table-part attribute in the
+// line table, any other in the header table) in the context's filter columns.
+void add_document_filter_column(ListPlanningContext& context, const std::u16string& document_kind,
+                                const field::LogicalFieldRef& field);
 
 // One condition of a composite filter.
 struct FilterCondition {

@@ -6,8 +6,10 @@
 #include "data/dbf/name_keys.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/images/data_dictionary_map.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_helpers.h"
 
 namespace pelmora77::data {
 namespace {
@@ -260,6 +262,92 @@ TEST(ListReadPlanning, KeySetsOfConditionsOverADocumentTable) {
     match_condition_rows(table, "IDDOC", c.column, condition, keys);
     EXPECT_EQ(keys, c.keys) << c.column << " " << c.kind;
   }
+}
+
+// Journal 70 of documents 50 and 51; document 52 is in no journal. The selection field 90 names
+// the header attribute 91 (of 50 and 52) and the line attribute 92 of 51.
+struct SelectionFixture {
+  test::TempDir dir;
+  application::ApplicationModel model;
+  DataDictionaryMap tables;
+
+  SelectionFixture() {
+    const auto attribute = [](const char16_t* id, bool line) {
+      application::MetadataParameter a;
+      a.id = id;
+      a.table_part = line;
+      return a;
+    };
+    const auto document = [](const char16_t* id, std::vector<application::MetadataParameter> a) {
+      application::MetadataObject object;
+      object.id = id;
+      object.kind = u"document";
+      object.name = std::u16string(u"Документ") + id;
+      object.attributes = std::move(a);
+      return object;
+    };
+    model.objects = {document(u"50", {attribute(u"91", false)}),
+                     document(u"51", {attribute(u"92", true)}),
+                     document(u"52", {attribute(u"91", false)})};
+    application::JournalDefinition journal;
+    journal.id = u"70";
+    journal.member_document_ids = {u"50", u"51"};
+    model.journals = {journal};
+    application::SelectionCriterionDefinition criterion;
+    criterion.id = u"90";
+    criterion.references = {{u"", u"91", {}}, {u"", u"92", {}}};
+    model.selection_criteria = {criterion};
+    test::DbfSpec header;
+    header.fields = {{"IDDOC", 'C', 9, 0}, {"SP91", 'C', 9, 0}};
+    test::write_dbf(dir / "DH50.DBF", header);
+    test::write_dbf(dir / "DH52.DBF", header);
+    test::DbfSpec lines;
+    lines.fields = {{"IDDOC", 'C', 9, 0}, {"LINENO", 'N', 4, 0}, {"SP92", 'C', 9, 0}};
+    test::write_dbf(dir / "DT51.DBF", lines);
+    tables.document_tables[u"50"] = test::wide(dir / "DH50.DBF");
+    tables.document_tables[u"52"] = test::wide(dir / "DH52.DBF");
+    tables.document_line_tables[u"51"] = test::wide(dir / "DT51.DBF");
+  }
+
+  ListPlanningContext journal() const {
+    ListPlanningContext context;
+    context.layout = &kJournalColumns;
+    context.object_kind_code = object_kind::journal;
+    context.object_identity = u"70";
+    context.model = &model;
+    context.tables = &tables;
+    return context;
+  }
+};
+
+TEST(ListReadPlanning, JournalSelectionFieldsServedByDocumentAttributes) {
+  const SelectionFixture fixture;
+  ListPlanningContext context = fixture.journal();
+  ASSERT_TRUE(add_journal_filter(
+      context, journal_filter(field::LogicalFieldRef::attribute_field(u"90"), u"Склад")))
+      << utf16_to_utf8(context.result.code) << utf16_to_utf8(context.result.message);
+  EXPECT_TRUE(context.conditions.empty());
+  ASSERT_EQ(context.selection_filters.size(), 1u);
+  const JournalSelectionFilter& filter = context.selection_filters[0];
+  EXPECT_EQ(filter.value.plain, u"Склад");
+  EXPECT_EQ(filter.columns.header, (std::map<std::u16string, std::u16string>{{u"50", u"SP91"}}));
+  EXPECT_EQ(filter.columns.lines,
+            (std::map<std::u16string, std::vector<std::u16string>>{{u"51", {u"SP92"}}}));
+
+  // A prepared field is taken from the second map when the first has none.
+  ListPlanningContext prepared = fixture.journal();
+  prepared.prepared_selection_fields_2[u"95"] = {
+      {u"52", field::LogicalFieldRef::attribute_field(u"91")}};
+  EXPECT_TRUE(add_journal_selection_filter(
+      prepared, journal_filter(field::LogicalFieldRef::attribute_field(u"95"), u"x")));
+  EXPECT_EQ(prepared.selection_filters.at(0).columns.header.at(u"52"), u"SP91");
+
+  ListPlanningContext unknown = fixture.journal();
+  EXPECT_FALSE(add_journal_filter(
+      unknown, journal_filter(field::LogicalFieldRef::attribute_field(u"96"), u"x")));
+  EXPECT_EQ(unknown.result.code, u"logical-field-unresolved");
+  EXPECT_FALSE(add_journal_selection_filter(
+      unknown, journal_filter(field::LogicalFieldRef::attribute_field(u"90"), u"x", false)));
 }
 
 TEST(ListReadPlanning, ComparableTextsOfDates) {
