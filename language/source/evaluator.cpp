@@ -808,28 +808,32 @@ const RuntimeValue* ExpressionCursor::peek_operand(const ExpressionTree& tree,
 bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const {
   if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
   const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
-  switch (node.kind) {
-    case node_kind::number:
-    case node_kind::name: {
-      const RuntimeValue* value = peek_operand(tree, index);
-      if (!value || value->kind() != runtime_kind::integer) return false;
-      out = value->integer();
-      return true;
-    }
-    case node_kind::add:
-    case node_kind::subtract:
-    case node_kind::multiply: {
-      int64_t left = 0;
-      int64_t right = 0;
-      if (!try_integer(tree, node.first, left) || !try_integer(tree, node.second, right))
-        return false;
-      if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
-      if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
-      return !__builtin_mul_overflow(left, right, &out);
-    }
-    default:
-      return false;
+  if (node.kind == node_kind::number || node.kind == node_kind::name) {
+    const RuntimeValue* value = peek_operand(tree, index);
+    if (!value || value->kind() != runtime_kind::integer) return false;
+    out = value->integer();
+    return true;
   }
+  if (node.kind != node_kind::add && node.kind != node_kind::subtract &&
+      node.kind != node_kind::multiply)
+    return false;
+  // Operands that are literals or locals are read here rather than through another call.
+  auto operand = [&](int32_t child, int64_t& value) {
+    if (child < 0 || static_cast<size_t>(child) >= tree.nodes.size()) return false;
+    const int32_t kind = tree.nodes[static_cast<size_t>(child)].kind;
+    if (kind != node_kind::number && kind != node_kind::name)
+      return try_integer(tree, child, value);
+    const RuntimeValue* held = peek_operand(tree, child);
+    if (!held || held->kind() != runtime_kind::integer) return false;
+    value = held->integer();
+    return true;
+  };
+  int64_t left = 0;
+  int64_t right = 0;
+  if (!operand(node.first, left) || !operand(node.second, right)) return false;
+  if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
+  if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
+  return !__builtin_mul_overflow(left, right, &out);
 }
 
 bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
