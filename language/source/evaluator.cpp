@@ -781,6 +781,7 @@ bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const Expr
 }
 
 bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& result) {
+  integer_attempted_ = false;
   return evaluate_node(tree, tree.root, result, false, nullptr);
 }
 

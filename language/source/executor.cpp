@@ -542,7 +542,10 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
 
 const CallName& call_name(const PreparedTextModule& module, std::string_view name) {
   ExecutionPlans& plans = plans_of(module);
-  if (plans.last_call && plans.last_call_key == name) return *plans.last_call;
+  // The same text as last time, usually the very same token.
+  if (plans.last_call && plans.last_call_key.size() == name.size() &&
+      (plans.last_call_key.data() == name.data() || plans.last_call_key == name))
+    return *plans.last_call;
   if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) {
     plans.last_call_key = it->first;
     plans.last_call = &it->second;
@@ -627,7 +630,7 @@ struct Frame {
   uint32_t* steps = nullptr;
   SourceCallHandler call_handler;
   SnapshotSupplier snapshot_supplier;
-  ExpressionCursor cursor;  // the frame's evaluation settings, copied for each expression
+  ExpressionCursor cursor;  // the frame's evaluation settings, used by each expression
 
   void reset() {
     // A frame mostly serves the same procedure again: a few names without values cost nothing
@@ -1003,9 +1006,11 @@ void prepare_cursor(Frame& f) {
 bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
                                    RuntimeValue& result, bool nested) {
   f.error.clear();
-  // Copied from the frame's prepared cursor: cheaper than building one for every statement.
-  ExpressionCursor cursor = f.cursor;
+  // The frame's cursor serves every statement of the frame in turn (a call inside the expression
+  // runs in a frame of its own); only these fields change during an evaluation.
+  ExpressionCursor& cursor = f.cursor;
   cursor.nested = nested;
+  cursor.error_position = 0;
   if (evaluate_prepared(cursor, expression.tokens, expression.tree, expression.failure, result))
     return true;
   if (f.error.size() >= 18 && f.error.rfind("expression-parser-", 0) == 0 &&
