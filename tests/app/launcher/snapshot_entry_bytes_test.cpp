@@ -24,7 +24,7 @@ struct Script {
   int fail_call = -1;           // the chunk call (0 = first after the size query) that fails
   int changed_total_call = -1;  // the chunk call that reports another total
   int short_call = -1;          // the chunk call that delivers one byte less
-  std::vector<std::pair<uint64_t, uint32_t>> chunks;  // (offset, count) asked for
+  std::vector<std::pair<uint64_t, uint32_t>> chunks = {};  // (offset, count) asked for
 };
 Script* script = nullptr;
 

@@ -118,7 +118,9 @@ TEST(ProviderRecordPredicates, DocumentsResolveToOneKind) {
   for (const Case& c : cases) {
     std::u16string kind;
     EXPECT_EQ(documents_resolve_to_one(c.records, value_text, resolve, kind), c.expected) << c.name;
-    if (c.expected) EXPECT_EQ(kind, c.kind) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(kind, c.kind) << c.name;
+    }
   }
 }
 

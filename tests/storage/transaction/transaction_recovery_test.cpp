@@ -193,7 +193,9 @@ TEST_F(Recovery, RollbackRemovesOnlyTheFileTheTransactionCreated) {
     EXPECT_NO_THROW(recover_root_journals(root(), false)) << c.content;
     EXPECT_FALSE(journal_exists());
     EXPECT_EQ(fs::exists(dir_ / "created.dbf"), !c.removed) << c.content;
-    if (!c.removed) EXPECT_EQ(test::read_file(dir_ / "created.dbf"), c.content);
+    if (!c.removed) {
+      EXPECT_EQ(test::read_file(dir_ / "created.dbf"), c.content);
+    }
   }
 }
 
