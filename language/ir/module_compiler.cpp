@@ -1,5 +1,6 @@
 #include "language/ir/module_compiler.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -254,6 +255,9 @@ class BodyLowering {
 
   bool needs_version_9() const { return expressions_.needs_version_9; }
 
+  // The source span given to the statements lowered from the next source statement.
+  SourceSpan current_span;
+
   void statement(const std::string& text) {
     if (text.empty()) return;
     if (text[0] == '~') return label(text);
@@ -293,6 +297,7 @@ class BodyLowering {
     s.expression = expression.value_or(0);
     s.target = target;
     s.levels = levels;
+    s.span = current_span;
     procedure_.statements.push_back(std::move(s));
     return here() - 1;
   }
@@ -665,11 +670,15 @@ bool is_header(const std::string& text, bool& is_function) {
 }
 
 // Lowers the body; a construct the lowering does not cover leaves the procedure not lowered.
-bool lower_body(Procedure& procedure, const std::vector<std::string>& body) {
+bool lower_body(Procedure& procedure, const std::vector<std::string>& body,
+                const std::vector<SourceSpan>& spans) {
   Procedure attempt = procedure;
   BodyLowering lowering(attempt);
   try {
-    for (const std::string& statement : body) lowering.statement(clean(statement));
+    for (size_t i = 0; i < body.size(); ++i) {
+      lowering.current_span = i < spans.size() ? spans[i] : SourceSpan{};
+      lowering.statement(clean(body[i]));
+    }
     lowering.finish();
   } catch (const NotLowered&) {
     return false;
@@ -678,6 +687,41 @@ bool lower_body(Procedure& procedure, const std::vector<std::string>& body) {
   procedure = std::move(attempt);
   return lowering.needs_version_9();
 }
+
+// Source spans from byte offsets: lines and columns count from 1, columns in characters.
+class SpanMaker {
+ public:
+  explicit SpanMaker(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') line_starts_.push_back(i + 1);
+  }
+
+  SourceSpan span(size_t start, size_t end) const {
+    SourceSpan span;
+    span.start = start;
+    span.end = end;
+    place(start, span.line, span.column);
+    // The end's line and column are those of the last character, not of its last byte.
+    size_t last = end > start ? end - 1 : start;
+    while (last > start && (static_cast<uint8_t>(text_[last]) & 0xC0) == 0x80) --last;
+    place(last, span.end_line, span.end_column);
+    return span;
+  }
+
+ private:
+  void place(size_t offset, uint32_t& line, uint32_t& column) const {
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    const size_t first = *(after - 1);
+    line = static_cast<uint32_t>(after - line_starts_.begin());
+    column = 1;
+    for (size_t i = first; i < offset && i < text_.size(); ++i)
+      if ((static_cast<uint8_t>(text_[i]) & 0xC0) != 0x80) ++column;
+  }
+
+  std::string_view text_;
+  std::vector<size_t> line_starts_;
+};
 
 SourceSpan whole_text_span(std::string_view text) {
   SourceSpan span;
@@ -693,7 +737,8 @@ SourceSpan whole_text_span(std::string_view text) {
 
 // Statements outside procedures run as the module's initialization procedure, named like the
 // source engine names it: the fixed name with "_" appended until no procedure has it.
-void add_module_body(Module& module, const std::vector<std::string>& body, bool& needs_version_9,
+void add_module_body(Module& module, const std::vector<std::string>& body,
+                     const std::vector<SourceSpan>& spans, bool& needs_version_9,
                      std::string_view text) {
   if (body.empty()) return;
   Procedure procedure;
@@ -705,15 +750,24 @@ void add_module_body(Module& module, const std::vector<std::string>& body, bool&
   };
   while (taken(procedure.name)) procedure.name += "_";
   procedure.declaration_span = whole_text_span(text);
-  needs_version_9 = lower_body(procedure, body) || needs_version_9;
+  needs_version_9 = lower_body(procedure, body, spans) || needs_version_9;
   module.procedures.push_back(std::move(procedure));
 }
 
 void compile(std::string_view text, Module& module, bool& needs_version_9) {
   const module::SharedPreparedModule prepared = module::prepare_text_module(text);
   const std::vector<std::string>& statements = prepared->statements;
+  // The statements' places in the text; the preparation splits the same way, one for one.
+  const module::StatementList split = module::split_statements(text);
+  const bool placed = split.places.size() == statements.size();
+  const SpanMaker spans(text);
+  const auto span_of = [&](size_t first, size_t last) {
+    if (!placed) return whole_text_span(text);
+    return spans.span(split.places[first].start, split.places[last].end);
+  };
   std::unordered_set<std::string> variables;
   std::vector<std::string> module_body;
+  std::vector<SourceSpan> module_body_spans;
   for (size_t i = 0; i < statements.size(); ++i) {
     const std::string line = clean(statements[i]);
     bool is_function = false;
@@ -731,22 +785,34 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
       continue;
     }
     if (!is_header(line, is_function)) {
-      if (!line.empty()) module_body.push_back(statements[i]);
+      if (line.empty()) continue;
+      module_body.push_back(statements[i]);
+      module_body_spans.push_back(span_of(i, i));
       continue;
     }
     Procedure procedure = parse_header(line, is_function);
-    procedure.declaration_span = whole_text_span(text);
     const std::string_view end_word = is_function ? "КонецФункции" : "КонецПроцедуры";
     std::vector<std::string> body;
+    std::vector<SourceSpan> body_spans;
     size_t j = i + 1;
     while (j < statements.size() && !keyword(clean(statements[j]), end_word)) {
       body.push_back(statements[j]);
+      body_spans.push_back(span_of(j, j));
       ++j;
     }
     if (j == statements.size() && !procedure.forward)
       throw CompileFailure{"the procedure " + procedure.name + " has no end"};
+    procedure.declaration_span = span_of(i, i);
     if (!procedure.forward) {
-      needs_version_9 = lower_body(procedure, body) || needs_version_9;
+      // From the header to its end word; the body lies between the two.
+      procedure.declaration_span = span_of(i, j);
+      if (placed) {
+        procedure.has_body_span = true;
+        procedure.body_span = spans.span(split.places[i].end, split.places[j].start);
+      } else {
+        body_spans.clear();
+      }
+      needs_version_9 = lower_body(procedure, body, body_spans) || needs_version_9;
       i = j;
     }
     for (const Procedure& earlier : module.procedures)
@@ -754,7 +820,7 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
         throw CompileFailure{"the procedure " + procedure.name + " is defined twice"};
     module.procedures.push_back(std::move(procedure));
   }
-  add_module_body(module, module_body, needs_version_9, text);
+  add_module_body(module, module_body, module_body_spans, needs_version_9, text);
 }
 
 }  // namespace

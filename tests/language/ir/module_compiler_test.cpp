@@ -252,6 +252,43 @@ TEST(ModuleCompiler, StatementsOutsideProceduresBecomeTheInitializationProcedure
   EXPECT_EQ(clash.procedures[1].name, "__Pelmora77ModuleInitialize_");
 }
 
+TEST(ModuleCompiler, SpansPlaceDeclarationsBodiesAndStatements) {
+  const std::string text =
+      "Перем А;\n"
+      "Процедура П()\n"
+      "  Б = 1;\n"
+      "  Если Б Тогда В = 2; КонецЕсли;\n"
+      "КонецПроцедуры\n"
+      "А = 3;\n";
+  const Module module = compile_and_decode(text);
+  ASSERT_EQ(module.procedures.size(), 2u);
+  const auto covered = [&text](const SourceSpan& span) {
+    return text.substr(span.start, span.end - span.start);
+  };
+  const Procedure& p = module.procedures[0];
+  EXPECT_EQ(covered(p.declaration_span),
+            "Процедура П()\n  Б = 1;\n  Если Б Тогда В = 2; "
+            "КонецЕсли;\nКонецПроцедуры");
+  EXPECT_EQ(p.declaration_span.line, 2u);
+  EXPECT_EQ(p.declaration_span.column, 1u);
+  EXPECT_EQ(p.declaration_span.end_line, 5u);
+  EXPECT_EQ(p.declaration_span.end_column, 14u);  // characters, not bytes
+  ASSERT_TRUE(p.has_body_span);
+  EXPECT_EQ(covered(p.body_span), "\n  Б = 1;\n  Если Б Тогда В = 2; КонецЕсли;\n");
+  ASSERT_EQ(p.statements.size(), 3u);
+  EXPECT_EQ(covered(p.statements[0].span), "Б = 1");
+  EXPECT_EQ(p.statements[0].span.line, 3u);
+  EXPECT_EQ(p.statements[0].span.column, 3u);
+  EXPECT_EQ(p.statements[0].span.end_column, 7u);
+  // Both statements lowered from the one-line branch carry its span.
+  EXPECT_EQ(covered(p.statements[1].span), "Если Б Тогда В = 2");
+  EXPECT_EQ(covered(p.statements[2].span), "Если Б Тогда В = 2");
+  const Procedure& init = module.procedures[1];
+  ASSERT_EQ(init.statements.size(), 1u);
+  EXPECT_EQ(covered(init.statements[0].span), "А = 3");
+  EXPECT_EQ(init.statements[0].span.line, 6u);
+}
+
 TEST(ModuleCompiler, DeclarationsAndVersions) {
   const std::string text =
       "Перем Итог Экспорт, Список[3];\n"
