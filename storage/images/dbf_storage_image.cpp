@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "storage/images/cdx_key_layout.h"
 
@@ -13,6 +15,56 @@ namespace {
 constexpr uint32_t kPageBytes = 1'048'576;
 
 void fail(const char* message) { throw std::runtime_error(message); }
+
+// The process's open table files by absolute, lexically normal path. An entry is handed out
+// only while its stamp (size and last write time) is the file's. The cache does not keep a file
+// open by itself: an entry lives while some image holds its file, so that no table stays open
+// (and, on Windows, mapped and so impossible to replace) after the writes that used it.
+struct MappedFileEntry {
+  uint64_t size = 0;
+  int64_t write_time = 0;
+  std::weak_ptr<MappedDbfFile> file;
+};
+
+struct PathHash {
+  size_t operator()(const std::u16string& path) const {
+    uint32_t hash = 2166136261u;  // 32-bit FNV-1a over the UTF-16 units as bytes
+    for (const char16_t unit : path) {
+      hash = (hash ^ static_cast<uint8_t>(unit & 0xFF)) * 16777619u;
+      hash = (hash ^ static_cast<uint8_t>(unit >> 8)) * 16777619u;
+    }
+    return hash;
+  }
+};
+
+std::mutex mapped_files_mutex;
+std::unordered_map<std::u16string, MappedFileEntry, PathHash>& mapped_files() {
+  static auto* files = new std::unordered_map<std::u16string, MappedFileEntry, PathHash>();
+  return *files;
+}
+
+std::u16string cache_key(const std::u16string& path) {
+  std::filesystem::path full(path);
+  std::error_code error;
+  if (!full.is_absolute()) {
+    std::filesystem::path absolute = std::filesystem::absolute(full, error);
+    if (!error) full = absolute;
+  }
+  return full.lexically_normal().u16string();
+}
+
+std::shared_ptr<MappedDbfFile> open_uncached(const std::u16string& path) {
+  auto mapped = std::make_shared<MappedDbfFile>();
+  if (!mapped->file.open(path)) fail("cannot open mapped DBF storage file");
+  // The size of the file as opened, so that a view never reaches past its end.
+  const std::optional<uint64_t> size = mapped->file.size();
+  if (!size || *size == 0) fail("cannot map DBF storage file");
+  mapped->size = *size;
+  // A refused view is no error: the file is then read through its handle.
+  if (mapped->size <= max_mapped_dbf_bytes) mapped->view.map(mapped->file, mapped->size);
+  mapped->schema = database::read_table(std::filesystem::path(path), false);
+  return mapped;
+}
 
 }  // namespace
 
@@ -30,16 +82,27 @@ void MappedDbfFile::read(uint64_t offset, void* buffer, size_t length) const {
 std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path) {
   const std::optional<platform::FileInfo> info = platform::file_info(path);
   if (!info || info->size == 0) fail("cannot map DBF storage file");
-  auto mapped = std::make_shared<MappedDbfFile>();
-  if (!mapped->file.open(path)) fail("cannot open mapped DBF storage file");
-  // The size of the file as opened, so that a view never reaches past its end.
-  const std::optional<uint64_t> size = mapped->file.size();
-  if (!size || *size == 0) fail("cannot map DBF storage file");
-  mapped->size = *size;
+  const std::u16string key = cache_key(path);
+  {
+    std::lock_guard<std::mutex> lock(mapped_files_mutex);
+    const auto found = mapped_files().find(key);
+    if (found != mapped_files().end() && found->second.size == info->size &&
+        found->second.write_time == info->write_time) {
+      if (std::shared_ptr<MappedDbfFile> held = found->second.file.lock()) return held;
+    }
+  }
+  // Opened outside the lock: two threads may open the same file, the later store wins and both
+  // objects stay valid for their images.
+  std::shared_ptr<MappedDbfFile> mapped = open_uncached(path);
   mapped->revision = info->write_time;
-  // A refused view is no error: the file is then read through its handle.
-  if (mapped->size <= max_mapped_dbf_bytes) mapped->view.map(mapped->file, mapped->size);
-  mapped->schema = database::read_table(std::filesystem::path(path), false);
+  // A file that changed between the stamp and the opening keeps the stamp taken first, so the
+  // next opening sees a different stamp and opens it again.
+  std::lock_guard<std::mutex> lock(mapped_files_mutex);
+  auto& files = mapped_files();
+  for (auto it = files.begin(); it != files.end();) {
+    it = it->second.file.expired() ? files.erase(it) : std::next(it);
+  }
+  files[key] = MappedFileEntry{info->size, info->write_time, mapped};
   return mapped;
 }
 

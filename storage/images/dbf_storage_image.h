@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,10 @@
 #include "platform/file_view.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/dbf_table.h"
+
+namespace pelmora77::data {
+struct ColumnSlot;
+}
 
 namespace pelmora77::data::own_document_storage {
 
@@ -45,10 +51,19 @@ class MappedDbfFile {
   platform::ReadOnlyFileView view;  // empty when the file was not mapped
 };
 
-// Opens and, up to 64 MiB, maps the table file and reads its schema. Throws
-// "cannot map DBF storage file" (size unknown or 0), "cannot stat DBF storage revision",
-// "cannot open mapped DBF storage file" and the table reader's failures.
+// The open file of the table: the one the process already holds for this path while its size
+// and last write time are unchanged, else the file opened, up to 64 MiB mapped, and its schema
+// read. Throws "cannot map DBF storage file" (size unknown or 0), "cannot stat DBF storage
+// revision", "cannot open mapped DBF storage file" and the table reader's failures.
 std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path);
+
+// One row whose bytes differ from the committed file, or an appended row. The pointers stay
+// valid while the image is not changed.
+struct ChangedRow {
+  uint32_t row = 0;
+  const uint8_t* committed = nullptr;  // null for an appended row
+  const uint8_t* current = nullptr;    // the overlay's bytes
+};
 
 struct Image {
   // Bytes of the table file at an offset. Throws "DBF read outside storage image" and
@@ -56,6 +71,64 @@ struct Image {
   void read_storage_bytes(uint64_t offset, void* buffer, size_t length) const;
   // The index of the field (ASCII case ignored); throws "missing DBF field: <name>".
   uint32_t field_index(std::string_view name) const;
+
+  // Committed rows are those below schema.record_count; rows from there to row_count were
+  // appended by this image and live only in the overlay.
+  uint32_t committed_row_count() const { return schema.record_count; }
+  uint32_t record_width() const { return schema.record_length; }
+
+  // Loads the page of committed rows that holds the row into the page buffer. Throws the read
+  // failures of the mapped file.
+  void read_page(uint32_t row);
+  // The committed bytes of a committed row, through the page buffer: valid until the next page
+  // read. Throws "DBF row outside storage image" for a row that is not committed.
+  std::span<const uint8_t> committed_row(uint32_t row);
+  // The row as it reads now (overlay first, else committed); valid until the image changes or
+  // another page is read. Throws "DBF row outside storage image" at or past row_count.
+  std::span<const uint8_t> row_bytes(uint32_t row);
+  // The overlay entry of the row, made from its committed bytes on first use; marks the image
+  // changed and clears its derived caches.
+  std::vector<uint8_t>& writable_row(uint32_t row);
+  // A new row holding the blank row: the next row marked deleted by this image, else one past
+  // the end. Returns its index.
+  uint32_t append_row();
+  // The template of a new row (built on first use): spaces, numeric fields holding their text
+  // of zero, logical fields "F".
+  const std::vector<uint8_t>& blank_row_bytes();
+  // Writes the bytes into the field of the row. Throws "prepared DBF field length mismatch"
+  // unless they are exactly the field's width; spaces into a numeric field write its zero.
+  void write_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes);
+  void write_field(uint32_t row, std::string_view name, std::string_view bytes);
+
+  // The rows whose bytes differ from the file, and all appended rows, by row index.
+  std::vector<ChangedRow> changed_rows();
+  // Non-deleted rows whose field holds exactly these bytes, ascending. Found through an index
+  // tag led by the field when the value has the field's width, else by reading every row.
+  const std::vector<uint32_t>& rows_with_field_value(std::string_view field_name,
+                                                     std::string_view value);
+  std::optional<uint32_t> find_first_row(std::string_view field_name, std::string_view value);
+  // The stored text of zero of a numeric field: from the blank row once it exists, else
+  // formatted into the caller's buffer.
+  std::string_view numeric_zero_text(const database::Field& field, std::string& buffer) const;
+
+  // Field bytes of a row as committed (committed true) or as the row reads now.
+  std::vector<uint8_t> field_bytes(uint32_t row, std::string_view field_name, bool committed);
+  std::vector<uint8_t> slot_bytes(uint32_t row, const ColumnSlot& slot);
+  bool is_row_deleted(uint32_t row, bool committed);
+  // Sets the delete flag; a row not yet deleted becomes reusable by later appends.
+  void mark_row_deleted(uint32_t row);
+  // Marks deleted every live row whose DOCID holds exactly these bytes.
+  void mark_rows_deleted_by_docid(std::string_view document_identity);
+
+  // Rows found through the first usable tag of the table's index whose expression is this one
+  // (or, exact false, begins with it followed by "+"), every overlay row added; empty when no
+  // tag can answer. Candidates only: the caller checks the row bytes.
+  std::optional<std::vector<uint32_t>> rows_by_key(std::string_view expression,
+                                                   const std::string& key, bool exact);
+  std::optional<std::vector<std::vector<uint32_t>>> rows_by_keys(
+      std::string_view expression, const std::vector<std::string>& keys, bool exact);
+  // The index file beside the table: its path with the extension ".CDX".
+  std::u16string cdx_path() const;
 
   std::u16string path;
   std::shared_ptr<MappedDbfFile> mapped_file;
@@ -81,6 +154,12 @@ struct Image {
   bool tag_directory_loaded = false;
   std::unordered_map<std::string, std::unordered_map<std::string, std::vector<uint32_t>>>
       rows_by_field_value;
+  // Results of rows_by_key, keyed by exact flag, expression and key.
+  std::unordered_map<std::string, std::optional<std::vector<uint32_t>>> rows_by_key_results;
+
+ private:
+  void forget_derived_rows();
+  const database::CdxTagMetadata* lookup_tag(std::string_view expression, bool exact);
 };
 
 // Builds and validates the image of a table file: record width not 0, fields filling the record
