@@ -45,3 +45,17 @@ constexpr uint64_t fnv1a64_utf16_units(std::u16string_view text,
 std::u16string hash_text_to_hex_id(std::u16string_view text);
 
 }  // namespace pelmora77
+
+namespace pelmora77 {
+
+// The published 32-bit FNV-1a, for keys whose hash is fixed by their format rather than by this
+// system's own basis.
+inline constexpr uint32_t kFnvOffsetBasis32 = 0x811C9DC5u;
+inline constexpr uint32_t kFnvPrime32 = 16777619u;
+
+constexpr uint32_t fnv1a32_bytes(std::string_view bytes, uint32_t hash = kFnvOffsetBasis32) {
+  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * kFnvPrime32;
+  return hash;
+}
+
+}  // namespace pelmora77
