@@ -53,6 +53,13 @@ reg_file="$root/build/demo-base.reg"
 # regedit returns when the keys are written; the server keeps running (persistent), so there is
 # nothing to wait for.
 "$PELMORA_WINE" regedit /S "$(pelmora_wine_path "$reg_file")" </dev/null >/dev/null 2>&1
+# The demo run opens on the launcher alone: the offer to register the program for ERT and MXL is
+# off in this private prefix until the user switches it on in the launcher's settings menu.
+preferences='HKCU\Software\Pelmora77\Preferences'
+if ! "$PELMORA_WINE" reg query "$preferences" /v CheckFileAssociations </dev/null >/dev/null 2>&1; then
+  "$PELMORA_WINE" reg add "$preferences" /v CheckFileAssociations /t REG_DWORD /d 0 /f \
+    </dev/null >/dev/null 2>&1
+fi
 
 if [ $headless = 0 ]; then
   "$PELMORA_WINE" "$program" </dev/null

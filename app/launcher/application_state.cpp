@@ -72,7 +72,10 @@ void apply_launch_options(State& state, const LaunchOptions& options,
   state.exclusive = options.exclusive;
   state.credentials_from_command_line = options.credentials_given;
   state.login = options.login;
-  state.password = options.password;
+  if (options.credentials_given) {
+    std::u16string password = options.password;
+    state.password.assign(password);
+  }
   state.legacy_platform_enabled = !options.own_runtime_only;
   state.acceptance = options.acceptance;
   acceptance_switch.exchange(!options.acceptance.switches.empty());

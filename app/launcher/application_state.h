@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/launcher/launch_options.h"
+#include "app/launcher/protected_text.h"
 #include "app/launcher/startup_background_tasks.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
@@ -133,7 +134,13 @@ class State {
   // user
   bool credentials_from_command_line = false;
   std::u16string login;
-  std::u16string password;
+  // The session's password: held only here, encrypted for this process, wiped when the
+  // session ends (end_session) and never logged or shown.
+  ProtectedText password;
+  // The user who entered the base: the user list's interface and rights profile names; both
+  // empty when the base has no user list (authorization off).
+  std::u16string user_interface_name;
+  std::u16string user_rights_name;
 
   // rights of the session
   bool src_registration_active = false;  // a source tree, own or projected, is registered
@@ -154,6 +161,8 @@ class State {
   // preparation scope.
   bool launch_preparing = false;
   void* splash_controller = nullptr;
+  // The current start-up stage as the launcher shows it ("Подготовка запуска...", ...).
+  std::u16string launcher_status;
   bool session_ending = false;
   int32_t exit_code = 0;
   int32_t modal_depth = 0;

@@ -1,6 +1,6 @@
 // Whether a source tree ("Src") can be created from a base's 1Zu7.MD: the launcher shows the
-// answer on its status line. The check belongs to the compound-file subsystem; this is the
-// least the launcher needs until that subsystem provides it.
+// answer on its status line. The check itself is the configuration subsystem's
+// (metadata/materializer/database_src_state.h); this is its answer in the launcher's record.
 #pragma once
 
 #include <string>

@@ -8,6 +8,8 @@
 
 #include "app/launcher/launch_options.h"
 #include "app/launcher/win32/application_runner.h"
+#include "language/ir/ir_header_check.h"
+#include "metadata/source/module_inventory.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ std::u16string executable_folder() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Before any base is read: IR found beside a module is used only when its header names the
+  // module's current text, and only the IR library can read that header.
+  pelmora77::source::set_ir_header_check(&pelmora77::module_ir::ir_header_matches_text);
   const pelmora77::ParsedCommandLine parsed =
       pelmora77::parse_launch_arguments(process_arguments(), executable_folder());
   if (!parsed.accepted) return pelmora77::kRefusedCommandLineExitCode;

@@ -150,6 +150,13 @@ std::vector<const BindingEntry*> BindingRegistry::owner_entries(
   return result;
 }
 
+const std::vector<size_t>& BindingRegistry::entries_of(int32_t object_kind_code,
+                                                       const std::u16string& identity) const {
+  static const std::vector<size_t> none;
+  const auto found = owner_index_.find({object_kind_code, identity});
+  return found == owner_index_.end() ? none : found->second;
+}
+
 void BindingRegistry::compute_fingerprint() {
   uint64_t hash = kFnvOffsetBasis64;
   for (const BindingEntry& entry : entries_) {

@@ -67,6 +67,10 @@ class BindingRegistry {
   // The entries of one object, in the order they were added.
   std::vector<const BindingEntry*> owner_entries(int32_t object_kind_code,
                                                  const std::u16string& identity) const;
+  // The indexes into entries() of one object's entries, in the order they were added; an empty
+  // list shared by the whole process when the object has none.
+  const std::vector<size_t>& entries_of(int32_t object_kind_code,
+                                        const std::u16string& identity) const;
   const std::vector<BindingEntry>& entries() const { return entries_; }
   // Upper-case hexadecimal of the 64-bit hash over every entry; changes with any entry.
   const std::u16string& fingerprint() const { return fingerprint_; }

@@ -5,6 +5,7 @@
 #include "core/text/text.h"
 #include "data/dbf/binding_registry.h"
 #include "data/dbf/name_keys.h"
+#include "data/dbf/table_logical_fields.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_field.h"
 
@@ -30,18 +31,6 @@ const application::MetadataParameter* find_in(
   for (const application::MetadataParameter& attribute : attributes) {
     if (attribute.id == id) return &attribute;
   }
-  return nullptr;
-}
-
-const application::MetadataParameter* find_attribute(const application::ApplicationModel& model,
-                                                     const std::u16string& kind,
-                                                     const std::u16string& identity,
-                                                     const std::u16string& id) {
-  if (!text::is_all_digits(id)) return nullptr;
-  if (const application::MetadataObject* object = model.find_object(kind, identity)) {
-    if (const auto* found = find_in(object->attributes, id)) return found;
-  }
-  if (kind == u"document" || kind == u"journal") return find_in(model.common_attributes, id);
   return nullptr;
 }
 
@@ -102,9 +91,9 @@ bool resolve_logical_field_route(const std::vector<database::Field>& layout,
   }
   if (model == nullptr) return fail(error, kUnresolved);
   const application::MetadataParameter* attribute =
-      find_attribute(*model, kind_word(object_kind_code), identity, field.name);
+      find_column_attribute(*model, kind_word(object_kind_code), identity, field.name);
   const application::MetadataParameter* as_document =
-      journal ? find_attribute(*model, u"document", identity, field.name) : nullptr;
+      journal ? find_column_attribute(*model, u"document", identity, field.name) : nullptr;
   if (attribute == nullptr) attribute = as_document;
   if (attribute == nullptr) return fail(error, kUnresolved);
   if (journal && find_in(model->common_attributes, field.name) == nullptr &&

@@ -1,6 +1,8 @@
 #include "language/ir/module_compiler.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -42,6 +44,43 @@ bool ends_with_word(std::string_view text, std::string_view word) {
 
 std::string_view after_word(std::string_view text, std::string_view word) {
   return module::trim_blanks_view(text.substr(word.size()));
+}
+
+// The position of a keyword that stands as a word of its own outside string literals, or npos.
+// Folding keeps byte lengths, so positions in the folded text are positions in the text.
+size_t find_word(std::string_view text, std::string_view word) {
+  const std::string folded = module::fold(text);
+  const std::string target = module::fold(word);
+  bool quoted = false;
+  for (size_t i = 0; i + target.size() <= folded.size(); ++i) {
+    if (folded[i] == '"') quoted = !quoted;
+    if (quoted || folded.compare(i, target.size(), target) != 0) continue;
+    const bool starts =
+        i == 0 || folded[i - 1] == ' ' || folded[i - 1] == '\t' || folded[i - 1] == ')';
+    const size_t after = i + target.size();
+    const bool ends = after == folded.size() || folded[after] == ' ' || folded[after] == '\t';
+    if (starts && ends) return i;
+  }
+  return std::string_view::npos;
+}
+
+// «А[10]» declares the elements «А[0]» … «А[10]», one slot each, as the source engine keeps
+// them; the bound is a whole number from 1 to 1024.
+std::vector<std::string> declared_names(const std::string& item) {
+  const size_t bracket = item.find('[');
+  const std::string base = module::trim_blanks(std::string_view(item).substr(0, bracket));
+  if (bracket == std::string::npos) return {base};
+  const std::string bound_text =
+      module::trim_blanks(std::string_view(item).substr(bracket + 1, item.size() - bracket - 2));
+  if (item.back() != ']' || bound_text.empty() || bound_text.size() > 4 ||
+      bound_text.find_first_not_of("0123456789") != std::string::npos)
+    throw CompileFailure{"an array bound is not a number from 1 to 1024: " + item};
+  const int bound = std::stoi(bound_text);
+  if (bound < 1 || bound > 1024)
+    throw CompileFailure{"an array bound is not a number from 1 to 1024: " + item};
+  std::vector<std::string> names;
+  for (int k = 0; k <= bound; ++k) names.push_back(base + "[" + std::to_string(k) + "]");
+  return names;
 }
 
 // Splits at top-level commas (outside quotes, brackets and parentheses).
@@ -182,8 +221,9 @@ class ExpressionLowering {
 
 struct OpenBlock {
   enum Kind { if_block, while_loop, for_loop, try_block };
-  explicit OpenBlock(Kind block_kind) : kind(block_kind) {}
+  OpenBlock(Kind block_kind, uint32_t block_serial) : kind(block_kind), serial(block_serial) {}
   Kind kind;
+  uint32_t serial;                    // tells blocks apart for jumps to labels
   uint32_t start = 0;                 // loop: the condition statement
   std::optional<uint32_t> pending;    // branch or enter-try to patch
   std::vector<uint32_t> to_end;       // jumps to the block's end
@@ -194,6 +234,20 @@ struct OpenBlock {
   bool in_handler = false;
 };
 
+// Where a label stands: its statement and the blocks open around it.
+struct LabelPlace {
+  uint32_t statement = 0;
+  std::vector<uint32_t> blocks;
+};
+
+// A jump to a label, resolved when the procedure ends (labels may follow their jumps).
+struct PendingGoto {
+  uint32_t statement = 0;
+  std::string label;
+  std::vector<uint32_t> blocks;      // serials of the blocks open at the jump
+  std::vector<bool> guarded_blocks;  // which of them are try blocks before their handler
+};
+
 // Lowers a procedure body into flat statements.
 class BodyLowering {
  public:
@@ -201,9 +255,13 @@ class BodyLowering {
 
   bool needs_version_9() const { return expressions_.needs_version_9; }
 
+  // The source span given to the statements lowered from the next source statement.
+  SourceSpan current_span;
+
   void statement(const std::string& text) {
     if (text.empty()) return;
-    if (text[0] == '~' || keyword(text, "Перейти")) throw NotLowered{};
+    if (text[0] == '~') return label(text);
+    if (keyword(text, "Перейти")) return go_to(text);
     if (module::is_variable_declaration(text)) return declare(text);
     if (keyword(text, "Если")) return open_if(text);
     if (keyword(text, "ИначеЕсли")) return else_if(text);
@@ -218,12 +276,13 @@ class BodyLowering {
     if (keyword(text, "Исключение")) return handler(text);
     if (keyword(text, "КонецПопытки")) return close(OpenBlock::try_block);
     if (keyword(text, "Возврат")) return return_statement(text);
-    if (keyword(text, "ВызватьИсключение")) throw NotLowered{};
+    if (keyword(text, "ВызватьИсключение")) return raise(text);
     assignment_or_call(text);
   }
 
   void finish() {
     if (!blocks_.empty()) throw CompileFailure{"a block is not closed in " + procedure_.name};
+    resolve_gotos();
   }
 
  private:
@@ -238,6 +297,7 @@ class BodyLowering {
     s.expression = expression.value_or(0);
     s.target = target;
     s.levels = levels;
+    s.span = current_span;
     procedure_.statements.push_back(std::move(s));
     return here() - 1;
   }
@@ -248,9 +308,87 @@ class BodyLowering {
 
   void declare(const std::string& text) {
     for (const std::string& item : split_list(after_word(text, "Перем"))) {
-      if (item.empty() || item.find('[') != std::string::npos) throw NotLowered{};
-      procedure_.locals.push_back(item);
+      if (item.empty()) throw NotLowered{};
+      std::vector<std::string> names;
+      try {
+        names = declared_names(item);
+      } catch (const CompileFailure&) {
+        throw NotLowered{};  // the text run reports the bad bound when the declaration runs
+      }
+      for (std::string& name : names) procedure_.locals.push_back(std::move(name));
     }
+  }
+
+  std::vector<uint32_t> open_serials() const {
+    std::vector<uint32_t> serials;
+    for (const OpenBlock& block : blocks_) serials.push_back(block.serial);
+    return serials;
+  }
+
+  // «~Метка:» marks the next statement; «~Метка: А = 1» marks the statement after the colon.
+  void label(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) throw NotLowered{};
+    const std::optional<std::string> name = module::parse_label(text.substr(0, colon + 1), true);
+    if (!name) throw NotLowered{};
+    if (!labels_.emplace(*name, LabelPlace{here(), open_serials()}).second) throw NotLowered{};
+    statement(module::trim_blanks(std::string_view(text).substr(colon + 1)));
+  }
+
+  void go_to(const std::string& text) {
+    const std::optional<std::string> name = module::parse_label(after_word(text, "Перейти"), false);
+    if (!name) throw NotLowered{};
+    PendingGoto pending;
+    pending.label = *name;
+    for (const OpenBlock& block : blocks_) {
+      pending.blocks.push_back(block.serial);
+      pending.guarded_blocks.push_back(block.kind == OpenBlock::try_block && !block.in_handler);
+    }
+    pending.statement = emit(ir_statement::jump);
+    gotos_.push_back(std::move(pending));
+  }
+
+  // A jump leaves the blocks around it that do not hold the label; leaving guarded try blocks
+  // unwinds them. A jump into a block, or to a label that is not there, is left to the text.
+  void resolve_gotos() {
+    for (const PendingGoto& pending : gotos_) {
+      const auto found = labels_.find(pending.label);
+      if (found == labels_.end()) throw NotLowered{};
+      const std::vector<uint32_t>& inside = found->second.blocks;
+      if (inside.size() > pending.blocks.size() ||
+          !std::equal(inside.begin(), inside.end(), pending.blocks.begin()))
+        throw NotLowered{};
+      uint32_t levels = 0;
+      for (size_t i = inside.size(); i < pending.blocks.size(); ++i)
+        levels += pending.guarded_blocks[i] ? 1 : 0;
+      Statement& jump = procedure_.statements[pending.statement];
+      jump.target = found->second.statement;
+      if (levels > 0) {
+        jump.kind = ir_statement::unwind_try_and_jump;
+        jump.levels = levels;
+      }
+    }
+  }
+
+  // «ВызватьИсключение» with or without its text: a call of that name, which the machine serves;
+  // without a text it raises the caught failure again.
+  void raise(const std::string& text) {
+    const std::string_view rest = after_word(text, "ВызватьИсключение");
+    std::vector<uint32_t> arguments;
+    if (!rest.empty()) arguments.push_back(expressions_.lower_text(rest));
+    emit(ir_statement::discard,
+         expressions_.node(ir_node::call, "ВызватьИсключение", std::move(arguments)));
+  }
+
+  // The condition of «Если А Тогда» and, for «Если А Тогда Б = 1», the statement after the word.
+  std::pair<std::string, std::string> condition_and_rest(const std::string& text,
+                                                         std::string_view opener,
+                                                         std::string_view closer) {
+    const std::string_view inner = after_word(text, opener);
+    const size_t at = find_word(inner, closer);
+    if (at == std::string_view::npos) throw NotLowered{};
+    return {module::trim_blanks(inner.substr(0, at)),
+            module::trim_blanks(inner.substr(at + closer.size()))};
   }
 
   std::string condition(const std::string& text, std::string_view opener, std::string_view closer) {
@@ -272,31 +410,38 @@ class BodyLowering {
     return blocks_.back();
   }
 
+  OpenBlock new_block(OpenBlock::Kind kind) { return OpenBlock(kind, next_serial_++); }
+
   void open_if(const std::string& text) {
-    OpenBlock block(OpenBlock::if_block);
-    block.pending = emit(ir_statement::branch_if_false,
-                         expressions_.lower_text(condition(text, "Если", "Тогда")));
+    const auto [condition_text, rest] = condition_and_rest(text, "Если", "Тогда");
+    OpenBlock block = new_block(OpenBlock::if_block);
+    block.pending = emit(ir_statement::branch_if_false, expressions_.lower_text(condition_text));
     blocks_.push_back(std::move(block));
+    statement(rest);
   }
 
   void else_if(const std::string& text) {
+    const auto [condition_text, rest] = condition_and_rest(text, "ИначеЕсли", "Тогда");
     OpenBlock& block = top(OpenBlock::if_block);
-    const uint32_t expression = expressions_.lower_text(condition(text, "ИначеЕсли", "Тогда"));
+    const uint32_t expression = expressions_.lower_text(condition_text);
     block.to_end.push_back(emit(ir_statement::jump));
     if (block.pending) patch(*block.pending, here());
     block.pending = emit(ir_statement::branch_if_false, expression);
+    statement(rest);
   }
 
+  // «Иначе» alone or followed by the branch's first statement.
   void otherwise(const std::string& text) {
-    if (module::fold(text) != module::fold("Иначе")) throw NotLowered{};
+    const std::string rest = module::trim_blanks(after_word(text, "Иначе"));
     OpenBlock& block = top(OpenBlock::if_block);
     block.to_end.push_back(emit(ir_statement::jump));
     if (block.pending) patch(*block.pending, here());
     block.pending.reset();
+    statement(rest);
   }
 
   void open_while(const std::string& text) {
-    OpenBlock block(OpenBlock::while_loop);
+    OpenBlock block = new_block(OpenBlock::while_loop);
     block.start = here();
     block.try_depth = try_depth();
     block.pending = emit(ir_statement::branch_if_false,
@@ -306,15 +451,16 @@ class BodyLowering {
 
   void open_for(const std::string& text) {
     const std::string header = condition(text, "Для", "Цикл");
+    if (module::starts_with_keyword(header, "Каждого")) return open_for_each(header);
     const std::optional<size_t> equal = module::find_assignment(header);
-    if (!equal) throw NotLowered{};  // Для Каждого
+    if (!equal) throw NotLowered{};
     const std::string counter = module::trim_blanks(std::string_view(header).substr(0, *equal));
     const std::string rest = module::trim_blanks(std::string_view(header).substr(*equal + 1));
     const std::string by_word = " " + module::fold("По") + " ";
     const size_t by = module::fold(rest).find(by_word);
     if (!module::is_identifier_text(counter) || by == std::string::npos) throw NotLowered{};
     emit(ir_statement::assign, expressions_.lower_text(rest.substr(0, by)), counter);
-    OpenBlock block(OpenBlock::for_loop);
+    OpenBlock block = new_block(OpenBlock::for_loop);
     block.counter = counter;
     block.limit = module::trim_blanks(std::string_view(rest).substr(by + by_word.size()));
     block.start = here();
@@ -323,6 +469,44 @@ class BodyLowering {
     const uint32_t right = expressions_.lower_text(block.limit);
     block.pending = emit(ir_statement::branch_if_false,
                          expressions_.node(ir_node::less_equal, {}, {left, right}));
+    blocks_.push_back(std::move(block));
+  }
+
+  // «Для Каждого Стр Из Набор Цикл» walks the collection by position: the collection and its
+  // «Количество()» are taken once, into hidden locals whose names no source name can have, and
+  // each pass reads the element at the counter. The counter then steps like a «Для» loop's.
+  void open_for_each(const std::string& header) {
+    const std::string rest = module::trim_blanks(after_word(header, "Каждого"));
+    const size_t from = find_word(rest, "Из");
+    if (from == std::string::npos) throw NotLowered{};
+    const std::string element = module::trim_blanks(std::string_view(rest).substr(0, from));
+    const std::string collection =
+        module::trim_blanks(std::string_view(rest).substr(from + std::string_view("Из").size()));
+    if (!module::is_identifier_text(element) || collection.empty()) throw NotLowered{};
+    const std::string serial = std::to_string(next_serial_);
+    const std::string items = "$набор" + serial;
+    const std::string count = "$количество" + serial;
+    const std::string position = "$позиция" + serial;
+    for (const std::string& hidden : {items, count, position}) procedure_.locals.push_back(hidden);
+    emit(ir_statement::assign, expressions_.lower_text(collection), items);
+    emit(ir_statement::assign,
+         expressions_.node(ir_node::member_call, "Количество",
+                           {expressions_.node(ir_node::identifier, items)}),
+         count);
+    emit(ir_statement::assign, expressions_.node(ir_node::number, "0"), position);
+    OpenBlock block = new_block(OpenBlock::for_loop);
+    block.counter = position;
+    block.start = here();
+    block.try_depth = try_depth();
+    block.pending = emit(ir_statement::branch_if_false,
+                         expressions_.node(ir_node::less, {},
+                                           {expressions_.node(ir_node::identifier, position),
+                                            expressions_.node(ir_node::identifier, count)}));
+    emit(ir_statement::assign,
+         expressions_.node(ir_node::indexed_read, {},
+                           {expressions_.node(ir_node::identifier, items),
+                            expressions_.node(ir_node::identifier, position)}),
+         element);
     blocks_.push_back(std::move(block));
   }
 
@@ -335,7 +519,7 @@ class BodyLowering {
     uint32_t next = block.start;
     if (block.kind == OpenBlock::for_loop) {
       next = here();
-      const uint32_t counter = expressions_.name(block.counter);
+      const uint32_t counter = expressions_.node(ir_node::identifier, block.counter);
       const uint32_t one = expressions_.node(ir_node::number, "1");
       emit(ir_statement::assign, expressions_.node(ir_node::add, {}, {counter, one}),
            block.counter);
@@ -365,18 +549,20 @@ class BodyLowering {
 
   void open_try(const std::string& text) {
     if (module::fold(text) != module::fold("Попытка")) throw NotLowered{};
-    OpenBlock block(OpenBlock::try_block);
+    OpenBlock block = new_block(OpenBlock::try_block);
     block.pending = emit(ir_statement::enter_try);
     blocks_.push_back(std::move(block));
   }
 
+  // «Исключение» alone or followed by the handler's first statement.
   void handler(const std::string& text) {
-    if (module::fold(text) != module::fold("Исключение")) throw NotLowered{};
+    const std::string rest = module::trim_blanks(after_word(text, "Исключение"));
     OpenBlock& block = top(OpenBlock::try_block);
     block.to_end.push_back(emit(ir_statement::leave_try));
     patch(*block.pending, here());
     block.pending.reset();
     block.in_handler = true;
+    statement(rest);
   }
 
   void close(OpenBlock::Kind kind) {
@@ -430,6 +616,9 @@ class BodyLowering {
   Procedure& procedure_;
   ExpressionLowering expressions_;
   std::vector<OpenBlock> blocks_;
+  uint32_t next_serial_ = 0;
+  std::map<std::string, LabelPlace> labels_;
+  std::vector<PendingGoto> gotos_;
 };
 
 // «Процедура Имя(Знач А, Б = 1) Экспорт»: name, parameters and flags.
@@ -481,11 +670,15 @@ bool is_header(const std::string& text, bool& is_function) {
 }
 
 // Lowers the body; a construct the lowering does not cover leaves the procedure not lowered.
-bool lower_body(Procedure& procedure, const std::vector<std::string>& body) {
+bool lower_body(Procedure& procedure, const std::vector<std::string>& body,
+                const std::vector<SourceSpan>& spans) {
   Procedure attempt = procedure;
   BodyLowering lowering(attempt);
   try {
-    for (const std::string& statement : body) lowering.statement(clean(statement));
+    for (size_t i = 0; i < body.size(); ++i) {
+      lowering.current_span = i < spans.size() ? spans[i] : SourceSpan{};
+      lowering.statement(clean(body[i]));
+    }
     lowering.finish();
   } catch (const NotLowered&) {
     return false;
@@ -494,6 +687,41 @@ bool lower_body(Procedure& procedure, const std::vector<std::string>& body) {
   procedure = std::move(attempt);
   return lowering.needs_version_9();
 }
+
+// Source spans from byte offsets: lines and columns count from 1, columns in characters.
+class SpanMaker {
+ public:
+  explicit SpanMaker(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') line_starts_.push_back(i + 1);
+  }
+
+  SourceSpan span(size_t start, size_t end) const {
+    SourceSpan span;
+    span.start = start;
+    span.end = end;
+    place(start, span.line, span.column);
+    // The end's line and column are those of the last character, not of its last byte.
+    size_t last = end > start ? end - 1 : start;
+    while (last > start && (static_cast<uint8_t>(text_[last]) & 0xC0) == 0x80) --last;
+    place(last, span.end_line, span.end_column);
+    return span;
+  }
+
+ private:
+  void place(size_t offset, uint32_t& line, uint32_t& column) const {
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    const size_t first = *(after - 1);
+    line = static_cast<uint32_t>(after - line_starts_.begin());
+    column = 1;
+    for (size_t i = first; i < offset && i < text_.size(); ++i)
+      if ((static_cast<uint8_t>(text_[i]) & 0xC0) != 0x80) ++column;
+  }
+
+  std::string_view text_;
+  std::vector<size_t> line_starts_;
+};
 
 SourceSpan whole_text_span(std::string_view text) {
   SourceSpan span;
@@ -507,39 +735,84 @@ SourceSpan whole_text_span(std::string_view text) {
   return span;
 }
 
+// Statements outside procedures run as the module's initialization procedure, named like the
+// source engine names it: the fixed name with "_" appended until no procedure has it.
+void add_module_body(Module& module, const std::vector<std::string>& body,
+                     const std::vector<SourceSpan>& spans, bool& needs_version_9,
+                     std::string_view text) {
+  if (body.empty()) return;
+  Procedure procedure;
+  procedure.name = "__Pelmora77ModuleInitialize";
+  const auto taken = [&module](const std::string& name) {
+    for (const Procedure& p : module.procedures)
+      if (module::fold(p.name) == module::fold(name)) return true;
+    return false;
+  };
+  while (taken(procedure.name)) procedure.name += "_";
+  procedure.declaration_span = whole_text_span(text);
+  needs_version_9 = lower_body(procedure, body, spans) || needs_version_9;
+  module.procedures.push_back(std::move(procedure));
+}
+
 void compile(std::string_view text, Module& module, bool& needs_version_9) {
   const module::SharedPreparedModule prepared = module::prepare_text_module(text);
   const std::vector<std::string>& statements = prepared->statements;
+  // The statements' places in the text; the preparation splits the same way, one for one.
+  const module::StatementList split = module::split_statements(text);
+  const bool placed = split.places.size() == statements.size();
+  const SpanMaker spans(text);
+  const auto span_of = [&](size_t first, size_t last) {
+    if (!placed) return whole_text_span(text);
+    return spans.span(split.places[first].start, split.places[last].end);
+  };
   std::unordered_set<std::string> variables;
+  std::vector<std::string> module_body;
+  std::vector<SourceSpan> module_body_spans;
   for (size_t i = 0; i < statements.size(); ++i) {
     const std::string line = clean(statements[i]);
     bool is_function = false;
     if (module::is_variable_declaration(line)) {
-      for (const std::string& item : split_list(after_word(line, "Перем"))) {
-        std::string name = item.substr(0, item.find('['));
-        if (ends_with_word(name, "Экспорт"))
-          name = module::trim_blanks(std::string_view(name).substr(0, name.size() - 14));
-        name = module::trim_blanks(name);
-        if (name.empty() || !variables.insert(module::fold(name)).second)
+      for (std::string item : split_list(after_word(line, "Перем"))) {
+        if (ends_with_word(item, "Экспорт"))
+          item = module::trim_blanks(std::string_view(item).substr(0, item.size() - 14));
+        const std::string base =
+            module::trim_blanks(std::string_view(item).substr(0, item.find('[')));
+        if (base.empty() || !variables.insert(module::fold(base)).second)
           throw CompileFailure{"a module variable is declared twice or has no name: " + line};
-        module.module_variables.push_back(name);
+        for (std::string& name : declared_names(item))
+          module.module_variables.push_back(std::move(name));
       }
       continue;
     }
-    if (!is_header(line, is_function)) continue;
+    if (!is_header(line, is_function)) {
+      if (line.empty()) continue;
+      module_body.push_back(statements[i]);
+      module_body_spans.push_back(span_of(i, i));
+      continue;
+    }
     Procedure procedure = parse_header(line, is_function);
-    procedure.declaration_span = whole_text_span(text);
     const std::string_view end_word = is_function ? "КонецФункции" : "КонецПроцедуры";
     std::vector<std::string> body;
+    std::vector<SourceSpan> body_spans;
     size_t j = i + 1;
     while (j < statements.size() && !keyword(clean(statements[j]), end_word)) {
       body.push_back(statements[j]);
+      body_spans.push_back(span_of(j, j));
       ++j;
     }
     if (j == statements.size() && !procedure.forward)
       throw CompileFailure{"the procedure " + procedure.name + " has no end"};
+    procedure.declaration_span = span_of(i, i);
     if (!procedure.forward) {
-      needs_version_9 = lower_body(procedure, body) || needs_version_9;
+      // From the header to its end word; the body lies between the two.
+      procedure.declaration_span = span_of(i, j);
+      if (placed) {
+        procedure.has_body_span = true;
+        procedure.body_span = spans.span(split.places[i].end, split.places[j].start);
+      } else {
+        body_spans.clear();
+      }
+      needs_version_9 = lower_body(procedure, body, body_spans) || needs_version_9;
       i = j;
     }
     for (const Procedure& earlier : module.procedures)
@@ -547,6 +820,7 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
         throw CompileFailure{"the procedure " + procedure.name + " is defined twice"};
     module.procedures.push_back(std::move(procedure));
   }
+  add_module_body(module, module_body, module_body_spans, needs_version_9, text);
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ bool holds_reference(const RuntimeValue& v) {
          value::is_reference_kind(v.value_kind());
 }
 
+// Whether the value equals a default-made one, so that resetting it would change nothing.
+bool is_blank(const RuntimeValue& v) {
+  return v.kind() == runtime_kind::none && v.value_kind() == value::kind::undefined && !v.typed() &&
+         v.language_type().empty() && !v.copy_typed_deep();
+}
+
 bool whole_number(const RuntimeValue& v, int64_t& out) {
   if (v.kind() == runtime_kind::integer) {
     out = v.integer();
@@ -76,22 +82,24 @@ struct ArgumentLists {
   ArgumentNames names;
 };
 
+// Leases nest like the calls that take them, so the lists form a stack: a lease takes the next
+// one (made on first use) and gives it back emptied.
+struct ArgumentListStack {
+  std::vector<std::unique_ptr<ArgumentLists>> lists;
+  size_t used = 0;
+};
+
 class ArgumentListLease {
  public:
-  ArgumentListLease() {
-    std::vector<std::unique_ptr<ArgumentLists>>& free = free_lists();
-    if (free.empty()) {
-      lists_ = std::make_unique<ArgumentLists>();
-    } else {
-      lists_ = std::move(free.back());
-      free.pop_back();
-    }
+  ArgumentListLease() : stack_(stack()) {
+    if (stack_.used == stack_.lists.size())
+      stack_.lists.push_back(std::make_unique<ArgumentLists>());
+    lists_ = stack_.lists[stack_.used++].get();
   }
   ~ArgumentListLease() {
     lists_->values.clear();
     lists_->names.clear();
-    std::vector<std::unique_ptr<ArgumentLists>>& free = free_lists();
-    if (free.size() < 64) free.push_back(std::move(lists_));
+    --stack_.used;
   }
   ArgumentListLease(const ArgumentListLease&) = delete;
   ArgumentListLease& operator=(const ArgumentListLease&) = delete;
@@ -99,11 +107,12 @@ class ArgumentListLease {
   ArgumentNames& names() { return lists_->names; }
 
  private:
-  static std::vector<std::unique_ptr<ArgumentLists>>& free_lists() {
-    thread_local std::vector<std::unique_ptr<ArgumentLists>> lists;
+  static ArgumentListStack& stack() {
+    thread_local ArgumentListStack lists;
     return lists;
   }
-  std::unique_ptr<ArgumentLists> lists_;
+  ArgumentListStack& stack_;
+  ArgumentLists* lists_ = nullptr;
 };
 
 const std::vector<std::string_view>& receiver_namespaces() {
@@ -350,6 +359,28 @@ std::optional<std::string> ExpressionCursor::text_for_concatenation(const Runtim
   return std::nullopt;
 }
 
+// The common concatenation: a plain text and a whole number or a plain text, written straight
+// into the new value.
+bool ExpressionCursor::join_texts(RuntimeValue& left, const RuntimeValue& right) {
+  char digits[24];
+  std::string_view tail = right.text();
+  if (right.kind() == runtime_kind::integer) {
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, right.integer());
+    tail = std::string_view(digits, static_cast<size_t>(written.ptr - digits));
+  }
+  const std::string_view head = left.text();
+  if (head.size() + tail.size() > kMaxConcatenation)
+    return fail("string-concatenation-value-unavailable");
+  left = RuntimeValue::written_text(value::kind::scalar, head.size() + tail.size(),
+                                    [&](char* out, char*) {
+                                      if (!head.empty()) std::memcpy(out, head.data(), head.size());
+                                      if (!tail.empty())
+                                        std::memcpy(out + head.size(), tail.data(), tail.size());
+                                    });
+  return true;
+}
+
 bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const RuntimeValue& right) {
   const bool plus = op == token_kind::plus;
   if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
@@ -360,6 +391,12 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
     left = RuntimeValue::from_integer(out);
     return true;
   }
+  // A plain text joined with a whole number or another plain text: no date or number rule can
+  // apply (neither side reads as a date, and a text on the left never adds as a number).
+  if (plus && left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
+      (right.kind() == runtime_kind::integer ||
+       (right.kind() == runtime_kind::text && !right.typed() && is_text_like_value(right))))
+    return join_texts(left, right);
   value::V7Date left_date;
   value::V7Date right_date;
   const bool left_is_date = read_date_operand(left, left_date);
@@ -410,27 +447,8 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
     return fail("numeric-addition-type-mismatch");
   if (left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
       (right.kind() == runtime_kind::integer ||
-       (right.kind() == runtime_kind::text && !right.typed()))) {
-    // The common case, joined straight into the new value.
-    char digits[24];
-    std::string_view tail = right.text();
-    if (right.kind() == runtime_kind::integer) {
-      const std::to_chars_result written =
-          std::to_chars(digits, digits + sizeof digits, right.integer());
-      tail = std::string_view(digits, static_cast<size_t>(written.ptr - digits));
-    }
-    const std::string_view head = left.text();
-    if (head.size() + tail.size() > kMaxConcatenation)
-      return fail("string-concatenation-value-unavailable");
-    left = RuntimeValue::written_text(value::kind::scalar, head.size() + tail.size(),
-                                      [&](char* out, char*) {
-                                        if (!head.empty())
-                                          std::memcpy(out, head.data(), head.size());
-                                        if (!tail.empty())
-                                          std::memcpy(out + head.size(), tail.data(), tail.size());
-                                      });
-    return true;
-  }
+       (right.kind() == runtime_kind::text && !right.typed())))
+    return join_texts(left, right);
   std::optional<std::string> a = text_for_concatenation(left);
   std::optional<std::string> b = text_for_concatenation(right);
   if (!a || !b || a->size() + b->size() > kMaxConcatenation)
@@ -524,7 +542,7 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
       (folded.empty() || folded.back() != ']')) {
     const int32_t slot = locals->find_hashed(folded, hash);
     if (slot >= 0) {
-      result = locals->value(slot);
+      copy_value(result, locals->value(slot));
       return true;
     }
   }
@@ -532,7 +550,7 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
   std::string element_name;
   std::string_view lookup = folded;
   uint32_t lookup_hash = hash;
-  result = RuntimeValue();
+  if (!is_blank(result)) result = RuntimeValue();
   if (name == "Истина" || name == "истина") {
     result = RuntimeValue::from_boolean(true);
   } else if (name == "Ложь" || name == "ложь") {
@@ -736,13 +754,26 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
 
 bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const ExpressionNode& node,
                                           std::vector<RuntimeValue>& values, ArgumentNames& names) {
-  values.resize(static_cast<size_t>(node.argument_count));
+  values.clear();
+  values.reserve(static_cast<size_t>(node.argument_count));
   names.resize(static_cast<size_t>(node.argument_count));
   for (int32_t i = 0; i < node.argument_count; ++i) {
     const ArgumentEntry& entry = tree.arguments[static_cast<size_t>(node.first_argument + i)];
-    if (entry.node < 0) continue;
-    if (!evaluate_node(tree, entry.node, values[static_cast<size_t>(i)], false, nullptr))
-      return false;
+    if (entry.node < 0) {
+      values.emplace_back();
+      continue;
+    }
+    // A literal or a plain local is copied straight in; anything else is evaluated in place.
+    if (const RuntimeValue* operand = peek_operand(tree, entry.node)) {
+      error_position = tree.nodes[static_cast<size_t>(entry.node)].end_token - 1;
+      values.push_back(*operand);
+    } else {
+      values.emplace_back();
+      if (!evaluate_node(tree, entry.node, values.back(), false, nullptr)) {
+        values.resize(static_cast<size_t>(node.argument_count));
+        return false;
+      }
+    }
     if (entry.name_token >= 0)
       names[static_cast<size_t>(i)] = (*tokens)[static_cast<size_t>(entry.name_token)].text;
   }
@@ -750,6 +781,7 @@ bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const Expr
 }
 
 bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& result) {
+  integer_attempted_ = false;
   return evaluate_node(tree, tree.root, result, false, nullptr);
 }
 
@@ -767,7 +799,7 @@ const RuntimeValue* ExpressionCursor::peek_operand(const ExpressionTree& tree,
   if (tree.literals[token]) return &*tree.literals[token];
   const std::string& folded = tree.folded[token];
   if (!locals || folded.empty() || folded.back() == ']') return nullptr;
-  const int32_t slot = locals->find_hashed(folded, tree.hashes[token]);
+  const int32_t slot = locals->find_hinted(folded, tree.hashes[token], tree.slot_hints[token]);
   return slot >= 0 ? &locals->value(slot) : nullptr;
 }
 
@@ -777,28 +809,32 @@ const RuntimeValue* ExpressionCursor::peek_operand(const ExpressionTree& tree,
 bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const {
   if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
   const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
-  switch (node.kind) {
-    case node_kind::number:
-    case node_kind::name: {
-      const RuntimeValue* value = peek_operand(tree, index);
-      if (!value || value->kind() != runtime_kind::integer) return false;
-      out = value->integer();
-      return true;
-    }
-    case node_kind::add:
-    case node_kind::subtract:
-    case node_kind::multiply: {
-      int64_t left = 0;
-      int64_t right = 0;
-      if (!try_integer(tree, node.first, left) || !try_integer(tree, node.second, right))
-        return false;
-      if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
-      if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
-      return !__builtin_mul_overflow(left, right, &out);
-    }
-    default:
-      return false;
+  if (node.kind == node_kind::number || node.kind == node_kind::name) {
+    const RuntimeValue* value = peek_operand(tree, index);
+    if (!value || value->kind() != runtime_kind::integer) return false;
+    out = value->integer();
+    return true;
   }
+  if (node.kind != node_kind::add && node.kind != node_kind::subtract &&
+      node.kind != node_kind::multiply)
+    return false;
+  // Operands that are literals or locals are read here rather than through another call.
+  auto operand = [&](int32_t child, int64_t& value) {
+    if (child < 0 || static_cast<size_t>(child) >= tree.nodes.size()) return false;
+    const int32_t kind = tree.nodes[static_cast<size_t>(child)].kind;
+    if (kind != node_kind::number && kind != node_kind::name)
+      return try_integer(tree, child, value);
+    const RuntimeValue* held = peek_operand(tree, child);
+    if (!held || held->kind() != runtime_kind::integer) return false;
+    value = held->integer();
+    return true;
+  };
+  int64_t left = 0;
+  int64_t right = 0;
+  if (!operand(node.first, left) || !operand(node.second, right)) return false;
+  if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
+  if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
+  return !__builtin_mul_overflow(left, right, &out);
 }
 
 bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
@@ -824,7 +860,7 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
       error_position = node.end_token - 1;
       if (const auto token = static_cast<size_t>(node.token);
           token < tree.literals.size() && tree.literals[token]) {
-        result = *tree.literals[token];
+        copy_value(result, *tree.literals[token]);
         return true;
       }
       return evaluate_literal(t[static_cast<size_t>(node.token)], result);
@@ -834,14 +870,15 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
       if (!resolver || !*resolver) {
         // Истина and Ложь, made once; a host's resolver may answer those names itself.
         if (tree.literals[token]) {
-          result = *tree.literals[token];
+          copy_value(result, *tree.literals[token]);
           return true;
         }
         const std::string& folded = tree.folded[token];
         if (locals && !folded.empty() && folded.back() != ']') {
-          const int32_t slot = locals->find_hashed(folded, tree.hashes[token]);
+          const int32_t slot =
+              locals->find_hinted(folded, tree.hashes[token], tree.slot_hints[token]);
           if (slot >= 0) {
-            result = locals->value(slot);
+            copy_value(result, locals->value(slot));
             return true;
           }
         }

@@ -85,6 +85,7 @@ class ExpressionCursor {
 
  private:
   bool fail(std::string_view code);
+  bool join_texts(RuntimeValue& left, const RuntimeValue& right);
   const RuntimeValue* peek_operand(const ExpressionTree& tree, int32_t index) const;
   bool try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const;
 

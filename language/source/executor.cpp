@@ -3,6 +3,7 @@
 #include "language/source/executor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -76,6 +77,7 @@ struct StatementPlan {
   TargetKind target_kind = TargetKind::name;
   std::string target_name;  // folded name, or the array name of an element
   uint32_t target_hash = 0;
+  mutable SlotHint target_hint;  // where the target was found last
   std::string index_text;
   std::string member;
   SharedExpression receiver;
@@ -84,12 +86,14 @@ struct StatementPlan {
 
 struct ParameterDeclaration {
   std::string name;
+  uint32_t hash = 0;  // of `name`, for binding the argument without hashing it on every call
   bool by_value = false;
   bool has_default = false;
   RuntimeValue default_value;
 };
 
 struct ProcedurePlan {
+  uint64_t serial = 0;  // unique in the process, so that a frame can tell which plan it served
   uint32_t header = 0;
   bool is_function = false;
   std::string error;  // "invalid-declaration" or "parameters-unsupported"
@@ -447,7 +451,9 @@ std::optional<RuntimeValue> parse_default(std::string_view text) {
 }
 
 std::unique_ptr<ProcedurePlan> plan_procedure(const PreparedTextModule& module, uint32_t header) {
+  static std::atomic<uint64_t> last_serial{0};
   auto plan = std::make_unique<ProcedurePlan>();
+  plan->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
   plan->header = header;
   const std::string text = source_line(module.statements[header]);
   plan->is_function = starts_folded(text, "Функция ");
@@ -482,6 +488,7 @@ std::unique_ptr<ProcedurePlan> plan_procedure(const PreparedTextModule& module, 
           part = trim_blanks(std::string_view(part).substr(0, equals));
         }
         parameter.name = fold(part);
+        parameter.hash = fnv1a32(parameter.name);
         const bool repeated =
             std::any_of(plan->parameters.begin(), plan->parameters.end(),
                         [&](const ParameterDeclaration& p) { return p.name == parameter.name; });
@@ -535,7 +542,10 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
 
 const CallName& call_name(const PreparedTextModule& module, std::string_view name) {
   ExecutionPlans& plans = plans_of(module);
-  if (plans.last_call && plans.last_call_key == name) return *plans.last_call;
+  // The same text as last time, usually the very same token.
+  if (plans.last_call && plans.last_call_key.size() == name.size() &&
+      (plans.last_call_key.data() == name.data() || plans.last_call_key == name))
+    return *plans.last_call;
   if (const auto it = plans.call_names.find(name); it != plans.call_names.end()) {
     plans.last_call_key = it->first;
     plans.last_call = &it->second;
@@ -595,11 +605,14 @@ struct TryEntry {
   bool in_handler = false;
 };
 
+constexpr size_t kKeptLocalNames = 8;
+const RuntimeValue kNoValue;
+
 struct Frame {
   const SourceExecution* run = nullptr;
   const PreparedTextModule* module = nullptr;
   const ProcedurePlan* procedure = nullptr;
-  std::string procedure_name;
+  std::string_view procedure_name;  // as the caller named it; lives as long as the call
   NamedValueTable locals;
   std::unordered_set<std::string> assigned;
   std::vector<ConditionalEntry> conditionals;
@@ -610,14 +623,24 @@ struct Frame {
   std::vector<int32_t> module_map;
   std::unordered_map<std::string, bool> read_cache;
   std::unordered_map<std::string, bool> local_assignable;
-  RuntimeValue return_value;
+  RuntimeValue* return_value = nullptr;  // the call's result, written by Возврат
+  // The plan whose parameters the locals were last filled for, and the table's names then.
+  uint64_t bound_procedure = 0;
+  uint64_t bound_layout = 0;
   uint32_t* steps = nullptr;
   SourceCallHandler call_handler;
   SnapshotSupplier snapshot_supplier;
-  ExpressionCursor cursor;  // the frame's evaluation settings, copied for each expression
+  ExpressionCursor cursor;  // the frame's evaluation settings, used by each expression
 
   void reset() {
-    locals.clear();
+    // A frame mostly serves the same procedure again: a few names without values cost nothing
+    // and save indexing the parameters on the next call.
+    if (locals.size() <= kKeptLocalNames && locals.arrays().empty()) {
+      locals.clear_values();
+    } else {
+      locals.clear();
+      bound_procedure = 0;
+    }
     // Hash containers clear their whole bucket array even when empty.
     if (!assigned.empty()) assigned.clear();
     conditionals.clear();
@@ -628,7 +651,7 @@ struct Frame {
     module_map.clear();
     if (!read_cache.empty()) read_cache.clear();
     if (!local_assignable.empty()) local_assignable.clear();
-    return_value = RuntimeValue();
+    return_value = nullptr;
   }
   bool branch_active() const { return conditionals.empty() || conditionals.back().current_taken; }
 };
@@ -983,9 +1006,11 @@ void prepare_cursor(Frame& f) {
 bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
                                    RuntimeValue& result, bool nested) {
   f.error.clear();
-  // Copied from the frame's prepared cursor: cheaper than building one for every statement.
-  ExpressionCursor cursor = f.cursor;
+  // The frame's cursor serves every statement of the frame in turn (a call inside the expression
+  // runs in a frame of its own); only these fields change during an evaluation.
+  ExpressionCursor& cursor = f.cursor;
   cursor.nested = nested;
+  cursor.error_position = 0;
   if (evaluate_prepared(cursor, expression.tokens, expression.tree, expression.failure, result))
     return true;
   if (f.error.size() >= 18 && f.error.rfind("expression-parser-", 0) == 0 &&
@@ -1318,7 +1343,9 @@ Step run_assignment(Frame& f, const StatementPlan& plan) {
     name = element_name;
     hash = fnv1a32(element_name);
   }
-  const int32_t slot = f.locals.find_hashed(name, hash);
+  const int32_t slot = plan.target_kind == TargetKind::name
+                           ? f.locals.find_hinted(name, hash, plan.target_hint)
+                           : f.locals.find_hashed(name, hash);
   if (slot >= 0) {
     f.locals.value(slot) = std::move(value);
     // Only parameters give by-reference results; other locals need not be remembered.
@@ -1344,26 +1371,14 @@ Step run_assignment(Frame& f, const StatementPlan& plan) {
   return next();
 }
 
-Step execute_simple(Frame& f, const StatementPlan& plan, size_t index) {
-  switch (plan.kind) {
-    case StatementKind::empty:
-      return next();
-    case StatementKind::end_if:
-      if (f.conditionals.empty()) return end_call("if-unexpected-end");
-      f.conditionals.pop_back();
-      return next();
-    case StatementKind::end_loop:
-      return run_end_loop(f, index);
-    default:
-      break;
-  }
-  if (!count_step(f)) return end_call("execution-step-limit");
+// A simple statement whose step has been counted.
+Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
   switch (plan.kind) {
     case StatementKind::declaration:
       return run_declaration(f, plan);
     case StatementKind::return_: {
       if (plan.expression &&
-          !evaluate_statement_expression(f, *plan.expression, f.return_value, true))
+          !evaluate_statement_expression(f, *plan.expression, *f.return_value, true))
         return failed(f, "expression-failed");
       return {Flow::finish, 0, {}};
     }
@@ -1390,9 +1405,26 @@ Step execute_simple(Frame& f, const StatementPlan& plan, size_t index) {
       return next();
     }
     default:
-      return end_call("statement-unsupported;procedure=" + f.procedure_name +
+      return end_call("statement-unsupported;procedure=" + std::string(f.procedure_name) +
                       ";source-line=" + std::to_string(index + 1) + ";source=" + plan.text);
   }
+}
+
+Step execute_simple(Frame& f, const StatementPlan& plan, size_t index) {
+  switch (plan.kind) {
+    case StatementKind::empty:
+      return next();
+    case StatementKind::end_if:
+      if (f.conditionals.empty()) return end_call("if-unexpected-end");
+      f.conditionals.pop_back();
+      return next();
+    case StatementKind::end_loop:
+      return run_end_loop(f, index);
+    default:
+      break;
+  }
+  if (!count_step(f)) return end_call("execution-step-limit");
+  return execute_counted(f, plan, index);
 }
 
 // The try machinery: the target to continue after, or nothing when no entry takes the error.
@@ -1417,9 +1449,15 @@ std::optional<size_t> raise_to_try_handler(Frame& f, const std::string& error) {
   return std::nullopt;
 }
 
-Step execute_statement(Frame& f, size_t index) {
-  const StatementPlan& plan = plan_at(*f.module, index);
+Step execute_statement(Frame& f, const StatementPlan& plan, size_t index) {
   switch (plan.kind) {
+    // The most frequent statements go straight to their work.
+    case StatementKind::assignment:
+    case StatementKind::call:
+    case StatementKind::return_:
+      if (!f.branch_active()) return next();
+      if (!count_step(f)) return end_call("execution-step-limit");
+      return execute_counted(f, plan, index);
     case StatementKind::if_:
       return run_if(f, plan, index);
     case StatementKind::else_if:
@@ -1530,23 +1568,38 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   f.run = &run;
   f.module = &module;
   f.procedure = &procedure;
-  f.procedure_name.assign(run.name.data(), run.name.size());
+  f.procedure_name = run.name;
   uint32_t local_steps = 0;
   f.steps = run.step_counter ? run.step_counter : &local_steps;
-  f.locals.reserve(procedure.parameters.size() +
-                   (run.module_variables ? run.module_variables->size() : 0) + 8);
+  const size_t module_variable_count = run.module_variables ? run.module_variables->size() : 0;
+  // The frame's table still names this procedure's parameters when it served it last and got no
+  // other name since.
+  const bool parameters_named =
+      f.bound_procedure == procedure.serial && f.bound_layout == f.locals.layout();
+  if (!parameters_named) {
+    f.locals.clear();
+    f.locals.reserve(procedure.parameters.size() + module_variable_count + 8);
+  }
   for (size_t i = 0; i < procedure.parameters.size(); ++i) {
     const ParameterDeclaration& parameter = procedure.parameters[i];
-    RuntimeValue value = i < argument_count ? (*run.arguments)[i] : RuntimeValue();
-    if (parameter.has_default && value.kind() == runtime_kind::none && !value.typed())
-      value = parameter.default_value;
-    f.locals.append(parameter.name, std::move(value));
+    const RuntimeValue* given = i < argument_count ? &(*run.arguments)[i] : nullptr;
+    const bool take_default = parameter.has_default &&
+                              (!given || (given->kind() == runtime_kind::none && !given->typed()));
+    const RuntimeValue& value = take_default ? parameter.default_value : given ? *given : kNoValue;
+    if (parameters_named) {
+      copy_value(f.locals.value(static_cast<int32_t>(i)), value);
+    } else {
+      f.locals.append_hashed(parameter.name, parameter.hash, value);
+    }
   }
-  if (run.module_variables) f.module_map = run.module_variables->copy_into(f.locals);
+  f.bound_procedure = procedure.serial;
+  f.bound_layout = f.locals.layout();
+  if (module_variable_count > 0) f.module_map = run.module_variables->copy_into(f.locals);
   prepare_cursor(f);
 
   profiling::PhaseSpan body_span("procedure.body");
   SourceProcedureResult result;
+  f.return_value = &result.value;
   size_t i = *header + 1;
   while (i < module.statements.size()) {
     const StatementPlan& plan = plan_at(module, i);
@@ -1555,7 +1608,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
         return fail_result("if-unterminated", static_cast<int32_t>(i + 1), 1);
       break;
     }
-    Step step = execute_statement(f, i);
+    Step step = execute_statement(f, plan, i);
     if (step.flow == Flow::next) {
       ++result.executed;
       ++i;
@@ -1583,7 +1636,6 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
                        static_cast<int32_t>(module.statements.size()), 1);
   }
   collect_reference_results(f);
-  result.value = std::move(f.return_value);
   return result;
 }
 

@@ -319,6 +319,7 @@ std::optional<ExpressionTree> ExpressionTreeBuilder::build(const std::vector<Sou
   tree.root = root.node;
   tree.folded.resize(tokens.size());
   tree.hashes.resize(tokens.size());
+  tree.slot_hints.assign(tokens.size(), SlotHint());
   tree.literals.resize(tokens.size());
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind == token_kind::string)

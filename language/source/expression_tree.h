@@ -16,6 +16,7 @@
 
 #include "core/value/runtime_value.h"
 #include "language/source/lexer.h"
+#include "language/source/named_value_table.h"
 
 namespace pelmora77::module {
 
@@ -66,6 +67,8 @@ struct ExpressionTree {
   // finds names without folding them again.
   std::vector<std::string> folded;
   std::vector<uint32_t> hashes;
+  // The local slot where each name was found last (a hint only: checked on every use).
+  mutable std::vector<SlotHint> slot_hints;
   // The value of each number and string literal token and of the words Истина and Ложь, made
   // once.
   std::vector<std::optional<RuntimeValue>> literals;

@@ -275,6 +275,8 @@ StatementList split_statements(std::string_view text) {
   StatementList list;
   std::vector<std::string>& out = list.statements;
   std::vector<bool>& bits = list.ended_by_semicolon;
+  std::vector<StatementPlace>& places = list.places;
+  size_t accumulator_start = std::string_view::npos;  // offset of the accumulator's first byte
   std::string accumulator;
   bool accumulating = false;
   bool in_string = false;
@@ -284,14 +286,21 @@ StatementList split_statements(std::string_view text) {
     if (line_end == std::string_view::npos) line_end = text.size();
     const std::string_view line = trim_blanks_view(text.substr(line_start, line_end - line_start));
     const bool at_end = line_end >= text.size();
+    const size_t line_offset =
+        line.empty() ? line_start : static_cast<size_t>(line.data() - text.data());
+    const auto place_from = [&](size_t cut_at) {
+      return accumulator_start != std::string_view::npos ? accumulator_start : line_offset + cut_at;
+    };
     line_start = line_end + 1;
     if (!accumulating && !line.empty() && line[0] == '"' && !out.empty() && !bits.back() &&
         !trim_blanks_view(out.back()).empty() && trim_blanks_view(out.back()).back() == '=') {
       accumulator = out.back();
       accumulator += ' ';
       accumulating = true;
+      accumulator_start = places.back().start;
       out.pop_back();
       bits.pop_back();
+      places.pop_back();
     } else if (!accumulating && line == ";" && !out.empty() && !bits.back()) {
       bits.back() = true;
       if (at_end) break;
@@ -312,6 +321,8 @@ StatementList split_statements(std::string_view text) {
       if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') break;
       if (c == ';') {
         accumulator.append(line.substr(cut, i - cut));
+        places.push_back({place_from(cut), line_offset + i});
+        accumulator_start = std::string_view::npos;
         out.push_back(std::move(accumulator));
         bits.push_back(true);
         accumulator.clear();
@@ -321,9 +332,12 @@ StatementList split_statements(std::string_view text) {
     }
     accumulator.append(line.substr(cut));
     if (in_string) {
+      accumulator_start = place_from(cut);
       accumulator += '\n';
       accumulating = true;
     } else {
+      places.push_back({place_from(cut), line_offset + line.size()});
+      accumulator_start = std::string_view::npos;
       out.push_back(std::move(accumulator));
       bits.push_back(false);
       accumulator.clear();
@@ -332,6 +346,8 @@ StatementList split_statements(std::string_view text) {
     if (at_end) break;
   }
   if (accumulating) {
+    places.push_back({accumulator_start == std::string_view::npos ? text.size() : accumulator_start,
+                      text.size()});
     out.push_back(std::move(accumulator));
     bits.push_back(false);
   }
@@ -362,6 +378,7 @@ StatementList split_statements(std::string_view text) {
       if (first_nonempty && is_open_loop_header(joined)) {
         out[*first_nonempty] = joined + " " + current;
         bits[*first_nonempty] = bits[i];
+        places[*first_nonempty].end = places[i].end;
         for (size_t j = *first_nonempty + 1; j <= i; ++j) {
           out[j].clear();
           bits[j] = false;
@@ -391,6 +408,7 @@ StatementList split_statements(std::string_view text) {
       if (!separator.empty()) {
         out[*previous] = prev + separator + current;
         bits[*previous] = bits[i];
+        places[*previous].end = places[i].end;
         out[i].clear();
         bits[i] = false;
         joined = true;

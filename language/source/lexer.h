@@ -50,9 +50,17 @@ struct SourceToken {
 };
 
 // Logical statements and, parallel to them, whether each was ended by ";".
+// Where a statement lies in the text: byte offsets, end exclusive. Joined lines reach from the
+// first one's start to the last one's end.
+struct StatementPlace {
+  size_t start = 0;
+  size_t end = 0;
+};
+
 struct StatementList {
   std::vector<std::string> statements;
   std::vector<bool> ended_by_semicolon;
+  std::vector<StatementPlace> places;  // one per statement
 };
 
 inline bool is_identifier_byte(unsigned char c) {

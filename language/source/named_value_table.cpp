@@ -1,6 +1,9 @@
 // Name-indexed value slots of the source interpreter.
 #include "language/source/named_value_table.h"
 
+#include <atomic>
+#include <cstring>
+
 namespace pelmora77::module {
 
 uint32_t fnv1a32(std::string_view bytes) {
@@ -12,6 +15,26 @@ uint32_t fnv1a32(std::string_view bytes) {
   return hash;
 }
 
+namespace {
+
+// Names are short (a Cyrillic name of five letters is ten bytes): comparing them eight bytes at
+// a time here is cheaper than a library call or a byte loop.
+bool same_bytes(const char* a, const char* b, size_t size) {
+  for (; size >= 8; a += 8, b += 8, size -= 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; size > 0; ++a, ++b, --size) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t NamedValueTable::find_hashed(std::string_view name, uint32_t hash) const {
   if (buckets_.empty()) return -1;
   const size_t mask = buckets_.size() - 1;
@@ -19,13 +42,22 @@ int32_t NamedValueTable::find_hashed(std::string_view name, uint32_t hash) const
     const int32_t slot = buckets_[b];
     if (slot < 0) return -1;
     if (hashes_[static_cast<size_t>(slot)] != hash) continue;
-    // Names are short: comparing them here is cheaper than a library call.
     const std::string& held = names_[static_cast<size_t>(slot)];
-    if (held.size() != name.size()) continue;
-    size_t i = 0;
-    while (i < name.size() && held[i] == name[i]) ++i;
-    if (i == name.size()) return slot;
+    if (held.size() == name.size() && same_bytes(held.data(), name.data(), name.size()))
+      return slot;
   }
+}
+
+int32_t NamedValueTable::find_and_hint(std::string_view name, uint32_t hash, SlotHint& hint) const {
+  const int32_t slot = find_hashed(name, hash);
+  if (slot >= 0) hint = {layout_, slot};
+  return slot;
+}
+
+void NamedValueTable::renew_layout() {
+  // Shared by every thread, so that no two tables (nor two states of one) ever share a number.
+  static std::atomic<uint64_t> last_layout{0};
+  layout_ = last_layout.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void NamedValueTable::grow_index() {
@@ -76,17 +108,18 @@ std::pair<int32_t, bool> NamedValueTable::add(std::string_view name, RuntimeValu
   names_.emplace_back(name);
   hashes_.push_back(hash);
   index_slot(slot, hash);
+  renew_layout();
   return {slot, true};
 }
 
-int32_t NamedValueTable::append(std::string_view name, RuntimeValue value) {
-  const uint32_t hash = fnv1a32(name);
+int32_t NamedValueTable::append_hashed(std::string_view name, uint32_t hash, RuntimeValue value) {
   const auto slot = static_cast<int32_t>(values_.size());
   values_.push_back(std::move(value));
   origins_.push_back({});
   names_.emplace_back(name);
   hashes_.push_back(hash);
   index_slot(slot, hash);
+  renew_layout();
   return slot;
 }
 
@@ -133,9 +166,23 @@ void NamedValueTable::clear() {
   hashes_.clear();
   std::fill(buckets_.begin(), buckets_.end(), -1);
   arrays_.clear();
+  if (layout_ != 0) renew_layout();
 }
 
-void NamedValueTable::reserve(size_t slots) {
+void NamedValueTable::clear_values() {
+  // Plain integers and booleans share nothing; they are overwritten when the names are filled
+  // again, and a table that gets other names is cleared first.
+  for (RuntimeValue& value : values_) {
+    if (value.kind() == runtime_kind::integer || value.kind() == runtime_kind::boolean ||
+        value.kind() == runtime_kind::none) {
+      if (!value.typed() && value.language_type().empty()) continue;
+    }
+    value = RuntimeValue();
+  }
+  std::fill(origins_.begin(), origins_.end(), ValueOrigin{});
+}
+
+void NamedValueTable::reserve_all(size_t slots) {
   values_.reserve(slots);
   origins_.reserve(slots);
   names_.reserve(slots);

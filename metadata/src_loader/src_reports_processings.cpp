@@ -65,7 +65,7 @@ void add_src_report_processing_objects(source::SrcWorkspace& tree, ApplicationMo
     for (const auto& name : names) {
       const bool known =
           std::any_of(model.objects.begin(), model.objects.end(),
-                      [&](const auto& o) { return o.kind == kind && o.name == name; });
+                      [&, kind = kind](const auto& o) { return o.kind == kind && o.name == name; });
       if (known) continue;
       MetadataObject object;
       object.id = u"src-" + std::u16string(kind) + u":" + name;

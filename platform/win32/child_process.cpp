@@ -62,9 +62,14 @@ bool ChildProcess::start(const std::u16string& executable,
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(executable.c_str()), line.data(), nullptr,
-                      nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
+  // The system's internal error means the child died before it was set up, a transient failure
+  // (no memory for it at that moment); a few tries with a short pause ride over it.
+  for (DWORD attempt = 1;; ++attempt) {
+    if (CreateProcessW(reinterpret_cast<const wchar_t*>(executable.c_str()), line.data(), nullptr,
+                       nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      break;
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return false;
+    Sleep(50 * attempt);
   }
   CloseHandle(info.hThread);
   handle_ = info.hProcess;

@@ -1,15 +1,21 @@
 // Filters through CreateProcessW over anonymous pipes. A watchdog thread ends the child at the
 // time limit; its pipe ends close with it, so a blocked write or read in this thread returns.
+// The child inherits its three standard handles only: pipes that other threads are making for
+// their own children at the same moment must not stay open in this one (the other child would
+// then never see the end of its input while this child lives).
 #include <windows.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/child_process.h"
 
 namespace pelmora77::platform {
 
 namespace {
+
+constexpr DWORD kStartAttempts = 3;
 
 class Handle {
  public:
@@ -28,6 +34,32 @@ class Handle {
  private:
   HANDLE h_ = nullptr;
 };
+
+// Starts the child with exactly the given handles inheritable into it. Where the attribute list
+// cannot be made, it falls back to inheriting every inheritable handle.
+BOOL create_with_handles(std::wstring& line, const std::wstring& folder, STARTUPINFOW startup,
+                         std::vector<HANDLE> handles, PROCESS_INFORMATION& process) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  const bool listed = size != 0 && InitializeProcThreadAttributeList(list, 1, 0, &size);
+  const bool updated = listed && UpdateProcThreadAttribute(
+                                     list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                     handles.size() * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW extended{};
+  extended.StartupInfo = startup;
+  extended.StartupInfo.cb = sizeof extended;
+  extended.lpAttributeList = list;
+  const DWORD flags = CREATE_NO_WINDOW | (updated ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(),
+                                      updated ? &extended.StartupInfo : &startup, &process);
+  const DWORD error = GetLastError();
+  if (listed) DeleteProcThreadAttributeList(list);
+  SetLastError(error);
+  return started;
+}
 
 }  // namespace
 
@@ -60,10 +92,19 @@ FilterRunResult run_filter(const std::u16string& executable,
   startup.hStdOutput = out_write.get();
   startup.hStdError = null_device.get() != nullptr ? null_device.get() : out_write.get();
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-  const DWORD start_error = GetLastError();
+  std::vector<HANDLE> handles{in_read.get(), out_write.get()};
+  if (startup.hStdError != out_write.get()) handles.push_back(startup.hStdError);
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  // A start can fail with the system's internal error when the child dies before it is set up,
+  // which the system reports for transient causes (no memory for it at that moment); a few
+  // tries with a short pause ride over that, any other error ends the run at once.
+  for (DWORD attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    started = create_with_handles(line, folder, startup, handles, process);
+    start_error = GetLastError();
+    if (started || start_error != ERROR_INTERNAL_ERROR) break;
+    Sleep(50 * attempt);
+  }
   in_read.reset();
   out_write.reset();
   null_device.reset();

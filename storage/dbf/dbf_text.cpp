@@ -79,14 +79,16 @@ std::string decode_dbf_text(const char* bytes, size_t size) {
   return out;
 }
 
-std::vector<uint32_t> decode_utf8_code_points(const std::string& utf8) {
-  std::vector<uint32_t> out;
-  out.reserve(utf8.size());
+namespace {
+
+// Calls sink(code_point, sequence_length) for each character; throws with the rules' texts.
+template <class Sink>
+void walk_utf8(const std::string& utf8, const Cp1251EncodeRules& rules, Sink sink) {
   size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i++]);
     if (lead < 0x80) {
-      out.push_back(lead);
+      sink(lead, size_t{1});
       continue;
     }
     size_t follow = 0;
@@ -97,40 +99,50 @@ std::vector<uint32_t> decode_utf8_code_points(const std::string& utf8) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       follow = 2;
       value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF7) {
+    } else if (lead >= 0xF0 && lead <= 0xF7 && rules.four_byte_sequences) {
       follow = 3;
       value = lead & 0x07;
     } else {
-      throw std::runtime_error("invalid UTF-8 lead byte");
+      throw std::runtime_error(rules.invalid_lead);
     }
-    if (utf8.size() - i < follow) throw std::runtime_error("truncated UTF-8 value");
+    if (utf8.size() - i < follow) throw std::runtime_error(rules.truncated);
     for (size_t k = 0; k < follow; ++k) {
       const auto next = static_cast<unsigned char>(utf8[i++]);
-      if (next < 0x80 || next > 0xBF) throw std::runtime_error("invalid UTF-8 continuation byte");
+      if (next < 0x80 || next > 0xBF) throw std::runtime_error(rules.invalid_continuation);
       value = (value << 6) | (next & 0x3F);
     }
-    out.push_back(value);
+    sink(value, follow + 1);
   }
+}
+
+}  // namespace
+
+std::vector<uint32_t> decode_utf8_code_points(const std::string& utf8) {
+  std::vector<uint32_t> out;
+  out.reserve(utf8.size());
+  walk_utf8(utf8, Cp1251EncodeRules{},
+            [&](uint32_t code_point, size_t) { out.push_back(code_point); });
   return out;
 }
 
 std::string encode_dbf_text(const std::string& utf8) {
-  const std::vector<uint32_t> code_points = decode_utf8_code_points(utf8);
+  return encode_dbf_text(utf8, Cp1251EncodeRules{});
+}
+
+std::string encode_dbf_text(const std::string& utf8, const Cp1251EncodeRules& rules) {
+  const auto& table = high_half();
   std::string out;
-  out.reserve(code_points.size());
-  for (uint32_t code_point : code_points) {
-    if (code_point < 0x80) {
+  out.reserve(utf8.size());
+  walk_utf8(utf8, rules, [&](uint32_t code_point, size_t length) {
+    if (code_point < 0x80 && (length == 1 || rules.overlong_ascii)) {
       out.push_back(static_cast<char>(code_point));
-      continue;
+      return;
     }
-    const auto& table = high_half();
     size_t index = 0;
     while (index < table.size() && table[index] != code_point) ++index;
-    if (index == table.size()) {
-      throw std::runtime_error("value contains a character outside Windows-1251");
-    }
+    if (index == table.size()) throw std::runtime_error(rules.outside);
     out.push_back(static_cast<char>(0x80 + index));
-  }
+  });
   return out;
 }
 

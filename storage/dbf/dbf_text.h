@@ -27,6 +27,18 @@ std::vector<uint32_t> decode_utf8_code_points(const std::string& utf8);
 // character outside Windows-1251" or a UTF-8 error.
 std::string encode_dbf_text(const std::string& utf8);
 
+// The error texts and limits of one UTF-8 to Windows-1251 conversion, for callers whose
+// failures must read their own way.
+struct Cp1251EncodeRules {
+  const char* invalid_lead = "invalid UTF-8 lead byte";
+  const char* invalid_continuation = "invalid UTF-8 continuation byte";
+  const char* truncated = "truncated UTF-8 value";
+  const char* outside = "value contains a character outside Windows-1251";
+  bool four_byte_sequences = true;  // false: a four-byte lead is an invalid lead byte
+  bool overlong_ascii = true;       // false: a multi-byte form of an ASCII byte is outside
+};
+std::string encode_dbf_text(const std::string& utf8, const Cp1251EncodeRules& rules);
+
 // The code point of one Windows-1251 byte.
 uint32_t dbf_code_point(uint8_t byte);
 

@@ -17,4 +17,18 @@ bool commit_step_observer_installed();
 // Tells the observer, if any, that the step is reached; the observer may throw.
 void reach_commit_step(const char* step);
 
+// How many commits of this process are between their first and last step right now. A caller
+// that is about to end the process may wait for it to fall to 0, so that the end does not cut
+// a commit in half (recovery would still bring the files to a whole state).
+int commits_in_progress();
+
+// Counts one commit as in progress for its lifetime.
+class CommitInProgress {
+ public:
+  CommitInProgress();
+  ~CommitInProgress();
+  CommitInProgress(const CommitInProgress&) = delete;
+  CommitInProgress& operator=(const CommitInProgress&) = delete;
+};
+
 }  // namespace pelmora77::database

@@ -99,6 +99,7 @@ class CommitTimer {
 }  // namespace
 
 void FileTransaction::commit() {
+  CommitInProgress in_progress;
   CommitTimer timer;
   profiling::PhaseSpan commit_span("transaction.commit");
   auto prepare_span = std::make_unique<profiling::PhaseSpan>("transaction.prepare-journal");

@@ -126,6 +126,42 @@ TEST(Executor, ArithmeticOnLocalsOfMixedKinds) {
   }
 }
 
+// Calls repeated in a loop reuse what the previous call left (frames, where names were found):
+// each call must still start from its own arguments and defaults, never see locals of an
+// earlier call, and read the right slot when one statement text stands in procedures whose
+// parameters come in another order.
+TEST(Executor, RepeatedCallsStartFresh) {
+  const std::string procedures =
+      "Функция Разность(А, Б)\nВозврат А - Б;\nКонецФункции\n"
+      "Функция Наоборот(Б, А)\nВозврат А - Б;\nКонецФункции\n"
+      "Функция Запомнить(А)\nЕсли А = 1 Тогда\nХ = \"было\";\nКонецЕсли;\nВозврат Х;\n"
+      "КонецФункции\n"
+      "Функция СУмолчанием(А, Б = 10)\nВозврат А + Б;\nКонецФункции\n"
+      "Процедура Прибавить(Х)\nХ = Х + 1;\nКонецПроцедуры\n"
+      "Функция Текст(А)\nВозврат \"т\" + А;\nКонецФункции\n";
+  const struct {
+    const char* statements;
+    const char* shown;  // the output lines, joined by "|"
+  } cases[] = {
+      {"Для Н = 1 По 3 Цикл\nСообщить(Разность(Н, 1));\nСообщить(Наоборот(Н, 1));\nКонецЦикла;",
+       "0|0|1|-1|2|-2"},
+      {"Для Н = 1 По 3 Цикл\nСообщить(\"[\" + Запомнить(Н) + \"]\");\nКонецЦикла;", "[было]|[]|[]"},
+      {"Для Н = 1 По 2 Цикл\nСообщить(СУмолчанием(Н));\nСообщить(СУмолчанием(Н, Н));\n"
+       "КонецЦикла;",
+       "11|2|12|4"},
+      {"Ч = 0;\nДля Н = 1 По 3 Цикл\nПрибавить(Ч);\nКонецЦикла;\nСообщить(Ч);", "3"},
+      {"Для Н = 1 По 3 Цикл\nСообщить(Текст(Н) + Текст(\"длинный текст\"));\nКонецЦикла;",
+       "т1тдлинный текст|т2тдлинный текст|т3тдлинный текст"},
+  };
+  for (const auto& c : cases) {
+    const ModuleRun result = run(body(c.statements) + procedures);
+    ASSERT_EQ(result.outcome.code, "ok") << c.statements;
+    std::string shown;
+    for (const std::string& line : result.output) shown += (shown.empty() ? "" : "|") + line;
+    EXPECT_EQ(shown, c.shown) << c.statements;
+  }
+}
+
 TEST(Executor, EntryFindsProceduresAndChecksArity) {
   const std::string module =
       "Процедура Имя Экспорт\nКонецПроцедуры\nПроцедура Пустая\nФункция Два(А, Б = 2)\nВозврат А + "

@@ -69,6 +69,35 @@ TEST(Splitter, StringAcrossLinesStaysOneStatement) {
   EXPECT_EQ(tokens[0].text, "раз\r\nдва");
 }
 
+// Each statement's place in the text, with surrounding blanks left out of the comparison:
+// joined lines and strings across lines reach from the first line to the last.
+TEST(Splitter, PlacesCoverEachStatementsText) {
+  const struct {
+    const char* text;
+    std::vector<std::string> places;
+  } cases[] = {
+      {"А = 1; Б = 2;", {"А = 1", "Б = 2", ""}},
+      {"  А = 1 +\n    2;\nБ = 3;", {"А = 1 +\n    2", "", "", "Б = 3", ""}},
+      {"А = \"раз\n|два\";\nБ = 1;", {"А = \"раз\n|два\"", "", "Б = 1", ""}},
+      {"Для И = 1 По 3\nЦикл\nКонецЦикла;", {"Для И = 1 По 3\nЦикл", "", "КонецЦикла", ""}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    const StatementList list = split_statements(text);
+    ASSERT_EQ(list.places.size(), list.statements.size()) << text;
+    std::vector<std::string> covered;
+    for (size_t i = 0; i < list.places.size(); ++i) {
+      const StatementPlace& place = list.places[i];
+      ASSERT_LE(place.start, place.end) << text;
+      ASSERT_LE(place.end, text.size()) << text;
+      covered.push_back(list.statements[i].empty() ? std::string()
+                                                   : trim_blanks(std::string_view(text).substr(
+                                                         place.start, place.end - place.start)));
+    }
+    EXPECT_EQ(covered, c.places) << text;
+  }
+}
+
 std::vector<int32_t> kinds_of(const char* text) {
   std::vector<int32_t> kinds;
   for (const SourceToken& token : tokenize_expression(text)) kinds.push_back(token.kind);

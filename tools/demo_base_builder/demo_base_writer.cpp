@@ -9,12 +9,14 @@
 #include <stdexcept>
 
 #include "core/text/text.h"
+#include "metadata/compound/users_file.h"
 #include "storage/cdx/cdx_writer.h"
 #include "storage/dbf/dbf_text.h"
 #include "storage/dbf/sblob.h"
 #include "storage/transaction/system_failure.h"
 #include "tests/support/cdx_template_builder.h"
 #include "tests/support/dbf_builder.h"
+#include "tests/support/users_file_writer.h"
 
 namespace pelmora77::demo {
 
@@ -360,6 +362,32 @@ TableOut journal_table() {
 
 std::string demo_object_id(uint64_t number) { return right(base36(number), 6) + "   "; }
 
+namespace {
+
+// The user list: one page per user with its stored password digest (or the no-password marker).
+void write_users(const std::vector<DemoUser>& users, const fs::path& base) {
+  if (users.empty()) return;
+  std::vector<test::UserFixture> pages;
+  for (const DemoUser& user : users) {
+    test::UserFixture page;
+    page.name = cp1251(user.name);
+    page.full_name = cp1251(user.full_name);
+    page.interface_name = cp1251(user.interface_name);
+    page.rights_name = cp1251(user.rights_name);
+    page.password_field = user.password.empty() ? users_file::kNoPasswordMarker
+                                                : users_file::password_digest(user.password);
+    pages.push_back(std::move(page));
+  }
+  const std::vector<uint8_t> image = test::users_file_writer(pages).write().bytes;
+  fs::create_directories(base / "usrdef");
+  std::ofstream out(base / "usrdef" / "users.usr", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
+  if (!out) throw std::runtime_error("cannot write usrdef/users.usr");
+}
+
+}  // namespace
+
 void write_demo_base(const DemoDescription& description, const std::u16string& folder,
                      const DemoBuildOptions& options) {
   const fs::path base = database::to_fs_path(folder);
@@ -514,6 +542,7 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   fs::create_directories(base);
   write_dictionary(builder.tables, base);
   for (const TableOut& table : builder.tables) write_table(table, base);
+  write_users(description.users, base);
 }
 
 }  // namespace pelmora77::demo

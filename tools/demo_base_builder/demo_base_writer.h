@@ -1,7 +1,8 @@
 // Writes the data of a demo information base from its description: `1Zu7.DD` and the DBF
 // tables with their CDX indexes (catalogs SCnn, document headers DHnn and lines DTnn, 1SJOURN,
 // 1SCONST, 1SUIDCTL with its base row, 1SBLOB), through the project's own DBF fixture writer and
-// CDX writer. The data is generated deterministically, so two builds give the same bytes.
+// CDX writer, and the user list usrdef\users.usr through its compound-file writer. The data is
+// generated deterministically, so two builds give the same bytes.
 #pragma once
 
 #include <cstdint>

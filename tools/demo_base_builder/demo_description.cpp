@@ -83,6 +83,34 @@ void read_option(DemoObject& object, DemoData* data, const std::string& word, si
   fail(line, "unknown option " + key);
 }
 
+DemoUser read_user(const std::vector<std::string>& words, size_t line) {
+  if (words.size() < 2) fail(line, "expected: user <name> [full=..] interface=.. rights=..");
+  DemoUser user;
+  user.name = wide(words[1]);
+  for (size_t at = 2; at < words.size(); ++at) {
+    const size_t equals = words[at].find('=');
+    if (equals == std::string::npos) fail(line, "expected key=value: " + words[at]);
+    const std::string key = words[at].substr(0, equals);
+    const std::u16string value = wide(words[at].substr(equals + 1));
+    if (key == "full") {
+      user.full_name = value;
+    } else if (key == "interface") {
+      user.interface_name = value;
+    } else if (key == "rights") {
+      user.rights_name = value;
+    } else if (key == "password") {
+      user.password = value;
+    } else {
+      fail(line, "unknown option " + key);
+    }
+  }
+  if (user.full_name.empty()) user.full_name = user.name;
+  if (user.interface_name.empty() || user.rights_name.empty()) {
+    fail(line, "a user needs interface= and rights=");
+  }
+  return user;
+}
+
 DemoAttribute read_attribute(const std::vector<std::string>& words, size_t line) {
   if (words.size() < 5 || words[3].size() != 1) {
     fail(line, "expected: <id> <name> <type> <length> [precision] [ref=<id>]");
@@ -164,6 +192,10 @@ DemoDescription parse_demo_description(const std::string& utf8_text) {
       for (size_t at = 1; at < words.size(); ++at) {
         read_option(unused, &description.data, words[at], line);
       }
+      continue;
+    }
+    if (head == "user") {
+      description.users.push_back(read_user(words, line));
       continue;
     }
     if (head == "attribute" || head == "header" || head == "line") {

@@ -53,9 +53,20 @@ struct DemoData {
   uint32_t posted_percent = 0;
 };
 
+// A user of the base's user list (usrdef\users.usr). The password is the description's
+// setting; an empty one means the user has none.
+struct DemoUser {
+  std::u16string name;
+  std::u16string full_name;  // the name when not given
+  std::u16string interface_name;
+  std::u16string rights_name;
+  std::u16string password;
+};
+
 struct DemoDescription {
   std::vector<DemoObject> objects;  // in file order
   DemoData data;
+  std::vector<DemoUser> users;  // in file order
 
   const DemoObject* find(const std::u16string& kind, const std::u16string& id) const;
 };

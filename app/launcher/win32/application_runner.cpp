@@ -5,8 +5,10 @@
 
 #include "app/launcher/base_list.h"
 #include "app/launcher/user_registry.h"
+#include "app/launcher/win32/crash_record_filter.h"
 #include "app/launcher/win32/keyboard_routing.h"
 #include "app/launcher/win32/launcher_window.h"
+#include "app/launcher/win32/power_exit_observer.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/window_factory.h"
 
@@ -14,9 +16,6 @@ namespace pelmora77 {
 namespace {
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-
-// Hands every exception on to the system's default handling; the crash record comes later.
-LONG WINAPI write_crash_record(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 
 void enable_dpi_awareness() {
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -136,6 +135,8 @@ int run_application(LaunchOptions options) {
       L"Pelmora: собственный runtime", kLauncherStyle, rect.left, rect.top, rect.right - rect.left,
       rect.bottom - rect.top, nullptr, nullptr, nullptr, &state);
   if (window == nullptr) return kRefusedCommandLineExitCode;
+  if (start_power_exit_observer(window) != 0)
+    presentation::show_message_box(window, kPowerExitUnavailableText, L"Pelmora", MB_ICONWARNING);
   if (state.external_report_mode)
     SetWindowTextW(window, L"Pelmora: база для внешнего отчёта или обработки");
 

@@ -1,5 +1,7 @@
-// Launch preparation scope.
+// Launch preparation scope and the launcher's start-up status.
 #include "app/launcher/win32/launch_preparation.h"
+
+#include "app/launcher/crash_record.h"
 
 namespace pelmora77 {
 
@@ -12,9 +14,10 @@ void LaunchPreparation::end() {
   if (owner_ == nullptr) return;
   State& state = *owner_;
   owner_ = nullptr;
-  if (splash_) stop_loading_splash(*splash_);
+  if (splash_) close_loading_splash(*splash_);
   state.launch_preparing = false;
   state.splash_controller = nullptr;
+  end_startup_stages();
   HWND launcher = static_cast<HWND>(state.launcher_window);
   if (launcher != nullptr && IsWindow(launcher)) EnableWindow(launcher, TRUE);
 }
@@ -24,34 +27,26 @@ LaunchPreparation prepare_launch(State& state, const BaseEntry& entry) {
   state.launch_preparing = true;
   state.splash_controller = preparation.splash_.get();
   HWND launcher = static_cast<HWND>(state.launcher_window);
-  RECT owner{};
-  if (launcher != nullptr && GetWindowRect(launcher, &owner)) {
-    preparation.splash_->centre = {(owner.left + owner.right) / 2, (owner.top + owner.bottom) / 2};
-  }
   preparation.text_ = std::wstring(entry.title.begin(), entry.title.end()) + L"\n" +
                       std::wstring(entry.path.begin(), entry.path.end());
-  try {
-    start_loading_splash(*preparation.splash_, launcher, preparation.text_);
-  } catch (...) {
-    stop_loading_splash(*preparation.splash_);
-    throw;
-  }
+  start_loading_splash(*preparation.splash_, launcher);
   if (launcher != nullptr) EnableWindow(launcher, FALSE);
   set_launcher_status(state, L"Подготовка запуска...");
   return preparation;
 }
 
-void start_loading_splash(SplashController& controller, HWND, const std::wstring&) {
-  std::lock_guard lock(controller.mutex);
-  controller.close = false;
+void set_launcher_status(State& state, const std::wstring& text) {
+  state.launcher_status.assign(text.begin(), text.end());
+  if (state.launch_preparing) publish_startup_stage(state.launcher_status);
+  auto* splash = static_cast<LoadingSplashState*>(state.splash_controller);
+  if (splash == nullptr) return;
+  HWND window = nullptr;
+  {
+    std::lock_guard lock(splash->mutex);
+    splash->status = text;
+    window = splash->window;
+  }
+  if (window != nullptr && IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
 }
-
-void stop_loading_splash(SplashController& controller) {
-  std::lock_guard lock(controller.mutex);
-  controller.close = true;
-  controller.splash = nullptr;
-}
-
-void set_launcher_status(State&, const std::wstring&) {}
 
 }  // namespace pelmora77

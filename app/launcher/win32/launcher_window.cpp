@@ -13,6 +13,7 @@
 #include "app/launcher/src_state_check.h"
 #include "app/launcher/user_registry.h"
 #include "app/launcher/win32/control_colours.h"
+#include "app/launcher/win32/file_associations.h"
 #include "app/launcher/win32/operating_mode_menu.h"
 #include "app/launcher/win32/session_hooks.h"
 #include "app/presentation/interface_language.h"
@@ -34,7 +35,6 @@ constexpr UINT kOpenReportCommand = 1092;
 constexpr UINT kRegisterFilesCommand = 1093;
 constexpr UINT kCheckAssociationsCommand = 1095;
 constexpr wchar_t kSettingsCaption[] = L"Pelmora: настройки";
-constexpr std::u16string_view kPreferencesKey = u"Software\\Pelmora77\\Preferences";
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 std::wstring localized(const std::u16string& text) {
@@ -55,11 +55,6 @@ UINT power_exit_message() {
 UINT taskbar_created_message() {
   static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
   return message;
-}
-
-bool association_check_enabled() {
-  const auto value = user_registry().read_dword(kPreferencesKey, u"CheckFileAssociations");
-  return !value.has_value() || *value != 0;
 }
 
 void error_box(const State& state, const std::wstring& text,
@@ -318,16 +313,13 @@ const std::map<UINT, CommandHandler>& command_table() {
       {kOpenReportCommand,
        [](State& state, WPARAM) { not_available(state, L"Открытие внешних отчётов"); }},
       {kRegisterFilesCommand,
-       [](State& state, WPARAM) { not_available(state, L"Регистрация ERT и MXL"); }},
+       [](State& state, WPARAM) { register_associations_and_open_settings(launcher(state)); }},
       {kCheckAssociationsCommand,
        [](State& state, WPARAM) {
          const bool enabled = !association_check_enabled();
-         const uint32_t error = user_registry().write_dword(
-             kPreferencesKey, u"CheckFileAssociations", enabled ? 1 : 0);
-         if (error != 0) {
-           SetLastError(error);
-           error_box(state, format_last_error_text(L"RegSetValueExW"),
-                     L"Настройки регистрации файлов");
+         std::wstring error;
+         if (!store_association_check_setting(enabled, error)) {
+           error_box(state, error, L"Настройки регистрации файлов");
            return;
          }
          set_menu_item_checked(GetMenu(launcher(state)), kCheckAssociationsCommand, enabled);

@@ -2,6 +2,8 @@
 #include "app/launcher/win32/session_hooks.h"
 
 #include "app/launcher/user_registry.h"
+#include "app/launcher/win32/file_associations.h"
+#include "metadata/materializer/database_src_state.h"
 
 namespace pelmora77 {
 namespace {
@@ -39,9 +41,7 @@ void start_api_pipe_endpoint(State&) {}
 void poll_api_pipe(State&) {}
 void close_api_pipe(State&) {}
 
-bool power_exit_requested() { return false; }
-
-void run_association_check_prompt(State&, HWND) {}
+void run_association_check_prompt(State&, HWND owner) { check_file_associations_prompt(owner); }
 
 void show_operation_notices(State&) {}
 
@@ -52,11 +52,13 @@ std::vector<HWND> list_open_runtime_windows(State&) { return {}; }
 
 void session_clock_tick(State&) {}
 bool begin_session_shutdown(State&) { return false; }
-void end_session(State&) {}
+void end_session(State& state) { state.password.clear(); }
 
-SrcCreationResult create_src_from_md(const std::u16string& base_path, const std::atomic<bool>&,
-                                     bool) {
-  return {false, u"Создание Src из 1Zu7.MD в этой версии программы ещё не работает.", base_path};
+SrcCreationResult create_src_from_md(const std::u16string& base_path,
+                                     const std::atomic<bool>& cancel, bool extract_mxl_as_is) {
+  const configuration_materializer::SrcCreationResult result =
+      configuration_materializer::run_src_creation(base_path, &cancel, extract_mxl_as_is);
+  return {result.ok, result.message, result.database};
 }
 
 }  // namespace pelmora77

@@ -431,7 +431,11 @@ TEST(V7Value, ComparisonText) {
       {scalar_of(kind::number, u"100"), true, u"100"},
       {scalar_of(kind::number, u"-0.0"), true, u"0"},
       {scalar_of(kind::number, u"x"), false, u""},
+      {scalar_of(kind::number, u"100.000"), true, u"100"},
+      {scalar_of(kind::number, u"-1.50"), true, u"-1.5"},
+      {scalar_of(kind::number, u"0.000"), true, u"0"},
       {boolean_of(true), true, u"1"},
+      {boolean_of(false), true, u"0"},
       {catalog_item(u"G", u"1"), false, u""},
   };
   for (const Case& c : cases) {
@@ -439,6 +443,9 @@ TEST(V7Value, ComparisonText) {
     EXPECT_EQ(comparison_text(c.value, text), c.ok) << utf8(c.value.scalar_text());
     if (c.ok) {
       EXPECT_EQ(utf8(text), utf8(c.text));
+    } else {
+      // A value that cannot be shown leaves the caller's text as it was.
+      EXPECT_EQ(utf8(text), "unchanged");
     }
   }
 }

@@ -121,6 +121,174 @@ TEST(ModuleCompiler, BodiesLowerIntoFlatStatements) {
   }
 }
 
+struct JumpShape {
+  uint8_t kind;
+  uint32_t target;
+  uint32_t levels;
+};
+
+struct JumpCase {
+  const char* name;
+  const char* body;
+  std::vector<JumpShape> statements;
+  std::vector<std::string> locals;
+};
+
+TEST(ModuleCompiler, LabelsLoopsOverCollectionsAndOneLineBranchesLower) {
+  using namespace ir_statement;
+  const JumpCase cases[] = {
+      {"jump back to a label", "~М:\nА = 1;\nПерейти ~М;", {{assign, 0, 0}, {jump, 0, 0}}, {}},
+      {"label before a statement on its line",
+       "Перейти ~Дальше;\n~Дальше: А = 1;",
+       {{jump, 1, 0}, {assign, 0, 0}},
+       {}},
+      {"jump forward out of a loop",
+       "Пока Истина Цикл\nПерейти ~Конец;\nКонецЦикла;\n~Конец:\nА = 1;",
+       {{branch_if_false, 3, 0}, {jump, 3, 0}, {jump, 0, 0}, {assign, 0, 0}},
+       {}},
+      {"jump out of a try block unwinds it",
+       "Попытка\nПерейти ~К;\nИсключение\nКонецПопытки;\n~К:\nА = 1;",
+       {{enter_try, 3, 0}, {unwind_try_and_jump, 3, 1}, {leave_try, 3, 0}, {assign, 0, 0}},
+       {}},
+      {"jump out of a handler unwinds nothing",
+       "Попытка\nИсключение\nПерейти ~К;\nКонецПопытки;\n~К:\nА = 1;",
+       {{enter_try, 2, 0}, {leave_try, 3, 0}, {jump, 3, 0}, {assign, 0, 0}},
+       {}},
+      {"statement after Тогда",
+       "Если А Тогда Б = 1; КонецЕсли;",
+       {{branch_if_false, 2, 0}, {assign, 0, 0}},
+       {}},
+      {"statements after Тогда and Иначе",
+       "Если А Тогда Б = 1; Иначе Б = 2; КонецЕсли;",
+       {{branch_if_false, 3, 0}, {assign, 0, 0}, {jump, 4, 0}, {assign, 0, 0}},
+       {}},
+      {"raise again in a handler",
+       "Попытка\nА = 1;\nИсключение\nВызватьИсключение;\nКонецПопытки;",
+       {{enter_try, 3, 0}, {assign, 0, 0}, {leave_try, 4, 0}, {discard, 0, 0}},
+       {}},
+      {"local array", "Перем А[2];\nА[1] = 5;", {{discard, 0, 0}}, {"А[0]", "А[1]", "А[2]"}},
+      {"loop over a collection",
+       "Для Каждого Стр Из Набор Цикл\nПродолжить;\nКонецЦикла;",
+       {{assign, 0, 0},
+        {assign, 0, 0},
+        {assign, 0, 0},
+        {branch_if_false, 8, 0},
+        {assign, 0, 0},
+        {jump, 6, 0},
+        {assign, 0, 0},
+        {jump, 3, 0}},
+       {"$набор0", "$количество0", "$позиция0"}},
+  };
+  for (const JumpCase& c : cases) {
+    const std::string text = std::string("Процедура П()\n") + c.body + "\nКонецПроцедуры\n";
+    const Module module = compile_and_decode(text);
+    ASSERT_EQ(module.procedures.size(), 1u) << c.name;
+    const Procedure& p = module.procedures[0];
+    EXPECT_TRUE(p.lowered) << c.name;
+    EXPECT_EQ(p.locals, c.locals) << c.name;
+    ASSERT_EQ(p.statements.size(), c.statements.size()) << c.name;
+    for (size_t i = 0; i < c.statements.size(); ++i) {
+      EXPECT_EQ(p.statements[i].kind, c.statements[i].kind) << c.name << " " << i;
+      EXPECT_EQ(p.statements[i].target, c.statements[i].target) << c.name << " " << i;
+      EXPECT_EQ(p.statements[i].levels, c.statements[i].levels) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(ModuleCompiler, CollectionLoopAndRaiseReadTheirValues) {
+  const Module module = compile_and_decode(
+      "Процедура П()\nДля Каждого Стр Из Набор Цикл\nВызватьИсключение \"нет\";\n"
+      "КонецЦикла;\nКонецПроцедуры\n");
+  const Procedure& p = module.procedures.at(0);
+  ASSERT_EQ(p.statements.size(), 8u);
+  const auto root = [&p](size_t statement) {
+    return p.nodes.at(p.statements[statement].expression);
+  };
+  EXPECT_EQ(p.statements[0].text, "$набор0");
+  EXPECT_EQ(root(0).text, "Набор");
+  EXPECT_EQ(root(1).kind, ir_node::member_call);
+  EXPECT_EQ(root(1).text, "Количество");
+  EXPECT_EQ(root(3).kind, ir_node::less);
+  EXPECT_EQ(p.statements[4].text, "Стр");
+  EXPECT_EQ(root(4).kind, ir_node::indexed_read);
+  EXPECT_EQ(root(5).kind, ir_node::call);
+  EXPECT_EQ(root(5).text, "ВызватьИсключение");
+  ASSERT_EQ(root(5).children.size(), 1u);
+  EXPECT_EQ(p.nodes.at(root(5).children[0]).text, "нет");
+  EXPECT_EQ(p.statements[6].text, "$позиция0");
+}
+
+TEST(ModuleCompiler, JumpsTheLoweringLeavesToTheText) {
+  const char* bodies[] = {
+      "Перейти ~Нет;",
+      "Перейти ~В;\nЕсли А Тогда\n~В:\nКонецЕсли;",
+      "~М:\n~М:\nА = 1;",
+      "Перем А[0];",
+  };
+  for (const char* body : bodies) {
+    const Module module =
+        compile_and_decode(std::string("Процедура П()\n") + body + "\nКонецПроцедуры\n");
+    ASSERT_EQ(module.procedures.size(), 1u) << body;
+    EXPECT_FALSE(module.procedures[0].lowered) << body;
+  }
+}
+
+TEST(ModuleCompiler, StatementsOutsideProceduresBecomeTheInitializationProcedure) {
+  const Module plain = compile_and_decode("Перем А;\nПроцедура П()\nКонецПроцедуры\n");
+  EXPECT_EQ(plain.procedures.size(), 1u);
+
+  const Module body = compile_and_decode(
+      "Перем А;\nПроцедура П()\nКонецПроцедуры\nА = 1;\nЕсли А = 1 Тогда П(); КонецЕсли;\n");
+  ASSERT_EQ(body.procedures.size(), 2u);
+  const Procedure& init = body.procedures[1];
+  EXPECT_EQ(init.name, "__Pelmora77ModuleInitialize");
+  EXPECT_FALSE(init.exported);
+  EXPECT_TRUE(init.lowered);
+  EXPECT_EQ(init.statements.size(), 3u);
+
+  const Module clash =
+      compile_and_decode("Процедура __pelmora77moduleinitialize()\nКонецПроцедуры\nСообщить(1);\n");
+  ASSERT_EQ(clash.procedures.size(), 2u);
+  EXPECT_EQ(clash.procedures[1].name, "__Pelmora77ModuleInitialize_");
+}
+
+TEST(ModuleCompiler, SpansPlaceDeclarationsBodiesAndStatements) {
+  const std::string text =
+      "Перем А;\n"
+      "Процедура П()\n"
+      "  Б = 1;\n"
+      "  Если Б Тогда В = 2; КонецЕсли;\n"
+      "КонецПроцедуры\n"
+      "А = 3;\n";
+  const Module module = compile_and_decode(text);
+  ASSERT_EQ(module.procedures.size(), 2u);
+  const auto covered = [&text](const SourceSpan& span) {
+    return text.substr(span.start, span.end - span.start);
+  };
+  const Procedure& p = module.procedures[0];
+  EXPECT_EQ(covered(p.declaration_span),
+            "Процедура П()\n  Б = 1;\n  Если Б Тогда В = 2; "
+            "КонецЕсли;\nКонецПроцедуры");
+  EXPECT_EQ(p.declaration_span.line, 2u);
+  EXPECT_EQ(p.declaration_span.column, 1u);
+  EXPECT_EQ(p.declaration_span.end_line, 5u);
+  EXPECT_EQ(p.declaration_span.end_column, 14u);  // characters, not bytes
+  ASSERT_TRUE(p.has_body_span);
+  EXPECT_EQ(covered(p.body_span), "\n  Б = 1;\n  Если Б Тогда В = 2; КонецЕсли;\n");
+  ASSERT_EQ(p.statements.size(), 3u);
+  EXPECT_EQ(covered(p.statements[0].span), "Б = 1");
+  EXPECT_EQ(p.statements[0].span.line, 3u);
+  EXPECT_EQ(p.statements[0].span.column, 3u);
+  EXPECT_EQ(p.statements[0].span.end_column, 7u);
+  // Both statements lowered from the one-line branch carry its span.
+  EXPECT_EQ(covered(p.statements[1].span), "Если Б Тогда В = 2");
+  EXPECT_EQ(covered(p.statements[2].span), "Если Б Тогда В = 2");
+  const Procedure& init = module.procedures[1];
+  ASSERT_EQ(init.statements.size(), 1u);
+  EXPECT_EQ(covered(init.statements[0].span), "А = 3");
+  EXPECT_EQ(init.statements[0].span.line, 6u);
+}
+
 TEST(ModuleCompiler, DeclarationsAndVersions) {
   const std::string text =
       "Перем Итог Экспорт, Список[3];\n"
@@ -129,7 +297,9 @@ TEST(ModuleCompiler, DeclarationsAndVersions) {
       "Процедура Метка()\n  ~М: А = 1;\n  Перейти ~М;\nКонецПроцедуры\n";
   const Module module = compile_and_decode(text);
   EXPECT_EQ(module.version, 9u);  // the remainder needs it
-  EXPECT_EQ(module.module_variables, (std::vector<std::string>{"Итог", "Список"}));
+  // An array declares one variable per element, bound included.
+  EXPECT_EQ(module.module_variables,
+            (std::vector<std::string>{"Итог", "Список[0]", "Список[1]", "Список[2]", "Список[3]"}));
   ASSERT_EQ(module.procedures.size(), 2u);
   const Procedure& sum = module.procedures[0];
   EXPECT_TRUE(sum.is_function);
@@ -139,7 +309,7 @@ TEST(ModuleCompiler, DeclarationsAndVersions) {
   EXPECT_TRUE(sum.parameters[1].has_default);
   EXPECT_EQ(sum.parameters[1].default_text, "2");
   EXPECT_EQ(sum.locals, std::vector<std::string>{"В"});
-  EXPECT_FALSE(module.procedures[1].lowered);  // labels are run from the text
+  EXPECT_TRUE(module.procedures[1].lowered);
   EXPECT_EQ(compile_and_decode("Процедура П()\nКонецПроцедуры\n").version, kWrittenVersion);
 }
 
@@ -151,6 +321,8 @@ TEST(ModuleCompiler, RefusesTextItCannotCompile) {
       "Процедура П()\n",
       "Перем А, а;\n",
       "Процедура П()\n  Прервать;\nКонецПроцедуры\n",
+      "Перем А[0];\n",
+      "Перем А[1025];\n",
       "\xff",
   };
   for (const char* text : texts) {

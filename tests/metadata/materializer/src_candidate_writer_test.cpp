@@ -79,9 +79,9 @@ TEST(SrcCandidateWriter, FilesAreWrittenWithASortedManifestAndReadBack) {
   EXPECT_EQ(manifest[5].kind, u"metadata-object");
   EXPECT_EQ(manifest[5].source_stream, u"Metadata/Main MetaData Stream");
   EXPECT_EQ(manifest[5].transformation, u"metadata-object-v1");
-  EXPECT_EQ(test::file_bytes(temp / "Справочники" / "Валюты" / "Валюты.txt"),
+  EXPECT_EQ(test::file_bytes(temp / u"Справочники" / u"Валюты" / u"Валюты.txt"),
             (std::vector<uint8_t>{0xD0, 0xF3, 0xE1, 0xEB, 0xFC, 0x0D, 0x0A}));
-  EXPECT_EQ(test::file_bytes(temp / "Права" / "Админ.txt").size(), 3u * 1024 * 1024 + 5);
+  EXPECT_EQ(test::file_bytes(temp / u"Права" / u"Админ.txt").size(), 3u * 1024 * 1024 + 5);
   EXPECT_EQ(stats.planned_files, 6u);
   EXPECT_EQ(stats.planned_bytes, 3u * 1024 * 1024 + 5 + 1 + 7);
 }
@@ -162,29 +162,29 @@ TEST(SrcCandidateWriter, TheTreeCheckFindsEveryDifferenceFromTheManifest) {
          test::write_file(root / ".pelmora77-materialization-owned", "owner");
        },
        u""},
-      {"stray file", [](const fs::path& root) { test::write_file(root / "Отчеты" / "b.txt", ""); },
+      {"stray file", [](const fs::path& root) { test::write_file(root / u"Отчеты" / "b.txt", ""); },
        u"candidate_unplanned_file"},
       {"marker below the root is a stray file",
        [](const fs::path& root) {
-         test::write_file(root / "Отчеты" / ".pelmora77-materialization-owned", "");
+         test::write_file(root / u"Отчеты" / ".pelmora77-materialization-owned", "");
        },
        u"candidate_unplanned_file"},
-      {"stray empty folder", [](const fs::path& root) { fs::create_directory(root / "Лишний"); },
+      {"stray empty folder", [](const fs::path& root) { fs::create_directory(root / u"Лишний"); },
        u"candidate_unplanned_directory"},
-      {"missing file", [](const fs::path& root) { fs::remove(root / "Отчеты" / "a.txt"); },
+      {"missing file", [](const fs::path& root) { fs::remove(root / u"Отчеты" / "a.txt"); },
        u"candidate_manifest_incomplete"},
-      {"missing fixed folder", [](const fs::path& root) { fs::remove(root / "Права"); },
+      {"missing fixed folder", [](const fs::path& root) { fs::remove(root / u"Права"); },
        u"candidate_manifest_incomplete"},
       {"changed content",
-       [](const fs::path& root) { test::write_file(root / "Отчеты" / "a.txt", "ABC"); },
+       [](const fs::path& root) { test::write_file(root / u"Отчеты" / "a.txt", "ABC"); },
        u"candidate_manifest_mismatch"},
       {"longer content",
-       [](const fs::path& root) { test::write_file(root / "Отчеты" / "a.txt", "abcd"); },
+       [](const fs::path& root) { test::write_file(root / u"Отчеты" / "a.txt", "abcd"); },
        u"candidate_manifest_mismatch"},
       {"file replaced by a folder",
        [](const fs::path& root) {
-         fs::remove(root / "Отчеты" / "a.txt");
-         fs::create_directory(root / "Отчеты" / "a.txt");
+         fs::remove(root / u"Отчеты" / "a.txt");
+         fs::create_directory(root / u"Отчеты" / "a.txt");
        },
        u"candidate_unplanned_directory"},
   };
@@ -208,7 +208,7 @@ TEST(SrcCandidateWriter, ALinkInTheTreeIsRefused) {
   write_src_candidate(test::wide(temp.path()), {planned(u"Отчеты\\a.txt", "abc")}, manifest,
                       nullptr, nullptr);
   std::error_code error;
-  fs::create_directory_symlink(temp / "Отчеты", temp / "Права" / "link", error);
+  fs::create_directory_symlink(temp / u"Отчеты", temp / u"Права" / "link", error);
   if (error) GTEST_SKIP() << "links cannot be made here";
   EXPECT_EQ(materializer_failure_of(
                 [&] { check_candidate_tree(test::wide(temp.path()), manifest, u""); }),

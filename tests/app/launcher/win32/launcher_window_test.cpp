@@ -365,10 +365,13 @@ TEST_F(LauncherWindowTest, SrcCreationDisablesTheControlsAndReportsItsResult) {
   ASSERT_TRUE(pump_until([&] { return driver.done(); }));
   EXPECT_TRUE(disabled_while_running);
   EXPECT_EQ(status_while_running, L"Создание и проверка Src…");
-  EXPECT_EQ(text.find(std::wstring(path.begin(), path.end()) + L"\r\n"), 0u);
+  // The job answers with its closing event; a box text holding "Закрыто" is shown as that word
+  // alone, without the base path before it.
+  EXPECT_EQ(text, L"Закрыто");
   EXPECT_FALSE(state->src_creation.running);
   ASSERT_EQ(state->src_creation.results.count(path), 1u);
   const std::u16string& result = state->src_creation.results.at(path);
+  EXPECT_EQ(result, u"Закрыто");
   EXPECT_EQ(test::window_text(GetDlgItem(window, kSrcStatusId)),
             std::wstring(result.begin(), result.end()))
       << "the status line shows the stored result";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/launcher/user_registry.h"
@@ -76,6 +77,29 @@ HWND find_launcher(DWORD process_id, DWORD timeout) {
   return nullptr;
 }
 
+// On a profile without the program's file associations the launcher offers them at start;
+// these tests look at the launcher alone, so the check is off while they run.
+class AssociationCheckOff {
+ public:
+  AssociationCheckOff() : saved_(user_registry().read_dword(kKey, kValue)) {
+    user_registry().write_dword(kKey, kValue, 0);
+  }
+  ~AssociationCheckOff() {
+    if (saved_) {
+      user_registry().write_dword(kKey, kValue, *saved_);
+    } else {
+      user_registry().delete_value(kKey, kValue);
+    }
+  }
+  AssociationCheckOff(const AssociationCheckOff&) = delete;
+  AssociationCheckOff& operator=(const AssociationCheckOff&) = delete;
+
+ private:
+  static constexpr std::u16string_view kKey = u"Software\\Pelmora77\\Preferences";
+  static constexpr std::u16string_view kValue = u"CheckFileAssociations";
+  std::optional<uint32_t> saved_;
+};
+
 std::wstring temp_base_folder() {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -87,6 +111,7 @@ std::wstring temp_base_folder() {
 }
 
 TEST(LauncherProgram, ListsTheRegisteredBaseAndClosesWithExitCodeZero) {
+  AssociationCheckOff no_association_prompt;
   const std::wstring folder = temp_base_folder();
   const std::u16string path(folder.begin(), folder.end());
   const std::u16string title = u"Тестовая база лаунчера";
@@ -129,6 +154,7 @@ BOOL CALLBACK collect_message_box(HWND window, LPARAM l) {
 }
 
 TEST(LauncherProgram, CloseDuringAMessageBoxCancelsItAndThenCloses) {
+  AssociationCheckOff no_association_prompt;
   Process process;
   ASSERT_TRUE(start(process, L""));
   HWND launcher = find_launcher(process.info.dwProcessId, 20000);
