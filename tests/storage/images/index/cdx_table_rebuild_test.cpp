@@ -48,8 +48,11 @@ TEST(CdxTableRebuild, TheIndexOfChangedRowsEqualsOneWrittenForThemDirectly) {
   TempDir expected;
   write_catalog(stale.path(), before);
   write_catalog(expected.path(), after);
-  std::filesystem::copy_file(expected / "SC1.DBF", stale / "SC1.DBF",
-                             std::filesystem::copy_options::overwrite_existing);
+  {
+    // Plain stream copy: copy_file's overwrite option fails on some runtimes.
+    std::ofstream out(stale / "SC1.DBF", std::ios::binary | std::ios::trunc);
+    out << rebuild_file_bytes(expected / "SC1.DBF");
+  }
   ASSERT_FALSE(rebuild_index_without_counter(stale / "SC1.CDX") ==
                rebuild_index_without_counter(expected / "SC1.CDX"));
 
