@@ -2,13 +2,17 @@
 #include "storage/images/commit/storage_image_commit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "core/profiling/phase_scope.h"
 #include "core/profiling/phase_span.h"
+#include "core/telemetry/cdx_table_statistics.h"
+#include "core/telemetry/provider_telemetry_counters.h"
 #include "core/text/text.h"
 #include "platform/file_system.h"
 #include "platform/os_file.h"
@@ -22,6 +26,42 @@ namespace pelmora77::data {
 namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+
+// Measures one CDX delta for the thread's per-table statistics, when a map is installed: the
+// pages and bytes the patcher counted and the time it took. The patcher counts into the
+// thread's action counters, so a block of its own is installed when the thread has none.
+class CdxDeltaMeasure {
+ public:
+  CdxDeltaMeasure() : statistics_(installed_cdx_table_statistics()) {
+    if (!statistics_) return;
+    counting_ = installed_provider_telemetry();
+    if (!counting_) {
+      counting_ = &own_counters_;
+      own_scope_.emplace(own_counters_);
+    }
+    pages_ = counting_->cdx_pages;
+    bytes_ = counting_->read_bytes;
+    start_ = std::chrono::steady_clock::now();
+  }
+
+  void record(const std::string& table) {
+    if (!statistics_) return;
+    CdxTableStatistics& entry = (*statistics_)[table];
+    entry.pages += counting_->cdx_pages - pages_;
+    entry.bytes += counting_->read_bytes - bytes_;
+    entry.seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  CdxTableStatisticsMap* statistics_ = nullptr;
+  ProviderTelemetryCounters* counting_ = nullptr;
+  ProviderTelemetryCounters own_counters_;
+  std::optional<ProviderCountersScope> own_scope_;
+  uint64_t pages_ = 0;
+  uint64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point start_;
+};
 
 struct LocalDate {
   int year = 1900;
@@ -137,6 +177,7 @@ void commit_storage_images(const std::u16string& root,
     }
     if (info.kind == platform::PathKind::missing) fail("storage index is missing");
     bool tag_changed = false;
+    CdxDeltaMeasure measure;
     database::CdxPatchSet patches =
         database::patch_cdx(std::filesystem::path(cdx), [&](const database::CdxTagMetadata& tag) {
           database::CdxTagChanges changes = produce_tag_changes(*image, rows, tag);
@@ -144,6 +185,7 @@ void commit_storage_images(const std::u16string& root,
           return changes;
         });
     if (tag_changed) {
+      measure.record(utf16_to_utf8(std::filesystem::path(image->path).stem().u16string()));
       targets.push_back(cdx);
       prepared.push_back({cdx, cdx_journal(std::move(patches))});
     }
