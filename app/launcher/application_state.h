@@ -61,15 +61,16 @@ struct PathLessIgnoringCase {
   bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
 
-// The Src creation job of launcher command 1014: the worker runs on its own thread and leaves
-// its result in the slot under the mutex; timer 126 on the launcher collects it.
+// The Src creation job of launcher command 1014: the worker runs on its own thread, announces its
+// result to the launcher window and leaves it in the pending-result slot under the mutex; the
+// launcher takes it on the announcement, or on timer 126 when the announcement was lost.
 struct SrcCreationJob {
   bool running = false;
   std::u16string base_path;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::thread worker;
   std::mutex mutex;
-  std::optional<SrcCreationResult> result;  // guarded by mutex
+  std::unique_ptr<SrcCreationResult> result;  // the pending-result slot, guarded by mutex
   std::map<std::u16string, std::u16string, PathLessIgnoringCase> results;
 };
 

@@ -15,6 +15,7 @@
 #include "app/launcher/win32/control_colours.h"
 #include "app/launcher/win32/file_associations.h"
 #include "app/launcher/win32/operating_mode_menu.h"
+#include "app/launcher/win32/power_exit_observer.h"
 #include "app/launcher/win32/session_hooks.h"
 #include "app/presentation/interface_language.h"
 #include "app/presentation/win32/modal_scope.h"
@@ -45,11 +46,6 @@ HWND launcher(const State& state) { return static_cast<HWND>(state.launcher_wind
 HWND shell(const State& state) {
   HWND window = static_cast<HWND>(state.shell_window);
   return window != nullptr && IsWindow(window) ? window : nullptr;
-}
-
-UINT power_exit_message() {
-  static const UINT message = RegisterWindowMessageW(L"Pelmora77.PowerExit.Request.v1");
-  return message;
 }
 
 UINT taskbar_created_message() {
@@ -429,14 +425,14 @@ void on_destroy(State& state) {
   PostQuitMessage(state.exit_code);
 }
 
-// Src creation poll: collects the worker's result once it is there.
-void poll_src_creation(State& state) {
+// The worker's announcement (or the timer's repeat of it): takes the result once it is there.
+void take_src_creation_result(State& state) {
   SrcCreationJob& job = state.src_creation;
   if (!job.running) return;
-  std::optional<SrcCreationResult> result;
+  std::unique_ptr<SrcCreationResult> result;
   {
     std::lock_guard lock(job.mutex);
-    result.swap(job.result);
+    result = std::move(job.result);
   }
   if (!result) return;
   if (job.worker.joinable()) job.worker.join();
@@ -548,7 +544,7 @@ void on_end_session(State& state, WPARAM ending) {
 
 // Steps 4 to 8 of the launcher's message pre-processing; true with the result when handled.
 bool preprocess(State& state, HWND window, UINT message, WPARAM w, LRESULT& result) {
-  if (message == power_exit_message() || (message == WM_TIMER && w == kPowerExitTimer)) {
+  if (message == power_exit_request_message() || (message == WM_TIMER && w == kPowerExitTimer)) {
     result = 0;
     if (!power_exit_requested()) return true;
     state.exit_requested = true;
@@ -689,11 +685,20 @@ void start_src_creation_job(State& state) {
     return;
   }
   const bool extract = state.extract_mxl_as_is;
-  job.worker = std::thread([&job, path, cancel = job.cancel, extract] {
-    SrcCreationResult result = create_src_from_md(path, *cancel, extract);
-    std::lock_guard lock(job.mutex);
-    job.result = std::move(result);
+  job.worker = std::thread([&job, window, path, cancel = job.cancel, extract] {
+    hand_over_src_creation_result(
+        job, window,
+        std::make_unique<SrcCreationResult>(create_src_from_md(path, *cancel, extract)));
   });
+}
+
+void hand_over_src_creation_result(SrcCreationJob& job, HWND window,
+                                   std::unique_ptr<SrcCreationResult> result) {
+  std::lock_guard lock(job.mutex);
+  if (PostMessageW(window, kSrcCreationPollMessage, 0, 0) == 0) {
+    result->text += u" Уведомление о результате не доставлено.";
+  }
+  job.result = std::move(result);
 }
 
 void show_runtime_shell(State& state) {
@@ -841,7 +846,7 @@ LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM w, LPARA
       }
       return 0;
     case kSrcCreationPollMessage:
-      if (current != nullptr) poll_src_creation(*current);
+      if (current != nullptr) take_src_creation_result(*current);
       return 0;
     case kEnterSelectedBaseMessage:
       if (current != nullptr) on_enter_selected_base(*current);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "app/launcher/application_state.h"
@@ -73,6 +74,11 @@ SIZE launcher_initial_window_size(HWND window, bool external_report_mode);
 void set_src_creation_running(State& state, bool running);
 // Starts the Src creation of the selected base (command 1014).
 void start_src_creation_job(State& state);
+// The worker's hand-over: under the job mutex, posts kSrcCreationPollMessage to window (a failed
+// post is added to the result's text, so the user learns the announcement was lost) and moves the
+// result into the pending-result slot; a result still lying there is dropped unshown.
+void hand_over_src_creation_result(SrcCreationJob& job, HWND window,
+                                   std::unique_ptr<SrcCreationResult> result);
 // Brings the session forward: the shell window when it exists, else the launcher.
 void show_runtime_shell(State& state);
 

@@ -378,5 +378,39 @@ TEST_F(LauncherWindowTest, SrcCreationDisablesTheControlsAndReportsItsResult) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kStartButtonId)));
 }
 
+// A worker whose announcement cannot be posted (its window is gone) still leaves the result, marked
+// as undelivered, and a later result replaces one nobody took; the running job's timer then
+// takes what the announcement did not bring.
+TEST_F(LauncherWindowTest, SrcCreationResultWhoseAnnouncementWasLostIsStillTaken) {
+  HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  const std::u16string path = u"C:\\bases\\lost\\";
+  const std::u16string lost = u"Закрыто Уведомление о результате не доставлено.";
+  open(false);
+  SrcCreationJob& job = state->src_creation;
+  hand_over_src_creation_result(
+      job, gone,
+      std::make_unique<SrcCreationResult>(SrcCreationResult{false, u"stale", u"C:\\bases\\old\\"}));
+  hand_over_src_creation_result(
+      job, gone, std::make_unique<SrcCreationResult>(SrcCreationResult{false, u"Закрыто", path}));
+  {
+    std::lock_guard lock(job.mutex);
+    ASSERT_NE(job.result, nullptr);
+    EXPECT_EQ(job.result->text, lost);
+    EXPECT_EQ(job.result->base_path, path);
+  }
+  const std::wstring text = box_text_of([&] {
+    job.base_path = path;
+    set_src_creation_running(*state, true);
+    ASSERT_NE(SetTimer(window, kSrcCreationTimer, 100, nullptr), 0u);
+  });
+  EXPECT_EQ(text, L"Закрыто") << "the box is shown; a text holding that word shows it alone";
+  EXPECT_FALSE(job.running);
+  EXPECT_EQ(job.results.at(path), lost);
+  EXPECT_EQ(job.results.count(u"C:\\bases\\old\\"), 0u) << "the replaced result is never shown";
+}
+
 }  // namespace
 }  // namespace pelmora77
