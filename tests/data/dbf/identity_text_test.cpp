@@ -4,6 +4,7 @@
 
 #include "core/value/v7_value.h"
 #include "data/dbf/dbf_identity.h"
+#include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_table.h"
 #include "tests/support/test_helpers.h"
 
