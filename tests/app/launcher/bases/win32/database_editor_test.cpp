@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/launcher/window/win32/launcher_window.h"
+#include "app/presentation/win32/window_factory.h"
 #include "tests/app/win32/ui_driver.h"
 #include "tests/support/temp_dir.h"
 
