@@ -12,6 +12,8 @@
 
 namespace pelmora77::platform {
 
+struct FileId;  // os_file.h
+
 struct FileInfo {
   uint64_t size = 0;
   int64_t write_time = 0;
@@ -20,6 +22,14 @@ struct FileInfo {
 // A regular file's size and last write time (links followed); empty when the path does not
 // name a readable regular file.
 std::optional<FileInfo> file_info(std::u16string_view path);
+// The same with the file's id, from the one look-up (readers that keep a file open check with it
+// that the path still names the file they hold).
+std::optional<FileInfo> file_info(std::u16string_view path, FileId* id);
+
+// Whether another opener can replace (move a file over) or delete and make again a file that
+// this process holds open with delete sharing: natively yes; Windows refuses both while any
+// handle of the file is open, so a handle kept there must not outlive the read that needs it.
+bool held_files_can_be_replaced();
 
 // A file open for reading, shared with every other opener for reading, writing and deleting.
 class ReadOnlyFile {

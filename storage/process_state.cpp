@@ -12,6 +12,7 @@ void reset_storage_process_state() {
   reset_ordered_rows_cache();
   reset_equality_index_cache();
   reset_open_file_cache();
+  reset_cdx_open_files();
 }
 
 }  // namespace pelmora77::database

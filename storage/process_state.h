@@ -27,6 +27,10 @@
 //   returns its share when it is destroyed, so the budgets are back at 0 once no certificate,
 //   snapshot or other holder lives.
 //
+// - kept CDX files: the handles and tag headers of seeks outside a reader-cache scope, by path,
+//   checked against the file's id, size and write time on every use
+//   (storage/cdx/cdx_open_files.cpp). Reset: reset_cdx_open_files.
+//
 // Per thread (each owned by a scope that puts the previous value back when it ends, so no test
 // needs to reset them):
 // - CDX reader cache and current reader (storage/cdx/cdx_reader_cache.cpp): CdxReadStats,
@@ -44,6 +48,7 @@ namespace pelmora77::database {
 void reset_open_file_cache();
 void reset_ordered_rows_cache();
 void reset_equality_index_cache();
+void reset_cdx_open_files();
 
 // Every process-wide piece above back to its start, the journal sequence excepted. Only while
 // no transaction, lock or lease of this process is alive.

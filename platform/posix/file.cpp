@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os_file.h"
 #include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
@@ -21,11 +22,19 @@ std::string native(std::u16string_view path) { return utf16_to_utf8(path); }
 }  // namespace
 
 std::optional<FileInfo> file_info(std::u16string_view path) {
+  FileId ignored;
+  return file_info(path, &ignored);
+}
+
+std::optional<FileInfo> file_info(std::u16string_view path, FileId* id) {
   struct stat status {};
   if (path.empty() || ::stat(native(path).c_str(), &status) != 0) return std::nullopt;
   if (!S_ISREG(status.st_mode)) return std::nullopt;
+  *id = FileId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
   return FileInfo{static_cast<uint64_t>(status.st_size), file_time(status.st_mtim)};
 }
+
+bool held_files_can_be_replaced() { return true; }
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/os_file.h"
+
 namespace pelmora77::platform {
 namespace {
 
@@ -20,6 +22,11 @@ int64_t file_time(const FILETIME& time) {
 }  // namespace
 
 std::optional<FileInfo> file_info(std::u16string_view path) {
+  FileId ignored;
+  return file_info(path, &ignored);
+}
+
+std::optional<FileInfo> file_info(std::u16string_view path, FileId* id) {
   if (path.empty()) return std::nullopt;
   // Opening the file (rather than asking for its attributes) follows links to the file itself.
   const HANDLE handle = CreateFileW(native(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -32,8 +39,13 @@ std::optional<FileInfo> file_info(std::u16string_view path) {
   if (!ok || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
   const uint64_t size =
       (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  *id =
+      FileId{information.dwVolumeSerialNumber,
+             (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   return FileInfo{size, file_time(information.ftLastWriteTime)};
 }
+
+bool held_files_can_be_replaced() { return false; }
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 

@@ -11,14 +11,14 @@ namespace {
 constexpr size_t kBufferBytes = 8192;
 }  // namespace
 
-CdxFileBuffer::CdxFileBuffer(platform::ReadOnlyFile file)
+CdxFileBuffer::CdxFileBuffer(std::shared_ptr<const platform::ReadOnlyFile> file)
     : file_(std::move(file)), buffer_(kBufferBytes) {
   setg(buffer_.data(), buffer_.data(), buffer_.data());
 }
 
 CdxFileBuffer::int_type CdxFileBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  const auto got = file_.read_at(next_, buffer_.data(), buffer_.size());
+  const auto got = file_->read_at(next_, buffer_.data(), buffer_.size());
   if (!got || *got == 0) {
     setg(buffer_.data(), buffer_.data(), buffer_.data());
     return traits_type::eof();
@@ -34,7 +34,7 @@ std::streamsize CdxFileBuffer::xsgetn(char_type* target, std::streamsize count) 
   if (count < kPage || wanted > buffer_.size() || gptr() < egptr()) {
     return std::streambuf::xsgetn(target, count);
   }
-  const auto got = file_.read_at(next_, buffer_.data(), wanted);
+  const auto got = file_->read_at(next_, buffer_.data(), wanted);
   if (!got || *got == 0) {
     setg(buffer_.data(), buffer_.data(), buffer_.data());
     return 0;
@@ -53,7 +53,7 @@ CdxFileBuffer::pos_type CdxFileBuffer::seekoff(off_type offset, std::ios_base::s
   if (direction == std::ios_base::cur) {
     base = static_cast<int64_t>(next_) - static_cast<int64_t>(egptr() - gptr());
   } else if (direction == std::ios_base::end) {
-    const auto size = file_.size();
+    const auto size = file_->size();
     if (!size) return pos_type(off_type(-1));
     base = static_cast<int64_t>(*size);
   }
@@ -85,7 +85,13 @@ CdxFileStream::CdxFileStream(const std::filesystem::path& path) : std::istream(n
     setstate(std::ios_base::failbit);
     return;
   }
-  buffer_ = std::make_unique<CdxFileBuffer>(std::move(file));
+  buffer_ = std::make_unique<CdxFileBuffer>(
+      std::make_shared<const platform::ReadOnlyFile>(std::move(file)));
+  rdbuf(buffer_.get());
+}
+
+CdxFileStream::CdxFileStream(std::shared_ptr<const platform::ReadOnlyFile> file)
+    : std::istream(nullptr), buffer_(std::make_unique<CdxFileBuffer>(std::move(file))) {
   rdbuf(buffer_.get());
 }
 

@@ -17,7 +17,7 @@ namespace pelmora77::database {
 
 class CdxFileBuffer : public std::streambuf {
  public:
-  explicit CdxFileBuffer(platform::ReadOnlyFile file);
+  explicit CdxFileBuffer(std::shared_ptr<const platform::ReadOnlyFile> file);
 
  protected:
   int_type underflow() override;
@@ -29,7 +29,7 @@ class CdxFileBuffer : public std::streambuf {
   pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
  private:
-  platform::ReadOnlyFile file_;
+  std::shared_ptr<const platform::ReadOnlyFile> file_;
   std::vector<char> buffer_;
   uint64_t next_ = 0;  // the file offset of the byte after the buffered ones
 };
@@ -39,6 +39,8 @@ class CdxFileStream : public std::istream {
   CdxFileStream();
   // is_open() tells whether the file could be opened.
   explicit CdxFileStream(const std::filesystem::path& path);
+  // Reads a file that others may hold open as well (reads are positioned, nothing is shared).
+  explicit CdxFileStream(std::shared_ptr<const platform::ReadOnlyFile> file);
   CdxFileStream(CdxFileStream&& other) noexcept;
   CdxFileStream& operator=(CdxFileStream&& other) noexcept;
   ~CdxFileStream() override;

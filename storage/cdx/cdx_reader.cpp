@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/telemetry/provider_telemetry_counters.h"
+#include "storage/cdx/cdx_open_files_internal.h"
 #include "storage/cdx/cdx_page_walk_internal.h"
 #include "storage/cdx/cdx_reader_cache_internal.h"
 #include "storage/cdx/cdx_reader_internal.h"
@@ -149,11 +150,12 @@ void check_prefix_arguments(const CdxTagHeader& header, const CdxKey& prefix, ui
 CdxSeekPage prefix_seek(const CdxTag& tag, const CdxKey& prefix, const PageRule& rule) {
   check_prefix_arguments(tag.header, prefix, rule.limit);
   CdxSeekPage page;
-  const uint32_t leaf =
-      find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read, nullptr);
-  if (leaf == 0) return page;
   CdxNode storage;
-  walk_prefix(tag, prefix, rule, page, leaf, nullptr, storage);
+  const CdxNode* start = nullptr;
+  const uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read,
+                                      nullptr, &storage, &start);
+  if (leaf == 0) return page;
+  walk_prefix(tag, prefix, rule, page, leaf, start, storage);
   return page;
 }
 
@@ -194,8 +196,8 @@ std::vector<CdxSeekPage> shared_prefix_walk(const CdxTag& tag, const std::vector
     if (!continue_here) {
       current = nullptr;
       descent_prefix = prefix;
-      current_leaf =
-          find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read, &fence);
+      current_leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read,
+                                   &fence, &current_storage, &current);
       if (current_leaf == 0) continue;
     }
     current = walk_prefix(tag, prefix, rule, page, current_leaf, current, current_storage);
@@ -212,9 +214,11 @@ auto run_on_tag(const std::filesystem::path& path, const std::string& tag_name, 
       return work(CdxTag{reader->stream, reader->file_size, reader->header});
     }
   }
-  CdxFileStream stream = open_cdx_file(path);
-  const uint64_t size = cdx_file_size(stream);
-  const CdxTagHeader header = resolve_cdx_tag(stream, size, tag_name);
+  const CdxOpenFile kept = open_kept_cdx_file(path);
+  CdxFileStream stream(kept.file);
+  const uint64_t size = kept.size;
+  const CdxTagHeader header =
+      kept.headers->get(tag_name, [&] { return resolve_cdx_tag(stream, size, tag_name); });
   return work(CdxTag{stream, size, header});
 }
 
@@ -227,13 +231,16 @@ void require_tag_name(const std::string& tag_name) {
 template <typename Deliver>
 bool walk_range_up(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
                    uint32_t& page_counter, Deliver&& deliver) {
-  uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, lower, page_counter, nullptr);
+  CdxNode storage;
+  const CdxNode* start = nullptr;
+  uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, lower, page_counter, nullptr,
+                                &storage, &start);
   if (leaf == 0) return true;
   CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
-  CdxNode storage;
   while (true) {
     ++page_counter;
-    const CdxNode& node = tag.node(leaf, storage);
+    const CdxNode& node = start != nullptr ? *start : tag.node(leaf, storage);
+    start = nullptr;
     if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
     for (const CdxLeafEntry& entry : node.leaf_entries) {
       if (tag.compare(entry.key, lower) < 0) continue;
@@ -371,17 +378,23 @@ std::vector<CdxDirectoryEntry> read_cdx_directory(std::istream& stream, uint64_t
 }
 
 uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHeader& header,
-                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence) {
+                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence, CdxNode* storage,
+                       const CdxNode** leaf) {
   refuse_large_file(file_size);
   if (fence != nullptr) fence->clear();
+  if (leaf != nullptr) *leaf = nullptr;
   const CdxTag tag{stream, file_size, header};
   uint32_t page = header.root;
   CdxPageWalk walk(page, tag.page_bound(), "interior node cycle");
-  CdxNode storage;
+  CdxNode local;
+  CdxNode& held = (storage != nullptr && leaf != nullptr) ? *storage : local;
   while (true) {
     ++page_counter;
-    const CdxNode& node = tag.node(page, storage);
-    if (node.is_leaf) return page;
+    const CdxNode& node = tag.node(page, held);
+    if (node.is_leaf) {
+      if (leaf != nullptr && storage != nullptr) *leaf = &node;
+      return page;
+    }
     const auto& entries = node.interior_entries;
     size_t low = 0;
     size_t high = entries.size();

@@ -35,8 +35,11 @@ std::vector<CdxDirectoryEntry> read_cdx_directory(std::istream& stream, uint64_t
 
 // The leaf where the walk for `key` starts, or 0 when every key of the tag is smaller. With a
 // fence, it receives the smallest separator at or above the key that the descent looked at.
+// With `leaf`, the leaf's node is handed back (held in `storage` or the reader cache) so that the
+// walk that follows need not read it again.
 uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHeader& header,
-                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence);
+                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence,
+                       CdxNode* storage = nullptr, const CdxNode** leaf = nullptr);
 
 // Directory header, directory walk, name match and tag header of one tag; refuses missing and
 // descending tags.

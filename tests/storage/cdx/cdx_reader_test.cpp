@@ -8,6 +8,7 @@
 
 #include "core/telemetry/provider_telemetry_counters.h"
 #include "storage/cdx/cdx_reader_cache.h"
+#include "storage/process_state.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -218,6 +219,7 @@ TEST_F(CdxLargeReadTest, EveryKeyIsFoundBySeek) {
   }
   EXPECT_EQ(scope.counters().reader_opens, 1u);
   EXPECT_GT(scope.counters().node_hits, 0u);
+  EXPECT_EQ(scope.counters().node_admission_misses, 0u);  // the whole index fits the budget
 }
 
 TEST_F(CdxLargeReadTest, RangeWalksDeliverEveryRecordInBothDirections) {
@@ -276,6 +278,7 @@ TEST_F(CdxLargeReadTest, SharedPrefixWalkMatchesSingleSeeks) {
 }
 
 TEST_F(CdxLargeReadTest, CountsIntoInstalledProviderCounters) {
+  reset_cdx_open_files();  // the file is opened, measured and its tags read again
   data::ProviderTelemetryCounters counters;
   {
     data::ProviderCountersScope installed(counters);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/file.h"
+#include "platform/os_file.h"
 #include "storage/process_state.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/system_failure.h"
@@ -177,6 +179,32 @@ TEST(WriteLock, CacheReopensAFileMadeAgainWithTheSameSizeAndTime) {
   uint32_t got = 0;
   ASSERT_TRUE(second->handle.seek(0));
   ASSERT_TRUE(second->handle.read(bytes.data(), 3, &got));
+  EXPECT_EQ(bytes, "new");
+}
+
+// A cached handle of a data file shares deletion: another writer's atomic replace of the file
+// succeeds while the handle is cached, and the cache then opens the new file.
+TEST(WriteLock, AtomicReplaceSucceedsWhileTheFileIsCached) {
+  if (!platform::held_files_can_be_replaced()) {
+    // Windows refuses the replace (access denied) while the cache holds the file, delete
+    // sharing or not: the cache would have to let go of the file first.
+    GTEST_SKIP() << "a held file cannot be replaced on this platform";
+  }
+  test::TempDir dir;
+  const fs::path table = dir / "table.dbf";
+  test::write_file(table, "old");
+  test::write_file(dir / "table.new", "new");
+  const auto cached = open_cached_file(wide(table), false);
+  ASSERT_TRUE(platform::move_file(wide(dir / "table.new"), wide(table),
+                                  {.replace = true, .write_through = true}))
+      << platform::last_error();
+  EXPECT_EQ(test::read_file(table), "new");
+  const auto reopened = open_cached_file(wide(table), false);
+  ASSERT_NE(reopened, cached);
+  std::string bytes(3, '\0');
+  uint32_t got = 0;
+  ASSERT_TRUE(reopened->handle.seek(0));
+  ASSERT_TRUE(reopened->handle.read(bytes.data(), 3, &got));
   EXPECT_EQ(bytes, "new");
 }
 
