@@ -5,17 +5,17 @@
 // - interface language: the language of the program's own texts, read from the user's setting
 //   on first use (app/presentation/interface_language.cpp, cached_language). Used by every
 //   localized text; save_ui_language updates it. Reset: presentation::reset_interface_language.
-// - user registry: the object behind user_registry() (app/launcher/user_registry.cpp); it holds
-//   nothing of its own, every call goes to the platform.
+// - user registry: the object behind user_registry() (app/launcher/state/user_registry.cpp);
+//   it holds nothing of its own, every call goes to the platform.
 //
 // Per thread, portable:
-// - exported global dispatch flag (app/launcher/exported_global_dispatch.cpp): owned by
+// - exported global dispatch flag (app/launcher/legacy/exported_global_dispatch.cpp): owned by
 //   ExportedGlobalDispatchScope, which puts the previous value back.
 //
 // Windows program only:
 // - launcher's current state: the State of the open launcher window, for its window procedure
-//   (app/launcher/win32/launcher_window.cpp, current). Set when the window is created, cleared
-//   when it is destroyed.
+//   (app/launcher/window/win32/launcher_window.cpp, current). Set when the window is created,
+//   cleared when it is destroyed.
 // - modal scopes and deferred closes, per thread (app/presentation/win32/modal_scope.cpp):
 //   owned by ModalScope; the deferred windows close when the last scope ends.
 // - focus returns of modal windows (modal_scope.cpp, focus_returns): an entry lives while its

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/launcher/user_registry.h"
+#include "app/launcher/state/user_registry.h"
 #include "platform/environment.h"
 #include "platform/os_file.h"
 

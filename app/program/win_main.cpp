@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/launcher/launch_options.h"
-#include "app/launcher/win32/application_runner.h"
+#include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/win32/application_runner.h"
 #include "language/ir/ir_header_check.h"
 #include "metadata/source/module_inventory.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/value/decimal_internal.h"
+#include "core/value/long_division.h"
 
 namespace pelmora77::value {
 namespace {
@@ -200,68 +201,10 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
   return finish(result, out);
 }
 
-// The running remainder of a long division. Each digit brought down yields the next quotient
-// digit: how often the divisor fits into the remainder (at most nine times). A divisor of up to
-// 18 digits keeps the remainder in 64 bits (remainder x 10 + 9 stays below 10^19); a longer one
-// compares the remainder with the divisor's nine multiples, made once, and subtracts the largest
-// that fits. Both give exactly the digits of repeated subtraction at a fraction of its cost.
-class LongDivision {
- public:
-  explicit LongDivision(std::string_view divisor) {
-    small_ = divisor.size() <= 18;
-    if (small_) {
-      for (const char c : divisor) {
-        small_divisor_ = small_divisor_ * 10 + static_cast<uint64_t>(c - '0');
-      }
-      return;
-    }
-    multiples_[1].assign(divisor);
-    for (std::size_t k = 2; k < multiples_.size(); ++k) {
-      multiples_[k] = multiples_[k - 1];
-      if (add_into(multiples_[k], divisor) != 0) multiples_[k].insert(multiples_[k].begin(), '1');
-    }
-  }
-
-  int step(char digit) {
-    if (small_) {
-      small_remainder_ = small_remainder_ * 10 + static_cast<uint64_t>(digit - '0');
-      const uint64_t count = small_remainder_ / small_divisor_;
-      small_remainder_ -= count * small_divisor_;
-      return static_cast<int>(count);
-    }
-    if (remainder_ == "0") {
-      remainder_[0] = digit;
-    } else {
-      remainder_.push_back(digit);
-    }
-    std::size_t count = 0;
-    while (count + 1 < multiples_.size() && compare_views(remainder_, multiples_[count + 1]) >= 0) {
-      ++count;
-    }
-    if (count > 0) subtract_in_place(remainder_, multiples_[count]);
-    return static_cast<int>(count);
-  }
-
-  bool remainder_is_zero() const { return small_ ? small_remainder_ == 0 : remainder_ == "0"; }
-
-  std::string remainder() const { return small_ ? std::to_string(small_remainder_) : remainder_; }
-
- private:
-  bool small_ = false;
-  uint64_t small_divisor_ = 0;
-  uint64_t small_remainder_ = 0;
-  std::array<std::string, 10> multiples_;  // k x divisor at index k, for long divisors
-  std::string remainder_ = "0";
-};
-
-// Appends a quotient digit; a quotient of "0" is replaced, so it never has leading zeros.
-void append_quotient_digit(std::string& quotient, int digit) {
-  const char c = static_cast<char>('0' + digit);
-  if (quotient.empty() || quotient == "0") {
-    quotient.assign(1, c);
-    return;
-  }
-  quotient.push_back(c);
+// Length of a quotient without its leading zeros ("0" counts as one digit).
+std::size_t significant_length(const std::string& quotient) {
+  const std::size_t first = quotient.find_first_not_of('0');
+  return first == std::string::npos ? 1 : quotient.size() - first;
 }
 
 int64_t ceil_ninths(int64_t n) { return (n + 8) / 9; }
@@ -561,6 +504,36 @@ bool align_division_operands(const Decimal& x, const Decimal& y, AlignedOperands
 
 }  // namespace
 
+// A divisor of up to 18 digits keeps the remainder in 64 bits (remainder x 10 + 9 stays below
+// 10^19), so the common case divides once instead of subtracting up to nine times; both give the
+// same digit and remainder.
+void long_division_step(LongDivisionState& state, char digit) {
+  std::string& remainder = state.remainder;
+  if (remainder == "0") {
+    remainder.assign(1, digit);
+  } else {
+    remainder.push_back(digit);
+  }
+  strip_leading_zeros(remainder);
+  const std::string& divisor = state.divisor;
+  if (divisor.size() <= 18) {
+    uint64_t value = 0;
+    for (const char c : remainder) value = value * 10 + static_cast<uint64_t>(c - '0');
+    uint64_t divisor_value = 0;
+    for (const char c : divisor)
+      divisor_value = divisor_value * 10 + static_cast<uint64_t>(c - '0');
+    const uint64_t count = value / divisor_value;
+    remainder = std::to_string(value - count * divisor_value);
+    state.quotient.push_back(static_cast<char>('0' + count));
+    return;
+  }
+  int count = 0;
+  while (compare_views(remainder, divisor) >= 0) {
+    subtract_in_place(remainder, divisor);
+    ++count;
+  }
+  state.quotient.push_back(static_cast<char>('0' + count));
+}
 DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
@@ -575,23 +548,26 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
 
   Decimal result;
   result.negative = x->negative != y->negative;
-  result.digits.clear();
-  LongDivision division(aligned.divisor);
-  for (const char digit : aligned.dividend)
-    append_quotient_digit(result.digits, division.step(digit));
-  if (!division.remainder_is_zero()) {
+  LongDivisionState division;
+  division.divisor.assign(aligned.divisor);
+  division.quotient.reserve(aligned.dividend.size());
+  for (const char digit : aligned.dividend) long_division_step(division, digit);
+  strip_leading_zeros(division.quotient);
+  if (division.remainder != "0") {
     int64_t groups = 0;
     if (!fraction_groups(*x, *y, groups)) return DecimalStatus::failed;
     const int64_t limit = 9 * groups;
     int64_t produced = 0;
-    while (!division.remainder_is_zero() && produced < limit) {
-      if (result.digits.size() >= kMaxDecimalDigits) return DecimalStatus::failed;
-      append_quotient_digit(result.digits, division.step('0'));
+    while (division.remainder != "0" && produced < limit) {
+      if (significant_length(division.quotient) >= kMaxDecimalDigits) return DecimalStatus::failed;
+      long_division_step(division, '0');
       ++produced;
     }
     // The last digit is truncated, not rounded.
     result.scale = static_cast<uint32_t>(produced);
   }
+  strip_leading_zeros(division.quotient);
+  result.digits = std::move(division.quotient);
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
@@ -609,9 +585,10 @@ DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out
   Decimal result;
   result.negative = x->negative;
   result.scale = aligned.scale;
-  LongDivision division(aligned.divisor);
-  for (const char digit : aligned.dividend) division.step(digit);
-  result.digits = division.remainder();
+  LongDivisionState division;
+  division.divisor.assign(aligned.divisor);
+  for (const char digit : aligned.dividend) long_division_step(division, digit);
+  result.digits = std::move(division.remainder);
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "app/launcher/crash_record.h"
-#include "app/launcher/win32/crash_record_filter.h"
-#include "app/launcher/win32/power_exit_observer.h"
+#include "app/launcher/power/crash_record.h"
+#include "app/launcher/power/win32/crash_record_filter.h"
+#include "app/launcher/power/win32/power_exit_observer.h"
 #include "storage/transaction/commit_steps.h"
 #include "storage/transaction/file_transaction.h"
 #include "tests/storage/transaction/helper/crash_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "app/process_state.h"
 #include "platform/environment.h"
-#include "tests/app/launcher/fake_user_registry.h"
+#include "tests/app/launcher/state/fake_user_registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace pelmora77 {

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "app/launcher/user_registry.h"
+#include "app/launcher/state/user_registry.h"
 
 #include <functional>
 #include <optional>

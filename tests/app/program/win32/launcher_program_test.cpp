@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/launcher/user_registry.h"
+#include "app/launcher/state/user_registry.h"
 
 namespace pelmora77 {
 namespace {

@@ -1,0 +1,217 @@
+// The one application state of the process (State) and what the runner does to it before any
+// window exists: the settings read from the per-user key, the launch options and the
+// environment switches. The state is portable so that these rules are tested on both builds;
+// window handles are kept as opaque pointers and converted only by window code.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/launcher/login/protected_text.h"
+#include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/startup_background_tasks.h"
+#include "metadata/forms/object_form.h"
+#include "metadata/interfaces/resource_module.h"
+#include "metadata/model/application_model.h"
+#include "platform/shared_library.h"
+
+namespace pelmora77 {
+
+class IUserRegistry;
+
+using WindowHandle = void*;
+
+struct BaseEntry {
+  std::u16string path;   // folder of the base; the value name in the legacy list
+  std::u16string title;  // display name
+};
+
+struct LauncherControls {
+  WindowHandle base_list = nullptr;                 // 1001
+  WindowHandle hint_line = nullptr;                 // 1009
+  WindowHandle diagnostic_check = nullptr;          // 1011
+  WindowHandle exclusive_check = nullptr;           // 1004
+  WindowHandle fast_runtime_check = nullptr;        // 1012
+  WindowHandle force_md_check = nullptr;            // 1017
+  WindowHandle collapse_tray_check = nullptr;       // 1091
+  WindowHandle keep_authorization_check = nullptr;  // 1094
+  WindowHandle create_src_button = nullptr;         // 1014
+  WindowHandle src_status_line = nullptr;           // 1015
+};
+
+// What the Src creation worker leaves for the launcher.
+struct SrcCreationResult {
+  bool success = false;
+  std::u16string text;
+  std::u16string base_path;
+};
+
+// Orders base paths ordinally, ignoring case (Latin and Cyrillic letters).
+struct PathLessIgnoringCase {
+  bool operator()(const std::u16string& a, const std::u16string& b) const;
+};
+
+// The Src creation job of launcher command 1014: the worker runs on its own thread, announces its
+// result to the launcher window and leaves it in the pending-result slot under the mutex; the
+// launcher takes it on the announcement, or on timer 126 when the announcement was lost.
+struct SrcCreationJob {
+  bool running = false;
+  std::u16string base_path;
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::thread worker;
+  std::mutex mutex;
+  std::unique_ptr<SrcCreationResult> result;  // the pending-result slot, guarded by mutex
+  std::map<std::u16string, std::u16string, PathLessIgnoringCase> results;
+};
+
+class State {
+ public:
+  // Reads the settings of the per-user key; every other field starts at its default.
+  explicit State(IUserRegistry& registry);
+  // Cancels and joins a Src creation worker that is still running.
+  ~State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool use_main_window = false;
+  // "UseMainWindow" as the saved interface settings hold it; the session's use_main_window
+  // follows it only while no shell window exists.
+  bool saved_use_main_window = false;
+
+  // windows
+  WindowHandle launcher_window = nullptr;
+  WindowHandle shell_window = nullptr;
+  LauncherControls controls;
+
+  // launch
+  int32_t renderer = 0;
+  bool exclusive = false;
+  bool external_report_mode = false;
+  std::deque<std::u16string> pending_external_reports;
+  std::u16string program_folder;
+  std::u16string legacy_platform_folder;
+  int32_t standard_mode_requested = 0;
+  bool legacy_platform_enabled = false;
+  bool api_own_session = false;
+  AcceptanceTestOptions acceptance;
+  // A runtime API exit deadline (milliseconds of the tick count); 0 when none is armed.
+  uint64_t api_exit_deadline = 0;
+
+  // the legacy executable started in standard mode
+  WindowHandle legacy_process = nullptr;  // process handle
+  uint32_t legacy_process_id = 0;
+  bool standard_mode = false;
+
+  // settings ("Software\Pelmora77\Dovoruzudi\Settings")
+  bool extract_mxl_as_is = true;
+  bool check_src_md = false;
+  bool business_code_control = false;
+  bool fast_runtime = false;
+  bool force_md_authority = false;
+  bool business_code_control_working = false;
+
+  // base
+  std::vector<BaseEntry> bases;
+  BaseEntry selected_base;
+  std::u16string mode = u"DOVORUZUDI";
+
+  // status
+  std::string phase = "initialization";
+  std::string failure_code;
+  std::u16string failure_message;
+  int32_t failure_number = 0;
+  bool start_failed = false;
+
+  // user
+  bool credentials_from_command_line = false;
+  std::u16string login;
+  // The session's password: held only here, encrypted for this process, wiped when the
+  // session ends (end_session) and never logged or shown.
+  ProtectedText password;
+  // The user who entered the base: the user list's interface and rights profile names; both
+  // empty when the base has no user list (authorization off).
+  std::u16string user_interface_name;
+  std::u16string user_rights_name;
+
+  // rights of the session
+  bool src_registration_active = false;  // a source tree, own or projected, is registered
+  bool user_logged_in = false;
+  // The model's rights_loaded at hand-over: false when the configuration's rights profiles could
+  // not be read, and then a logged-in user is refused everything.
+  bool configuration_rights_loaded = false;
+  std::optional<application::RightsDefinition> current_rights;
+
+  // external reports and lifecycle
+  bool external_session_authorized = false;
+  bool keep_authorization = false;
+  bool collapse_to_tray = false;
+  bool tray_icon_shown = false;
+  bool exit_requested = false;
+  bool closing = false;
+  // Set while a base is being prepared for launch; the splash controller lives in the
+  // preparation scope.
+  bool launch_preparing = false;
+  void* splash_controller = nullptr;
+  // The current start-up stage as the launcher shows it ("Подготовка запуска...", ...).
+  std::u16string launcher_status;
+  bool session_ending = false;
+  int32_t exit_code = 0;
+  int32_t modal_depth = 0;
+
+  SrcCreationJob src_creation;
+
+  // background data session of the base being entered
+  std::shared_ptr<BackgroundDataSessionTask> background_data_session;
+  std::future<BackgroundDataSessionResult> background_data_session_future;
+
+  // start-up identity
+  uint64_t session_identity = 0;
+  uint64_t process_start_tick = 0;
+
+  // runtime services of the open base
+  // The runtime library, loaded and released by the session start-up; its snapshot exports
+  // serve the configuration's entries.
+  platform::SharedLibraryHandle runtime_library = nullptr;
+  // The legacy platform's resource library, held for the session.
+  form::ResourceModule resource_module;
+  // The last form read out of the configuration file by read_md_form_dialog_stream.
+  form::ObjectFormDescription md_form;
+};
+
+// Reads one environment variable; empty optional when it is not set.
+using EnvironmentReader = std::function<std::optional<std::u16string>(std::u16string_view)>;
+
+// The process environment.
+EnvironmentReader process_environment();
+
+// Applies the launch options and the environment switches to the state: the API own session,
+// the authority override, the fast-runtime switches, the external report and the copied fields.
+void apply_launch_options(State& state, const LaunchOptions& options,
+                          const EnvironmentReader& environment);
+
+// True when start-up timing traces are asked for: never with fast runtime; otherwise exactly
+// when "PELMORA77_STARTUP_TIMING" is the one character "1". Read anew on every call.
+bool startup_timing_enabled(const State& state, const EnvironmentReader& environment);
+bool startup_timing_enabled(const State& state);
+
+// The process-wide acceptance flag: under it the built-in question and warning dialogs answer
+// at once without showing. Raised by apply_launch_options when an acceptance switch is on.
+bool acceptance_flag();
+
+// The last used base: the settings text "LauncherLastDatabasePath", empty when absent.
+std::u16string read_last_database_path(IUserRegistry& registry);
+
+// The 64-bit session identity from a tick count and the process id.
+uint64_t make_session_identity(uint64_t tick, uint32_t process_id);
+
+}  // namespace pelmora77
