@@ -2,6 +2,7 @@
 #include "data/dbf/list_read_planning.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/text/text.h"
 #include "core/value/calendar_date.h"
@@ -321,6 +322,28 @@ bool row_fails_conditions(const ConditionEvaluation& evaluation, uint32_t row) {
       });
 }
 
+namespace {
+
+// The table lookup compares a date column with its stored form (YYYYMMDD or YYYY-MM-DD): a
+// condition value typed day first ("01.02.2024") is put in that form, or it would be compared
+// as text and match nothing.
+std::string condition_field_text(const database::Table& table, const std::string& column,
+                                 const std::string& literal) {
+  const std::optional<uint32_t> index = database::find_field_index(table, column);
+  if (!index || *index >= table.fields.size() || table.fields[*index].type != 'D') return literal;
+  value::V7Date date;
+  if (literal.find('.') == std::string::npos ||
+      !value::parse_date_text(literal.data(), literal.size(), date, kTwoDigitYearStart)) {
+    return literal;
+  }
+  char stored[16];
+  std::snprintf(stored, sizeof stored, "%04u%02u%02u", static_cast<unsigned>(date.year),
+                static_cast<unsigned>(date.month), static_cast<unsigned>(date.day));
+  return stored;
+}
+
+}  // namespace
+
 void match_condition_rows(const database::Table& table, const std::string& key_column,
                           const std::string& column, const FilterCondition& condition,
                           std::set<std::string>& keys) {
@@ -335,7 +358,8 @@ void match_condition_rows(const database::Table& table, const std::string& key_c
     const std::optional<std::string> literal = filter_value_text(condition.value);
     if (!literal) return;
     database::SelectionPlan plan;
-    plan.conditions.push_back({column, static_cast<database::ComparisonOp>(*ordered), *literal});
+    plan.conditions.push_back({column, static_cast<database::ComparisonOp>(*ordered),
+                               condition_field_text(table, column, *literal)});
     for (uint32_t row : database::select_records(table, plan)) add_key(row);
     return;
   }

@@ -233,11 +233,11 @@ TEST(ListReadPlanning, ConditionGroupsOverKeySets) {
 TEST(ListReadPlanning, KeySetsOfConditionsOverADocumentTable) {
   test::TempDir dir;
   test::DbfSpec spec;
-  spec.fields = {{"IDDOC", 'C', 9, 0}, {"SUM", 'N', 8, 2}, {"NOTE", 'C', 8, 0}};
-  spec.rows = {{false, {"     1   ", "   10.00", "first"}},
-               {false, {"     2   ", "   25.50", "second"}},
-               {true, {"     3   ", "   99.00", "deleted"}},
-               {false, {"     4   ", "    5.00", ""}}};
+  spec.fields = {{"IDDOC", 'C', 9, 0}, {"SUM", 'N', 8, 2}, {"NOTE", 'C', 8, 0}, {"DAY", 'D', 8, 0}};
+  spec.rows = {{false, {"     1   ", "   10.00", "first", "20240115"}},
+               {false, {"     2   ", "   25.50", "second", "20240201"}},
+               {true, {"     3   ", "   99.00", "deleted", "20240301"}},
+               {false, {"     4   ", "    5.00", "", "20240310"}}};
   test::write_dbf(dir / "DH.DBF", spec);
   const database::Table table = database::read_table(dir / "DH.DBF", true);
   struct Case {
@@ -253,6 +253,12 @@ TEST(ListReadPlanning, KeySetsOfConditionsOverADocumentTable) {
       {"NOTE", comparison::contains, u"ECO", {"2"}},
       {"NOTE", comparison::empty, u"", {"4"}},
       {"NOPE", comparison::equal, u"1", {}},
+      // A date column is compared with the condition value in its stored form, whichever way
+      // the date was typed.
+      {"DAY", comparison::greater_or_equal, u"01.02.2024", {"2", "4"}},
+      {"DAY", comparison::less, u"1.2.24", {"1"}},
+      {"DAY", comparison::equal, u"2024-03-10", {"4"}},
+      {"DAY", comparison::greater, u"20240201", {"4"}},
   };
   for (const Case& c : cases) {
     FilterCondition condition;
