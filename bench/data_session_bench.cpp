@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "data/dbf/data_session.h"
+#include "data/dbf/session/data_session.h"
 #include "platform/file.h"
 #include "storage/transaction/system_failure.h"
 #include "tests/support/dbf_builder.h"

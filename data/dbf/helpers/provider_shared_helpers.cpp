@@ -6,7 +6,7 @@
 
 #include "core/text/fnv_hash.h"
 #include "core/value/v7_value.h"
-#include "data/dbf/name_keys.h"
+#include "data/dbf/bindings/name_keys.h"
 
 namespace pelmora77::data {
 namespace {

@@ -1,0 +1,160 @@
+// The DBF data provider: the one implementation of the system's data interface over an opened
+// information base. This header holds the provider object with its core operations (candidate
+// selection scopes, capabilities, backend hooks, binding flags, cache reset, session tokens,
+// read views and the completion of presentations from the cache); the list and journal reads
+// and the writes add their operations beside them.
+//
+// Thread safety: a provider may be shared between threads. Its caches, remembered fingerprint
+// and write counter are guarded by one mutex per provider; the storage generation has its own.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/value/logical_field_ref.h"
+#include "core/value/v7_value.h"
+#include "data/dbf/session/data_session.h"
+#include "storage/cdx/cdx_reader_cache.h"
+
+namespace pelmora77::data {
+
+struct ProviderCapabilities {
+  std::u16string identifier;
+  int32_t version = 2;
+  std::array<bool, 20> flags{};
+  std::u16string note;
+
+  ProviderCapabilities() { flags[17] = true; }
+};
+
+// The outside writer the provider hands its writes to when attached (the native worker client).
+class IDataBackendHooks {
+ public:
+  virtual ~IDataBackendHooks() = default;
+  virtual void describe_capabilities(ProviderCapabilities& capabilities) = 0;
+};
+
+class ICandidateSelectionScope {
+ public:
+  virtual ~ICandidateSelectionScope() = default;
+};
+
+struct ProviderReadViewLease {
+  uint64_t serial = 0;
+  std::u16string session_token;
+  const DbfApplicationDataProvider* provider = nullptr;  // not owning
+};
+
+// Everything a provider is built from (the session's factories fill it).
+struct ProviderSetup {
+  std::u16string base_directory;
+  DataDictionaryMap dictionary_map;
+  std::u16string settings_folder;
+  bool option_flag = true;
+  SharedModel model;
+  SharedBindings bindings;
+  document_posting_handler posting_handler;
+  std::shared_ptr<DbfStorageGeneration> storage_generation;  // made anew when empty
+};
+
+class DbfApplicationDataProvider;
+
+// The journal's CDX read statistics of one unit of candidate reads on one thread; reports the
+// cohort text to the thread's progress observer when it ends.
+class DbfCandidateSelectionScope : public ICandidateSelectionScope {
+ public:
+  DbfCandidateSelectionScope(const DbfApplicationDataProvider* provider,
+                             std::u16string journal_cdx_path);
+  ~DbfCandidateSelectionScope() override;
+
+  const DbfApplicationDataProvider* provider() const { return provider_; }
+  const std::u16string& journal_cdx_path() const { return journal_cdx_path_; }
+  // Starts the CDX statistics on the first visit of the target row.
+  void count_visit();
+  void count_page() { ++pages_; }
+  uint32_t pages() const { return pages_; }
+  bool statistics_active() const { return statistics_ != nullptr; }
+  database::CdxReadCounters statistics() const;
+  std::shared_ptr<const void>& row_handle() { return row_handle_; }
+
+ private:
+  const DbfApplicationDataProvider* provider_;
+  std::u16string journal_cdx_path_;
+  int32_t visits_ = 0;
+  uint32_t pages_ = 0;
+  std::shared_ptr<const void> row_handle_;
+  std::unique_ptr<database::CdxReadStats> statistics_;
+};
+
+// The calling thread's open candidate selection scope, or null.
+DbfCandidateSelectionScope* current_candidate_selection_scope();
+
+// "document_candidate_cohort;active=...;pages=...;reader_hits=..." of a scope.
+std::string describe_candidate_cohort(const DbfCandidateSelectionScope& scope);
+
+// A base holding 1Zu7.MD or 1Zu7.DD as a regular file.
+bool base_has_configuration_files(const std::u16string& base_directory);
+
+class DbfApplicationDataProvider {
+ public:
+  explicit DbfApplicationDataProvider(ProviderSetup setup);
+  virtual ~DbfApplicationDataProvider();
+  DbfApplicationDataProvider(const DbfApplicationDataProvider&) = delete;
+  DbfApplicationDataProvider& operator=(const DbfApplicationDataProvider&) = delete;
+
+  const std::u16string& base_directory() const { return base_directory_; }
+  const DataDictionaryMap& dictionary_map() const { return dictionary_map_; }
+  const std::u16string& settings_folder() const { return settings_folder_; }
+  bool option_flag() const { return option_flag_; }
+  const SharedModel& model() const { return model_; }
+  const SharedBindings& bindings() const { return bindings_; }
+  const std::shared_ptr<DbfStorageGeneration>& storage_generation() const { return generation_; }
+
+  std::unique_ptr<ICandidateSelectionScope> open_candidate_selection_scope();
+  // Propagates errors of the base folder scan.
+  ProviderCapabilities describe_capabilities() const;
+  void set_backend_hooks(std::shared_ptr<IDataBackendHooks> hooks);
+  // The column-check-waived (confirmed) flag of an attribute's binding; part 0 document header,
+  // 1 document lines.
+  std::optional<uint8_t> find_binding_flag(const std::u16string& identity,
+                                           const field::LogicalFieldRef& field, uint8_t part) const;
+  void reset_caches() noexcept;
+  // "dbf-provider-session:<fingerprint>:<committed writes>"; clears the caches when the storage
+  // fingerprint moved since the last token.
+  std::u16string session_token();
+  std::shared_ptr<ProviderReadViewLease> acquire_read_view();
+  bool is_read_view_current(const std::shared_ptr<ProviderReadViewLease>& lease);
+  std::optional<value::V7Value> complete_presentation_from_cache(value::V7Value value) const;
+
+  // For the reads and writes built on this core.
+  void remember_presentation(const std::u16string& token, const value::V7Value& value);
+  void count_committed_write();
+  uint64_t committed_writes() const;
+
+ private:
+  std::u16string base_directory_;
+  DataDictionaryMap dictionary_map_;
+  std::u16string settings_folder_;
+  bool option_flag_ = true;
+  SharedModel model_;
+  SharedBindings bindings_;
+  document_posting_handler posting_handler_;
+  mutable std::mutex mutex_;  // every member below up to the generation
+  std::shared_ptr<IDataBackendHooks> hooks_;
+  std::unordered_map<std::u16string, value::Presentation> presentation_cache_;
+  std::u16string remembered_fingerprint_;
+  uint64_t committed_writes_ = 0;
+  std::map<std::u16string, std::u16string> write_state_;
+  std::shared_ptr<DbfStorageGeneration> generation_;
+
+  std::u16string token_text(const std::u16string& fingerprint) const;
+};
+
+}  // namespace pelmora77::data
