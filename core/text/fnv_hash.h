@@ -58,4 +58,19 @@ constexpr uint32_t fnv1a32_bytes(std::string_view bytes, uint32_t hash = kFnvOff
   return hash;
 }
 
+// The published 32-bit FNV-1a over UTF-16 units, each fed as its two bytes, low byte first.
+constexpr uint32_t fnv1a32_utf16_units(std::u16string_view text,
+                                       uint32_t hash = kFnvOffsetBasis32) {
+  for (const char16_t unit : text) {
+    hash = (hash ^ static_cast<uint8_t>(unit & 0xFF)) * kFnvPrime32;
+    hash = (hash ^ static_cast<uint8_t>(unit >> 8)) * kFnvPrime32;
+  }
+  return hash;
+}
+
+// Hashes wide texts (paths of open files, for example) in unordered containers.
+struct Utf16Fnv1a32Hash {
+  size_t operator()(std::u16string_view text) const { return fnv1a32_utf16_units(text); }
+};
+
 }  // namespace pelmora77

@@ -4,16 +4,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/text/fnv_hash.h"
+
 namespace pelmora77::module {
 
-uint32_t fnv1a32(std::string_view bytes) {
-  uint32_t hash = 2166136261u;
-  for (const char c : bytes) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
+uint32_t fnv1a32(std::string_view bytes) { return fnv1a32_bytes(bytes); }
 
 namespace {
 

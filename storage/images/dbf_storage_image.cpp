@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/text/fnv_hash.h"
 #include "storage/images/cdx_key_layout.h"
 
 namespace pelmora77::data::own_document_storage {
@@ -26,16 +27,7 @@ struct MappedFileEntry {
   std::weak_ptr<MappedDbfFile> file;
 };
 
-struct PathHash {
-  size_t operator()(const std::u16string& path) const {
-    uint32_t hash = 2166136261u;  // 32-bit FNV-1a over the UTF-16 units as bytes
-    for (const char16_t unit : path) {
-      hash = (hash ^ static_cast<uint8_t>(unit & 0xFF)) * 16777619u;
-      hash = (hash ^ static_cast<uint8_t>(unit >> 8)) * 16777619u;
-    }
-    return hash;
-  }
-};
+using PathHash = Utf16Fnv1a32Hash;
 
 std::mutex mapped_files_mutex;
 std::unordered_map<std::u16string, MappedFileEntry, PathHash>& mapped_files() {

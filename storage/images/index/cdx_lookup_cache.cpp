@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/text/fnv_hash.h"
 #include "platform/file.h"
 
 namespace pelmora77::data {
@@ -21,16 +22,7 @@ struct CdxCacheEntry {
   std::unordered_map<std::string, std::vector<uint32_t>> results;
 };
 
-struct PathHash {
-  size_t operator()(const std::u16string& path) const {
-    uint32_t hash = 2166136261u;  // 32-bit FNV-1a over the UTF-16 units as bytes
-    for (const char16_t unit : path) {
-      hash = (hash ^ static_cast<uint8_t>(unit & 0xFF)) * 16777619u;
-      hash = (hash ^ static_cast<uint8_t>(unit >> 8)) * 16777619u;
-    }
-    return hash;
-  }
-};
+using PathHash = Utf16Fnv1a32Hash;
 
 std::mutex cache_mutex;
 std::unordered_map<std::u16string, CdxCacheEntry, PathHash>& cache() {
