@@ -283,6 +283,10 @@ class BlockPass {
 
 }  // namespace
 
+std::u16string_view legacy_right_name(uint32_t code) {
+  return code < kRightNames.size() ? kRightNames[code] : std::u16string_view();
+}
+
 ObjectRights all_object_rights() { return {1, 1, 1, 1, 1, 1, 1, 1}; }
 
 ObjectRights read_only_object_rights() {

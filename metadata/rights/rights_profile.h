@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pelmora77::application {
 
@@ -75,5 +76,9 @@ ParsedRightsProfile parse_rights_profile_text(const std::u16string& text,
                                               const std::u16string& source,
                                               SystemRights* system_rights);
 ParsedRightsProfile parse_rights_profile(const std::u16string& text, const std::u16string& source);
+
+// The name of a legacy right code 0 to 46 ("0x15" and the like for codes without a name of
+// their own); empty past 46.
+std::u16string_view legacy_right_name(uint32_t code);
 
 }  // namespace pelmora77::application

@@ -16,26 +16,6 @@ namespace {
 constexpr char16_t kCrLf[] = u"\r\n";
 constexpr char16_t kSeparatorText[] = u">----------<";
 
-std::u16string hex_text(uint64_t value, int min_digits) {
-  static constexpr char16_t digits[] = u"0123456789abcdef";
-  std::u16string text;
-  do {
-    text.insert(text.begin(), digits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  while (static_cast<int>(text.size()) < min_digits) text.insert(text.begin(), u'0');
-  return text;
-}
-
-std::u16string decimal_text(uint64_t value) {
-  std::u16string text;
-  do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return text;
-}
-
 // Lines joined with CR LF after each.
 class LineWriter {
  public:
@@ -100,6 +80,26 @@ std::vector<uint8_t> copy_of(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
+
+std::u16string hex_text(uint64_t value, int min_digits) {
+  static constexpr char16_t digits[] = u"0123456789abcdef";
+  std::u16string text;
+  do {
+    text.insert(text.begin(), digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  while (static_cast<int>(text.size()) < min_digits) text.insert(text.begin(), u'0');
+  return text;
+}
+
+std::u16string decimal_text(uint64_t value) {
+  std::u16string text;
+  do {
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return text;
+}
 
 const std::u16string& require_line_value(const std::u16string& value) {
   if (value.find(kCrLf) != std::u16string::npos) {

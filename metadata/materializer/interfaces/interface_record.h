@@ -87,4 +87,9 @@ std::u16string escape_line_feeds(const std::u16string& value);
 // The value unchanged; "interface_multiline_value_unsupported" when it holds a CR LF pair.
 const std::u16string& require_line_value(const std::u16string& value);
 
+// Lower-case hexadecimal digits of value, padded with zeros to at least min_digits.
+std::u16string hex_text(uint64_t value, int min_digits);
+// Decimal digits of value.
+std::u16string decimal_text(uint64_t value);
+
 }  // namespace pelmora77::configuration_materializer

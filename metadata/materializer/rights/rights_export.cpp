@@ -9,31 +9,13 @@
 #include "metadata/md/materializer_failure.h"
 #include "metadata/md/md_payload.h"
 #include "metadata/rights/rights_definition.h"
+#include "metadata/rights/rights_profile.h"
 
 namespace pelmora77::configuration_materializer {
 namespace {
 
 constexpr char16_t kRightsStorage[] = u"UserDef/Page.2/";
 constexpr char16_t kContentsPath[] = u"UserDef/Page.2/Container.Contents";
-
-std::u16string lower_hex(uint32_t value) {
-  static constexpr char16_t digits[] = u"0123456789abcdef";
-  std::u16string text;
-  do {
-    text.insert(text.begin(), digits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
-}
-
-std::u16string decimal(uint32_t value) {
-  std::u16string text;
-  do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return text;
-}
 
 struct BlockKind {
   uint32_t kind;
@@ -65,56 +47,6 @@ const BlockKind* find_block_kind(uint32_t kind) {
   }
   return nullptr;
 }
-
-constexpr const char16_t* kRightNames[] = {
-    u"0x00",
-    u"Чтение",
-    u"Использование",
-    u"Любые изменения",
-    u"Корректировка",
-    u"Ввод нового",
-    u"Удаление",
-    u"Изменение проведенных документов",
-    u"Проведение документа",
-    u"Проведение документа задним числом",
-    u"Управление оперативными итогами",
-    u"Административные функции",
-    u"Просмотр полного журнала",
-    u"Просмотр журнала \"Прочие\"",
-    u"Выбор",
-    u"Просмотр подчиненных документов",
-    u"Монитор",
-    u"Изменение документов без перепроведения",
-    u"Использование в качестве OLE Automation сервера",
-    u"Расчет",
-    u"Изменение расчетного периода",
-    u"0x15",
-    u"0x16",
-    u"0x17",
-    u"0x18",
-    u"Удаление помеченных объектов",
-    u"Пометка на удаление",
-    u"Использование любых Внешних Отчетов и Обработок",
-    u"Снятие пометки на удаление",
-    u"Использование функций в табло и формульном калькуляторе",
-    u"Поиск ссылок на объекты",
-    u"Использование общих Внешних Отчетов и Обработок",
-    u"Ввод операции без проверки проводок",
-    u"Редактирование списка корректных проводок",
-    u"Использование табло счетов",
-    u"Управление бухгалтерскими итогами",
-    u"Просмотр списка",
-    u"Редактирование операции документа",
-    u"Просмотр списка корректных проводок",
-    u"Выключение проводок операции",
-    u"Включение проводок операции",
-    u"Групповое проведение документов",
-    u"Сохранение/Выгрузка данных",
-    u"Монопольный режим",
-    u"Автообмен в распределенной ИБ",
-    u"Редактировать праздники",
-    u"Использование Web компоненты",
-};
 
 // The eight flags of one block from the rights it records (absent rights are not granted).
 application::ObjectRights summarise_block(const std::map<uint32_t, bool>& granted,
@@ -150,12 +82,13 @@ void store_flags(std::map<std::u16string, application::ObjectRights>& map, std::
 
 std::u16string rights_block_kind_word(uint32_t kind) {
   if (const BlockKind* row = find_block_kind(kind)) return row->word;
-  return u"0x" + lower_hex(kind);
+  return u"0x" + hex_text(kind, 1);
 }
 
 std::u16string rights_right_name(uint32_t id) {
-  if (id < std::size(kRightNames)) return kRightNames[id];
-  return u"0x" + lower_hex(id);
+  const std::u16string_view name = application::legacy_right_name(id);
+  if (!name.empty()) return std::u16string(name);
+  return u"0x" + hex_text(id, 1);
 }
 
 RenderedRightsProfile render_rights_profile(std::span<const uint8_t> stream,
@@ -182,7 +115,7 @@ RenderedRightsProfile render_rights_profile(std::span<const uint8_t> stream,
     std::u16string object_name;
     if (object_id != 0) {
       const auto known = identities.find(object_id);
-      object_name = known != identities.end() ? known->second : decimal(object_id);
+      object_name = known != identities.end() ? known->second : decimal_text(object_id);
     }
     line(rights_block_kind_word(kind) + u":" + (object_name.empty() ? u"" : u" " + object_name));
     line(u"{");
