@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // projection and its check add.
 #include <benchmark/benchmark.h>
 
-#include "core/value/runtime_value.h"
-#include "core/value/v7_value.h"
-#include "core/value/value_bridge.h"
+#include "core/value/applied/v7_value.h"
+#include "core/value/bridge/value_bridge.h"
+#include "core/value/runtime/runtime_value.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 //   (core/telemetry/storage_timing_scope.cpp). Set by the provider for an action, which puts
 //   the previous context back.
 //
-// Process-wide there is only the value trace registry (core/value/value_trace.cpp), a constant
-// built on first use.
+// Process-wide there is only the value trace registry (core/value/applied/value_trace.cpp), a
+// constant built on first use.
 #pragma once
 
 #include "core/profiling/runtime_thread_state.h"

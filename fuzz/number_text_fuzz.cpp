@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/value/calendar_date.h"
-#include "core/value/decimal.h"
+#include "core/value/dates/calendar_date.h"
+#include "core/value/numbers/decimal.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/value/runtime_value.h"
-#include "core/value/runtime_value_negate.h"
-#include "core/value/value_bridge.h"
-#include "core/value/value_projection.h"
+#include "core/value/bridge/value_bridge.h"
+#include "core/value/bridge/value_projection.h"
+#include "core/value/runtime/runtime_value.h"
+#include "core/value/runtime/runtime_value_negate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pelmora77;

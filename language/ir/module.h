@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/value/runtime_value.h"
+#include "core/value/runtime/runtime_value.h"
 
 namespace pelmora77::module_ir {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/value/runtime_value.h"
+#include "core/value/runtime/runtime_value.h"
 #include "language/ir/compiler_process.h"
 #include "language/ir/module.h"
 

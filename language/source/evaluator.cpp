@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "core/text/text.h"
-#include "core/value/integer_text.h"
-#include "core/value/runtime_value_compare.h"
-#include "core/value/runtime_value_negate.h"
-#include "core/value/value_bridge.h"
-#include "core/value/value_date_number.h"
+#include "core/value/applied/value_date_number.h"
+#include "core/value/bridge/value_bridge.h"
+#include "core/value/numbers/integer_text.h"
+#include "core/value/runtime/runtime_value_compare.h"
+#include "core/value/runtime/runtime_value_negate.h"
 
 namespace pelmora77::module {
 

@@ -21,9 +21,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/value/calendar_date.h"
-#include "core/value/decimal.h"
-#include "core/value/runtime_call.h"
+#include "core/value/dates/calendar_date.h"
+#include "core/value/numbers/decimal.h"
+#include "core/value/runtime/runtime_call.h"
 #include "language/source/expression_tree.h"
 #include "language/source/named_value_table.h"
 

@@ -11,8 +11,8 @@
 #include "core/profiling/phase_scope.h"
 #include "core/profiling/phase_span.h"
 #include "core/profiling/runtime_thread_state.h"
-#include "core/value/calendar_date.h"
-#include "core/value/integer_text.h"
+#include "core/value/dates/calendar_date.h"
+#include "core/value/numbers/integer_text.h"
 #include "language/source/evaluator.h"
 #include "language/source/linked_functions.h"
 

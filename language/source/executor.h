@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/value/runtime_call.h"
+#include "core/value/runtime/runtime_call.h"
 #include "language/source/named_value_table.h"
 #include "language/source/prepared_module.h"
 

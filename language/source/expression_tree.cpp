@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/value/integer_text.h"
+#include "core/value/numbers/integer_text.h"
 #include "language/source/named_value_table.h"
 
 namespace pelmora77::module {

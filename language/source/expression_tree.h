@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/runtime_value.h"
+#include "core/value/runtime/runtime_value.h"
 #include "language/source/lexer.h"
 #include "language/source/named_value_table.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/runtime_call.h"
+#include "core/value/runtime/runtime_call.h"
 #include "language/source/prepared_module.h"
 
 namespace pelmora77::module {

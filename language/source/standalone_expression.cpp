@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/value/runtime_value_compare.h"
+#include "core/value/runtime/runtime_value_compare.h"
 #include "language/source/executor.h"
 
 namespace pelmora77::module {

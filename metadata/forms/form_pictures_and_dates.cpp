@@ -2,7 +2,7 @@
 #include "metadata/forms/form_pictures_and_dates.h"
 
 #include "core/text/text.h"
-#include "core/value/value_date_number.h"
+#include "core/value/applied/value_date_number.h"
 #include "metadata/model/name_keys.h"
 #include "platform/file_system.h"
 

@@ -6,7 +6,7 @@
 // captions otherwise.
 #pragma once
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 #include "metadata/forms/object_form.h"
 
 #include <cstdint>

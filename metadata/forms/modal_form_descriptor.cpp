@@ -1,7 +1,7 @@
 // Resolution of the forms that module code opens by reference or by descriptor text.
 #include "metadata/forms/modal_form_descriptor.h"
 
-#include "core/value/value_utf8.h"
+#include "core/value/applied/value_utf8.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/name_keys.h"
 

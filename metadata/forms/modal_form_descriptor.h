@@ -5,7 +5,7 @@
 // the form-opening paths report as it is, with an empty descriptor. Nothing is raised.
 #pragma once
 
-#include "core/value/runtime_call.h"
+#include "core/value/runtime/runtime_call.h"
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 //  - Offsets are UTF-16 code-unit offsets of a record's first line in the parsed text.
 #pragma once
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 
 #include <cstdint>
 #include <optional>

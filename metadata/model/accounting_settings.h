@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 #include "metadata/md/metadata_stream_text.h"
 #include "metadata/model/application_model.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 #include "metadata/model/application_model.h"
 
 namespace pelmora77::application {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 #include "metadata/model/application_model.h"
 
 namespace pelmora77::application {

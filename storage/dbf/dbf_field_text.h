@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 #include "storage/dbf/dbf_field.h"
 
 namespace pelmora77::data {

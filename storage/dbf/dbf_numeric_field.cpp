@@ -3,7 +3,7 @@
 // the number does not fit instead of a truncated one.
 #include <stdexcept>
 
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 #include "storage/images/dbf_storage_image.h"
 
 namespace pelmora77::data {

@@ -1,7 +1,7 @@
 // The non-template record predicates of the provider.
 #include "storage/images/provider_record_predicates.h"
 
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 #include "storage/dbf/dbf_text.h"
 
 namespace pelmora77::data {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/runtime_call.h"
+#include "core/value/runtime/runtime_call.h"
 
 namespace pelmora77::test {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/value/calendar_date.h"
+#include "core/value/dates/calendar_date.h"
 
 namespace pelmora77 {
 

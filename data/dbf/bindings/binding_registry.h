@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 
 namespace pelmora77::application {
 struct ApplicationModel;

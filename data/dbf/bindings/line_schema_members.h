@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 
 namespace pelmora77::data {
 

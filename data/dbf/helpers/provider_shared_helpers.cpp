@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/text/fnv_hash.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/name_keys.h"
 
 namespace pelmora77::data {

@@ -18,8 +18,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/value/logical_field_ref.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/logical_field_ref.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/session/data_session.h"
 #include "storage/cdx/cdx_reader_cache.h"
 

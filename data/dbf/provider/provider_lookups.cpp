@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/value/context_reference.h"
-#include "core/value/value_reference.h"
+#include "core/value/applied/value_reference.h"
+#include "core/value/runtime/context_reference.h"
 #include "data/dbf/bindings/table_logical_fields.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "metadata/model/application_model.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/logical_field_ref.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/name_keys.h"
 
 namespace pelmora77::application {

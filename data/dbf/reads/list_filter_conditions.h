@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/logical_field_ref.h"
+#include "core/value/applied/v7_value.h"
 #include "storage/dbf/dbf_field.h"
 
 namespace pelmora77::application {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/text/text.h"
-#include "core/value/calendar_date.h"
+#include "core/value/dates/calendar_date.h"
 #include "data/dbf/bindings/logical_field_routes.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/provider_lookups.h"

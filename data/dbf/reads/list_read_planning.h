@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/logical_field_ref.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/reads/list_filter_conditions.h"
 
 namespace pelmora77::application {

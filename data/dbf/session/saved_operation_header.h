@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 
 namespace pelmora77::data {
 

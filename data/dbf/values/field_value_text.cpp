@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/text/text.h"
-#include "core/value/context_reference.h"
+#include "core/value/runtime/context_reference.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/identity_text.h"

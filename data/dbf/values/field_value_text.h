@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 
 namespace pelmora77::database {
 struct FieldValue;

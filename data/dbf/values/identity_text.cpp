@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/text/text.h"
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "metadata/model/application_model.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 
 namespace pelmora77::application {
 struct ApplicationModel;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value/logical_field_ref.h"
+#include "core/value/applied/logical_field_ref.h"
 #include "metadata/materializer/objects/mms_records.h"
 #include "metadata/model/application_model.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 
 namespace pelmora77::test {
 

@@ -1,7 +1,7 @@
 // Picture gallery lookups and the date roles of form fields.
 #include "metadata/forms/form_pictures_and_dates.h"
 
-#include "core/value/value_date_number.h"
+#include "core/value/applied/value_date_number.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 

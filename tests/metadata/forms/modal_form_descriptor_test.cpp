@@ -1,7 +1,7 @@
 // Forms opened by descriptor text or by reference, resolved against a small model.
 #include "metadata/forms/modal_form_descriptor.h"
 
-#include "core/value/value_utf8.h"
+#include "core/value/applied/value_utf8.h"
 #include "metadata/model/application_model.h"
 
 #include <gtest/gtest.h>

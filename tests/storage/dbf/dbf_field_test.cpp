@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/telemetry/provider_telemetry_counters.h"
-#include "core/value/decimal.h"
+#include "core/value/numbers/decimal.h"
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 
 namespace pelmora77::data {
 namespace {

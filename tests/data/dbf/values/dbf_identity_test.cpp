@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/provider/provider_requests.h"
 #include "data/dbf/session/data_session.h"
 #include "tests/data/dbf/demo_base_fixture.h"

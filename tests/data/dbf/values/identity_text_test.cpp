@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/value/v7_value.h"
+#include "core/value/applied/v7_value.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_table.h"

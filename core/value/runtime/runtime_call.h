@@ -1,0 +1,131 @@
+// The call interface between the language's engines and their runtime contexts: a request, its
+// response and the context that answers it. The module context of a form or of the global module
+// implements IRuntimeContext; the value layer only asks it for the presentation of an object
+// handle when two run-time values cannot be ordered otherwise, and the interpreter reaches every
+// name it does not declare through it (calls, object members, reads and writes of names).
+//
+// Promises: every operation other than `call` has a default body, so that a context answers only
+// what it owns; the defaults answer "not handled" with "runtime-context-unhandled", false or
+// nothing, and notifications do nothing. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/value/runtime/runtime_value.h"
+
+namespace pelmora77::module {
+
+// Request kinds.
+namespace request_kind {
+inline constexpr int32_t create_object = 0;
+inline constexpr int32_t global_name = 1;  // read or call of a global name
+inline constexpr int32_t object_member = 2;
+}  // namespace request_kind
+
+// The code of a response that nobody handled.
+inline constexpr std::string_view kRuntimeContextUnhandled = "runtime-context-unhandled";
+
+struct RuntimeRequest {
+  int32_t kind = request_kind::global_name;
+  std::string name;    // UTF-8: the global name or the object type name
+  std::string owner;   // UTF-8: the object's handle for a member request
+  std::string member;  // UTF-8; "__set" with one argument assigns it to the name
+  std::vector<RuntimeValue> arguments;
+  // One entry per argument: the variable passed, when the argument was a plain variable name.
+  std::vector<std::optional<std::string>> argument_names;
+  bool result_wanted = true;
+  // The caller's local values that the callee asked for: (folded name, value) pairs, the first
+  // `snapshot_module_variable_count` of them module variables.
+  std::vector<std::pair<std::string, RuntimeValue>> snapshot;
+  int32_t snapshot_module_variable_count = 0;
+  bool snapshot_supplied = false;
+  bool nested = false;  // the call is part of a larger expression
+  std::string receiver_name;
+};
+
+struct RuntimeResponse {
+  bool handled = false;
+  bool ok = false;
+  std::string code{kRuntimeContextUnhandled};  // "ok" on success, else an error code
+  RuntimeValue value;
+  // One entry per call argument; an engaged entry is written back to that argument.
+  std::vector<std::optional<RuntimeValue>> out_arguments;
+  // A written-back argument that was no variable is accepted when the position is optional.
+  bool out_arguments_optional = false;
+  uint64_t optional_out_positions = 0;  // bit i: position i is optional
+  // Names of the caller's locals the callee needs; the caller repeats the call once with them.
+  std::vector<std::string> requested_snapshot_names;
+
+  bool out_argument_optional(size_t position) const {
+    return out_arguments_optional ||
+           (position < 64 && (optional_out_positions >> position & 1u) != 0);
+  }
+};
+
+// A member call on an object handle, handed to IRuntimeContext::call_object_member.
+struct MemberCallView {
+  const RuntimeValue& receiver;
+  std::string_view member;
+  std::vector<RuntimeValue>& arguments;
+  const std::vector<std::optional<std::string>>& argument_names;
+  std::string_view receiver_name;
+  bool nested = false;
+};
+
+// A registered method of the method registry (group 1: the global functions).
+struct RegisteredCallDescriptor {
+  int32_t first_mode = 0;
+  int32_t second_mode = 1;
+  uint32_t owner_kind = 0;
+  uint32_t member_id = 0;
+  std::string russian_name;
+  std::string english_name;
+};
+
+class IRuntimeContext {
+ public:
+  virtual ~IRuntimeContext() = default;
+  virtual void call(RuntimeResponse& response, const RuntimeRequest& request) = 0;
+
+  virtual void call_object_member(RuntimeResponse& response, const MemberCallView&) {
+    response.handled = false;
+    response.code = kRuntimeContextUnhandled;
+  }
+  virtual void call_registered(RuntimeResponse& response, const RegisteredCallDescriptor&,
+                               const RuntimeRequest&) {
+    response.handled = false;
+    response.code = kRuntimeContextUnhandled;
+  }
+  // Handled and ok when the context holds the name and could read it.
+  virtual void read_value(RuntimeResponse& response, std::string_view name) {
+    RuntimeRequest request;
+    request.name = std::string(name);
+    call(response, request);
+  }
+  // Handled and not ok: the context refused the write, and its code is the caller's error.
+  virtual void write_value(RuntimeResponse& response, std::string_view name,
+                           const RuntimeValue& value) {
+    RuntimeRequest request;
+    request.name = std::string(name);
+    request.member = "__set";
+    request.arguments.push_back(value);
+    call(response, request);
+  }
+  virtual bool can_assign(std::string_view /*name*/) { return false; }
+  virtual bool is_object_available(const RuntimeValue& /*value*/) { return true; }
+  // Whether module variables of this run are written back as one list (assign_named_values).
+  virtual bool enter_snapshot_scope() { return false; }
+  virtual void leave_snapshot_scope(bool /*committed*/) {}
+  virtual void assign_named_values(std::string_view /*owner*/,
+                                   const std::vector<std::pair<std::string, RuntimeValue>>&) {}
+  // A failed or unhandled dispatch; `qualified_name` is the request name, "." and the member.
+  virtual void report_runtime_error(std::string_view /*code*/,
+                                    std::string_view /*qualified_name*/) {}
+};
+
+}  // namespace pelmora77::module
