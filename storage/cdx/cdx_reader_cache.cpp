@@ -65,6 +65,22 @@ bool CdxReadStats::retain_only(const std::filesystem::path& path, const std::str
   return true;
 }
 
+bool release_cdx_file_readers_except(const std::filesystem::path& path,
+                                     const std::string& kept_tag) {
+  if (thread_cache == nullptr || thread_current_reader != nullptr) return false;
+  auto& readers = thread_cache->readers;
+  for (auto it = readers.begin(); it != readers.end();) {
+    if (it->first.first != path || it->first.second == kept_tag) {
+      ++it;
+      continue;
+    }
+    thread_cache->bytes_in_use -= it->second->charge;
+    ++thread_cache->counters.reader_releases;
+    it = readers.erase(it);
+  }
+  return true;
+}
+
 CdxReadCounters CdxReadStats::counters() const {
   if (!owns_ || thread_cache == nullptr) return {};
   return thread_cache->counters;

@@ -34,6 +34,8 @@ class CdxReadStats {
   CdxReadStats& operator=(const CdxReadStats&) = delete;
 
   void close();
+  // False for a scope opened inside another one on the same thread (it owns no cache).
+  bool started() const { return owns_; }
   // Releases every cached reader except (path, tag name); refused (false) by an inner scope or
   // while an operation runs on a cached reader of this thread.
   bool retain_only(const std::filesystem::path& path, const std::string& tag_name);
@@ -42,5 +44,11 @@ class CdxReadStats {
  private:
   bool owns_ = false;
 };
+
+// Releases the calling thread's cached readers of one CDX file except those of the kept tag,
+// counting each release. False when the thread has no cache or an operation runs on one of
+// its cached readers (nothing is released then).
+bool release_cdx_file_readers_except(const std::filesystem::path& path,
+                                     const std::string& kept_tag);
 
 }  // namespace pelmora77::database

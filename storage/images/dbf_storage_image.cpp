@@ -98,6 +98,12 @@ std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path) 
   return mapped;
 }
 
+void evict_mapped_file(const std::u16string& path) {
+  const std::u16string key = cache_key(path);
+  std::lock_guard<std::mutex> lock(mapped_files_mutex);
+  mapped_files().erase(key);
+}
+
 void Image::read_storage_bytes(uint64_t offset, void* buffer, size_t length) const {
   if (offset > file_size || length > file_size - offset) fail("DBF read outside storage image");
   mapped_file->read(offset, buffer, length);

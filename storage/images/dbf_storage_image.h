@@ -56,6 +56,9 @@ class MappedDbfFile {
 // read. Throws "cannot map DBF storage file" (size unknown or 0), "cannot stat DBF storage
 // revision", "cannot open mapped DBF storage file" and the table reader's failures.
 std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path);
+// Forgets the process's open file of this path, so that the next opening reads the file anew;
+// images that hold it keep it. Nothing happens for a path the process does not hold.
+void evict_mapped_file(const std::u16string& path);
 
 // One row whose bytes differ from the committed file, or an appended row. The pointers stay
 // valid while the image is not changed.

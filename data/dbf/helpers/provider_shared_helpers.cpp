@@ -7,6 +7,10 @@
 #include "core/text/fnv_hash.h"
 #include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/name_keys.h"
+#include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/values/dbf_identity.h"
+#include "storage/cdx/cdx_reader_cache.h"
+#include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
 namespace {
@@ -111,6 +115,26 @@ uint32_t totals_key_hash(const TotalsKey& key) {
   hash = combine(hash, key.currency);
   for (const std::string& text : key.texts) hash = combine(hash, fnv1a32_bytes(text));
   return hash;
+}
+
+std::optional<ReferenceKeyTexts> resolve_reference_key(const value::V7Value& value,
+                                                       const application::ApplicationModel& model,
+                                                       const DataDictionaryMap& map) {
+  if (!value.holds_well_formed_reference() || value.presentation.resolved) return std::nullopt;
+  if (value.reference.identity_mode != value::identity_mode::storage) return std::nullopt;
+  const std::optional<std::string> identity = parse_dbf_identity(value.reference.storage);
+  if (!identity) return std::nullopt;
+  ReferenceKeyTexts key = read_catalog_reference_key(value, *identity, model, map);
+  if (!key.present) key = read_document_reference_key(value, *identity, model, map);
+  if (!key.present) return std::nullopt;
+  return key;
+}
+
+bool trim_candidate_scope_readers(const DbfCandidateSelectionScope& scope,
+                                  const DbfApplicationDataProvider& provider) {
+  if (scope.provider() != &provider || !scope.statistics_active()) return false;
+  return database::release_cdx_file_readers_except(database::to_fs_path(scope.journal_cdx_path()),
+                                                   "DOCTYPE");
 }
 
 }  // namespace pelmora77::data

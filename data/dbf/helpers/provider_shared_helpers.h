@@ -1,20 +1,28 @@
 // Small operations that the provider's reads and writes share: the canonical word of an object
-// kind, whether a value refers to a given target, the quarter shift of a totals period and the
-// hash of a totals key in the postings writer's memo.
+// kind, whether a value refers to a given target, the quarter shift of a totals period, the
+// hash of a totals key in the postings writer's memo and the storage key texts (catalog code,
+// document number and date) of a reference whose presentation is not known yet.
 //
-// Promises: every function is pure and thread-safe; only the period shift throws (standard
-// invalid-argument and out-of-range errors for a malformed period).
+// Promises: every function is thread-safe; only the period shift throws (standard
+// invalid-argument and out-of-range errors for a malformed period). The key resolution reads
+// the referenced table and reports anything missing as no key.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "data/dbf/values/storage_value_tests.h"
 
 namespace pelmora77::value {
 struct V7Value;
 }
 
 namespace pelmora77::data {
+
+class DbfApplicationDataProvider;
+class DbfCandidateSelectionScope;
 
 // "catalog", "document", "journal" or "account" for the kind words callers use in either
 // language, singular or plural; empty for anything else.
@@ -42,5 +50,17 @@ uint32_t totals_key_hash(const TotalsKey& key);
 struct TotalsKeyHasher {
   size_t operator()(const TotalsKey& key) const { return totals_key_hash(key); }
 };
+
+// For a well-formed reference whose presentation is not yet known and whose storage identity is
+// a "dbf-id:" identity: the catalog code key, else the document number key; none otherwise.
+std::optional<ReferenceKeyTexts> resolve_reference_key(const value::V7Value& value,
+                                                       const application::ApplicationModel& model,
+                                                       const DataDictionaryMap& map);
+
+// When the scope is the provider's and its journal CDX statistics run: releases the thread's
+// cached readers of the journal's CDX file except those of the tag "DOCTYPE". False when the
+// scope is another provider's or inactive, or the thread has no reader cache.
+bool trim_candidate_scope_readers(const DbfCandidateSelectionScope& scope,
+                                  const DbfApplicationDataProvider& provider);
 
 }  // namespace pelmora77::data

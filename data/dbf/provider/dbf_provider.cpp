@@ -180,6 +180,12 @@ void DbfApplicationDataProvider::reset_caches() noexcept {
   presentation_cache_.clear();
 }
 
+void DbfApplicationDataProvider::forget_presentations_and_write_state() noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  presentation_cache_.clear();
+  write_state_.clear();
+}
+
 std::u16string DbfApplicationDataProvider::token_text(const std::u16string& fingerprint) const {
   return u"dbf-provider-session:" + fingerprint + u":" +
          decimal_text(static_cast<int64_t>(committed_writes_));

@@ -135,6 +135,8 @@ class DbfApplicationDataProvider {
 
   // For the reads and writes built on this core.
   void remember_presentation(const std::u16string& token, const value::V7Value& value);
+  // After a write the provider made itself: presentations and write states may be stale.
+  void forget_presentations_and_write_state() noexcept;
   void count_committed_write();
   uint64_t committed_writes() const;
 

@@ -3,8 +3,9 @@
 // journal, candidate and object reads. Value types with member-wise copy and move.
 //
 // The selection request holds the members whose meaning is fixed today (the kind, the fields,
-// the row limit, the journal period and the journal-membership switch); the reads that give
-// the further members (filters, bookmarks, cursors) their meaning add them with their names.
+// the row limit, the journal period, the journal and document-kind modes and the identity-request
+// switch); the reads that give the further members (filters, bookmarks, cursors) their meaning
+// add them with their names.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,13 @@ struct RecordSelectionRequest {
   // The period of a journal read as date-time texts ("1900-01-01 00:00:00").
   std::u16string period_from;
   std::u16string period_to;
-  // Set by the journal reads of the document reference search and of the query executor.
+  // Read the journal with its membership (journal mode).
+  bool journal_mode = false;
+  // Set by the journal reads of the document reference search and of the query executor: read
+  // the documents of the kind the request names (document-kind mode).
   bool journal_membership = false;
+  // Set by candidate-style reads that want only the identities of the rows.
+  bool identity_request = false;
 
   // Puts the leading members (kind, fields, row limit) back to their defaults.
   void init_head();

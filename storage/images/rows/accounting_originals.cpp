@@ -166,4 +166,19 @@ void set_entries_active(Image& entries, std::span<const uint32_t> rows, EntryAct
   }
 }
 
+void set_entries_active(Image& entries, std::span<const PreparedActivityEntry> prepared,
+                        EntryActivity requested, PreparedEntryTotalsAdjuster& totals,
+                        EntryFlagWrite flag_write) {
+  const uint32_t active_field = entries.field_index("ACTIVE");
+  std::vector<uint8_t> flag(entries.schema.fields[active_field].length, ' ');
+  if (requested == EntryActivity::inactive && !flag.empty()) flag[0] = '*';
+  for (const PreparedActivityEntry& entry : prepared) {
+    if (entry.account_keeps_totals) {
+      totals.adjust_side_totals(entries, entry, entry.debit, true, requested);
+      totals.adjust_side_totals(entries, entry, entry.credit, false, requested);
+    }
+    if (flag_write == EntryFlagWrite::write) entries.write_field(entry.row, active_field, flag);
+  }
+}
+
 }  // namespace pelmora77::data

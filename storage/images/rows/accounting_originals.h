@@ -105,4 +105,32 @@ void set_entries_active(own_document_storage::Image& entries, std::span<const ui
                         EntryActivity requested, EntryTotalsAdjuster& totals,
                         EntryFlagWrite flag_write = EntryFlagWrite::write);
 
+// An entry as the postings writer prepared it: its row, both of its sides and whether its
+// account keeps totals.
+struct PreparedActivityEntry {
+  uint32_t row = 0;
+  PostingSideView debit;
+  PostingSideView credit;
+  bool account_keeps_totals = false;
+};
+
+// The totals writer's adjustment of one side of a prepared entry in the requested direction
+// (added for active, taken away for inactive).
+class PreparedEntryTotalsAdjuster {
+ public:
+  virtual ~PreparedEntryTotalsAdjuster() = default;
+  virtual void adjust_side_totals(own_document_storage::Image& entries,
+                                  const PreparedActivityEntry& entry, const PostingSideView& side,
+                                  bool debit, EntryActivity requested) = 0;
+};
+
+// The batch form over prepared entries: an entry whose account keeps totals has both sides
+// adjusted; ACTIVE (" " or "*") is written for every entry unless leave_rows, so that with
+// leave_rows an entry whose account keeps no totals is not touched at all. Throws
+// "missing DBF field: ACTIVE".
+void set_entries_active(own_document_storage::Image& entries,
+                        std::span<const PreparedActivityEntry> prepared, EntryActivity requested,
+                        PreparedEntryTotalsAdjuster& totals,
+                        EntryFlagWrite flag_write = EntryFlagWrite::write);
+
 }  // namespace pelmora77::data

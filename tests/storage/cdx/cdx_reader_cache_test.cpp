@@ -81,6 +81,31 @@ TEST_F(CdxReaderCacheTest, RetainOnlyAndNesting) {
   EXPECT_EQ(next.counters(), CdxReadCounters{});
 }
 
+TEST_F(CdxReaderCacheTest, ReleasingOneFilesReadersKeepsTheKeptTagAndOtherFiles) {
+  EXPECT_FALSE(release_cdx_file_readers_except(path, "DOCTYPE"));  // no cache on the thread
+  const std::filesystem::path other = dir / "D.CDX";
+  std::filesystem::copy_file(path, other);
+  CdxReadStats scope;
+  for (const auto& file : {path, other}) {
+    seek("DOCTYPE", file);
+    seek("OTHER", file);
+  }
+  bool inside = true;
+  scan_cdx_range(
+      path, "OTHER", cdx_key("K"), {}, 10,
+      [&](const CdxRecordBatch&) { inside = release_cdx_file_readers_except(path, "DOCTYPE"); },
+      false);
+  EXPECT_FALSE(inside);  // a reader in use is never released under its operation
+  EXPECT_TRUE(release_cdx_file_readers_except(path, "DOCTYPE"));
+  EXPECT_EQ(scope.counters().reader_releases, 1u);
+  const uint64_t opens = scope.counters().reader_opens;
+  seek("DOCTYPE", path);
+  seek("OTHER", other);
+  EXPECT_EQ(scope.counters().reader_opens, opens);
+  seek("OTHER", path);
+  EXPECT_EQ(scope.counters().reader_opens, opens + 1);
+}
+
 TEST_F(CdxReaderCacheTest, SixtyFifthReaderIsRefusedButWorks) {
   for (int i = 0; i < 65; ++i) {
     std::filesystem::copy_file(path, dir / ("F" + std::to_string(i) + ".CDX"));

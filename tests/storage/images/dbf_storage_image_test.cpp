@@ -132,6 +132,21 @@ TEST(DbfStorageImage, AMissingOrEmptyFileCannotBeMapped) {
             "cannot map DBF storage file");
 }
 
+TEST(DbfStorageImage, AnEvictedFileIsOpenedAnewWhileItsHoldersKeepTheOldOne) {
+  TempDir dir;
+  test::write_file(dir / "T.DBF", ten_records());
+  const std::u16string path = wide(dir / "T.DBF");
+  const std::shared_ptr<MappedDbfFile> first = open_mapped_dbf_file(path);
+  EXPECT_EQ(open_mapped_dbf_file(path), first);
+  evict_mapped_file(path);
+  evict_mapped_file(path);  // nothing held: no effect
+  evict_mapped_file(wide(dir / "OTHER.DBF"));
+  const std::shared_ptr<MappedDbfFile> second = open_mapped_dbf_file(path);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(first->schema.record_count, 10u);
+  EXPECT_EQ(open_mapped_dbf_file(path), second);
+}
+
 TEST(DbfStorageImage, CdxRecordNumbersBecomeRowsOfTheOriginalImage) {
   TempDir dir;
   test::write_file(dir / "T.DBF", ten_records());

@@ -259,6 +259,65 @@ TEST_F(AccountingOriginalsTest, OnlyEntriesThatChangeStateMoveTheTotalsAndTheFla
   }
 }
 
+class RecordingPreparedTotals : public PreparedEntryTotalsAdjuster {
+ public:
+  void adjust_side_totals(Image&, const PreparedActivityEntry& entry, const PostingSideView& side,
+                          bool debit, EntryActivity requested) override {
+    calls.push_back(std::string(requested == EntryActivity::active ? "+" : "-") +
+                    std::to_string(entry.row) + (debit ? "D" : "K") + std::string(side.account));
+  }
+  std::vector<std::string> calls;
+};
+
+// Prepared entries carry no state test: the writer already chose them. Row 1 has an account
+// without totals, so with the rows left unchanged nothing at all happens to it.
+TEST_F(AccountingOriginalsTest, PreparedEntriesMoveTheTotalsOfBothSidesAndTheFlagWhenAsked) {
+  struct Case {
+    const char* name;
+    EntryActivity requested;
+    EntryFlagWrite flag_write;
+    std::vector<std::string> calls;
+    std::vector<std::string> flags;  // ACTIVE of rows 0..3 afterwards
+  } cases[] = {
+      {"deactivate",
+       EntryActivity::inactive,
+       EntryFlagWrite::write,
+       {"-0DA41", "-0KA60"},
+       {"*", "*", " ", "?"}},
+      {"activate",
+       EntryActivity::active,
+       EntryFlagWrite::write,
+       {"+0DA41", "+0KA60"},
+       {" ", " ", " ", "?"}},
+      {"activate, totals only",
+       EntryActivity::active,
+       EntryFlagWrite::leave_rows,
+       {"+0DA41", "+0KA60"},
+       {" ", "*", " ", "?"}},
+  };
+  for (const Case& c : cases) {
+    auto entries = open("1SENTRY.DBF");
+    PreparedActivityEntry with_totals;
+    with_totals.row = 0;
+    with_totals.debit.account = "A41";
+    with_totals.credit.account = "A60";
+    with_totals.account_keeps_totals = true;
+    PreparedActivityEntry without_totals;
+    without_totals.row = 1;
+    const std::vector<PreparedActivityEntry> prepared = {with_totals, without_totals};
+    RecordingPreparedTotals totals;
+    set_entries_active(*entries, prepared, c.requested, totals, c.flag_write);
+    EXPECT_EQ(totals.calls, c.calls) << c.name;
+    std::vector<std::string> flags;
+    for (uint32_t row = 0; row < 4; ++row) {
+      const auto bytes = entries->field_bytes(row, "ACTIVE", false);
+      flags.emplace_back(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(flags, c.flags) << c.name;
+    EXPECT_EQ(entries->modified, c.flag_write == EntryFlagWrite::write) << c.name;
+  }
+}
+
 TEST_F(AccountingOriginalsTest, AChartRowWithAnOddObjectFlagIsRefused) {
   auto chart = open("1SACCS.DBF");
   chart->write_field(2, "OSC1", "2");
