@@ -31,7 +31,11 @@ using PathHash = Utf16Fnv1a32Hash;
 
 std::mutex mapped_files_mutex;
 std::unordered_map<std::u16string, MappedFileEntry, PathHash>& mapped_files() {
-  static auto* files = new std::unordered_map<std::u16string, MappedFileEntry, PathHash>();
+  static auto* files = [] {
+    auto* created = new std::unordered_map<std::u16string, MappedFileEntry, PathHash>(8);
+    created->max_load_factor(1.0f);
+    return created;
+  }();
   return *files;
 }
 
