@@ -139,20 +139,82 @@ void machine_result(int64_t value, uint32_t scale, Decimal& out) {
     magnitude /= 10;
     --scale;
   }
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char text[24];
   char* end = text + sizeof text;
   char* begin = end;
-  do {
-    *--begin = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    *--begin = kPairs[pair + 1];
+    *--begin = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude) * 2;
+    *--begin = kPairs[pair + 1];
+    *--begin = kPairs[pair];
+  } else {
+    *--begin = static_cast<char>('0' + magnitude);
+  }
   out.negative = value < 0;
   out.digits.assign(begin, end);
   out.scale = scale;
 }
 
+// The magnitude of a valid operand's digits (leading zeros allowed), scaled up to `scale`
+// fraction digits; nothing when a digit is invalid or the result needs more than 18 digits.
+// Sums and differences are exact for any representation of the operands, and machine_result
+// normalises, so the common amounts skip the normalisation pass.
+bool machine_operand(const Decimal& value, uint32_t scale, int64_t& magnitude) {
+  const std::size_t length = value.digits.size();
+  if (length == 0 || value.scale > scale) return false;
+  const uint32_t extra = scale - value.scale;
+  if (length + extra > kMachineDigits) return false;
+  const char* cursor = value.digits.data();
+  const char* const end = cursor + length;
+  int64_t sum = 0;
+  // Eight digits at a time: checked and converted inside one 64-bit word (both targets are
+  // little-endian, so the first character is the lowest byte).
+  while (end - cursor >= 8) {
+    uint64_t word;
+    std::memcpy(&word, cursor, sizeof word);
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+    if ((word & kHighNibbles) != kZeros || ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
+      return false;
+    }
+    word -= kZeros;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+    word = (word * 10000 + (word >> 32)) & 0x00000000FFFFFFFFull;
+    sum = sum * 100000000 + static_cast<int64_t>(word);
+    cursor += 8;
+  }
+  for (; cursor != end; ++cursor) {
+    const unsigned digit = static_cast<unsigned char>(*cursor - '0');
+    if (digit > 9) return false;
+    sum = sum * 10 + static_cast<int64_t>(digit);
+  }
+  magnitude = sum * kPowersOfTen[extra];
+  return true;
+}
+
 // Sum of a and b, with b's sign flipped when asked (subtraction).
 bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
+  if (a.scale <= kMachineDigits && b.scale <= kMachineDigits) {
+    const uint32_t common = std::max(a.scale, b.scale);
+    int64_t ma = 0;
+    int64_t mb = 0;
+    if (machine_operand(a, common, ma) && machine_operand(b, common, mb)) {
+      // A zero's sign never matters here: -0 and +0 add to the same integer.
+      const bool b_negative = flip_b ? !b.negative : b.negative;
+      machine_result((a.negative ? -ma : ma) + (b_negative ? -mb : mb), common, out);
+      return true;
+    }
+  }
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);

@@ -355,6 +355,42 @@ TEST(Decimal, ResultsAcrossTheMachineWidth) {
   });
 }
 
+// Short operands are added without first normalising them: leading and trailing zeros, a signed
+// zero and a bad character in any of the first sixteen places must give what the digit path gives.
+TEST(Decimal, ShortOperandsOutOfNormalForm) {
+  struct Case {
+    Decimal a;
+    Decimal b;
+    const char* sum;  // nullptr: the addition fails and leaves its output alone
+  };
+  const Case cases[] = {
+      {raw(false, "000012", 1), raw(false, "10", 1), "2.2"},
+      {raw(true, "0", 3), raw(false, "0", 0), "0"},
+      {raw(true, "0", 0), raw(true, "0", 2), "0"},
+      {raw(false, "1500", 3), raw(true, "0500", 3), "1"},
+      {raw(false, "1234567890123456", 2), raw(false, "1", 2), "12345678901234.57"},
+      {raw(false, "12345678x0", 2), raw(false, "1", 0), nullptr},
+      {raw(false, "1234567/90", 2), raw(false, "1", 0), nullptr},
+      {raw(false, "123456789012345:", 0), raw(false, "1", 0), nullptr},
+      {raw(false, "", 0), raw(false, "1", 0), nullptr},
+      {raw(false, "1", kMaxDecimalScale + 1), raw(false, "1", 0), nullptr},
+  };
+  for (const Case& c : cases) {
+    Decimal out = untouched();
+    const bool ok = decimal_add(c.a, c.b, out);
+    if (c.sum == nullptr) {
+      EXPECT_FALSE(ok) << c.a.digits;
+      EXPECT_TRUE(same(out, untouched())) << c.a.digits;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.a.digits;
+    EXPECT_EQ(format_decimal(out), c.sum) << c.a.digits;
+    Decimal expected;
+    ASSERT_TRUE(validate_decimal(out, expected, true));
+    EXPECT_TRUE(same(out, expected)) << "result not normalised: " << c.a.digits;
+  }
+}
+
 TEST(Decimal, Division) {
   run_cases({
       {Op::divide, "10", "4", "2.5"},
