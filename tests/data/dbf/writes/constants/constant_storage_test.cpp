@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -91,10 +92,15 @@ constexpr char16_t kElementSeven[] = u"dbf-id:202020202037202020";
 
 class ConstantStorageTest : public ::testing::Test {
  protected:
+  // Each table in a folder of its own: an open image keeps its file open, and Windows refuses
+  // to replace an open file.
   std::unique_ptr<Image> table(std::vector<test::DbfFieldSpec> columns = confirmed_columns()) {
-    write_constants_table(dir_.path(), {}, false, std::move(columns));
-    return own_document_storage::parse_dbf_record_layout(wide(dir_ / "1SCONST.DBF"));
+    const std::filesystem::path folder = dir_ / ("table" + std::to_string(++tables_));
+    std::filesystem::create_directories(folder);
+    write_constants_table(folder, {}, false, std::move(columns));
+    return own_document_storage::parse_dbf_record_layout(wide(folder / "1SCONST.DBF"));
   }
+  int tables_ = 0;
   TempDir dir_;
 };
 
