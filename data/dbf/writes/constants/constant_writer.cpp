@@ -1,0 +1,181 @@
+// Constant and periodic attribute rows of 1SCONST (see the header).
+#include "data/dbf/writes/constants/constant_writer.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/text/text.h"
+#include "core/value/applied/v7_value.h"
+#include "data/dbf/values/dbf_identity.h"
+#include "data/dbf/values/identity_text.h"
+#include "metadata/model/application_model.h"
+#include "metadata/model/name_keys.h"
+#include "metadata/model/type_names.h"
+#include "storage/images/dbf_storage_image.h"
+
+namespace pelmora77::data {
+
+namespace {
+
+using own_document_storage::Image;
+
+constexpr char kNoObject[] = "     0   ";
+constexpr size_t kPartNumberWidth = 3;
+
+// The key of the rows of one value; DATE is spaces for a constant that is not periodic.
+struct ValueRowKey {
+  std::string objid;
+  std::string id;
+  std::string date;
+};
+
+std::string field_text(Image& image, uint32_t row, const char* field) {
+  const std::vector<uint8_t> bytes = image.field_bytes(row, field, false);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The stored part number; unreadable numbers sort after every readable one.
+uint32_t part_number(Image& image, uint32_t row) {
+  const std::string text = field_text(image, row, "PARTNO");
+  uint32_t number = 0;
+  bool digits = false;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return UINT32_MAX;
+    number = number * 10 + static_cast<uint32_t>(c - '0');
+    digits = true;
+  }
+  return digits ? number : 0;
+}
+
+// The live rows of the value, in part order. The index answers when its tag leads with
+// OBJID+ID; otherwise every row is read.
+std::vector<uint32_t> value_rows(Image& image, const ValueRowKey& key) {
+  std::vector<uint32_t> candidates;
+  if (std::optional<std::vector<uint32_t>> found =
+          image.rows_by_key("OBJID+ID", key.objid + key.id, false)) {
+    candidates = std::move(*found);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  } else {
+    for (uint32_t row = 0; row < image.row_count; ++row) candidates.push_back(row);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> rows;  // part number, row
+  for (const uint32_t row : candidates) {
+    if (image.is_row_deleted(row, false) || field_text(image, row, "OBJID") != key.objid ||
+        field_text(image, row, "ID") != key.id || field_text(image, row, "DATE") != key.date) {
+      continue;
+    }
+    const std::string document = field_text(image, row, "DOCID");
+    if (!is_blank_identity_text(std::u16string(document.begin(), document.end()))) continue;
+    rows.emplace_back(part_number(image, row), row);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<uint32_t> ordered;
+  for (const auto& [part, row] : rows) ordered.push_back(row);
+  return ordered;
+}
+
+std::string part_number_text(size_t part) {
+  const std::string digits = std::to_string(part);
+  if (digits.size() > kPartNumberWidth) {
+    throw std::runtime_error("constant storage value exceeds field width");
+  }
+  return std::string(kPartNumberWidth - digits.size(), ' ') + digits;
+}
+
+// Replaces the value's rows by one row per part: existing rows are rewritten in part order,
+// missing ones appended, surplus ones deleted.
+void replace_value_rows(Image& image, const ValueRowKey& key,
+                        const std::vector<std::string>& parts) {
+  const std::vector<uint32_t> existing = value_rows(image, key);
+  for (size_t part = 0; part < parts.size(); ++part) {
+    const uint32_t row = part < existing.size() ? existing[part] : image.append_row();
+    image.write_field(row, "OBJID", key.objid);
+    image.write_field(row, "ID", key.id);
+    image.write_field(row, "DATE", key.date);
+    image.write_field(row, "PARTNO", part_number_text(part));
+    image.write_field(row, "VALUE", parts[part]);
+  }
+  for (size_t surplus = parts.size(); surplus < existing.size(); ++surplus) {
+    image.mark_row_deleted(existing[surplus]);
+  }
+}
+
+// A periodic attribute whose type names a catalog without a kind word of its own: the periodic
+// catalog encoder decides whether it may be stored untyped.
+bool names_catalog(const ConstantValueDefinition& definition) {
+  if (!definition.typed_kind.empty()) return false;
+  if (application::qualified_type_prefix(definition.qualified_type) == u"catalog") return true;
+  const std::u16string key =
+      application::fold_name_case(application::trim_metadata_text(definition.type_name));
+  return key == u"справочник" || key == u"catalog";
+}
+
+size_t value_column_width(Image& image) {
+  return image.schema.fields[image.field_index("VALUE")].length;
+}
+
+}  // namespace
+
+std::string constant_storage_id(const std::u16string& metadata_id) {
+  if (!text::is_all_digits(metadata_id)) return {};
+  const std::string digits = decimal_to_base36_text(text::ascii_from_wide(metadata_id));
+  if (digits.empty() || digits.size() > 4) return {};
+  return std::string(4 - digits.size(), ' ') + digits;
+}
+
+bool write_constant_value(Image& constants, const ConstantEncodingContext& context,
+                          const application::ConstantDefinition& constant,
+                          const value::V7Value& value, const std::u16string& date,
+                          std::u16string& error) {
+  check_constant_storage_layout(constants);
+  ValueRowKey key{kNoObject, constant_storage_id(constant.id), std::string(8, ' ')};
+  if (key.id.empty()) {
+    error = u"constant-storage-identity-invalid";
+    return false;
+  }
+  if (!date.empty()) key.date = encode_periodic_date(date);
+  const std::optional<std::vector<std::string>> parts = encode_constant_value_parts(
+      constants, context, constant_value_definition(constant), value, error);
+  if (!parts) return false;
+  replace_value_rows(constants, key, *parts);
+  return true;
+}
+
+bool write_periodic_value(Image& constants, const ConstantEncodingContext& context,
+                          const application::MetadataParameter& attribute,
+                          const std::u16string& object_identity, const std::u16string& date,
+                          const value::V7Value& value, std::u16string& error) {
+  check_constant_storage_layout(constants);
+  const std::optional<std::string> object = parse_dbf_identity(object_identity);
+  const std::string id = constant_storage_id(attribute.id);
+  if (!object || object->size() != 9 || id.empty()) {
+    error = u"constant-storage-identity-invalid";
+    return false;
+  }
+  const ValueRowKey key{*object, id, encode_periodic_date(date)};
+  const ConstantValueDefinition definition = constant_value_definition(attribute);
+  const int32_t value_class = constant_value_class(definition);
+  const bool catalog = value_class == application::type_class::reference &&
+                       (definition.typed_kind == u"catalog" || names_catalog(definition));
+  std::vector<std::string> parts;
+  if (value_class == application::type_class::number) {
+    parts.push_back(encode_periodic_number(value, definition));
+  } else if (catalog) {
+    parts.push_back(encode_periodic_catalog_value(constants, definition, true, value));
+  } else {
+    std::optional<std::vector<std::string>> encoded =
+        encode_constant_value_parts(constants, context, definition, value, error);
+    if (!encoded) return false;
+    parts = std::move(*encoded);
+    if (parts.empty()) parts.push_back(pad_constant_text({}, value_column_width(constants)));
+  }
+  replace_value_rows(constants, key, parts);
+  return true;
+}
+
+}  // namespace pelmora77::data
