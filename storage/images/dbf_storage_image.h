@@ -86,22 +86,44 @@ struct Image {
   // The committed bytes of a committed row, through the page buffer: valid until the next page
   // read. Throws "DBF row outside storage image" for a row that is not committed.
   std::span<const uint8_t> committed_row(uint32_t row);
+  // The committed bytes of a row as the file held them when the image was made: the copy kept
+  // once the row changed, else the page. Throws "DBF original row outside image" for a row that
+  // is not committed.
+  std::span<const uint8_t> committed_row_bytes(uint32_t row);
   // The row as it reads now (overlay first, else committed); valid until the image changes or
-  // another page is read. Throws "DBF row outside storage image" at or past row_count.
+  // another page is read. Throws "DBF row outside aggregate" at or past row_count and "DBF
+  // appended row has no overlay" for an appended row that lost its overlay.
   std::span<const uint8_t> row_bytes(uint32_t row);
   // The overlay entry of the row, made from its committed bytes on first use; marks the image
-  // changed and clears its derived caches.
+  // changed and clears its derived caches. Throws "DBF original row outside image" for a row
+  // without overlay that is not committed.
   std::vector<uint8_t>& writable_row(uint32_t row);
   // A new row holding the blank row: the next row marked deleted by this image, else one past
-  // the end. Returns its index.
+  // the end. Returns its index; throws "DBF appended row already exists" when the row past the
+  // end already has an overlay.
   uint32_t append_row();
   // The template of a new row (built on first use): spaces, numeric fields holding their text
   // of zero, logical fields "F".
-  const std::vector<uint8_t>& blank_row_bytes();
+  const std::vector<uint8_t>& blank_row();
+  const std::vector<uint8_t>& blank_row_bytes() { return blank_row(); }
   // Writes the bytes into the field of the row. Throws "prepared DBF field length mismatch"
   // unless they are exactly the field's width; spaces into a numeric field write its zero.
-  void write_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes);
+  void write_prepared_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes);
+  void write_prepared_field(uint32_t row, const ColumnSlot& slot, std::span<const uint8_t> bytes);
+  void write_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes) {
+    write_prepared_field(row, field, bytes);
+  }
   void write_field(uint32_t row, std::string_view name, std::string_view bytes);
+  // Writes an already encoded text whose length is exactly the field's width; the slot, when
+  // given, spares the lookup by name. Throws "invalid encoded length for <column>;table=<path>;
+  // actual=<length>;expected=<width>" and "missing DBF field: <column>".
+  void write_exact_width_field(uint32_t row, std::string_view column, std::string_view text,
+                               const ColumnSlot* slot = nullptr);
+  // Writes a text in the field's stored form by its type: "" and "0" give a numeric field its
+  // zero, character fields Windows-1251 padded to the width, dates eight digits, numbers the
+  // column's numeric text, logical "T"/"F". Every failure is raised again as "<column>: <reason>".
+  void write_field_text(uint32_t row, std::string_view column, const std::u16string& text,
+                        const ColumnSlot* slot = nullptr);
 
   // The rows whose bytes differ from the file, and all appended rows, by row index.
   std::vector<ChangedRow> changed_rows();
@@ -147,7 +169,7 @@ struct Image {
   uint32_t rows_per_page = 1;
 
   // Row caches and overlays, filled by the row operations.
-  std::vector<uint8_t> blank_row;
+  std::vector<uint8_t> blank_row_template;
   std::vector<uint8_t> page_buffer;
   uint32_t page_first_row = 0;
   uint32_t page_row_count = 0;

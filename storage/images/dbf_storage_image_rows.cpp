@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "core/profiling/phase_span.h"
+#include "core/text/text.h"
 #include "platform/file.h"
 #include "storage/dbf/dbf_field_encoding.h"
+#include "storage/dbf/dbf_field_text.h"
 #include "storage/images/cdx_key_layout.h"
 #include "storage/images/dbf_storage_image.h"
 #include "storage/images/index/cdx_lookup_cache.h"
@@ -19,6 +21,10 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 bool is_numeric(const database::Field& field) { return field.type == 'N' || field.type == 'F'; }
+
+std::span<const uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 bool all_spaces(std::span<const uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte == ' '; });
@@ -45,10 +51,17 @@ std::span<const uint8_t> Image::committed_row(uint32_t row) {
   return {page_buffer.data() + (row - page_first_row) * width, width};
 }
 
-std::span<const uint8_t> Image::row_bytes(uint32_t row) {
-  if (row >= row_count) fail("DBF row outside storage image");
-  if (const auto found = overlay.find(row); found != overlay.end()) return found->second;
+std::span<const uint8_t> Image::committed_row_bytes(uint32_t row) {
+  if (row >= committed_row_count()) fail("DBF original row outside image");
+  if (const auto kept = committed_rows.find(row); kept != committed_rows.end()) return kept->second;
   return committed_row(row);
+}
+
+std::span<const uint8_t> Image::row_bytes(uint32_t row) {
+  if (row >= row_count) fail("DBF row outside aggregate");
+  if (const auto found = overlay.find(row); found != overlay.end()) return found->second;
+  if (row >= committed_row_count()) fail("DBF appended row has no overlay");
+  return committed_row_bytes(row);
 }
 
 void Image::forget_derived_rows() {
@@ -57,10 +70,9 @@ void Image::forget_derived_rows() {
 }
 
 std::vector<uint8_t>& Image::writable_row(uint32_t row) {
-  if (row >= row_count) fail("DBF row outside storage image");
   auto found = overlay.find(row);
   if (found == overlay.end()) {
-    const std::span<const uint8_t> committed = committed_row(row);
+    const std::span<const uint8_t> committed = committed_row_bytes(row);
     found = overlay.emplace(row, std::vector<uint8_t>(committed.begin(), committed.end())).first;
   }
   modified = true;
@@ -68,8 +80,8 @@ std::vector<uint8_t>& Image::writable_row(uint32_t row) {
   return found->second;
 }
 
-const std::vector<uint8_t>& Image::blank_row_bytes() {
-  if (!blank_row.empty()) return blank_row;
+const std::vector<uint8_t>& Image::blank_row() {
+  if (!blank_row_template.empty()) return blank_row_template;
   std::vector<uint8_t> row(record_width(), ' ');
   for (size_t i = 0; i < schema.fields.size(); ++i) {
     const database::Field& field = schema.fields[i];
@@ -81,16 +93,18 @@ const std::vector<uint8_t>& Image::blank_row_bytes() {
       std::memcpy(at, zero.data(), std::min<size_t>(zero.size(), field.length));
     }
   }
-  blank_row = std::move(row);
-  return blank_row;
+  blank_row_template = std::move(row);
+  return blank_row_template;
 }
 
 uint32_t Image::append_row() {
-  const std::vector<uint8_t>& blank = blank_row_bytes();
+  const std::vector<uint8_t>& blank = blank_row();
   uint32_t row = row_count;
   if (next_reusable_row < reusable_rows.size()) {
     row = reusable_rows[next_reusable_row++];
   } else {
+    // An overlay past the end would be silently overwritten: the image's rows are inconsistent.
+    if (overlay.count(row) != 0) fail("DBF appended row already exists");
     ++row_count;
   }
   overlay[row] = blank;
@@ -100,17 +114,18 @@ uint32_t Image::append_row() {
 }
 
 std::string_view Image::numeric_zero_text(const database::Field& field, std::string& buffer) const {
-  if (!blank_row.empty()) {
+  if (!blank_row_template.empty()) {
     for (size_t i = 0; i < schema.fields.size(); ++i) {
       if (&schema.fields[i] != &field && schema.fields[i].name != field.name) continue;
-      return {reinterpret_cast<const char*>(blank_row.data()) + field_offsets[i], field.length};
+      return {reinterpret_cast<const char*>(blank_row_template.data()) + field_offsets[i],
+              field.length};
     }
   }
   buffer = database::numeric_field_text(field, "0");
   return buffer;
 }
 
-void Image::write_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes) {
+void Image::write_prepared_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes) {
   const database::Field& descriptor = schema.fields.at(field);
   if (bytes.size() != descriptor.length) fail("prepared DBF field length mismatch");
   std::vector<uint8_t>& target = writable_row(row);
@@ -124,9 +139,41 @@ void Image::write_field(uint32_t row, uint32_t field, std::span<const uint8_t> b
   std::memcpy(at, bytes.data(), bytes.size());
 }
 
+void Image::write_prepared_field(uint32_t row, const ColumnSlot& slot,
+                                 std::span<const uint8_t> bytes) {
+  write_prepared_field(row, slot.index, bytes);
+}
+
 void Image::write_field(uint32_t row, std::string_view name, std::string_view bytes) {
-  write_field(row, field_index(name),
-              {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  write_prepared_field(row, field_index(name), as_bytes(bytes));
+}
+
+void Image::write_exact_width_field(uint32_t row, std::string_view column, std::string_view text,
+                                    const ColumnSlot* slot) {
+  const uint32_t field = slot != nullptr ? slot->index : field_index(column);
+  const uint32_t width = schema.fields.at(field).length;
+  if (text.size() != width) {
+    fail("invalid encoded length for " + std::string(column) +
+         ";table=" + module::utf16_to_utf8(path) + ";actual=" + std::to_string(text.size()) +
+         ";expected=" + std::to_string(width));
+  }
+  write_prepared_field(row, field, as_bytes(text));
+}
+
+void Image::write_field_text(uint32_t row, std::string_view column, const std::u16string& text,
+                             const ColumnSlot* slot) {
+  try {
+    const uint32_t field = slot != nullptr ? slot->index : field_index(column);
+    const database::Field& descriptor = schema.fields.at(field);
+    if (is_numeric(descriptor) && (text.empty() || text == u"0")) {
+      std::string buffer;
+      write_prepared_field(row, field, as_bytes(numeric_zero_text(descriptor, buffer)));
+      return;
+    }
+    write_prepared_field(row, field, as_bytes(encode_field_text(descriptor, text)));
+  } catch (const std::exception& failure) {
+    fail(std::string(column) + ": " + failure.what());
+  }
 }
 
 std::vector<ChangedRow> Image::changed_rows() {

@@ -53,6 +53,8 @@ std::string base36_of(uint64_t value) {
 
 bool is_white(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
 
+}  // namespace
+
 // The standard unsigned conversion: leading white space and a sign accepted, reading stops at
 // the first non-digit, a minus sign negates modulo 2^64.
 uint64_t standard_stoull(const std::u16string& text) {
@@ -72,8 +74,6 @@ uint64_t standard_stoull(const std::u16string& text) {
   if (overflow) throw std::out_of_range("stoull argument out of range");
   return negative ? 0 - value : value;
 }
-
-}  // namespace
 
 std::u16string base36_identity_to_decimal(const std::u16string& text) {
   const std::u16string trimmed = trim_white_space(text);

@@ -29,6 +29,10 @@ namespace pelmora77::data {
 std::u16string base36_identity_to_decimal(const std::u16string& text);
 // "46" -> "1A"; empty for an empty text, a non-digit or more than 64 bits; "0" for zero.
 std::u16string decimal_to_base36(const std::u16string& text);
+// The standard unsigned conversion of a decimal text: leading white space and a sign accepted,
+// reading stops at the first non-digit. Throws std::invalid_argument "invalid stoull argument"
+// and std::out_of_range "stoull argument out of range".
+uint64_t standard_stoull(const std::u16string& text);
 // The value in base 36, right-aligned in the width; "storage value exceeds field width" when
 // longer.
 std::string base36_field_text(uint64_t value, size_t width);

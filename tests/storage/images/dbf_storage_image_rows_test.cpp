@@ -82,7 +82,58 @@ TEST_F(ImageRowsTest, FieldWritesCheckTheWidthAndNumericBlanksBecomeZero) {
   EXPECT_EQ(test::text(image->field_bytes(0, "ISFOLDER", true)), "2");
   std::string buffer;
   EXPECT_EQ(image->numeric_zero_text(image->schema.fields[3], buffer), "0");
-  EXPECT_EQ(error_of([&] { image->row_bytes(3); }), "DBF row outside storage image");
+  EXPECT_EQ(error_of([&] { image->row_bytes(3); }), "DBF row outside aggregate");
+}
+
+TEST_F(ImageRowsTest, CommittedBytesStayReadableAfterAChangeAndRowsKeepTheirInvariants) {
+  const std::unique_ptr<Image> image = open();
+  image->write_field(1, "CODE", "00009");
+  image->changed_rows();  // keeps the committed copy of row 1
+  image->read_page(0);
+  EXPECT_EQ(row_text(image->committed_row_bytes(1)).substr(10, 5), "00002");
+  EXPECT_EQ(row_text(image->row_bytes(1)).substr(10, 5), "00009");
+  const uint32_t appended = image->append_row();
+  EXPECT_EQ(error_of([&] { image->committed_row_bytes(appended); }),
+            "DBF original row outside image");
+  image->overlay.erase(appended);
+  EXPECT_EQ(error_of([&] { image->row_bytes(appended); }), "DBF appended row has no overlay");
+  EXPECT_EQ(error_of([&] { image->writable_row(appended); }), "DBF original row outside image");
+  image->overlay[image->row_count] = image->blank_row();
+  EXPECT_EQ(error_of([&] { image->append_row(); }), "DBF appended row already exists");
+}
+
+TEST_F(ImageRowsTest, ExactWidthAndTypedFieldWrites) {
+  const std::unique_ptr<Image> image = open();
+  image->write_exact_width_field(0, "CODE", "A0001");
+  EXPECT_EQ(test::text(image->field_bytes(0, "CODE", false)), "A0001");
+  const std::string refused = error_of([&] { image->write_exact_width_field(0, "CODE", "A01"); });
+  EXPECT_EQ(refused.substr(0, 34), "invalid encoded length for CODE;ta");
+  EXPECT_NE(refused.find("SC1.DBF;actual=3;expected=5"), std::string::npos) << refused;
+  struct Case {
+    const char* field;
+    std::u16string text;
+    std::string stored;  // empty: the write fails with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"CODE", u"0", "0    ", ""},
+      {"CODE", u"", "     ", ""},
+      {"DESCR", u"Ёлка", "\xA8\xEB\xEA\xE0" + std::string(16, ' '), ""},
+      {"ISFOLDER", u"", "0", ""},
+      {"ISFOLDER", u"1", "1", ""},
+      {"ISFOLDER", u"12", "", "ISFOLDER: "},
+      {"DESCR", u"中", "", "DESCR: fixture value is outside Windows-1251"},
+      {"PRICE", u"1", "", "PRICE: missing DBF field: PRICE"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = error_of([&] { image->write_field_text(1, c.field, c.text); });
+    if (c.stored.empty()) {
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.field;
+      continue;
+    }
+    EXPECT_EQ(error, "") << c.field;
+    EXPECT_EQ(test::text(image->field_bytes(1, c.field, false)), c.stored) << c.field;
+  }
 }
 
 TEST_F(ImageRowsTest, RowsWithAFieldValueSkipDeletedRowsThroughTheIndexAndByScanning) {
