@@ -42,8 +42,7 @@ void write_exact(Image& image, uint32_t row, const ColumnSlot& slot, std::string
          ";table=" + table_file_name(image) + ";actual=" + std::to_string(text.size()) +
          ";expected=" + std::to_string(slot.width));
   }
-  image.write_field(row, slot.index,
-                    {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  image.write_field(row, slot.index, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 // Hints by file, then by record key. Only ever a guess: callers check the row's bytes.
@@ -159,7 +158,8 @@ void write_new_totals_row(Image& totals, const TotalsRowSlots& slots, uint32_t r
   }
   std::string buffer;
   for (const ColumnSlot& amount : slots.amounts) {
-    const std::string_view zero = totals.numeric_zero_text(totals.schema.fields[amount.index], buffer);
+    const std::string_view zero =
+        totals.numeric_zero_text(totals.schema.fields[amount.index], buffer);
     write_exact(totals, row, amount, zero);
   }
 }

@@ -14,8 +14,8 @@ using own_document_storage::Image;
 using test::error_of;
 using test::TempDir;
 using test::wide;
-using test::totals_tables::TotalsFixtureRow;
 using test::totals_tables::totals_record;
+using test::totals_tables::TotalsFixtureRow;
 using test::totals_tables::write_totals_table;
 
 // Row 0 live, row 1 deleted (its key still in the index), row 2 live.
@@ -44,7 +44,8 @@ TEST(TotalsRowLookup, ALiveRowOfTheKeyIsReusedAndANewKeyTakesTheFirstDeletedRow)
     auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
 
     EXPECT_EQ(find_or_create_account_totals_row(*image, totals_record("20240101", "A60", "1ABC")),
-              2u) << with_index;
+              2u)
+        << with_index;
     EXPECT_TRUE(image->overlay.empty()) << with_index;
 
     // The deleted row holds this key but is not the record's row: it is reused as a new row,
@@ -59,7 +60,8 @@ TEST(TotalsRowLookup, ALiveRowOfTheKeyIsReusedAndANewKeyTakesTheFirstDeletedRow)
 
     // No deleted row is left: the table grows.
     EXPECT_EQ(find_or_create_account_totals_row(*image, totals_record("20240102", "A41", "1ABC")),
-              3u) << with_index;
+              3u)
+        << with_index;
     EXPECT_EQ(image->row_count, 4u) << with_index;
   }
 }

@@ -53,11 +53,11 @@ inline constexpr uint16_t kTotalsKeyWidth = 8 + 1 + 9 + 3 * 13 + 9;
 inline void write_totals_table(const std::filesystem::path& folder,
                                const std::vector<TotalsFixtureRow>& rows, bool with_index = true) {
   DbfSpec spec;
-  spec.fields = {{"DATE", 'D', 8},   {"KIND", 'C', 1},     {"ACCID", 'C', 9},
-                 {"SC0", 'C', 13},   {"SC1", 'C', 13},     {"SC2", 'C', 13},
-                 {"CURRID", 'C', 9}, {"FLAGS", 'C', 1},    {"VSC0", 'C', 4},
-                 {"VSC1", 'C', 4},   {"VSC2", 'C', 4},     {"OSC0", 'C', 1},
-                 {"OSC1", 'C', 1},   {"OSC2", 'C', 1},     {"SD", 'N', 15, 2},
+  spec.fields = {{"DATE", 'D', 8},      {"KIND", 'C', 1},      {"ACCID", 'C', 9},
+                 {"SC0", 'C', 13},      {"SC1", 'C', 13},      {"SC2", 'C', 13},
+                 {"CURRID", 'C', 9},    {"FLAGS", 'C', 1},     {"VSC0", 'C', 4},
+                 {"VSC1", 'C', 4},      {"VSC2", 'C', 4},      {"OSC0", 'C', 1},
+                 {"OSC1", 'C', 1},      {"OSC2", 'C', 1},      {"SD", 'N', 15, 2},
                  {"OBDT1", 'N', 15, 2}, {"OBKT1", 'N', 15, 2}, {"OBDT2", 'N', 15, 2},
                  {"OBKT2", 'N', 15, 2}, {"OBDT3", 'N', 15, 2}, {"OBKT3", 'N', 15, 2}};
   std::vector<database::CdxLeafEntry> entries;
@@ -65,22 +65,36 @@ inline void write_totals_table(const std::filesystem::path& folder,
   for (const TotalsFixtureRow& row : rows) {
     const data::AccountingTotalsRow record = totals_record(row.date, row.account, row.value0);
     const std::string zero = "0.00";
-    spec.rows.push_back(
-        {row.deleted,
-         {record.date, record.kind, record.account, record.subconto_values[0],
-          record.subconto_values[1], record.subconto_values[2], record.currency, record.flags,
-          record.subconto_kinds[0], record.subconto_kinds[1], record.subconto_kinds[2],
-          record.subconto_flags[0], record.subconto_flags[1], record.subconto_flags[2],
-          right_in(row.sd.empty() ? zero : row.sd, 15), right_in(zero, 15), right_in(zero, 15),
-          right_in(zero, 15), right_in(zero, 15), right_in(zero, 15), right_in(zero, 15)}});
+    spec.rows.push_back({row.deleted,
+                         {record.date,
+                          record.kind,
+                          record.account,
+                          record.subconto_values[0],
+                          record.subconto_values[1],
+                          record.subconto_values[2],
+                          record.currency,
+                          record.flags,
+                          record.subconto_kinds[0],
+                          record.subconto_kinds[1],
+                          record.subconto_kinds[2],
+                          record.subconto_flags[0],
+                          record.subconto_flags[1],
+                          record.subconto_flags[2],
+                          right_in(row.sd.empty() ? zero : row.sd, 15),
+                          right_in(zero, 15),
+                          right_in(zero, 15),
+                          right_in(zero, 15),
+                          right_in(zero, 15),
+                          right_in(zero, 15),
+                          right_in(zero, 15)}});
     entries.push_back({cdx_key(fixture_key(record)), ++number});
   }
   write_dbf(folder / "1SBKTTL.DBF", spec);
   if (!with_index) return;
-  write_cdx_fixture(folder, "1SBKTTL.CDX",
-                    {tag_spec("ACCKEY", "DTOS(DATE)+KIND+ACCID+SC0+SC1+SC2+CURRID",
-                              kTotalsKeyWidth)},
-                    {{"ACCKEY", entries}});
+  write_cdx_fixture(
+      folder, "1SBKTTL.CDX",
+      {tag_spec("ACCKEY", "DTOS(DATE)+KIND+ACCID+SC0+SC1+SC2+CURRID", kTotalsKeyWidth)},
+      {{"ACCKEY", entries}});
   std::filesystem::remove(folder / "1SBKTTL.CDX.template.cdx");
 }
 
