@@ -1,6 +1,9 @@
 // Closing balances, rebuilt index entries and index rows of the totals recalculation.
 #include "data/dbf/writes/totals/totals_recalculation_steps.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "core/profiling/phase_scope.h"

@@ -14,19 +14,20 @@ using test::error_of;
 using test::TempDir;
 using test::wide;
 
-struct ChartRow {
+struct LayoutsChartRow {
   std::string id, schv, schkol, osc1;
   bool deleted = false;
 };
 
-std::unique_ptr<Image> chart_image(const TempDir& dir, const std::vector<ChartRow>& rows,
-                                   bool with_single) {
+std::unique_ptr<Image> layouts_chart_image(const TempDir& dir,
+                                           const std::vector<LayoutsChartRow>& rows,
+                                           bool with_single) {
   test::DbfSpec spec;
   spec.fields = {{"ID", 'C', 9},   {"SCHV", 'N', 1}, {"SCHKOL", 'N', 1},
                  {"SC0", 'C', 4},  {"SC1", 'C', 4},  {"SC2", 'C', 4},
                  {"OSC0", 'C', 1}, {"OSC1", 'C', 1}, {"OSC2", 'C', 1}};
   if (with_single) spec.fields.push_back({"SCHSINGLE", 'N', 1});
-  for (const ChartRow& row : rows) {
+  for (const LayoutsChartRow& row : rows) {
     std::vector<std::string> values = {row.id, row.schv, row.schkol, "  12", "   0",
                                        "   0", "1",      row.osc1,   "0"};
     if (with_single) values.push_back("1");
@@ -38,13 +39,13 @@ std::unique_ptr<Image> chart_image(const TempDir& dir, const std::vector<ChartRo
 
 TEST(AccountLayouts, LiveAccountsAreReadOnceAndTheFirstOfARepeatedIdWins) {
   TempDir dir;
-  auto chart = chart_image(dir,
-                           {{"      A41", "1", "0", " "},
-                            {"      A60", "0", "1", "1"},
-                            {"      A41", "0", "0", "0"},
-                            {"         ", "1", "1", "0"},
-                            {"      A90", "1", "1", "2", true}},
-                           false);
+  auto chart = layouts_chart_image(dir,
+                                   {{"      A41", "1", "0", " "},
+                                    {"      A60", "0", "1", "1"},
+                                    {"      A41", "0", "0", "0"},
+                                    {"         ", "1", "1", "0"},
+                                    {"      A90", "1", "1", "2", true}},
+                                   false);
   const std::shared_ptr<const AccountLayouts> layouts = account_layouts(*chart);
   ASSERT_EQ(layouts->size(), 2u);
   const AccountLayout& a41 = layouts->at("      A41");
@@ -59,7 +60,8 @@ TEST(AccountLayouts, LiveAccountsAreReadOnceAndTheFirstOfARepeatedIdWins) {
 
 TEST(AccountLayouts, ASingleCurrencyColumnIsReadAndABadFlagRefused) {
   TempDir dir;
-  auto chart = chart_image(dir, {{"      A41", "1", "0", "0"}, {"      A50", "1", "0", "2"}}, true);
+  auto chart =
+      layouts_chart_image(dir, {{"      A41", "1", "0", "0"}, {"      A50", "1", "0", "2"}}, true);
   AccountLayout layout;
   read_account_layout(layout, *chart, 0);
   EXPECT_TRUE(layout.single);

@@ -15,7 +15,7 @@ using test::TempDir;
 using test::wide;
 
 // AMOUNT N(10,2), QTY N(12,3), NAME C(5).
-std::unique_ptr<Image> numeric_image(const TempDir& dir) {
+std::unique_ptr<Image> accounting_numeric_image(const TempDir& dir) {
   test::DbfSpec spec;
   spec.fields = {{"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 12, 3}, {"NAME", 'C', 5}};
   spec.rows = {{false, {"      0.00", "       0.000", "x"}}};
@@ -23,14 +23,14 @@ std::unique_ptr<Image> numeric_image(const TempDir& dir) {
   return own_document_storage::parse_dbf_record_layout(wide(dir / "NUM.DBF"));
 }
 
-value::V7Value number_value(const std::u16string& text) {
+value::V7Value accounting_number_value(const std::u16string& text) {
   value::V7Value value;
   value.kind = value::kind::number;
   value.number = text;
   return value;
 }
 
-value::V7Value string_value(const std::u16string& text) {
+value::V7Value accounting_string_value(const std::u16string& text) {
   value::V7Value value;
   value.kind = value::kind::string;
   value.text = text;
@@ -39,7 +39,7 @@ value::V7Value string_value(const std::u16string& text) {
 
 TEST(AccountingNumericField, TheConfigurationNarrowsTheFieldOrIsRefused) {
   TempDir dir;
-  auto image = numeric_image(dir);
+  auto image = accounting_numeric_image(dir);
   struct Case {
     const char* field;
     const char* length;
@@ -79,7 +79,7 @@ TEST(AccountingNumericField, TheConfigurationNarrowsTheFieldOrIsRefused) {
 
 TEST(AccountingNumericField, ValuesAreRoundedToTheEffectiveShapeAndStoredInTheField) {
   TempDir dir;
-  auto image = numeric_image(dir);
+  auto image = accounting_numeric_image(dir);
   const AccountingNumericField plain = accounting_numeric_field(*image, "AMOUNT", "", "", "Sum");
   const AccountingNumericField narrowed =
       accounting_numeric_field(*image, "QTY", "6", "1", "Count");
@@ -90,11 +90,11 @@ TEST(AccountingNumericField, ValuesAreRoundedToTheEffectiveShapeAndStoredInTheFi
     const char* text;
   };
   const Case cases[] = {
-      {&plain, number_value(u"12.345"), "12.35", "     12.35"},
-      {&plain, string_value(u" 7 "), "7.00", "      7.00"},
-      {&plain, number_value(u"-0.004"), "0.00", "     -0.00"},
-      {&narrowed, number_value(u"2.25"), "2.3", "       2.300"},
-      {&narrowed, number_value(u"-0.04"), "0.0", "      -0.000"},
+      {&plain, accounting_number_value(u"12.345"), "12.35", "     12.35"},
+      {&plain, accounting_string_value(u" 7 "), "7.00", "      7.00"},
+      {&plain, accounting_number_value(u"-0.004"), "0.00", "     -0.00"},
+      {&narrowed, accounting_number_value(u"2.25"), "2.3", "       2.300"},
+      {&narrowed, accounting_number_value(u"-0.04"), "0.0", "      -0.000"},
   };
   for (const Case& c : cases) {
     const auto [decimal, text] = normalize_accounting_numeric(*c.spec, c.value);
@@ -105,20 +105,23 @@ TEST(AccountingNumericField, ValuesAreRoundedToTheEffectiveShapeAndStoredInTheFi
 
 TEST(AccountingNumericField, BadOrOversizedValuesNameTheAttribute) {
   TempDir dir;
-  auto image = numeric_image(dir);
+  auto image = accounting_numeric_image(dir);
   const AccountingNumericField plain = accounting_numeric_field(*image, "AMOUNT", "", "", "Sum");
   const AccountingNumericField narrowed =
       accounting_numeric_field(*image, "QTY", "4", "1", "Count");
-  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(plain, string_value(u"1,5")); }),
+  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(plain, accounting_string_value(u"1,5")); }),
             "accounting numeric field is invalid: Sum;kind=string;decimal-length=0;"
             "scalar-length=3;comma=1;exponent=0");
-  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(plain, string_value(u"1e3")); }),
+  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(plain, accounting_string_value(u"1e3")); }),
             "accounting numeric field is invalid: Sum;kind=string;decimal-length=0;"
             "scalar-length=3;comma=0;exponent=1");
-  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(plain, number_value(u"12345678.9")); }),
+  EXPECT_EQ(error_of([&] {
+              normalize_accounting_numeric(plain, accounting_number_value(u"12345678.9"));
+            }),
             "accounting numeric value exceeds DBF field: Sum");
-  EXPECT_EQ(error_of([&] { normalize_accounting_numeric(narrowed, number_value(u"123.4")); }),
-            "accounting numeric value exceeds DBF field: Count");
+  EXPECT_EQ(
+      error_of([&] { normalize_accounting_numeric(narrowed, accounting_number_value(u"123.4")); }),
+      "accounting numeric value exceeds DBF field: Count");
 }
 
 }  // namespace

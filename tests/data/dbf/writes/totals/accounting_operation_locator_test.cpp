@@ -17,8 +17,8 @@ using test::wide;
 const std::string kLocatorDoc = "     7AB ";
 const std::string kLocatorOther = "     8AB ";
 
-std::unique_ptr<Image> docid_table(const TempDir& dir, const char* name,
-                                   const std::vector<std::pair<std::string, bool>>& rows) {
+std::unique_ptr<Image> locator_docid_table(const TempDir& dir, const char* name,
+                                           const std::vector<std::pair<std::string, bool>>& rows) {
   test::DbfSpec spec;
   spec.fields = {{"DOCID", 'C', 9}, {"SUM", 'N', 10, 2}};
   for (const auto& [docid, deleted] : rows) spec.rows.push_back({deleted, {docid, "1.00"}});
@@ -28,9 +28,9 @@ std::unique_ptr<Image> docid_table(const TempDir& dir, const char* name,
 
 TEST(AccountingOperationLocator, TheDocumentsLiveRowsAreFoundAndRecheckedOnEveryUse) {
   TempDir dir;
-  auto operations = docid_table(
+  auto operations = locator_docid_table(
       dir, "OPER.DBF", {{kLocatorDoc, true}, {kLocatorOther, false}, {kLocatorDoc, false}});
-  auto postings = docid_table(
+  auto postings = locator_docid_table(
       dir, "POST.DBF",
       {{kLocatorDoc, false}, {kLocatorOther, false}, {kLocatorDoc, true}, {kLocatorDoc, false}});
   AccountingOperationRows rows = locate_accounting_operation(*operations, *postings, kLocatorDoc);

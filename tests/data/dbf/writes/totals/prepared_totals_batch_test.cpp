@@ -18,28 +18,30 @@ using test::totals_tables::TotalsFixtureRow;
 using test::totals_tables::write_totals_table;
 
 // Row 0 live, row 1 deleted, row 2 live.
-std::vector<TotalsFixtureRow> batch_rows() {
+std::vector<TotalsFixtureRow> prepared_batch_rows() {
   return {{"20240101", "A41", "1ABC", "100.00"},
           {"20240101", "A41", "2DEF", "500.00", true},
           {"20240101", "A60", "1ABC", "7.00"}};
 }
 
 // An existing key, a new key twice, and a second new key.
-std::vector<AccountingTotalsRow> batch_records() {
+std::vector<AccountingTotalsRow> prepared_batch_records() {
   return {totals_record("20240101", "A41", "1ABC"), totals_record("20240201", "A41", "1ABC"),
           totals_record("20240201", "A41", "1ABC"), totals_record("20240201", "A60", "1ABC")};
 }
 
-PreparedTotalsEntries dense_entries() {
+PreparedTotalsEntries prepared_dense_entries() {
   PreparedTotalsEntries entries;
-  for (const AccountingTotalsRow& record : batch_records()) entries.dense.push_back({record});
+  for (const AccountingTotalsRow& record : prepared_batch_records())
+    entries.dense.push_back({record});
   return entries;
 }
 
-PreparedTotalsEntries mapped_entries() {
+PreparedTotalsEntries prepared_mapped_entries() {
   PreparedTotalsEntries entries;
   uint32_t index = 0;
-  for (const AccountingTotalsRow& record : batch_records()) entries.by_index[index++] = {record};
+  for (const AccountingTotalsRow& record : prepared_batch_records())
+    entries.by_index[index++] = {record};
   return entries;
 }
 
@@ -47,9 +49,9 @@ TEST(PreparedTotalsBatch, EntriesOfOneKeyShareOneRowAndNewKeysTakeDeletedRowsFir
   for (const bool with_index : {true, false}) {
     for (const bool dense : {true, false}) {
       TempDir dir;
-      write_totals_table(dir.path(), batch_rows(), with_index);
+      write_totals_table(dir.path(), prepared_batch_rows(), with_index);
       auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
-      PreparedTotalsEntries entries = dense ? dense_entries() : mapped_entries();
+      PreparedTotalsEntries entries = dense ? prepared_dense_entries() : prepared_mapped_entries();
       const std::string label = std::to_string(with_index) + std::to_string(dense);
 
       EXPECT_EQ(resolve_prepared_totals_row(*image, 2u, entries), 1u) << label;
@@ -62,7 +64,8 @@ TEST(PreparedTotalsBatch, EntriesOfOneKeyShareOneRowAndNewKeysTakeDeletedRowsFir
       EXPECT_EQ(test::text(image->field_bytes(1, "DATE", false)), "20240201") << label;
       EXPECT_EQ(test::text(image->field_bytes(1, "SD", false)), "           0.00") << label;
       EXPECT_EQ(test::text(image->field_bytes(3, "ACCID", false)), "      A60") << label;
-      EXPECT_EQ(resolve_prepared_totals_row(*image, totals_record_key(batch_records()[3]), entries),
+      EXPECT_EQ(resolve_prepared_totals_row(*image, totals_record_key(prepared_batch_records()[3]),
+                                            entries),
                 3u)
           << label;
     }
@@ -71,15 +74,15 @@ TEST(PreparedTotalsBatch, EntriesOfOneKeyShareOneRowAndNewKeysTakeDeletedRowsFir
 
 TEST(PreparedTotalsBatch, DisabledMissingAndLiveFreeRowsAreHandled) {
   TempDir dir;
-  write_totals_table(dir.path(), batch_rows());
+  write_totals_table(dir.path(), prepared_batch_rows());
   auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
 
-  PreparedTotalsEntries disabled = dense_entries();
+  PreparedTotalsEntries disabled = prepared_dense_entries();
   disabled.disabled = true;
   EXPECT_EQ(resolve_prepared_totals_row(*image, 3u, disabled), 0u);
   EXPECT_FALSE(disabled.prepared);
 
-  PreparedTotalsEntries holed = dense_entries();
+  PreparedTotalsEntries holed = prepared_dense_entries();
   holed.dense[1].present = false;
   EXPECT_EQ(find_prepared_entry(holed, 1), nullptr);
   EXPECT_EQ(find_prepared_entry(holed, 9), nullptr);
@@ -89,7 +92,7 @@ TEST(PreparedTotalsBatch, DisabledMissingAndLiveFreeRowsAreHandled) {
             "prepared totals entry is missing");
 
   for (const uint32_t free_row : {0u, 2u, 40u}) {
-    PreparedTotalsEntries live = dense_entries();
+    PreparedTotalsEntries live = prepared_dense_entries();
     accounting_totals_index_batch(*image, live);
     live.free_rows = {free_row};
     EXPECT_EQ(error_of([&] { resolve_prepared_totals_row(*image, 1u, live); }),
@@ -101,7 +104,7 @@ TEST(PreparedTotalsBatch, DisabledMissingAndLiveFreeRowsAreHandled) {
 
 TEST(PreparedTotalsBatch, PreparedFieldsFillABlankRowAndKeepTheirWidths) {
   TempDir dir;
-  write_totals_table(dir.path(), batch_rows());
+  write_totals_table(dir.path(), prepared_batch_rows());
   auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
   const auto slot = [&](const char* name) { return find_column_slot(*image, name); };
   const std::string spaces(15, ' ');

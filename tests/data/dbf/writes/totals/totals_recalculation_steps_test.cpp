@@ -18,7 +18,7 @@ using test::wide;
 using test::totals_tables::TotalsFixtureRow;
 using test::totals_tables::write_totals_table;
 
-std::unique_ptr<Image> recalculation_image(const TempDir& dir) {
+std::unique_ptr<Image> totals_recalculation_image(const TempDir& dir) {
   write_totals_table(dir.path(), {{"20240101", "A41", "1ABC", "100.00"},
                                   {"20240101", "A41", "2DEF", "100.00"},
                                   {"20240101", "A60", "1ABC", "-5.00"},
@@ -34,7 +34,7 @@ std::unique_ptr<Image> recalculation_image(const TempDir& dir) {
 
 TEST(TotalsRecalculationSteps, ClosingBalancesCarryNonZeroRowsOfKindsBeforeSeven) {
   TempDir dir;
-  auto image = recalculation_image(dir);
+  auto image = totals_recalculation_image(dir);
   const std::vector<ClosingBalance> carried =
       closing_balances(*image, {{0, "1"}, {1, "1"}, {2, "6"}, {3, "7"}, {0, "9"}});
   ASSERT_EQ(carried.size(), 2u);
@@ -50,9 +50,18 @@ TEST(TotalsRecalculationSteps, ClosingBalancesCarryNonZeroRowsOfKindsBeforeSeven
             "invalid accounting total numeric field: OBKT2");
 }
 
+class RecalculationHeartbeats : public profiling::OperationProgressObserver {
+ public:
+  void begin_operation(const char*) override {}
+  void heartbeat() override { ++beats; }
+  int beats = 0;
+};
+
 TEST(TotalsRecalculationSteps, RebuiltIndexEntriesFollowTheTagFilter) {
   TempDir dir;
-  recalculation_image(dir);
+  RecalculationHeartbeats heartbeats;
+  profiling::thread_runtime_state().progress_observer = &heartbeats;
+  totals_recalculation_image(dir);
   const auto tag = [](const std::string& filter, uint16_t width = 9) {
     database::CdxTagMetadata metadata;
     metadata.name = "ACC";
@@ -82,6 +91,9 @@ TEST(TotalsRecalculationSteps, RebuiltIndexEntriesFollowTheTagFilter) {
   EXPECT_EQ(error_of([&] { rebuilt_index_entries(dir / "1SBKTTL.DBF", tag("", 10)); }),
             "accounting-recalculation-index-key-width-mismatch");
   EXPECT_EQ(error_of([&] { rebuilt_index_entries(dir / "NONE.DBF", tag("")); }).empty(), false);
+  profiling::thread_runtime_state().progress_observer = nullptr;
+  // A tick at the first of every 256 records of each read, the one stopped by a bad key included.
+  EXPECT_EQ(heartbeats.beats, 3);
 }
 
 TEST(TotalsRecalculationSteps, IndexRowsAndExclusiveAccessAreChecked) {

@@ -19,13 +19,13 @@ using test::totals_tables::TotalsFixtureRow;
 using test::totals_tables::write_totals_table;
 
 // Row 0 live, row 1 deleted (its key still in the index), row 2 live.
-std::vector<TotalsFixtureRow> lookup_rows() {
+std::vector<TotalsFixtureRow> totals_lookup_rows() {
   return {{"20240101", "A41", "1ABC", "100.00"},
           {"20240101", "A41", "2DEF", "500.00", true},
           {"20240101", "A60", "1ABC", "7.00"}};
 }
 
-std::string field_text(Image& image, uint32_t row, const char* name) {
+std::string totals_lookup_field(Image& image, uint32_t row, const char* name) {
   return test::text(image.field_bytes(row, name, false));
 }
 
@@ -40,7 +40,7 @@ TEST(TotalsRowLookup, TheRecordKeyIsTheTagKey) {
 TEST(TotalsRowLookup, ALiveRowOfTheKeyIsReusedAndANewKeyTakesTheFirstDeletedRow) {
   for (const bool with_index : {true, false}) {
     TempDir dir;
-    write_totals_table(dir.path(), lookup_rows(), with_index);
+    write_totals_table(dir.path(), totals_lookup_rows(), with_index);
     auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
 
     EXPECT_EQ(find_or_create_account_totals_row(*image, totals_record("20240101", "A60", "1ABC")),
@@ -53,9 +53,9 @@ TEST(TotalsRowLookup, ALiveRowOfTheKeyIsReusedAndANewKeyTakesTheFirstDeletedRow)
     const AccountingTotalsRow fresh = totals_record("20240101", "A41", "2DEF");
     EXPECT_EQ(find_or_create_account_totals_row(*image, fresh), 1u) << with_index;
     EXPECT_EQ(image->row_count, 3u) << with_index;
-    EXPECT_EQ(field_text(*image, 1, "SD"), "           0.00") << with_index;
+    EXPECT_EQ(totals_lookup_field(*image, 1, "SD"), "           0.00") << with_index;
     EXPECT_FALSE(image->is_row_deleted(1, false)) << with_index;
-    EXPECT_EQ(field_text(*image, 1, "VSC0"), "  12") << with_index;
+    EXPECT_EQ(totals_lookup_field(*image, 1, "VSC0"), "  12") << with_index;
     EXPECT_EQ(find_or_create_account_totals_row(*image, fresh), 1u) << with_index;
 
     // No deleted row is left: the table grows.
@@ -68,7 +68,7 @@ TEST(TotalsRowLookup, ALiveRowOfTheKeyIsReusedAndANewKeyTakesTheFirstDeletedRow)
 
 TEST(TotalsRowLookup, ACreatedRowIsFoundThroughThePatchedIndexAfterTheCommit) {
   TempDir dir;
-  write_totals_table(dir.path(), lookup_rows());
+  write_totals_table(dir.path(), totals_lookup_rows());
   const AccountingTotalsRow fresh = totals_record("20240105", "A41", "9XYZ");
   auto first = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
   EXPECT_EQ(find_or_create_account_totals_row(*first, fresh), 1u);
@@ -86,7 +86,7 @@ TEST(TotalsRowLookup, ACreatedRowIsFoundThroughThePatchedIndexAfterTheCommit) {
 
 TEST(TotalsRowLookup, AHintIsTrustedOnlyWhileItsRowHoldsTheKey) {
   TempDir dir;
-  write_totals_table(dir.path(), lookup_rows());
+  write_totals_table(dir.path(), totals_lookup_rows());
   auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
   const AccountingTotalsRow record = totals_record("20240101", "A41", "1ABC");
   for (const uint32_t wrong : {2u, 1u, 99u}) {
@@ -99,7 +99,7 @@ TEST(TotalsRowLookup, AHintIsTrustedOnlyWhileItsRowHoldsTheKey) {
 
 TEST(TotalsRowLookup, ARowOfOtherAnalyticsOrATextOfAnotherWidthStopsTheWrite) {
   TempDir dir;
-  write_totals_table(dir.path(), lookup_rows());
+  write_totals_table(dir.path(), totals_lookup_rows());
   auto image = own_document_storage::parse_dbf_record_layout(wide(dir / "1SBKTTL.DBF"));
   AccountingTotalsRow other_kind = totals_record("20240101", "A41", "1ABC");
   other_kind.subconto_kinds[0] = "  13";
