@@ -142,6 +142,12 @@ struct Image {
   bool is_row_deleted(uint32_t row, bool committed);
   // Sets the delete flag; a row not yet deleted becomes reusable by later appends.
   void mark_row_deleted(uint32_t row);
+  // The lowest row that reads as deleted now (committed or changed here), or none. Rows found
+  // live are not read again unless mark_row_deleted deletes one of them.
+  std::optional<uint32_t> first_deleted_row();
+  // Turns a deleted row into the blank row of a new record, and keeps later appends from handing
+  // it out again. Throws "cannot reuse a live DBF row" for a live row or one past the table.
+  void reuse_deleted_row(uint32_t row);
   // Marks deleted every live row whose DOCID holds exactly these bytes.
   void mark_rows_deleted_by_docid(std::string_view document_identity);
 
@@ -163,6 +169,7 @@ struct Image {
   std::vector<uint32_t> field_offsets;
   std::vector<uint32_t> reusable_rows;  // rows that appends reuse, in order
   uint32_t next_reusable_row = 0;
+  uint32_t live_rows_scanned = 0;  // rows below this were live when first_deleted_row read them
   uint64_t file_size = 0;
   int64_t revision = 0;
   std::vector<uint8_t> header_bytes;

@@ -267,6 +267,24 @@ bool Image::is_row_deleted(uint32_t row, bool committed) {
 void Image::mark_row_deleted(uint32_t row) {
   if (row_bytes(row)[0] != '*') reusable_rows.push_back(row);
   writable_row(row)[0] = '*';
+  live_rows_scanned = std::min(live_rows_scanned, row);
+}
+
+std::optional<uint32_t> Image::first_deleted_row() {
+  for (; live_rows_scanned < row_count; ++live_rows_scanned) {
+    if (row_bytes(live_rows_scanned)[0] == '*') return live_rows_scanned;
+  }
+  return std::nullopt;
+}
+
+void Image::reuse_deleted_row(uint32_t row) {
+  if (row >= row_count || row_bytes(row)[0] != '*') fail("cannot reuse a live DBF row");
+  // A row this image deleted is also queued for appends; once live again it must leave the queue.
+  const auto pending = reusable_rows.begin() + next_reusable_row;
+  reusable_rows.erase(std::remove(pending, reusable_rows.end(), row), reusable_rows.end());
+  overlay[row] = blank_row_bytes();
+  modified = true;
+  forget_derived_rows();
 }
 
 void Image::mark_rows_deleted_by_docid(std::string_view document_identity) {
