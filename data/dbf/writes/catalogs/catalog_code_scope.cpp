@@ -21,8 +21,8 @@ const application::MetadataObject* find_catalog(const application::ApplicationMo
   return nullptr;
 }
 
-bool same_column_bytes(own_document_storage::Image& image, std::string_view column,
-                       uint32_t row_a, uint32_t row_b) {
+bool same_column_bytes(own_document_storage::Image& image, std::string_view column, uint32_t row_a,
+                       uint32_t row_b) {
   return image.field_bytes(row_a, column, false) == image.field_bytes(row_b, column, false);
 }
 

@@ -94,7 +94,8 @@ void write_catalog_default_references(own_document_storage::Image& image, uint32
     empty.kind = value::kind::catalog_reference;
     empty.has_reference = true;
     empty.reference = *reference;
-    image.write_exact_width_field(row, *column, encode_reference_field(empty, *binding, encoding, 9));
+    image.write_exact_width_field(row, *column,
+                                  encode_reference_field(empty, *binding, encoding, 9));
   }
 }
 

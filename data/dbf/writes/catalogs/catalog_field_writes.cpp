@@ -22,9 +22,9 @@
 #include "data/dbf/values/field_value_text.h"
 #include "data/dbf/values/identity_text.h"
 #include "data/dbf/values/storage_value_tests.h"
+#include "data/dbf/writes/encoding/account_reference_encoding.h"
 #include "data/dbf/writes/encoding/catalog_blob_field.h"
 #include "data/dbf/writes/encoding/catalog_folder_flag.h"
-#include "data/dbf/writes/encoding/account_reference_encoding.h"
 #include "data/dbf/writes/encoding/reference_field_encoding.h"
 #include "metadata/model/application_model.h"
 #include "storage/images/data_dictionary_map.h"
@@ -77,7 +77,7 @@ void write_exact(const CatalogFieldWriteContext& context, const std::string& col
   context.image->write_exact_width_field(context.row, column, bytes);
 }
 
-// 1: the reference kind that the change names is the only member it fills.
+// A change names one attribute or one standard field, and nothing else.
 void require_persistable(const field::LogicalFieldRef& field) {
   const bool standard = field.kind == field::form::standard && field.name.empty() &&
                         field.presentation.empty() && field.number != 0;
@@ -123,14 +123,14 @@ void skip_field(const CatalogFieldWriteContext& context, const FieldChange& chan
   if (context.skipped != nullptr) context.skipped->push_back({change.field, reason});
 }
 
-// 3: the column of the route, or nothing when the change is skipped.
+// The column of the change's route, or nothing when the change is skipped for want of one.
 std::optional<std::string> route_column(const CatalogFieldWriteContext& context,
                                         const FieldChange& change) {
   LogicalFieldRoute route;
   std::u16string error;
-  const bool resolved = resolve_logical_field_route(
-      context.image->schema.fields, change.field, 0, context.catalog->id, context.encoding.model,
-      context.bindings, &route, &error);
+  const bool resolved = resolve_logical_field_route(context.image->schema.fields, change.field, 0,
+                                                    context.catalog->id, context.encoding.model,
+                                                    context.bindings, &route, &error);
   if (resolved && !route.outside_row && !route.column.empty() &&
       find_dbf_field(context.image->schema.fields, route.column) >= 0) {
     return ascii(route.column);
@@ -142,9 +142,8 @@ std::optional<std::string> route_column(const CatalogFieldWriteContext& context,
     return {};
   }
   throw std::runtime_error("catalog field has no confirmed storage binding: " + utf8(error) +
-                           ";metadata=" + utf8(change.field.name) +
-                           ";system=" + std::to_string(change.field.number) +
-                           ";physical=" + utf8(route.column));
+                           ";metadata=" + utf8(change.field.name) + ";system=" +
+                           std::to_string(change.field.number) + ";physical=" + utf8(route.column));
 }
 
 void write_folder_flag_on_save(const CatalogFieldWriteContext& context, const std::string& column,
@@ -205,7 +204,7 @@ void write_numeric_column(const CatalogFieldWriteContext& context, const std::st
   const std::optional<value::Decimal> number = parse_number(text);
   if (!number) throw std::runtime_error(column + ": invalid numeric value: " + utf8(text));
   context.image->write_field_text(context.row, column,
-                   utf8_to_utf16(value::format_decimal(*number)));
+                                  utf8_to_utf16(value::format_decimal(*number)));
 }
 
 // The metadata identifier of a reference: its decimal identity, or the identity of the object
@@ -255,9 +254,9 @@ std::optional<uint64_t> enumeration_value_id(const CatalogFieldWriteContext& con
     const application::EnumerationDefinition* enumeration =
         context.encoding.model->find_enumeration(reference.metadata);
     const application::EnumerationValue* found =
-        enumeration != nullptr ? application::find_enumeration_value(*enumeration,
-                                                                     reference.logical)
-                               : nullptr;
+        enumeration != nullptr
+            ? application::find_enumeration_value(*enumeration, reference.logical)
+            : nullptr;
     if (found != nullptr) id = value::parse_int64_exact(found->id);
   }
   if (!id || *id < 0) return {};
@@ -273,8 +272,9 @@ void write_enumeration(const CatalogFieldWriteContext& context, const std::strin
     write_exact(context, column, std::string(9, ' '));
     return;
   }
-  const std::optional<uint64_t> id =
-      value.reference.logical.empty() ? std::nullopt : enumeration_value_id(context, value.reference);
+  const std::optional<uint64_t> id = value.reference.logical.empty()
+                                         ? std::nullopt
+                                         : enumeration_value_id(context, value.reference);
   if (!id) throw std::runtime_error("enumeration field logical value is missing: " + column);
   write_exact(context, column, base36_field_text(*id, 6) + "   ");
 }
@@ -316,7 +316,8 @@ void write_character_column(const CatalogFieldWriteContext& context, const Field
           ? context.bindings->find(0, context.catalog->id, change.field)
           : nullptr;
   if (binding != nullptr && is_reference_typed(*binding, field.length)) {
-    write_exact(context, column, encode_reference_field(value, *binding, context.encoding, field.length));
+    write_exact(context, column,
+                encode_reference_field(value, *binding, context.encoding, field.length));
     return;
   }
   const bool character = field.type == 'C';
@@ -443,7 +444,8 @@ void write_catalog_hierarchy_field(const CatalogFieldWriteContext& context,
     return;
   }
   if (value::is_reference_kind(value.kind)) {
-    write_exact(context, column, canonical_dbf_identity(dictionary_map(context), value, field.length));
+    write_exact(context, column,
+                canonical_dbf_identity(dictionary_map(context), value, field.length));
     return;
   }
   if (is_text_kind(value.kind)) {
@@ -452,9 +454,9 @@ void write_catalog_hierarchy_field(const CatalogFieldWriteContext& context,
       write_exact(context, column, *identity);
       return;
     }
-    const bool key_text = value.text.size() == kHierarchyWidth &&
-                          std::all_of(value.text.begin(), value.text.end(),
-                                      [](char16_t c) { return c < 0x80; });
+    const bool key_text =
+        value.text.size() == kHierarchyWidth &&
+        std::all_of(value.text.begin(), value.text.end(), [](char16_t c) { return c < 0x80; });
     if (key_text && context.image->find_first_row("ID", ascii(value.text))) {
       write_exact(context, column, ascii(value.text));
       return;

@@ -23,13 +23,13 @@ std::unique_ptr<own_document_storage::Image> code_scope_table(const std::filesys
   test::DbfSpec spec;
   spec.fields = {{"ID", 'C', 9}, {"CODE", 'C', 5}, {"PARENTID", 'C', 9}};
   if (with_owner) spec.fields.push_back({"PARENTEXT", 'C', 9});
-  const auto row = [&](const std::string& id, const std::string& parent,
-                       const std::string& owner) {
+  const auto row = [&](const std::string& id, const std::string& parent, const std::string& owner) {
     test::DbfRowSpec result{false, {id, "    1", parent}};
     if (with_owner) result.values.push_back(owner);
     return result;
   };
-  spec.rows = {row("     1   ", "     7   ", "     8   "), row("     2   ", "     7   ", "     8   "),
+  spec.rows = {row("     1   ", "     7   ", "     8   "),
+               row("     2   ", "     7   ", "     8   "),
                row("     3   ", "     0   ", "     9   ")};
   test::write_dbf(folder / "SC40.DBF", spec);
   return own_document_storage::parse_dbf_record_layout(test::wide(folder / "SC40.DBF"));

@@ -24,7 +24,8 @@ TEST(CatalogDefaultReferences, UnsetCatalogAttributesOfANewElementHoldTheEmptyRe
   application::ApplicationModel model = goods_catalog_model();
   const std::shared_ptr<BindingRegistry> bindings = goods_catalog_bindings();
   const uint32_t row = image->append_row();
-  const std::vector<FieldChange> changes = {FieldChange(goods_attribute(u"55"), goods_catalog_reference(""))};
+  const std::vector<FieldChange> changes = {
+      FieldChange(goods_attribute(u"55"), goods_catalog_reference(""))};
   write_catalog_default_references(*image, row, changes, model, *bindings, u"33");
   const auto column = [&](const char* name) {
     return test::text(image->field_bytes(row, name, false));

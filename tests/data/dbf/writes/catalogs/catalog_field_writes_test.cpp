@@ -71,8 +71,8 @@ struct CatalogStoredFormCase {
 
 TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
   const std::vector<CatalogStoredFormCase> cases = {
-      {"grouped number with a comma", goods_attribute(u"45"), catalog_text(u"1\u00a0234,50"), "SP45",
-       "   1234.50"},
+      {"grouped number with a comma", goods_attribute(u"45"), catalog_text(u"1\u00a0234,50"),
+       "SP45", "   1234.50"},
       {"number value", goods_attribute(u"45"), catalog_number(u"-7.5"), "SP45", "     -7.50"},
       {"blank number", goods_attribute(u"45"), catalog_text(u" "), "SP45", "      0.00"},
       {"date", goods_attribute(u"46"), catalog_date(u"2024-03-15 00:00:00"), "SP46", "20240315"},
@@ -81,8 +81,8 @@ TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
       {"empty date", goods_attribute(u"46"), catalog_date(u""), "SP46", "        "},
       {"typed catalog attribute", goods_attribute(u"47"), goods_catalog_reference(""), "SP47",
        "     0   "},
-      {"reference with its kind", goods_attribute(u"48"), goods_catalog_reference("     2   "), "SP48",
-       "   X     2   "},
+      {"reference with its kind", goods_attribute(u"48"), goods_catalog_reference("     2   "),
+       "SP48", "   X     2   "},
       {"empty reference with its kind", goods_attribute(u"48"), goods_catalog_reference(""), "SP48",
        "   X     0   "},
       {"enumeration value by name", goods_attribute(u"49"), catalog_unit(u"Штука"), "SP49",
@@ -90,7 +90,8 @@ TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
       {"enumeration value by identity", goods_attribute(u"49"), catalog_unit(u"61"), "SP49",
        "    1P   "},
       {"empty enumeration value", goods_attribute(u"49"), catalog_unit(u""), "SP49", "         "},
-      {"blank universal value", goods_attribute(u"50"), catalog_text(u""), "SP50", std::string(23, ' ')},
+      {"blank universal value", goods_attribute(u"50"), catalog_text(u""), "SP50",
+       std::string(23, ' ')},
       {"boolean in a character column", goods_attribute(u"51"), catalog_boolean(true), "SP51",
        "1" + std::string(19, ' ')},
       {"text", goods_attribute(u"51"), catalog_text(u"Сорт"), "SP51",
@@ -99,8 +100,8 @@ TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
        "SP51", std::string(20, ' ')},
       {"group flag", standard_field_ref(5), catalog_boolean(true), "ISFOLDER", "1"},
       {"element flag", standard_field_ref(5), catalog_boolean(false), "ISFOLDER", "2"},
-      {"parent by reference", standard_field_ref(3), goods_catalog_reference("     1   "), "PARENTID",
-       "     1   "},
+      {"parent by reference", standard_field_ref(3), goods_catalog_reference("     1   "),
+       "PARENTID", "     1   "},
       {"parent by storage identity", standard_field_ref(3),
        catalog_text(make_dbf_identity("     1   ")), "PARENTID", "     1   "},
       {"parent by the ID of a row", standard_field_ref(3), catalog_text(u"     1   "), "PARENTID",
@@ -211,7 +212,8 @@ TEST_F(CatalogFieldWritesTest, ACreateLeavesStorageManagedColumnsToTheCatalogWri
   EXPECT_EQ(error_of([&] { create(standard_field_ref(1), value::make_undefined_v7_value()); }), "");
   EXPECT_EQ(error_of([&] { create(standard_field_ref(1), catalog_text(u"")); }), "");
   EXPECT_TRUE(image_->changed_rows().empty());
-  EXPECT_EQ(error_of([&] { create(standard_field_ref(1), catalog_text(u"  ")); }), "catalog code is empty");
+  EXPECT_EQ(error_of([&] { create(standard_field_ref(1), catalog_text(u"  ")); }),
+            "catalog code is empty");
   create(standard_field_ref(1), catalog_text(u"Ж-7"));
   EXPECT_EQ(column("CODE"), "     \xc6-7");
 }

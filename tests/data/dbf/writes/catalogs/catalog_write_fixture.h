@@ -26,10 +26,9 @@
 
 namespace pelmora77::test::catalog_writes {
 
-inline application::MetadataParameter goods_model_attribute(const std::u16string& id,
-                                                        const std::u16string& type_code,
-                                                        const std::u16string& reference_kind = {},
-                                                        const std::u16string& target = {}) {
+inline application::MetadataParameter goods_model_attribute(
+    const std::u16string& id, const std::u16string& type_code,
+    const std::u16string& reference_kind = {}, const std::u16string& target = {}) {
   application::MetadataParameter attribute;
   attribute.id = id;
   attribute.name = u"Реквизит" + id;
@@ -70,7 +69,7 @@ inline application::ApplicationModel goods_catalog_model() {
 }
 
 inline data::BindingEntry goods_column_binding(const std::u16string& id, const std::u16string& type,
-                                         const std::u16string& reference_kind = {}) {
+                                               const std::u16string& reference_kind = {}) {
   data::BindingEntry entry;
   entry.identity = u"33";
   entry.field = field::LogicalFieldRef::attribute_field(id);
@@ -111,18 +110,17 @@ inline std::string goods_right_aligned(const std::string& text, size_t width) {
 inline std::unique_ptr<data::own_document_storage::Image> write_goods_table(
     const std::filesystem::path& folder) {
   DbfSpec spec;
-  spec.fields = {{"ID", 'C', 9},        {"CODE", 'C', 8},     {"DESCR", 'C', 25},
-                 {"PARENTID", 'C', 9},  {"ISFOLDER", 'N', 1}, {"ISMARK", 'C', 1},
-                 {"VERSTAMP", 'N', 6},  {"SP45", 'N', 10, 2}, {"SP46", 'D', 8},
-                 {"SP47", 'C', 9},      {"SP48", 'C', 13},    {"SP49", 'C', 9},
-                 {"SP50", 'C', 23},     {"TSP50", 'C', 3},    {"SP51", 'C', 20},
-                 {"SP55", 'C', 9}};
+  spec.fields = {
+      {"ID", 'C', 9},       {"CODE", 'C', 8},   {"DESCR", 'C', 25},   {"PARENTID", 'C', 9},
+      {"ISFOLDER", 'N', 1}, {"ISMARK", 'C', 1}, {"VERSTAMP", 'N', 6}, {"SP45", 'N', 10, 2},
+      {"SP46", 'D', 8},     {"SP47", 'C', 9},   {"SP48", 'C', 13},    {"SP49", 'C', 9},
+      {"SP50", 'C', 23},    {"TSP50", 'C', 3},  {"SP51", 'C', 20},    {"SP55", 'C', 9}};
   const auto row = [](const std::string& id, const std::string& code, const std::string& parent,
                       const std::string& folder_flag) {
     return DbfRowSpec{false,
-                      {goods_right_aligned(id, 6) + "   ", goods_right_aligned(code, 8), "Name", parent,
-                       folder_flag, " ", "1", "0.00", "        ", "     1   ", "   0     0   ",
-                       "         ", "", "", "", "     0   "}};
+                      {goods_right_aligned(id, 6) + "   ", goods_right_aligned(code, 8), "Name",
+                       parent, folder_flag, " ", "1", "0.00", "        ", "     1   ",
+                       "   0     0   ", "         ", "", "", "", "     0   "}};
   };
   spec.rows = {row("1", "G-01", "     0   ", "1"), row("2", "A-01", "     1   ", "2")};
   write_dbf(folder / "SC33.DBF", spec);
