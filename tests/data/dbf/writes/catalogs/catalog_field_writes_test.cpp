@@ -3,6 +3,7 @@
 // and reported instead of written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,7 +113,10 @@ TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
   };
   for (const CatalogStoredFormCase& c : cases) {
     SCOPED_TRACE(c.name);
-    image_ = write_goods_table(dir_.path());
+    // A table of its own per case: an open table cannot be rewritten on every system.
+    const std::filesystem::path folder = dir_ / c.name;
+    std::filesystem::create_directory(folder);
+    image_ = write_goods_table(folder);
     context_.image = image_.get();
     save(c.field, c.value);
     EXPECT_EQ(column(c.column), c.stored);
