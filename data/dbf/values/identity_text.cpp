@@ -95,10 +95,13 @@ std::u16string decimal_to_base36(const std::u16string& text) {
   return std::u16string(digits.begin(), digits.end());
 }
 
+std::string check_field_width(const std::string& text, size_t width) {
+  if (text.size() > width) throw std::runtime_error("storage value exceeds field width");
+  return std::string(width - text.size(), ' ') + text;
+}
+
 std::string base36_field_text(uint64_t value, size_t width) {
-  const std::string digits = base36_of(value);
-  if (digits.size() > width) throw std::runtime_error("storage value exceeds field width");
-  return std::string(width - digits.size(), ' ') + digits;
+  return check_field_width(base36_of(value), width);
 }
 
 std::string empty_reference_storage_text(const value::Reference& reference, size_t width) {

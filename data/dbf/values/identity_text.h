@@ -33,6 +33,9 @@ std::u16string decimal_to_base36(const std::u16string& text);
 // reading stops at the first non-digit. Throws std::invalid_argument "invalid stoull argument"
 // and std::out_of_range "stoull argument out of range".
 uint64_t standard_stoull(const std::u16string& text);
+// The text right-aligned in the width with spaces on the left; "storage value exceeds field
+// width" when longer.
+std::string check_field_width(const std::string& text, size_t width);
 // The value in base 36, right-aligned in the width; "storage value exceeds field width" when
 // longer.
 std::string base36_field_text(uint64_t value, size_t width);
