@@ -75,8 +75,8 @@ void add_attribute_binding(BindingRegistry& registry, BuildState& state, ObjectT
   entry.identity = object.id;
   entry.field = field::LogicalFieldRef::attribute_field(attribute.id);
   entry.type_text = attribute.type_code;
-  entry.type_detail_1 = attribute.aggregate_type;
-  entry.type_detail_2 = attribute.reference_kind;
+  entry.type_detail_1 = attribute.reference_kind;
+  entry.type_detail_2 = attribute.reference_target;
   entry.name = attribute.name;
   entry.length = attribute.length;
   entry.precision = attribute.precision;
@@ -204,8 +204,8 @@ BindingRegistry build_binding_routes(const application::ApplicationModel& model,
     entry.field = field::LogicalFieldRef::attribute_field(constant.id);
     entry.storage_kind = storage_kind::constant_route;
     entry.type_text = constant.type_code;
-    entry.type_detail_1 = constant.aggregate_type;
-    entry.type_detail_2 = constant.reference_kind;
+    entry.type_detail_1 = constant.reference_kind;
+    entry.type_detail_2 = constant.reference_target;
     entry.length = constant.length;
     entry.precision = constant.precision;
     entry.confirmed = true;

@@ -47,8 +47,11 @@ struct BindingEntry {
   int32_t storage_kind = storage_kind::unresolved;
   std::u16string column;
   std::u16string type_text;
-  std::u16string type_detail_1;  // the definition's aggregate type
-  std::u16string type_detail_2;  // the definition's reference kind
+  // The declared reference of the definition: its kind ("catalog", "document", "enumeration",
+  // "account") and the identity of the object kind it names (empty for "any catalog" and the
+  // like). The reference encoders check a written value against both.
+  std::u16string type_detail_1;  // the declared reference kind
+  std::u16string type_detail_2;  // the declared reference identity
   std::u16string name;
   int32_t length = 0;
   int32_t precision = 0;

@@ -20,7 +20,7 @@ namespace pelmora77::data {
 namespace {
 
 bool is_catalog_type(const BindingEntry& binding) {
-  const std::u16string kind = normalize_name_key(binding.type_detail_2);
+  const std::u16string kind = normalize_name_key(binding.type_detail_1);
   if (!kind.empty()) return kind == u"catalog";
   const std::u16string type = normalize_name_key(binding.type_text);
   return type == u"b" || type == u"справочник" || type == u"catalog";
@@ -29,7 +29,7 @@ bool is_catalog_type(const BindingEntry& binding) {
 // An account by its declared type, or by the reference kind the model resolved it to.
 bool is_account(const BindingEntry& binding) {
   return is_account_type(binding.type_text) ||
-         normalize_name_key(binding.type_detail_2) == u"account";
+         normalize_name_key(binding.type_detail_1) == u"account";
 }
 
 bool is_set_by(const std::vector<FieldChange>& changes, const field::LogicalFieldRef& field) {
@@ -79,10 +79,10 @@ void write_catalog_default_references(own_document_storage::Image& image, uint32
         is_account(*binding)) {
       continue;
     }
-    // The model names the catalog an attribute refers to; a binding made from an aggregate type
-    // carries it as its first detail.
+    // The model names the catalog an attribute refers to; the binding carries the same identity
+    // as its declared reference.
     const std::u16string& type_name =
-        attribute.reference_target.empty() ? binding->type_detail_1 : attribute.reference_target;
+        attribute.reference_target.empty() ? binding->type_detail_2 : attribute.reference_target;
     if (type_name.empty() || type_name == u"*") continue;
     const std::optional<std::string> column =
         default_reference_column(image, field, model, bindings, catalog_id);

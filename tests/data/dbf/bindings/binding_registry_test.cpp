@@ -45,6 +45,8 @@ struct Fixture {
     receipt.name = u"Приход";
     application::MetadataParameter line = attribute(u"51", u"Товар", u"Справочник", 9);
     line.table_part = true;
+    line.reference_kind = u"catalog";
+    line.reference_target = u"33";
     receipt.attributes = {line};
     application::MetadataObject main_journal;
     main_journal.id = u"70";
@@ -119,6 +121,11 @@ TEST(BindingRegistry, RoutesEveryKindOfField) {
   EXPECT_EQ(find(registry, 0, u"33", u"4a"), nullptr);
   EXPECT_EQ(find(registry, 4, u"8x", u"8x"), nullptr);
   EXPECT_EQ(registry.owner_entries(0, u"33").size(), 4u);
+  // A reference attribute declares the kind and the object kind it refers to, which the
+  // reference encoders check written values against.
+  const BindingEntry* goods_line = find(registry, 2, u"50", u"51");
+  EXPECT_EQ(goods_line->type_detail_1, u"catalog");
+  EXPECT_EQ(goods_line->type_detail_2, u"33");
 }
 
 TEST(BindingRegistry, UnlimitedStringsNeedACompleteBlobTable) {

@@ -123,6 +123,19 @@ TEST_F(CatalogFieldWritesTest, EachKindOfColumnStoresItsForm) {
   }
 }
 
+// A column declared for one catalog takes that catalog's elements and refuses another's, as the
+// bindings built from the model declare it (reference kind and catalog identity).
+TEST_F(CatalogFieldWritesTest, ATypedCatalogColumnTakesOnlyItsCatalog) {
+  save(goods_attribute(u"55"), goods_catalog_reference("     2   "));
+  EXPECT_EQ(column("SP55"), "     2   ");
+  value::V7Value other = goods_catalog_reference("     1   ");
+  other.reference.metadata = u"34";
+  EXPECT_NE(error_of([&] { save(goods_attribute(u"55"), other); })
+                .find("reference metadata does not match field"),
+            std::string::npos);
+  EXPECT_EQ(column("SP55"), "     2   ");
+}
+
 // A zero keeps its type: it is no blank value in a universal column.
 TEST_F(CatalogFieldWritesTest, AFilledUniversalValueIsTaggedAsAValue) {
   save(goods_attribute(u"50"), catalog_number(u"0"));

@@ -69,14 +69,16 @@ inline application::ApplicationModel goods_catalog_model() {
 }
 
 inline data::BindingEntry goods_column_binding(const std::u16string& id, const std::u16string& type,
-                                               const std::u16string& reference_kind = {}) {
+                                               const std::u16string& reference_kind = {},
+                                               const std::u16string& reference_target = {}) {
   data::BindingEntry entry;
   entry.identity = u"33";
   entry.field = field::LogicalFieldRef::attribute_field(id);
   entry.storage_kind = data::storage_kind::attribute_column;
   entry.column = u"SP" + id;
   entry.type_text = type;
-  entry.type_detail_2 = reference_kind;
+  entry.type_detail_1 = reference_kind;
+  entry.type_detail_2 = reference_target;
   entry.confirmed = true;
   return entry;
 }
@@ -87,7 +89,7 @@ inline std::shared_ptr<data::BindingRegistry> goods_catalog_bindings() {
     registry->add(goods_column_binding(id, u""));
   }
   registry->add(goods_column_binding(u"47", u"B", u"catalog"));
-  registry->add(goods_column_binding(u"55", u"B", u"catalog"));
+  registry->add(goods_column_binding(u"55", u"B", u"catalog", u"33"));
   data::BindingEntry unconfirmed = goods_column_binding(u"52", u"S");
   unconfirmed.confirmed = false;
   unconfirmed.route_label = u"dd-field-unconfirmed";
