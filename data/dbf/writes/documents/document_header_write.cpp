@@ -350,7 +350,8 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
     put(journal, row, "VERSTAMP", next_version_stamp(journal, row));
   }
 
-  if (!state.header_row.set) {
+  const bool lines_written = lines != nullptr && options.write_lines;
+  if (!state.header_row.set && (options.update_journal_row || lines_written)) {
     const std::optional<uint32_t> row = header.find_first_row("IDDOC", state.identity);
     if (!row) fail("document header row is missing");
     state.header_row = {*row, true};
@@ -359,7 +360,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
     context.field_change_encoder(header, state.header_row.row, request.header_changes, false,
                                  request.kind_id, state.journal_row.row, state.identity);
   }
-  if (lines != nullptr && options.write_lines) {
+  if (lines_written) {
     write_lines(context, request, kind, header, *lines, state);
   }
 }

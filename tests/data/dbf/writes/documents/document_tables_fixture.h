@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -81,28 +82,73 @@ inline DbfRowSpec journal_row_spec(const JournalFixtureRow& row, size_t index) {
            row.scope, left_aligned(row.number, 10), "0", row.deleted ? "*" : " ", "0", "     1"}};
 }
 
-// With number_tag, the journal's index also orders the rows by DNPREFIX+DOCNO.
+inline std::vector<DbfFieldSpec> journal_fields() {
+  return {{"ROW_ID", 'N', 10}, {"IDJOURNAL", 'C', 4}, {"IDDOC", 'C', 9},  {"IDDOCDEF", 'C', 4},
+          {"APPCODE", 'N', 3}, {"DATE", 'D', 8},      {"TIME", 'C', 6},   {"DNPREFIX", 'C', 18},
+          {"DOCNO", 'C', 10},  {"CLOSED", 'N', 1},    {"ISMARK", 'C', 1}, {"ACTCNT", 'N', 6},
+          {"VERSTAMP", 'C', 6}};
+}
+
+using JournalRowSource = std::function<JournalFixtureRow(size_t)>;
+
+// The journal of `count` rows made by the source, written row by row so that journals of a
+// million rows need no table in memory. With number_tag, the index also orders the rows by
+// DNPREFIX+DOCNO.
+inline void write_journal_rows(const std::filesystem::path& folder, size_t count,
+                               const JournalRowSource& source, bool number_tag) {
+  DbfSpec layout;
+  layout.fields = journal_fields();
+  std::string header = build_dbf(layout);
+  header.pop_back();  // the end-of-file byte follows the rows
+  const size_t header_length = header.size();
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  {
+    std::ofstream out(folder / "1SJOURN.DBF", std::ios::binary | std::ios::trunc);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    for (size_t index = 0; index < count; ++index) {
+      layout.rows = {journal_row_spec(source(index), index)};
+      const std::string record = build_dbf(layout).substr(header_length);
+      out.write(record.data(), static_cast<std::streamsize>(record.size() - 1));
+    }
+    out.put(0x1A);
+  }
+  using Key = std::function<std::string(const JournalFixtureRow&)>;
+  std::vector<std::pair<CdxTagSpec, Key>> tags = {
+      {{"IDDOC", "IDDOC", 9, "", false, false},
+       [](const JournalFixtureRow& r) { return r.identity; }},
+      {{"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", 27, "", false, false},
+       [](const JournalFixtureRow& r) { return r.kind + r.date + r.time + r.identity; }}};
+  if (number_tag) {
+    tags.push_back(
+        {{"DOCNO", "DNPREFIX+DOCNO", 28, "", false, false},
+         [](const JournalFixtureRow& r) { return r.scope + left_aligned(r.number, 10); }});
+  }
+  CdxTemplateSpec index;
+  for (const auto& tag : tags) index.tags.push_back(tag.first);
+  const std::filesystem::path template_path = folder / "1SJOURN.template";
+  write_cdx_template(template_path, index);
+  std::filesystem::remove(folder / "1SJOURN.CDX");
+  database::write_cdx(
+      template_path, folder / "1SJOURN.CDX", [&](const database::CdxTagMetadata& metadata) {
+        database::CdxTagEntries entries{metadata.name, {}};
+        for (const auto& [spec, key_of] : tags) {
+          if (spec.name != metadata.name) continue;
+          entries.entries.reserve(count);
+          for (size_t row = 0; row < count; ++row) {
+            const std::string key = key_of(source(row));
+            entries.entries.push_back(
+                {database::CdxKey(key.begin(), key.end()), static_cast<uint32_t>(row + 1)});
+          }
+        }
+        return entries;
+      });
+  std::filesystem::remove(template_path);
+}
+
 inline void write_journal_table(const std::filesystem::path& folder,
                                 const std::vector<JournalFixtureRow>& rows, bool number_tag) {
-  DbfSpec table;
-  table.fields = {{"ROW_ID", 'N', 10},  {"IDJOURNAL", 'C', 4}, {"IDDOC", 'C', 9},
-                  {"IDDOCDEF", 'C', 4}, {"APPCODE", 'N', 3},   {"DATE", 'D', 8},
-                  {"TIME", 'C', 6},     {"DNPREFIX", 'C', 18}, {"DOCNO", 'C', 10},
-                  {"CLOSED", 'N', 1},   {"ISMARK", 'C', 1},    {"ACTCNT", 'N', 6},
-                  {"VERSTAMP", 'C', 6}};
-  table.rows.reserve(rows.size());
-  for (size_t index = 0; index < rows.size(); ++index) {
-    table.rows.push_back(journal_row_spec(rows[index], index));
-  }
-  std::vector<FixtureTag> tags = {
-      {{"IDDOC", "IDDOC", 9, "", false, false}, [](const DbfRowSpec& r) { return r.values[2]; }},
-      {{"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", 27, "", false, false},
-       [](const DbfRowSpec& r) { return r.values[3] + r.values[5] + r.values[6] + r.values[2]; }}};
-  if (number_tag) {
-    tags.push_back({{"DOCNO", "DNPREFIX+DOCNO", 28, "", false, false},
-                    [](const DbfRowSpec& r) { return r.values[7] + r.values[8]; }});
-  }
-  write_indexed_table(folder, "1SJOURN", table, tags);
+  write_journal_rows(
+      folder, rows.size(), [&](size_t index) { return rows[index]; }, number_tag);
 }
 
 inline void write_allocator_table(const std::filesystem::path& folder,
