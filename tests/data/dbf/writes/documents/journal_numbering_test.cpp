@@ -3,6 +3,7 @@
 // appended in the image after the index was written.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
