@@ -4,6 +4,7 @@
 // the row scan alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,18 +83,22 @@ class DocumentHeaderWriteTest : public ::testing::TestWithParam<JournalLookup> {
 
   void build(const std::vector<JournalFixtureRow>& journal, const std::string& max_id = "     5   ",
              const std::vector<test::FixtureLine>& lines = {}) {
-    test::write_journal_table(dir_.path(), journal, true);
-    test::write_allocator_table(dir_.path(), {{"   0", max_id}});
+    // A fresh folder per build: the tables of an earlier build may still be open (Windows
+    // refuses to replace an open file).
+    base_ = dir_ / ("base" + std::to_string(++builds_));
+    std::filesystem::create_directories(base_);
+    test::write_journal_table(base_, journal, true);
+    test::write_allocator_table(base_, {{"   0", max_id}});
     std::vector<std::string> headers;
     for (const JournalFixtureRow& row : journal) headers.push_back(row.identity);
-    test::write_document_tables(dir_.path(), headers, lines);
+    test::write_document_tables(base_, headers, lines);
     journal_ = open("1SJOURN");
     header_ = open("DH50");
     lines_ = open("DT50");
     images_ = {journal_.get(), header_.get(), lines_.get()};
     context_ = {};
     context_.journal = journal_.get();
-    context_.base_directory = test::wide(dir_.path());
+    context_.base_directory = test::wide(base_);
     context_.model = &model_;
     context_.bindings = &bindings_;
     context_.commit_images = &images_;
@@ -114,7 +119,7 @@ class DocumentHeaderWriteTest : public ::testing::TestWithParam<JournalLookup> {
   }
 
   std::unique_ptr<Image> open(const std::string& table) {
-    return own_document_storage::parse_dbf_record_layout(test::wide(dir_ / (table + ".DBF")));
+    return own_document_storage::parse_dbf_record_layout(test::wide(base_ / (table + ".DBF")));
   }
 
   // Writes a new document dated as given with the requested number and lines.
@@ -159,6 +164,8 @@ class DocumentHeaderWriteTest : public ::testing::TestWithParam<JournalLookup> {
   }
 
   test::TempDir dir_;
+  std::filesystem::path base_;
+  int builds_ = 0;
   application::ApplicationModel model_;
   BindingRegistry bindings_;
   application::MetadataObject kind_ = receipt_kind();
