@@ -86,6 +86,13 @@ DbfFileImage read_dbf_file_image(const std::filesystem::path& path,
 // "DBF record index is out of range" at or above usable_records.
 size_t dbf_record_offset(const DbfFileImage& image, uint32_t index);
 
+// The layout stated by a table's header bytes (version, record count and length, header length,
+// fields; no path, name or rows), for a caller that read the header by other means, such as
+// through a transaction's locked handle. The bytes must hold the whole stated header. Throws
+// "truncated DBF header", "invalid DBF header length", "invalid DBF record length", "invalid
+// DBF field length" and "DBF has no fields".
+Table parse_dbf_header(const std::vector<uint8_t>& header);
+
 // The index of the field of this name, letters compared case-insensitively.
 std::optional<uint32_t> find_field_index(const Table& table, const std::string& name);
 

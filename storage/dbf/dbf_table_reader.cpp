@@ -203,21 +203,31 @@ OpenedTable open_table(const std::filesystem::path& path) {
   const auto whole = opened.file.read_at(0, header.data(), header.size());
   require(whole && *whole == header_length, "cannot read DBF: ", shown);
 
-  Table& table = opened.table;
-  table.path = path;
-  table.name = path_message_text(path.stem());
+  opened.table = parse_dbf_header(header);
+  opened.table.path = path;
+  opened.table.name = path_message_text(path.stem());
+  return opened;
+}
+
+}  // namespace
+
+Table parse_dbf_header(const std::vector<uint8_t>& header) {
+  require(header.size() >= kHeaderSize, "truncated DBF header");
+  const uint16_t header_length = header_u16(header, 8);
+  require(header_length >= kHeaderSize + 1 && header_length <= header.size(),
+          "invalid DBF header length");
+  const std::vector<uint8_t> stated(header.begin(), header.begin() + header_length);
+  Table table;
   table.version = header[0];
   table.record_count = static_cast<uint32_t>(header[4] | (header[5] << 8) | (header[6] << 16) |
                                              (static_cast<uint32_t>(header[7]) << 24));
   table.header_length = header_length;
   table.record_length = header_u16(header, 10);
   require(table.record_length != 0, "invalid DBF record length");
-  table.fields = read_descriptors(header);
+  table.fields = read_descriptors(stated);
   require(!table.fields.empty() || table.record_length == 1, "DBF has no fields");
-  return opened;
+  return table;
 }
-
-}  // namespace
 
 bool equals_ignore_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
