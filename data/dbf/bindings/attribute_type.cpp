@@ -55,8 +55,8 @@ AttributeTypeDescription describe_attribute_type(const application::ApplicationM
       family_word(dot == std::u16string::npos ? aggregate : aggregate.substr(0, dot));
   result.value_kind = kind_of_type_text(result.type_text);
   if (result.value_kind == value::kind::none && !family.empty()) {
-    result.value_kind = family == u"document" ? value::kind::document_reference
-                                              : value::kind::catalog_reference;
+    result.value_kind =
+        family == u"document" ? value::kind::document_reference : value::kind::catalog_reference;
   }
   if (!value::is_reference_kind(result.value_kind) ||
       result.value_kind == value::kind::composite_reference) {

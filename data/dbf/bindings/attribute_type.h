@@ -17,8 +17,8 @@ struct MetadataParameter;
 namespace pelmora77::data {
 
 struct AttributeTypeDescription {
-  int32_t value_kind = 0;       // value::kind
-  std::u16string type_text;     // the type code as a name key ("o", "s", "документ", ...)
+  int32_t value_kind = 0;        // value::kind
+  std::u16string type_text;      // the type code as a name key ("o", "s", "документ", ...)
   bool particular_kind = false;  // a reference to objects of one kind
   bool open_kind = false;        // any catalog or any document
   std::u16string target_identity;  // decimal identity of the one kind, when known

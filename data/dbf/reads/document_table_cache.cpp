@@ -25,7 +25,8 @@ CachedDocumentTable& cached_document_table(DocumentTableCache& cache, const std:
   CachedDocumentTable entry;
   entry.table = database::read_table(file, true);
   ++cache.opens;
-  if (cache.indexed_seeks && has_journal_identity_shape(entry.table, cache.journal_identity_width)) {
+  if (cache.indexed_seeks &&
+      has_journal_identity_shape(entry.table, cache.journal_identity_width)) {
     try {
       database::read_equality_index(file, entry.table, "IDDOC", {}, false);
       entry.indexed = true;

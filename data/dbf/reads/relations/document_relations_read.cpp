@@ -84,7 +84,8 @@ class DocumentRelationsRead {
   static void require_fields(const database::Table& table,
                              std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names) {
-      if (find_dbf_field(table.fields, name) < 0) throw RelationReadStop{u"logical-field-unresolved"};
+      if (find_dbf_field(table.fields, name) < 0)
+        throw RelationReadStop{u"logical-field-unresolved"};
     }
   }
 
@@ -94,8 +95,8 @@ class DocumentRelationsRead {
                                std::set<std::u16string>& seen) const;
   void build_identity_map();
   void journal_pass();
-  void read_source(const std::u16string& kind, const RelationPlan& plan,
-                   const RelationSource& source, bool lines);
+  void read_relation_source(const std::u16string& kind, const RelationPlan& plan,
+                            const RelationSource& source, bool lines);
   DocumentRelationMatches finish();
 
   DbfApplicationDataProvider& provider_;
@@ -124,7 +125,8 @@ DocumentRelationMatches DocumentRelationsRead::run() {
       if (bytes->size() == 9) state_.needle = *bytes;
     }
   }
-  if (!read_view_current()) return make_relation_failure(u"provider-read-view-stale-or-unavailable");
+  if (!read_view_current())
+    return make_relation_failure(u"provider-read-view-stale-or-unavailable");
   if (!provider_.model()) return result_;
   std::shared_ptr<database::ReadCoordinationLock> lock;
   try {
@@ -141,8 +143,8 @@ DocumentRelationMatches DocumentRelationsRead::run() {
   journal_pass();
   for (const auto& [kind, plan] : plans_) {
     if (!plan.eligible) continue;
-    read_source(kind, plan, plan.header, false);
-    read_source(kind, plan, plan.lines, true);
+    read_relation_source(kind, plan, plan.header, false);
+    read_relation_source(kind, plan, plan.lines, true);
   }
   if (!read_view_current()) return make_relation_failure(u"provider-read-view-generation-changed");
   report_stage(describe_relation_read_shape(state_.counters, cdx_statistics.counters()));
@@ -213,9 +215,8 @@ void DocumentRelationsRead::plan_kind(const std::u16string& kind, RelationPlan& 
   plan.lines.object_kind_code = object_kind::document_lines;
   plan.lines.table = open_layout(*lines);
   require_fields(plan.lines.table, {u"IDDOC", u"LINENO"});
-  for (const TableLogicalField& entry :
-       provider_.relation_source_fields(plan.lines.table, object_kind::document_lines, kind,
-                                        planned_sources, state_.counters)) {
+  for (const TableLogicalField& entry : provider_.relation_source_fields(
+           plan.lines.table, object_kind::document_lines, kind, planned_sources, state_.counters)) {
     add_relation_field(context, plan.lines, entry.field);
   }
 }
@@ -230,10 +231,9 @@ void DocumentRelationsRead::plan_journal_attributes(RelationPlanningContext& con
     if (seen.count(describe_field_ref(field)) != 0) continue;
     LogicalFieldRoute route;
     std::u16string error;
-    const bool resolved =
-        resolve_logical_field_route(journal_.fields, field, object_kind::journal,
-                                    context.kind_identity, context.model, context.bindings,
-                                    &route, &error);
+    const bool resolved = resolve_logical_field_route(journal_.fields, field, object_kind::journal,
+                                                      context.kind_identity, context.model,
+                                                      context.bindings, &route, &error);
     if (resolved && route.outside_row) continue;
     seen.insert(describe_field_ref(field));
     const int32_t kind = classify_relation_field(context, field, context.kind_identity);
@@ -241,7 +241,8 @@ void DocumentRelationsRead::plan_journal_attributes(RelationPlanningContext& con
       plan.eligible = false;
     } else if (kind == relation_field_class::relation) {
       if (resolved && !route.not_stored && find_dbf_field(journal_.fields, route.column) >= 0) {
-        plan.journal_columns.push_back(make_relation_field_descriptor(context, field, route.column));
+        plan.journal_columns.push_back(
+            make_relation_field_descriptor(context, field, route.column));
       } else {
         plan.eligible = false;
       }
@@ -277,8 +278,9 @@ void DocumentRelationsRead::journal_pass() {
   for (const auto& [kind, rows] : decoded) match_relation_cells(state_, rows);
 }
 
-void DocumentRelationsRead::read_source(const std::u16string& kind, const RelationPlan& plan,
-                                        const RelationSource& source, bool lines) {
+void DocumentRelationsRead::read_relation_source(const std::u16string& kind,
+                                                 const RelationPlan& plan,
+                                                 const RelationSource& source, bool lines) {
   if (source.path.empty() || (lines && source.fields.empty())) return;
   RelationSourcePass pass;
   pass.kind = &kind;
@@ -291,12 +293,11 @@ void DocumentRelationsRead::read_source(const std::u16string& kind, const Relati
   std::set<std::string> keys;
   for (size_t index : plan.candidates) keys.insert(identities_[index]);
   request.keys.assign(keys.begin(), keys.end());
-  request.certificate.enabled =
-      certificate_on_ && state_.needle.has_value() &&
-      std::all_of(source.fields.begin(), source.fields.end(),
-                  [&](const RelationFieldDescriptor& field) {
-                    return certifiable_column(source.table, field.column);
-                  });
+  request.certificate.enabled = certificate_on_ && state_.needle.has_value() &&
+                                std::all_of(source.fields.begin(), source.fields.end(),
+                                            [&](const RelationFieldDescriptor& field) {
+                                              return certifiable_column(source.table, field.column);
+                                            });
   if (request.certificate.enabled) request.certificate.needle = *state_.needle;
   request.cached = provider_.find_relation_source_image(source.path);
   request.generation = read_view_->session_token;

@@ -2,6 +2,7 @@
 #include "data/dbf/reads/relations/relation_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "core/value/applied/value_reference.h"
@@ -91,10 +92,9 @@ bool is_blank_identity(std::string_view bytes) {
 
 // A 9-byte cell of a reference to one document kind holds only the identity.
 std::optional<value::V7Value> fixed_kind_document(const DecodedRelationCell& cell) {
-  std::optional<value::Reference> reference =
-      make_context_reference(value::kind::document_reference, u"document",
-                             cell.field->document_kind, make_dbf_identity(cell.raw),
-                             cell.field->document_kind, {});
+  std::optional<value::Reference> reference = make_context_reference(
+      value::kind::document_reference, u"document", cell.field->document_kind,
+      make_dbf_identity(cell.raw), cell.field->document_kind, {});
   if (!reference) return std::nullopt;
   value::V7Value result;
   result.kind = value::kind::document_reference;
@@ -126,19 +126,19 @@ RelationSourceLayout make_relation_source_layout(const RelationSource& source, b
   return layout;
 }
 
-void visit_relation_journal_row(RelationReadState& state, const RelationJournalLayout& layout,
-                                const std::map<std::u16string, RelationPlan>& plans,
-                                const RelationRowView& row,
-                                std::map<std::u16string, std::vector<DecodedRelationRow>>& decoded) {
+void visit_relation_journal_row(
+    RelationReadState& state, const RelationJournalLayout& layout,
+    const std::map<std::u16string, RelationPlan>& plans, const RelationRowView& row,
+    std::map<std::u16string, std::vector<DecodedRelationRow>>& decoded) {
   ++state.counters.rows_visited;
   located_candidates(state, row, layout.iddoc);
   apply_relation_journal_row(state, layout, plans, row, decoded);
 }
 
-void apply_relation_journal_row(RelationReadState& state, const RelationJournalLayout& layout,
-                                const std::map<std::u16string, RelationPlan>& plans,
-                                const RelationRowView& row,
-                                std::map<std::u16string, std::vector<DecodedRelationRow>>& decoded) {
+void apply_relation_journal_row(
+    RelationReadState& state, const RelationJournalLayout& layout,
+    const std::map<std::u16string, RelationPlan>& plans, const RelationRowView& row,
+    std::map<std::u16string, std::vector<DecodedRelationRow>>& decoded) {
   std::string identity = field_key(row, layout.iddoc);
   if (!state.journal_found.insert(identity).second) return;
   const std::vector<size_t>& indices = state.candidates_by_identity.at(identity);
@@ -148,8 +148,7 @@ void apply_relation_journal_row(RelationReadState& state, const RelationJournalL
   for (size_t index : indices) {
     if ((*state.candidates)[index].metadata != kind) throw RelationReferenceTypeMismatch();
   }
-  const bool posted = text_flags_include(
-      field_value_to_text(field_value(row, layout.closed)), 1);
+  const bool posted = text_flags_include(field_value_to_text(field_value(row, layout.closed)), 1);
   const bool marked = is_mark_text(decode_field_text(field_value(row, layout.ismark)).text);
   for (size_t index : indices) {
     DocumentRelationMatch& match = (*state.matches)[index];
@@ -209,10 +208,10 @@ void collect_relation_cells(RelationReadState& state, const RelationRowView& row
 }
 
 value::V7Value relation_cell_value(const DecodedRelationCell& cell) {
-  const int32_t requested = cell.field != nullptr &&
-                                    cell.field->value_kind == value::kind::catalog_reference
-                                ? value::kind::catalog_reference
-                                : value::kind::document_reference;
+  const int32_t requested =
+      cell.field != nullptr && cell.field->value_kind == value::kind::catalog_reference
+          ? value::kind::catalog_reference
+          : value::kind::document_reference;
   std::optional<value::V7Value> result;
   if (cell.raw.size() == 9 && requested == value::kind::document_reference &&
       !cell.field->document_kind.empty() && !is_blank_identity(cell.raw)) {

@@ -3,6 +3,7 @@
 // the provider's mutex; descriptions and loads happen outside it.
 #include <new>
 
+#include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/relations/relation_layout_cache.h"
@@ -21,9 +22,10 @@ std::vector<TableLogicalField> DbfApplicationDataProvider::relation_source_field
     const database::Table& table, int32_t object_kind_code, const std::u16string& kind_identity,
     size_t planned_sources, RelationReadCounters& counters) {
   const auto describe = [&] {
-    if (!model_ || !bindings_) return std::vector<TableLogicalField>{};
+    static const BindingRegistry no_bindings;
+    if (!model_) return std::vector<TableLogicalField>{};
     return describe_table_logical_fields(table.fields, object_kind_code, kind_identity, *model_,
-                                         *bindings_);
+                                         bindings_ ? *bindings_ : no_bindings);
   };
   // One read over very many kinds would flush every other entry; it goes without the memo.
   if (planned_sources > RelationLayoutCache::capacity) {

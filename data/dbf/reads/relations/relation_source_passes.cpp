@@ -2,6 +2,7 @@
 #include "data/dbf/reads/relations/relation_source_passes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -78,9 +79,9 @@ bool certified_negative(const RelationSourceImage& image, const RelationCertific
   probe.rows = image.rows();
   probe.row_width = image.schema.record_length;
   probe.row_count = image.row_count;
-  const std::optional<bool> present = image_contains_bytes(
-      probe, reinterpret_cast<const uint8_t*>(certificate.needle.data()),
-      certificate.needle.size());
+  const std::optional<bool> present =
+      image_contains_bytes(probe, reinterpret_cast<const uint8_t*>(certificate.needle.data()),
+                           certificate.needle.size());
   if (!present) {
     ++counters.certificate_misses;
     return false;
@@ -135,8 +136,7 @@ std::shared_ptr<RelationSourceImage> load_relation_source_image(const std::u16st
   image->path = path;
   // A file that changed while it was read is used once and never kept.
   const bool stable = after && after->size == before->size &&
-                      after->write_time == before->write_time &&
-                      file.bytes.size() == before->size;
+                      after->write_time == before->write_time && file.bytes.size() == before->size;
   image->generation = stable ? generation : std::u16string();
   image->file_size = before->size;
   image->write_time = before->write_time;

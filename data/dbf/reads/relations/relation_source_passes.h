@@ -91,7 +91,7 @@ struct RelationSourceRequest {
   std::vector<std::string> keys;            // IDDOC bytes of the candidates
   RelationCertificate certificate;
   std::shared_ptr<const RelationSourceImage> cached;  // the provider's image, when it has one
-  std::u16string generation;                         // the read's session token
+  std::u16string generation;                          // the read's session token
 };
 
 struct RelationPassResult {

@@ -20,6 +20,7 @@
 #include "platform/environment.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/images/storage_generation.h"
+#include "storage/images/storage_memory_reservation.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -36,7 +37,7 @@ using test::DbfSpec;
 // not answerable from the tables). Common attribute 91 is a document reference of open kind kept
 // in 1SJOURN.
 constexpr const char* kOrderKind = "  5K";  // 200 in base 36
-const std::string kOrder = "    A1   ";   // the document
+const std::string kOrder = "    A1   ";     // the document
 const std::string kOtherOrder = "    A2   ";
 
 application::MetadataParameter relations_attribute(const char16_t* id, const char16_t* type,
@@ -103,14 +104,16 @@ DbfRowSpec journal_row(const std::string& id, const char* kind, const char* clos
 
 // The tables of the fixture; tests change rows before writing.
 struct RelationsTables {
-  DbfSpec journal{{{"IDDOC", 'C', 9}, {"IDDOCDEF", 'C', 4}, {"CLOSED", 'N', 1},
-                   {"ISMARK", 'C', 1}, {"SP91", 'C', 13}},
-                  {journal_row("    B1   ", "  2S", "1", " "),
-                   journal_row("    B2   ", "  2S", "0", "*"),
-                   journal_row("    B3   ", "  2S", "0", " ", std::string(kOrderKind) + kOrder),
-                   journal_row("    B4   ", "  2S", "3", " "),
-                   journal_row("    C1   ", "  8C", "1", " "),
-                   journal_row(kOrder, "  5K", "1", " ")}};
+  DbfSpec journal{
+      {{"IDDOC", 'C', 9},
+       {"IDDOCDEF", 'C', 4},
+       {"CLOSED", 'N', 1},
+       {"ISMARK", 'C', 1},
+       {"SP91", 'C', 13}},
+      {journal_row("    B1   ", "  2S", "1", " "), journal_row("    B2   ", "  2S", "0", "*"),
+       journal_row("    B3   ", "  2S", "0", " ", std::string(kOrderKind) + kOrder),
+       journal_row("    B4   ", "  2S", "3", " "), journal_row("    C1   ", "  8C", "1", " "),
+       journal_row(kOrder, "  5K", "1", " ")}};
   DbfSpec bill_header{{{"IDDOC", 'C', 9}, {"SP101", 'C', 9}, {"SP102", 'N', 10}},
                       {{false, {"    B1   ", kOrder, "1"}},
                        {false, {"    B2   ", kOtherOrder, "2"}},
@@ -176,7 +179,7 @@ class RelationsRead : public ::testing::Test {
 
   DocumentRelationMatches read(const std::vector<value::Reference>& candidates,
                                const value::Reference& document = relations_reference(u"200",
-                                                                                       kOrder)) {
+                                                                                      kOrder)) {
     recorder_.stages.clear();
     return provider_->match_document_relations(document, candidates,
                                                provider_->acquire_read_view());
@@ -215,8 +218,7 @@ TEST_F(RelationsRead, FindsReferencesInHeaderLinesAndJournalWithTheJournalState)
   // "Счет" with the same identity, which is not the document. The "Акт" is left unresolved.
   EXPECT_EQ(all_flags(result), (std::vector<std::string>{"RLP-", "RL-M", "RL--", "R-P-", "----"}));
   const std::string shape = recorder_.shape();
-  EXPECT_EQ(shape.rfind("document_relations_read_shape;cached_sources=0;loaded_sources=2;", 0),
-            0u)
+  EXPECT_EQ(shape.rfind("document_relations_read_shape;cached_sources=0;loaded_sources=2;", 0), 0u)
       << shape;
   EXPECT_NE(shape.find(";owned_payload_records=0;cdx_reader_opens="), std::string::npos);
   EXPECT_NE(shape.find(";cdx_node_misses="), std::string::npos);
@@ -231,6 +233,19 @@ TEST_F(RelationsRead, ASecondReadIsServedFromTheLoadedImagesAndTheLayoutMemo) {
   const std::string shape = recorder_.shape();
   EXPECT_NE(shape.find("cached_sources=2;loaded_sources=0;"), std::string::npos) << shape;
   EXPECT_NE(shape.find(";plan_layout_hits=2;plan_layout_misses=0;"), std::string::npos) << shape;
+}
+
+TEST_F(RelationsRead, SourcesTheBudgetRefusesAreStreamedThroughTheIdentityIndex) {
+  open();
+  // Whatever the rest of the process holds, the large budget has no room left for a table.
+  StorageMemoryReservation everything(false);
+  ASSERT_TRUE(everything.try_reserve(large_storage_budget_bytes - storage_budget_in_use(false)));
+  const DocumentRelationMatches result = read(bills());
+  EXPECT_EQ(all_flags(result), (std::vector<std::string>{"RLP-", "RL-M", "RL--", "R-P-"}));
+  const std::string shape = recorder_.shape();
+  EXPECT_NE(shape.find("cached_sources=0;loaded_sources=0;streaming_sources=3;"), std::string::npos)
+      << shape;
+  EXPECT_NE(shape.find(";certificate_misses=2;"), std::string::npos) << shape;
 }
 
 TEST_F(RelationsRead, TheCertificateOnlySavesWork) {
@@ -309,28 +324,28 @@ TEST_F(RelationsRead, FailuresAreWholeResults) {
   bad_candidate.storage = u"dbf-id:4";
   const Case cases[] = {
       {"empty document", nullptr, bills(), empty_document, u"document-reference-invalid", u""},
-      {"one bad candidate", nullptr, {bills()[0], bad_candidate}, std::nullopt,
-       u"document-reference-invalid", u""},
-      {"candidate missing from the journal", nullptr,
-       {bills()[0], relations_reference(u"100", "    B9   ")}, std::nullopt,
-       u"provider-unavailable", u""},
-      {"line number zero",
-       [](RelationsTables& t) { t.bill_lines.rows[0].values[1] = "0"; }, bills(), std::nullopt,
-       u"provider-error", u"invalid document line number"},
-      {"line number negative",
-       [](RelationsTables& t) { t.bill_lines.rows[0].values[1] = "-1"; }, bills(), std::nullopt,
-       u"provider-error", u"invalid document line number"},
-      {"header row missing",
-       [](RelationsTables& t) { t.bill_header.rows.pop_back(); }, bills(), std::nullopt,
-       u"provider-error", u"document header is unavailable"},
-      {"journal without ISMARK",
-       [](RelationsTables& t) {
-         t.journal.fields[3].name = "MARK";
-       },
+      {"one bad candidate",
+       nullptr,
+       {bills()[0], bad_candidate},
+       std::nullopt,
+       u"document-reference-invalid",
+       u""},
+      {"candidate missing from the journal",
+       nullptr,
+       {bills()[0], relations_reference(u"100", "    B9   ")},
+       std::nullopt,
+       u"provider-unavailable",
+       u""},
+      {"line number zero", [](RelationsTables& t) { t.bill_lines.rows[0].values[1] = "0"; },
+       bills(), std::nullopt, u"provider-error", u"invalid document line number"},
+      {"line number negative", [](RelationsTables& t) { t.bill_lines.rows[0].values[1] = "-1"; },
+       bills(), std::nullopt, u"provider-error", u"invalid document line number"},
+      {"header row missing", [](RelationsTables& t) { t.bill_header.rows.pop_back(); }, bills(),
+       std::nullopt, u"provider-error", u"document header is unavailable"},
+      {"journal without ISMARK", [](RelationsTables& t) { t.journal.fields[3].name = "MARK"; },
        bills(), std::nullopt, u"logical-field-unresolved", u""},
-      {"lines without LINENO",
-       [](RelationsTables& t) { t.bill_lines.fields[1].name = "LINE"; }, bills(), std::nullopt,
-       u"logical-field-unresolved", u""},
+      {"lines without LINENO", [](RelationsTables& t) { t.bill_lines.fields[1].name = "LINE"; },
+       bills(), std::nullopt, u"logical-field-unresolved", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,9 +381,9 @@ TEST_F(RelationsRead, ReadViewsThatMoveFailTheRead) {
   open();
   auto stale = provider_->acquire_read_view();
   provider_->count_committed_write();
-  EXPECT_EQ(provider_->match_document_relations(relations_reference(u"200", kOrder), bills(), stale)
-                .code,
-            u"provider-read-view-stale-or-unavailable");
+  EXPECT_EQ(
+      provider_->match_document_relations(relations_reference(u"200", kOrder), bills(), stale).code,
+      u"provider-read-view-stale-or-unavailable");
   // Another process commits while the rows are read.
   recorder_.on_stage = [this](const std::string& stage) {
     if (stage != "document_relations_payload") return;

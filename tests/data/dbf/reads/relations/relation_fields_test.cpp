@@ -65,7 +65,8 @@ TEST(RelationFieldClass, FollowsTheDeclaredType) {
       {field::LogicalFieldRef::standard_field(13), relation_field_class::unrelated},
       {field::LogicalFieldRef::attribute_field(u"1"), relation_field_class::relation},
       {field::LogicalFieldRef::attribute_field(u"2"), relation_field_class::relation},
-      {field::LogicalFieldRef::attribute_field(u"3"), relation_field_class::relation},  // any catalog
+      {field::LogicalFieldRef::attribute_field(u"3"),
+       relation_field_class::relation},  // any catalog
       {field::LogicalFieldRef::attribute_field(u"4"), relation_field_class::unrelated},
       {field::LogicalFieldRef::attribute_field(u"5"), relation_field_class::unanswerable},
       {field::LogicalFieldRef::attribute_field(u"6"), relation_field_class::unrelated},
@@ -109,7 +110,8 @@ TEST(RelationFieldClass, DescriptorsKnowTheOneDocumentKindTheyName) {
     EXPECT_EQ(descriptor.value_kind, c.value_kind);
     EXPECT_EQ(descriptor.document_kind, c.document_kind);
   }
-  const AttributeTypeDescription any = describe_attribute_type(model, model.objects[0].attributes[1]);
+  const AttributeTypeDescription any =
+      describe_attribute_type(model, model.objects[0].attributes[1]);
   EXPECT_TRUE(any.open_kind);
   EXPECT_FALSE(any.particular_kind);
   EXPECT_EQ(any.type_text, u"o");
@@ -163,8 +165,7 @@ TEST(RelationRowView, RawBytesStayInsideTheRecord) {
   RelationRowView row{reinterpret_cast<const uint8_t*>(record.data()),
                       static_cast<uint32_t>(record.size()), 0, &fields, &offsets};
   const RawFieldBytes second = raw_field_bytes(row, 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data), second.width),
-            "0123456789ABC");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data), second.width), "0123456789ABC");
   EXPECT_EQ(test::error_of([&] { raw_field_bytes(row, 2); }),
             "relation field outside raw coverage");
   row.length = 20;
