@@ -9,6 +9,8 @@
 #include "core/profiling/runtime_thread_state.h"
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
+#include "data/dbf/reads/relations/relation_layout_cache.h"
+#include "data/dbf/reads/relations/relation_source_passes.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "platform/file.h"
 #include "storage/images/storage_generation.h"
@@ -92,6 +94,7 @@ DbfApplicationDataProvider::DbfApplicationDataProvider(ProviderSetup setup)
       model_(std::move(setup.model)),
       bindings_(std::move(setup.bindings)),
       posting_handler_(std::move(setup.posting_handler)),
+      relation_layouts_(std::make_unique<RelationLayoutCache>()),
       generation_(std::move(setup.storage_generation)) {
   if (!generation_) generation_ = DbfStorageGeneration::create(base_directory_, dictionary_map_);
 }
@@ -178,6 +181,7 @@ void DbfApplicationDataProvider::reset_caches() noexcept {
   write_state_.clear();
   remembered_fingerprint_.clear();
   presentation_cache_.clear();
+  relation_images_.clear();
 }
 
 void DbfApplicationDataProvider::forget_presentations_and_write_state() noexcept {
@@ -197,6 +201,7 @@ std::u16string DbfApplicationDataProvider::session_token() {
   if (fingerprint != remembered_fingerprint_) {
     presentation_cache_.clear();
     write_state_.clear();
+    relation_images_.clear();
     remembered_fingerprint_ = fingerprint;
   }
   return token_text(fingerprint);

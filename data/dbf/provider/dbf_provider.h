@@ -17,13 +17,24 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/value/applied/logical_field_ref.h"
 #include "core/value/applied/v7_value.h"
 #include "data/dbf/session/data_session.h"
 #include "storage/cdx/cdx_reader_cache.h"
 
+namespace pelmora77::database {
+struct Table;
+}
+
 namespace pelmora77::data {
+
+struct DocumentRelationMatches;
+struct RelationReadCounters;
+struct RelationSourceImage;
+struct TableLogicalField;
+class RelationLayoutCache;
 
 struct ProviderCapabilities {
   std::u16string identifier;
@@ -140,6 +151,24 @@ class DbfApplicationDataProvider {
   void count_committed_write();
   uint64_t committed_writes() const;
 
+  // Which candidates refer to the document, with their journal state; never throws, every
+  // failure is a result code (document_relations_read.h).
+  DocumentRelationMatches match_document_relations(
+      const value::Reference& document, const std::vector<value::Reference>& candidates,
+      const std::shared_ptr<ProviderReadViewLease>& read_view);
+  // The logical fields of a document kind's header (object kind code 1) or lines (2) table,
+  // remembered per kind while the table's layout is unchanged; a read planning more than 256
+  // sources describes its tables without the memo.
+  std::vector<TableLogicalField> relation_source_fields(const database::Table& table,
+                                                        int32_t object_kind_code,
+                                                        const std::u16string& kind_identity,
+                                                        size_t planned_sources,
+                                                        RelationReadCounters& counters);
+  // Keeps a source table a relations read loaded, for later reads of the same storage state.
+  void cache_relation_source_image(std::shared_ptr<const RelationSourceImage> image);
+  std::shared_ptr<const RelationSourceImage> find_relation_source_image(
+      const std::u16string& path) const;
+
  private:
   std::u16string base_directory_;
   DataDictionaryMap dictionary_map_;
@@ -154,6 +183,8 @@ class DbfApplicationDataProvider {
   std::u16string remembered_fingerprint_;
   uint64_t committed_writes_ = 0;
   std::map<std::u16string, std::u16string> write_state_;
+  std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
+  std::map<std::u16string, std::shared_ptr<const RelationSourceImage>> relation_images_;
   std::shared_ptr<DbfStorageGeneration> generation_;
 
   std::u16string token_text(const std::u16string& fingerprint) const;
