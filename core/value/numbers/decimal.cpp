@@ -183,7 +183,8 @@ bool machine_operand(const Decimal& value, uint32_t scale, int64_t& magnitude) {
     std::memcpy(&word, cursor, sizeof word);
     constexpr uint64_t kZeros = 0x3030303030303030ull;
     constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-    if ((word & kHighNibbles) != kZeros || ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
+    if ((word & kHighNibbles) != kZeros ||
+        ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
       return false;
     }
     word -= kZeros;

@@ -130,8 +130,9 @@ TEST_F(CatalogFieldWritesTest, ATypedCatalogColumnTakesOnlyItsCatalog) {
   EXPECT_EQ(column("SP55"), "     2   ");
   value::V7Value other = goods_catalog_reference("     1   ");
   other.reference.metadata = u"34";
-  EXPECT_NE(error_of([&] { save(goods_attribute(u"55"), other); })
-                .find("reference metadata does not match field"),
+  EXPECT_NE(error_of([&] {
+              save(goods_attribute(u"55"), other);
+            }).find("reference metadata does not match field"),
             std::string::npos);
   EXPECT_EQ(column("SP55"), "     2   ");
 }
