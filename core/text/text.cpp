@@ -48,6 +48,13 @@ bool is_all_digits(std::u16string_view text) {
   return true;
 }
 
+bool is_one_of(std::u16string_view key, std::initializer_list<std::u16string_view> words) {
+  for (std::u16string_view word : words) {
+    if (key == word) return true;
+  }
+  return false;
+}
+
 }  // namespace text
 
 namespace value {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,9 @@ std::string ascii_from_wide(std::u16string_view text);
 
 // Non-empty and made only of "0".."9".
 bool is_all_digits(std::u16string_view text);
+
+// True when `key` equals one of `words`: the tests of type words and name keys.
+bool is_one_of(std::u16string_view key, std::initializer_list<std::u16string_view> words);
 
 }  // namespace text
 

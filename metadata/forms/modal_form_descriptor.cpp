@@ -1,6 +1,7 @@
 // Resolution of the forms that module code opens by reference or by descriptor text.
 #include "metadata/forms/modal_form_descriptor.h"
 
+#include "core/text/text.h"
 #include "core/value/applied/value_utf8.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/name_keys.h"
@@ -16,12 +17,7 @@ using application::MetadataObject;
 
 constexpr size_t max_arguments = 5;
 
-bool is_one_of(const std::u16string& word, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view candidate : words) {
-    if (word == candidate) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 ModalFormResolution success(ModalFormDescriptor descriptor) {
   return {true, "ok", std::move(descriptor)};

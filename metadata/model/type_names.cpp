@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/text/text.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/name_keys.h"
 
@@ -11,12 +12,7 @@ namespace pelmora77::application {
 
 namespace {
 
-bool is_one_of(const std::u16string& key, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 // The canonical word of an object kind, or empty.
 std::u16string object_kind_word(const std::u16string& text) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "metadata/model/application_model.h"
@@ -14,12 +15,7 @@ namespace pelmora77::data {
 
 namespace {
 
-bool is_one_of(const std::u16string& key, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 int32_t kind_of_type_text(const std::u16string& key) {
   if (is_one_of(key, {u"o", u"документ", u"document"})) return value::kind::document_reference;

@@ -45,12 +45,7 @@ std::string trim_spaces(const std::string& bytes) {
   return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
 }
 
-bool is_one_of(const std::u16string& key, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 }  // namespace
 

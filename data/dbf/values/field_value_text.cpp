@@ -18,12 +18,7 @@ namespace pelmora77::data {
 
 namespace {
 
-bool is_one_of(const std::u16string& key, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 bool is_reference_request(int32_t kind) {
   return kind == value::kind::catalog_reference || kind == value::kind::document_reference;

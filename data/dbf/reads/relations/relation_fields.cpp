@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
 #include "data/dbf/bindings/attribute_type.h"
 #include "data/dbf/bindings/logical_field_routes.h"
@@ -15,12 +16,7 @@ namespace pelmora77::data {
 
 namespace {
 
-bool is_one_of(const std::u16string& key, std::initializer_list<std::u16string_view> words) {
-  for (std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
-}
+using text::is_one_of;
 
 const application::MetadataParameter* declared_attribute(const RelationPlanningContext& context,
                                                          const field::LogicalFieldRef& field,
