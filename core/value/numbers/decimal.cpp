@@ -119,13 +119,38 @@ constexpr std::array<int64_t, kMachineDigits + 1> kPowersOfTen = [] {
   return powers;
 }();
 
-// The magnitude of normalised digits, scaled up by 10^extra; nothing when it needs more than 18
-// digits.
+// The magnitude of a digit string (leading zeros allowed), scaled up by 10^extra; nothing when a
+// character is no digit, the string is empty or the result needs more than 18 digits.
 std::optional<int64_t> machine_magnitude(const std::string& digits, uint32_t extra) {
-  if (digits.size() + extra > kMachineDigits) return std::nullopt;
-  int64_t magnitude = 0;
-  for (const char c : digits) magnitude = magnitude * 10 + (c - '0');
-  return magnitude * kPowersOfTen[extra];
+  const std::size_t length = digits.size();
+  if (length == 0 || length + extra > kMachineDigits) return std::nullopt;
+  const char* cursor = digits.data();
+  const char* const end = cursor + length;
+  int64_t sum = 0;
+  // Eight digits at a time: checked and converted inside one 64-bit word (both targets are
+  // little-endian, so the first character is the lowest byte).
+  while (end - cursor >= 8) {
+    uint64_t word;
+    std::memcpy(&word, cursor, sizeof word);
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+    if ((word & kHighNibbles) != kZeros ||
+        ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
+      return std::nullopt;
+    }
+    word -= kZeros;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+    word = (word * 10000 + (word >> 32)) & 0x00000000FFFFFFFFull;
+    sum = sum * 100000000 + static_cast<int64_t>(word);
+    cursor += 8;
+  }
+  for (; cursor != end; ++cursor) {
+    const unsigned digit = static_cast<unsigned char>(*cursor - '0');
+    if (digit > 9) return std::nullopt;
+    sum = sum * 10 + static_cast<int64_t>(digit);
+  }
+  return sum * kPowersOfTen[extra];
 }
 
 // A normalised result from a signed integer times 10^-scale (trailing fraction zeros dropped).
@@ -164,75 +189,33 @@ void machine_result(int64_t value, uint32_t scale, Decimal& out) {
   out.scale = scale;
 }
 
-// The magnitude of a valid operand's digits (leading zeros allowed), scaled up to `scale`
-// fraction digits; nothing when a digit is invalid or the result needs more than 18 digits.
-// Sums and differences are exact for any representation of the operands, and machine_result
-// normalises, so the common amounts skip the normalisation pass.
-bool machine_operand(const Decimal& value, uint32_t scale, int64_t& magnitude) {
-  const std::size_t length = value.digits.size();
-  if (length == 0 || value.scale > scale) return false;
-  const uint32_t extra = scale - value.scale;
-  if (length + extra > kMachineDigits) return false;
-  const char* cursor = value.digits.data();
-  const char* const end = cursor + length;
-  int64_t sum = 0;
-  // Eight digits at a time: checked and converted inside one 64-bit word (both targets are
-  // little-endian, so the first character is the lowest byte).
-  while (end - cursor >= 8) {
-    uint64_t word;
-    std::memcpy(&word, cursor, sizeof word);
-    constexpr uint64_t kZeros = 0x3030303030303030ull;
-    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-    if ((word & kHighNibbles) != kZeros ||
-        ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
-      return false;
-    }
-    word -= kZeros;
-    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
-    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
-    word = (word * 10000 + (word >> 32)) & 0x00000000FFFFFFFFull;
-    sum = sum * 100000000 + static_cast<int64_t>(word);
-    cursor += 8;
-  }
-  for (; cursor != end; ++cursor) {
-    const unsigned digit = static_cast<unsigned char>(*cursor - '0');
-    if (digit > 9) return false;
-    sum = sum * 10 + static_cast<int64_t>(digit);
-  }
-  magnitude = sum * kPowersOfTen[extra];
+// a + b (b's sign flipped when asked) worked in an int64_t when both fit; false otherwise. The
+// operands need not be normalised (sums are exact for any representation and machine_result
+// normalises), so the common amounts skip the normalisation pass; a zero's sign never matters.
+bool add_in_machine(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
+  if (a.scale > kMachineDigits || b.scale > kMachineDigits) return false;
+  const uint32_t common = std::max(a.scale, b.scale);
+  const auto ma = machine_magnitude(a.digits, common - a.scale);
+  if (!ma) return false;
+  const auto mb = machine_magnitude(b.digits, common - b.scale);
+  if (!mb) return false;
+  const bool b_negative = flip_b ? !b.negative : b.negative;
+  // Both below 10^18, so the sum stays inside int64_t.
+  machine_result((a.negative ? -*ma : *ma) + (b_negative ? -*mb : *mb), common, out);
   return true;
 }
 
 // Sum of a and b, with b's sign flipped when asked (subtraction).
 bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
-  if (a.scale <= kMachineDigits && b.scale <= kMachineDigits) {
-    const uint32_t common = std::max(a.scale, b.scale);
-    int64_t ma = 0;
-    int64_t mb = 0;
-    if (machine_operand(a, common, ma) && machine_operand(b, common, mb)) {
-      // A zero's sign never matters here: -0 and +0 add to the same integer.
-      const bool b_negative = flip_b ? !b.negative : b.negative;
-      machine_result((a.negative ? -ma : ma) + (b_negative ? -mb : mb), common, out);
-      return true;
-    }
-  }
+  if (add_in_machine(a, b, flip_b, out)) return true;
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
   const Decimal* y = normalize_decimal(b, scratch_b);
   if (x == nullptr || y == nullptr) return false;
+  // Normalising can bring long operands (leading or trailing zeros) within the machine width.
+  if (add_in_machine(*x, *y, flip_b, out)) return true;
   const bool y_negative = (flip_b && !decimal_is_zero(*y)) ? !y->negative : y->negative;
-
-  if (x->scale <= kMachineDigits && y->scale <= kMachineDigits) {
-    const uint32_t common = std::max(x->scale, y->scale);
-    const auto mx = machine_magnitude(x->digits, common - x->scale);
-    const auto my = machine_magnitude(y->digits, common - y->scale);
-    if (mx && my) {
-      // Both below 10^18, so the sum stays inside int64_t.
-      machine_result((x->negative ? -*mx : *mx) + (y_negative ? -*my : *my), common, out);
-      return true;
-    }
-  }
 
   const uint32_t scale = std::max(x->scale, y->scale);
   std::string aligned_a;
