@@ -13,4 +13,14 @@ std::u16string normalized_absolute_path(const std::filesystem::path& path) {
   return key;
 }
 
+std::u16string absolute_lexical_path(const std::u16string& path) {
+  std::filesystem::path full(path);
+  std::error_code error;
+  if (!full.is_absolute()) {
+    std::filesystem::path absolute = std::filesystem::absolute(full, error);
+    if (!error) full = absolute;
+  }
+  return full.lexically_normal().u16string();
+}
+
 }  // namespace pelmora77

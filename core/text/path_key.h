@@ -12,4 +12,9 @@ namespace pelmora77 {
 // the path cannot be made absolute.
 std::u16string normalized_absolute_path(const std::filesystem::path& path);
 
+// The path made absolute when the system can (kept as given otherwise) and lexically normalised,
+// with its case and separators: the key of the per-process caches of open tables and indexes.
+// Never throws for a path the system cannot resolve.
+std::u16string absolute_lexical_path(const std::u16string& path);
+
 }  // namespace pelmora77

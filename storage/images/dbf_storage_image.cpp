@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/text/fnv_hash.h"
+#include "core/text/path_key.h"
 #include "storage/images/cdx_key_layout.h"
 
 namespace pelmora77::data::own_document_storage {
@@ -39,16 +40,6 @@ std::unordered_map<std::u16string, MappedFileEntry, PathHash>& mapped_files() {
   return *files;
 }
 
-std::u16string cache_key(const std::u16string& path) {
-  std::filesystem::path full(path);
-  std::error_code error;
-  if (!full.is_absolute()) {
-    std::filesystem::path absolute = std::filesystem::absolute(full, error);
-    if (!error) full = absolute;
-  }
-  return full.lexically_normal().u16string();
-}
-
 std::shared_ptr<MappedDbfFile> open_uncached(const std::u16string& path) {
   auto mapped = std::make_shared<MappedDbfFile>();
   if (!mapped->file.open(path)) fail("cannot open mapped DBF storage file");
@@ -78,7 +69,7 @@ void MappedDbfFile::read(uint64_t offset, void* buffer, size_t length) const {
 std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path) {
   const std::optional<platform::FileInfo> info = platform::file_info(path);
   if (!info || info->size == 0) fail("cannot map DBF storage file");
-  const std::u16string key = cache_key(path);
+  const std::u16string key = absolute_lexical_path(path);
   {
     std::lock_guard<std::mutex> lock(mapped_files_mutex);
     const auto found = mapped_files().find(key);
@@ -103,7 +94,7 @@ std::shared_ptr<MappedDbfFile> open_mapped_dbf_file(const std::u16string& path) 
 }
 
 void evict_mapped_file(const std::u16string& path) {
-  const std::u16string key = cache_key(path);
+  const std::u16string key = absolute_lexical_path(path);
   std::lock_guard<std::mutex> lock(mapped_files_mutex);
   mapped_files().erase(key);
 }

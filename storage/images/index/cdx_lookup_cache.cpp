@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/text/fnv_hash.h"
+#include "core/text/path_key.h"
 #include "platform/file.h"
 
 namespace pelmora77::data {
@@ -28,16 +29,6 @@ std::mutex cache_mutex;
 std::unordered_map<std::u16string, CdxCacheEntry, PathHash>& cache() {
   static auto* entries = new std::unordered_map<std::u16string, CdxCacheEntry, PathHash>();
   return *entries;
-}
-
-std::u16string cache_key(const std::u16string& path) {
-  std::filesystem::path full(path);
-  std::error_code error;
-  if (!full.is_absolute()) {
-    std::filesystem::path absolute = std::filesystem::absolute(full, error);
-    if (!error) full = absolute;
-  }
-  return full.lexically_normal().u16string();
 }
 
 // The entry of the file under the stamp, started afresh when its stamp differs. Caller holds
@@ -68,7 +59,7 @@ CdxRevision stat_cdx_revision(const std::u16string& path) {
 }
 
 std::vector<database::CdxTagMetadata> cached_cdx_tags(const std::u16string& path) {
-  const std::u16string key = cache_key(path);
+  const std::u16string key = absolute_lexical_path(path);
   const CdxRevision stamp = stat_cdx_revision(path);
   {
     std::lock_guard<std::mutex> lock(cache_mutex);
@@ -83,7 +74,7 @@ std::vector<database::CdxTagMetadata> cached_cdx_tags(const std::u16string& path
 
 std::vector<uint32_t> cached_cdx_scan(const std::u16string& path, const std::string& tag_name,
                                       const std::string& key, uint32_t limit) {
-  const std::u16string file_key = cache_key(path);
+  const std::u16string file_key = absolute_lexical_path(path);
   const CdxRevision stamp = stat_cdx_revision(path);
   const std::string wanted = result_key(tag_name, key, limit);
   {
@@ -105,7 +96,7 @@ std::vector<std::vector<uint32_t>> cached_cdx_batch_scan(const std::u16string& p
                                                          const std::string& tag_name,
                                                          const std::vector<std::string>& keys,
                                                          uint32_t limit) {
-  const std::u16string file_key = cache_key(path);
+  const std::u16string file_key = absolute_lexical_path(path);
   const CdxRevision stamp = stat_cdx_revision(path);
   std::unordered_map<std::string, std::vector<uint32_t>> answers;
   std::vector<std::string> missing;
@@ -146,7 +137,7 @@ std::vector<std::vector<uint32_t>> cached_cdx_batch_scan(const std::u16string& p
 }
 
 void forget_cdx_cache(const std::u16string& path) {
-  const std::u16string key = cache_key(path);
+  const std::u16string key = absolute_lexical_path(path);
   std::lock_guard<std::mutex> lock(cache_mutex);
   cache().erase(key);
 }
