@@ -105,14 +105,10 @@ struct Image {
   // The template of a new row (built on first use): spaces, numeric fields holding their text
   // of zero, logical fields "F".
   const std::vector<uint8_t>& blank_row();
-  const std::vector<uint8_t>& blank_row_bytes() { return blank_row(); }
   // Writes the bytes into the field of the row. Throws "prepared DBF field length mismatch"
   // unless they are exactly the field's width; spaces into a numeric field write its zero.
   void write_prepared_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes);
   void write_prepared_field(uint32_t row, const ColumnSlot& slot, std::span<const uint8_t> bytes);
-  void write_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes) {
-    write_prepared_field(row, field, bytes);
-  }
   void write_field(uint32_t row, std::string_view name, std::string_view bytes);
   // Writes an already encoded text whose length is exactly the field's width; the slot, when
   // given, spares the lookup by name. Throws "invalid encoded length for <column>;table=<path>;

@@ -282,7 +282,7 @@ void Image::reuse_deleted_row(uint32_t row) {
   // A row this image deleted is also queued for appends; once live again it must leave the queue.
   const auto pending = reusable_rows.begin() + next_reusable_row;
   reusable_rows.erase(std::remove(pending, reusable_rows.end(), row), reusable_rows.end());
-  overlay[row] = blank_row_bytes();
+  overlay[row] = blank_row();
   modified = true;
   forget_derived_rows();
 }

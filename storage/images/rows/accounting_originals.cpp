@@ -177,7 +177,8 @@ void set_entries_active(Image& entries, std::span<const PreparedActivityEntry> p
       totals.adjust_side_totals(entries, entry, entry.debit, true, requested);
       totals.adjust_side_totals(entries, entry, entry.credit, false, requested);
     }
-    if (flag_write == EntryFlagWrite::write) entries.write_field(entry.row, active_field, flag);
+    if (flag_write == EntryFlagWrite::write)
+      entries.write_prepared_field(entry.row, active_field, flag);
   }
 }
 

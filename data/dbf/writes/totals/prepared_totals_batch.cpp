@@ -161,7 +161,7 @@ uint32_t resolve_prepared_totals_row(Image& totals, std::string_view key,
 
 void copy_prepared_fields(Image& image, const std::array<PreparedFieldValue, 5>& values,
                           std::vector<uint8_t>& row) {
-  if (row.empty()) row = image.blank_row_bytes();
+  if (row.empty()) row = image.blank_row();
   std::string buffer;
   for (const PreparedFieldValue& value : values) {
     if (value.text.size() != value.slot.width ||

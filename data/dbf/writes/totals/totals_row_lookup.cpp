@@ -42,7 +42,8 @@ void write_exact(Image& image, uint32_t row, const ColumnSlot& slot, std::string
          ";table=" + table_file_name(image) + ";actual=" + std::to_string(text.size()) +
          ";expected=" + std::to_string(slot.width));
   }
-  image.write_field(row, slot.index, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  image.write_prepared_field(row, slot.index,
+                             {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 // Hints by file, then by record key. Only ever a guess: callers check the row's bytes.
