@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dbf/writes/documents/accounting_postings_writer.h"
 #include "data/dbf/writes/documents/field_change_encoder.h"
 #include "data/dbf/writes/documents/journal_numbering.h"
 #include "data/dbf/writes/field_change.h"
@@ -29,6 +30,17 @@ namespace pelmora77::data {
 
 class BindingRegistry;
 
+// The accounting tables a postings write changes (1SOPER, 1SENTRY, 1SBKTTL, 1SBKTTLC) or only
+// reads (1SACCS, 1SSYSTEM); null while the write has not loaded them.
+struct DocumentAccountingImages {
+  own_document_storage::Image* operations = nullptr;
+  own_document_storage::Image* entries = nullptr;
+  own_document_storage::Image* totals = nullptr;
+  own_document_storage::Image* correspondence = nullptr;
+  own_document_storage::Image* accounts = nullptr;
+  own_document_storage::Image* system = nullptr;
+};
+
 // What the document write holds for the whole write.
 struct DocumentWriteContext {
   own_document_storage::Image* journal = nullptr;  // 1SJOURN
@@ -42,6 +54,11 @@ struct DocumentWriteContext {
   // Writes the changed attributes into header and line rows; set by the document write.
   FieldChangeEncoder field_change_encoder;
   JournalLookup journal_lookup = JournalLookup::index_when_available;
+  DocumentAccountingImages accounting;
+  // Replaces a document's postings in the accounting images; set by the document write.
+  AccountingPostingsWriter write_accounting_postings;
+  // Set once a postings write of this write replaced postings; never cleared.
+  bool accounting_selections_needed = false;
 };
 
 inline constexpr int32_t document_write_create = 1;  // any other mode changes a document
