@@ -10,6 +10,7 @@
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/images/accounting_totals_rows.h"
 #include "storage/images/data_dictionary_map.h"
 #include "storage/transaction/system_failure.h"
 
@@ -172,6 +173,19 @@ void make_blank_accounting_entry_texts(BlankAccountingEntryTexts& out) {
   out.currency = "     0   ";
   out.subconto_kinds.fill("   0");
   out.zeros.fill("0");
+}
+
+void append_blank_accounting_entry(std::vector<AccountingTotalsRow>& list,
+                                   const AccountingTotalsRow& template_row) {
+  BlankAccountingEntryTexts blank;
+  make_blank_accounting_entry_texts(blank);
+  AccountingTotalsRow entry = template_row;
+  entry.currency = blank.currency;
+  entry.subconto_kinds = blank.subconto_kinds;
+  entry.subconto_flags = blank.zeros;
+  // Every value blank, so that the entry keeps the widths of its fields.
+  entry.subconto_values.fill(std::string(13, ' '));
+  list.push_back(std::move(entry));
 }
 
 }  // namespace pelmora77::data

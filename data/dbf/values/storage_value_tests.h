@@ -100,4 +100,12 @@ struct BlankAccountingEntryTexts {
 };
 void make_blank_accounting_entry_texts(BlankAccountingEntryTexts& out);
 
+struct AccountingTotalsRow;
+
+// Appends an entry of the template's date, account, kind and flags that splits by no subconto:
+// the blank texts above for its currency, subconto kinds and subconto flags, and 13 spaces for
+// every subconto value.
+void append_blank_accounting_entry(std::vector<AccountingTotalsRow>& list,
+                                   const AccountingTotalsRow& template_row);
+
 }  // namespace pelmora77::data

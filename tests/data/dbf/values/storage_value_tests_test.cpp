@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "metadata/model/application_model.h"
+#include "storage/images/accounting_totals_rows.h"
 #include "storage/images/data_dictionary_map.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
@@ -98,6 +99,29 @@ TEST(StorageValueTests, BlankAccountingEntryTexts) {
   EXPECT_EQ(texts.currency, "     0   ");
   EXPECT_EQ(texts.subconto_kinds[2], "   0");
   EXPECT_EQ(texts.zeros[0], "0");
+}
+
+TEST(StorageValueTests, BlankAccountingEntryKeepsTheTemplateKeyAndBlanksItsSubconto) {
+  AccountingTotalsRow template_row;
+  template_row.date = "20240401";
+  template_row.account = "     7   ";
+  template_row.kind = "4";
+  template_row.flags = "1";
+  template_row.currency = "     3   ";
+  template_row.subconto_kinds = {"  12", "  13", "  14"};
+  template_row.subconto_values = {"x", "y", "z"};
+  template_row.subconto_flags = {"1", "0", "1"};
+  std::vector<AccountingTotalsRow> list(1);
+  append_blank_accounting_entry(list, template_row);
+  ASSERT_EQ(list.size(), 2u);
+  const AccountingTotalsRow& entry = list.back();
+  EXPECT_EQ(entry.date + entry.account + entry.kind + entry.flags, "20240401     7   41");
+  EXPECT_EQ(entry.currency, "     0   ");
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(entry.subconto_kinds[i], "   0");
+    EXPECT_EQ(entry.subconto_values[i], std::string(13, ' '));
+    EXPECT_EQ(entry.subconto_flags[i], "0");
+  }
 }
 
 // Catalog 33 (SC33) and document kind 50 (DH50) with one element and three documents.
