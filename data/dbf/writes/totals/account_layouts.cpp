@@ -1,6 +1,7 @@
 // Reading account layouts from the chart of accounts and the process-wide cache of them.
 #include "data/dbf/writes/totals/account_layouts.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -77,6 +78,11 @@ std::shared_ptr<const AccountLayouts> account_layouts(Image& chart) {
   const auto [stored, inserted] =
       cache().charts.emplace(std::move(key), std::shared_ptr<const AccountLayouts>(built));
   return stored->second;
+}
+
+bool account_has_flag_text(const AccountLayout& layout) {
+  return std::any_of(layout.turnover_only.begin(), layout.turnover_only.end(),
+                     [](const std::string& flag) { return flag == "1"; });
 }
 
 }  // namespace pelmora77::data

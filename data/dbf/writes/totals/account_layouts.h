@@ -39,4 +39,8 @@ void read_account_layout(AccountLayout& layout, own_document_storage::Image& acc
 // repeated ID wins. Cached for the process by the chart file's path, size and last write time.
 std::shared_ptr<const AccountLayouts> account_layouts(own_document_storage::Image& chart);
 
+// Whether the account keeps some subconto for turnovers only (an OSCn of "1"): its postings
+// then also reach the turnover-only totals rows (kinds "7" to "9").
+bool account_has_flag_text(const AccountLayout& layout);
+
 }  // namespace pelmora77::data

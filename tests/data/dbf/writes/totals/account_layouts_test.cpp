@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -68,6 +73,18 @@ TEST(AccountLayouts, ASingleCurrencyColumnIsReadAndABadFlagRefused) {
   EXPECT_EQ(error_of([&] { read_account_layout(layout, *chart, 1); }),
             "invalid account subconto object flag");
   EXPECT_EQ(error_of([&] { account_layouts(*chart); }), "invalid account subconto object flag");
+}
+
+TEST(AccountLayouts, AnAccountHasFlagTextWhenSomeSubcontoIsKeptForTurnoversOnly) {
+  const std::vector<std::pair<std::array<std::string, 3>, bool>> cases = {{{"0", "0", "0"}, false},
+                                                                          {{"1", "0", "0"}, true},
+                                                                          {{"0", "0", "1"}, true},
+                                                                          {{"", "", ""}, false}};
+  for (const auto& [flags, expected] : cases) {
+    AccountLayout layout;
+    layout.turnover_only = flags;
+    EXPECT_EQ(account_has_flag_text(layout), expected) << flags[0] << flags[1] << flags[2];
+  }
 }
 
 }  // namespace
