@@ -15,6 +15,7 @@
 namespace pelmora77::application {
 struct JournalDefinition;
 struct JournalColumnDefinition;
+struct MetadataParameter;
 }  // namespace pelmora77::application
 
 namespace pelmora77::data {
@@ -27,5 +28,13 @@ class DbfApplicationDataProvider;
 std::optional<std::map<std::u16string, LogicalFieldRoute>> collect_journal_column_sources(
     const application::JournalDefinition& journal,
     const application::JournalColumnDefinition& column, const DbfApplicationDataProvider& provider);
+
+// The same for a common document attribute of the model, which every document kind defines:
+// its route in each included kind's header table. None as well when the model has no common
+// attribute of that identity.
+std::optional<std::map<std::u16string, LogicalFieldRoute>> collect_journal_column_sources(
+    const application::JournalDefinition& journal,
+    const application::MetadataParameter& common_attribute,
+    const DbfApplicationDataProvider& provider);
 
 }  // namespace pelmora77::data

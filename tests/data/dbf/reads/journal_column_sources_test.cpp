@@ -16,6 +16,7 @@ namespace {
 
 // Document kinds 50 and 52 keep attribute 7 in SP7; kind 51 has neither the attribute nor the
 // column; kind 53 has no header table. The column "Sum" takes attribute 7 from every document.
+// The common document attribute 9 is kept in SP9 of kind 50 only.
 class JournalColumnSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,11 +40,15 @@ class JournalColumnSourcesTest : public ::testing::Test {
       test::DbfSpec header;
       header.fields = {{"IDDOC", 'C', 9}};
       if (std::string(id) != "51") header.fields.push_back({"SP7", 'N', 10, 2});
+      if (std::string(id) == "50") header.fields.push_back({"SP9", 'C', 10});
       const std::string name = std::string("DH") + id + ".DBF";
       test::write_dbf(dir_ / name, header);
       setup.dictionary_map.document_tables[test::wide(std::filesystem::path(id))] =
           test::wide(dir_ / name);
     }
+    common_.id = u"9";
+    common_.name = u"Note";
+    model->common_attributes.push_back(common_);
     setup.model = model;
     provider_ = std::make_unique<DbfApplicationDataProvider>(std::move(setup));
 
@@ -67,6 +72,7 @@ class JournalColumnSourcesTest : public ::testing::Test {
   test::TempDir dir_;
   std::unique_ptr<DbfApplicationDataProvider> provider_;
   application::JournalColumnDefinition column_;
+  application::MetadataParameter common_;
 };
 
 TEST_F(JournalColumnSourcesTest, EveryIncludedKindWithTheColumnGetsItsRoute) {
@@ -83,6 +89,23 @@ TEST_F(JournalColumnSourcesTest, EveryIncludedKindWithTheColumnGetsItsRoute) {
   EXPECT_FALSE(collect_journal_column_sources(without_routes, column_, *provider_));
   EXPECT_FALSE(
       collect_journal_column_sources(application::JournalDefinition{}, column_, *provider_));
+}
+
+TEST_F(JournalColumnSourcesTest, ACommonAttributeIsRoutedInTheKindsThatKeepIt) {
+  application::JournalDefinition all;
+  all.includes_all_documents = true;
+  const auto routes = collect_journal_column_sources(all, common_, *provider_);
+  ASSERT_TRUE(routes);
+  ASSERT_EQ(routes->size(), 1u);
+  EXPECT_EQ(routes->at(u"50").column, u"SP9");
+
+  application::JournalDefinition listed;
+  listed.member_document_ids = {u"52"};
+  EXPECT_FALSE(collect_journal_column_sources(listed, common_, *provider_));
+
+  application::MetadataParameter unknown;
+  unknown.id = u"7";  // an attribute of the documents, not a common one
+  EXPECT_FALSE(collect_journal_column_sources(all, unknown, *provider_));
 }
 
 }  // namespace
