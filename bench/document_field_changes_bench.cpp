@@ -47,7 +47,7 @@ const fs::path& folder() {
     header.fields = {{"IDDOC", 'C', 9}, {"SP1", 'C', 30}, {"SP2", 'C', 30},
                      {"SP3", 'N', 15},  {"SP4", 'D', 8},  {"SP5", 'C', 9},
                      {"SP6", 'C', 23},  {"TSP6", 'C', 3}, {"SP7", 'C', 10}};
-    header.rows.push_back({false, {"     1   "}});
+    header.rows.push_back({false, {"     1   ", "", "", "", "", "", "", "", ""}});
     test::write_dbf(dir / "DH100.DBF", header);
     test::DbfSpec journal;
     journal.fields = {{"IDDOC", 'C', 9}, {"SP8", 'C', 10}};
