@@ -1,6 +1,11 @@
 // Inflate throughput of the own raw deflate decoder against zlib's inflate (raw mode) on the
 // same streams, made by python3's zlib where it is available (zlib otherwise). Compare the
 // bytes_per_second of the two benchmarks of one input: the ratio is the figure to watch.
+//
+// Arguments: the compression level, then the input's shape: 0 module-like text, 1 one module
+// line repeated (a highly repetitive stream, about 100:1), 2 a one-colour bitmap (runs of one
+// four-byte pixel), 3 zero bytes (blank pixels, padding; about 1000:1). BM_InflateOwnKnownLength
+// passes the inflated length as the caller's expected length, BM_InflateOwn does not.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -65,23 +70,46 @@ std::vector<uint8_t> python_raw(const std::vector<uint8_t>& data, int level) {
   return packed.empty() ? zlib_raw(data, level) : packed;
 }
 
+std::vector<uint8_t> repeated_line(size_t size) {
+  const std::string line = "\tЗначение = Сумма * Количество;\r\n";
+  std::vector<uint8_t> data;
+  data.reserve(size);
+  while (data.size() < size) data.insert(data.end(), line.begin(), line.end());
+  data.resize(size);
+  return data;
+}
+
+std::vector<uint8_t> solid_bitmap(size_t size) {
+  std::vector<uint8_t> data(size);
+  for (size_t i = 0; i < size; ++i) data[i] = "\xC0\xC0\xC0\x00"[i % 4];
+  return data;
+}
+
+enum Shape { kText = 0, kRepeatedLine = 1, kSolidBitmap = 2, kZeros = 3 };
+
 struct Input {
   std::vector<uint8_t> plain;
   std::vector<uint8_t> packed;
 };
 
-const Input& input(int level) {
-  static Input inputs[10];
-  Input& slot = inputs[level];
+const Input& input(const benchmark::State& state) {
+  static Input inputs[4][10];
+  const auto shape = static_cast<int>(state.range(1));
+  const auto level = static_cast<int>(state.range(0));
+  Input& slot = inputs[shape][level];
   if (slot.plain.empty()) {
-    slot.plain = sample_text(4 << 20);
+    constexpr size_t kSize = 4 << 20;
+    slot.plain = shape == kText           ? sample_text(kSize)
+                 : shape == kRepeatedLine ? repeated_line(kSize)
+                 : shape == kSolidBitmap  ? solid_bitmap(kSize)
+                                          : std::vector<uint8_t>(kSize, 0);
     slot.packed = python_raw(slot.plain, level);
   }
   return slot;
 }
 
 void BM_InflateOwn(benchmark::State& state) {
-  const Input& data = input(static_cast<int>(state.range(0)));
+  const Input& data = input(state);
   for (auto _ : state) {
     auto out = pelmora77::inflate_raw_deflate(data.packed, 2147483647, data.packed.size());
     if (out.size() != data.plain.size()) throw std::runtime_error("size mismatch");
@@ -90,8 +118,19 @@ void BM_InflateOwn(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.plain.size()));
 }
 
+void BM_InflateOwnKnownLength(benchmark::State& state) {
+  const Input& data = input(state);
+  for (auto _ : state) {
+    auto out = pelmora77::inflate_raw_deflate(data.packed, 2147483647, data.packed.size(),
+                                              data.plain.size());
+    if (out.size() != data.plain.size()) throw std::runtime_error("size mismatch");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.plain.size()));
+}
+
 void BM_InflateZlibBaseline(benchmark::State& state) {
-  const Input& data = input(static_cast<int>(state.range(0)));
+  const Input& data = input(state);
   for (auto _ : state) {
     std::vector<uint8_t> out(data.plain.size());
     z_stream stream{};
@@ -107,7 +146,14 @@ void BM_InflateZlibBaseline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.plain.size()));
 }
 
-BENCHMARK(BM_InflateOwn)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateZlibBaseline)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOwn)
+    ->ArgsProduct({{1, 6, 9}, {kText, kRepeatedLine, kSolidBitmap, kZeros}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOwnKnownLength)
+    ->ArgsProduct({{1, 6, 9}, {kText, kRepeatedLine, kSolidBitmap, kZeros}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlibBaseline)
+    ->ArgsProduct({{1, 6, 9}, {kText, kRepeatedLine, kSolidBitmap, kZeros}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

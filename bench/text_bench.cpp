@@ -1,5 +1,6 @@
 // Hot text paths against plain baselines of the same size in the same run: name keys of the
-// run-time registries (validate + fold) against a plain copy, folded comparison against memcmp,
+// run-time registries (validate + fold) against a plain copy, the same key folded into a buffer
+// the caller keeps (no allocation) against the same copy, folded comparison against memcmp,
 // Windows-1251 decoding against byte widening, and an inactive timing span against nothing.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,15 @@ void BM_NameKey(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(text::utf8_copy_or_empty(kName));
 }
 BENCHMARK(BM_NameKey);
+
+void BM_NameKeyIntoBuffer(benchmark::State& state) {
+  std::string buffer;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text::utf8_fold_into(kName, buffer));
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_NameKeyIntoBuffer);
 
 void BM_NameMemcmpBaseline(benchmark::State& state) {
   for (auto _ : state) {

@@ -33,6 +33,8 @@ std::u16string utf8_to_utf16(std::string_view text);
 
 // Removes leading and trailing characters that the C run time's iswspace accepts.
 std::u16string trim_whitespace(std::u16string_view text);
+// The same, as a view into the text.
+std::u16string_view trim_whitespace_view(std::u16string_view text);
 
 // Without normalise: the text unchanged. With normalise: tab, line feed, carriage return and
 // space are removed at both ends, and an all-digit remainder loses its leading zeros ("007" and
@@ -71,6 +73,13 @@ bool utf8_decode_next(const char* bytes, size_t length, size_t& position, uint32
 std::string utf8_fold_case(const char* bytes, size_t length);
 inline std::string utf8_fold_case(std::string_view bytes) {
   return utf8_fold_case(bytes.data(), bytes.size());
+}
+
+// The folded copy of a valid name into `out` (its storage reused, so a caller that keeps one
+// buffer looks names up without allocating); false, with `out` empty, for an invalid name.
+bool utf8_fold_into(const char* bytes, size_t length, std::string& out);
+inline bool utf8_fold_into(std::string_view bytes, std::string& out) {
+  return utf8_fold_into(bytes.data(), bytes.size(), out);
 }
 
 // The folded copy of a valid name, else the empty text: the key under which run-time registries

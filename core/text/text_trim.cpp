@@ -27,6 +27,10 @@ std::u16string trim_whitespace(std::u16string_view text) {
   return std::u16string(trim_view(text, is_space));
 }
 
+std::u16string_view trim_whitespace_view(std::u16string_view text) {
+  return trim_view(text, is_space);
+}
+
 std::u16string trim_wide_text(const char16_t* units, size_t count, bool normalise) {
   if (units == nullptr || count == 0) return {};
   const std::u16string_view text(units, count);

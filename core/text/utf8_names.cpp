@@ -1,6 +1,7 @@
 // UTF-8 validation and the name folding of the language: "A".."Z", "А".."Я" and "Ё" compare equal
 // to their lower-case letters; no other letter is folded, so the comparison is the same on every
 // machine whatever its locale.
+#include <array>
 #include <cstring>
 
 #include "core/text/text.h"
@@ -17,7 +18,7 @@ size_t lead_length(unsigned char lead) {
   return 4;
 }
 
-uint32_t fold_code_point(uint32_t cp) {
+constexpr uint32_t fold_code_point(uint32_t cp) {
   if ((cp >= 0x41 && cp <= 0x5A) || (cp >= 0x410 && cp <= 0x42F)) return cp + 32;
   if (cp == 0x401) return 0x451;
   return cp;
@@ -25,6 +26,41 @@ uint32_t fold_code_point(uint32_t cp) {
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Leads of the well-formed two-byte sequences (C0 and C1 would only start overlong forms).
+bool is_pair_lead(unsigned char byte) { return in_range(byte, 0xC2, 0xDF); }
+
+// The folding as tables, so that the name key and the comparison take one look-up per letter:
+// ASCII bytes, and the second byte of a pair led by D0 (the block of the Russian capitals) as
+// the folded pair, lead first. Pairs with any other lead fold to themselves.
+constexpr auto kAsciiFold = [] {
+  std::array<unsigned char, 128> table{};
+  for (unsigned c = 0; c < 128; ++c) {
+    table[c] = static_cast<unsigned char>(fold_code_point(c));
+  }
+  return table;
+}();
+
+constexpr auto kD0PairFold = [] {
+  std::array<uint16_t, 64> table{};
+  for (unsigned second = 0x80; second <= 0xBF; ++second) {
+    const uint32_t folded = fold_code_point(0x400 | (second & 0x3F));
+    table[second & 0x3F] =
+        static_cast<uint16_t>((0xC0 | folded >> 6) << 8 | (0x80 | (folded & 0x3F)));
+  }
+  return table;
+}();
+
+// The folded pair of a well-formed two-byte sequence, lead in the high byte.
+// Both forms are computed and one is chosen without a branch: Russian text mixes the leads D0
+// and D1 too irregularly for a branch to be predicted.
+uint16_t fold_pair(unsigned char lead, unsigned char second) {
+  const uint16_t folded = kD0PairFold[second & 0x3F];
+  const auto plain = static_cast<uint16_t>(lead << 8 | second);
+  return lead == 0xD0 ? folded : plain;
 }
 
 // Length of the well-formed sequence at bytes[i], or 0 when it is not well-formed (Unicode's
@@ -54,6 +90,31 @@ size_t well_formed_length(const unsigned char* bytes, size_t i, size_t length) {
     if (!in_range(bytes[i + k], 0x80, 0xBF)) return 0;
   }
   return size;
+}
+
+// Validates and folds in place in one pass; false at the first ill-formed sequence (the bytes
+// before it are then already folded).
+bool fold_valid_in_place(unsigned char* data, size_t length) {
+  for (size_t i = 0; i < length;) {
+    const unsigned char lead = data[i];
+    if (lead < 0x80) {
+      if (lead == 0) return false;
+      data[i++] = kAsciiFold[lead];
+      continue;
+    }
+    if (is_pair_lead(lead)) {
+      if (i + 1 == length || !is_continuation(data[i + 1])) return false;
+      const uint16_t folded = fold_pair(lead, data[i + 1]);
+      data[i] = static_cast<unsigned char>(folded >> 8);
+      data[i + 1] = static_cast<unsigned char>(folded);
+      i += 2;
+      continue;
+    }
+    const size_t size = well_formed_length(data, i, length);
+    if (size == 0) return false;
+    i += size;  // nothing of three or four bytes is folded
+  }
+  return true;
 }
 
 }  // namespace
@@ -113,30 +174,22 @@ std::string utf8_fold_case(const char* bytes, size_t length) {
   return out;
 }
 
-std::string utf8_copy_or_empty(const char* bytes, size_t length) {
-  if (bytes == nullptr || length == 0) return {};
-  // Validated and folded in one pass over the one copy.
-  std::string out(bytes, length);
-  auto* data = reinterpret_cast<unsigned char*>(out.data());
-  for (size_t i = 0; i < length;) {
-    const size_t size = well_formed_length(data, i, length);
-    if (size == 0) return {};
-    if (size == 1 && in_range(data[i], 0x41, 0x5A)) {
-      data[i] = static_cast<unsigned char>(data[i] + 0x20);
-    } else if (size == 2 && data[i] == 0xD0) {
-      unsigned char& second = data[i + 1];
-      if (in_range(second, 0x90, 0x9F)) {
-        second = static_cast<unsigned char>(second + 0x20);
-      } else if (in_range(second, 0xA0, 0xAF)) {
-        data[i] = 0xD1;
-        second = static_cast<unsigned char>(second - 0x20);
-      } else if (second == 0x81) {
-        data[i] = 0xD1;
-        second = 0x91;
-      }
-    }
-    i += size;
+bool utf8_fold_into(const char* bytes, size_t length, std::string& out) {
+  if (bytes == nullptr || length == 0) {
+    out.clear();
+    return false;
   }
+  out.assign(bytes, length);
+  if (!fold_valid_in_place(reinterpret_cast<unsigned char*>(out.data()), length)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string utf8_copy_or_empty(const char* bytes, size_t length) {
+  std::string out;
+  utf8_fold_into(bytes, length, out);
   return out;
 }
 
@@ -148,18 +201,24 @@ bool utf8_equal(const char* a, size_t a_length, const char* b, size_t b_length) 
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
   for (size_t i = 0; i < a_length;) {
-    const size_t size = well_formed_length(x, i, a_length);
-    if (size == 0 || well_formed_length(y, i, b_length) != size) return false;
-    if (size == 1) {
-      if (fold_code_point(x[i]) != fold_code_point(y[i])) return false;
-    } else if (size == 2) {
-      const auto pair = [](const unsigned char* p) {
-        return fold_code_point((uint32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu));
-      };
-      if (pair(x + i) != pair(y + i)) return false;
-    } else if (std::memcmp(x + i, y + i, size) != 0) {
-      return false;  // nothing of three or four bytes is folded
+    const unsigned char p = x[i];
+    const unsigned char q = y[i];
+    if ((p | q) < 0x80) {
+      if (p == 0 || q == 0 || kAsciiFold[p] != kAsciiFold[q]) return false;
+      ++i;
+      continue;
     }
+    if (is_pair_lead(p) && is_pair_lead(q)) {
+      if (i + 1 == a_length || !is_continuation(x[i + 1]) || !is_continuation(y[i + 1]) ||
+          fold_pair(p, x[i + 1]) != fold_pair(q, y[i + 1])) {
+        return false;
+      }
+      i += 2;
+      continue;
+    }
+    const size_t size = well_formed_length(x, i, a_length);
+    if (size < 3 || well_formed_length(y, i, b_length) != size) return false;
+    if (std::memcmp(x + i, y + i, size) != 0) return false;  // nothing this long is folded
     i += size;
   }
   return true;

@@ -403,10 +403,11 @@ namespace pelmora77::module {
 
 const module_ir::Procedure* find_procedure_entry(const module_ir::Module& module,
                                                  std::string_view name) {
-  const std::string query = text::utf8_copy_or_empty(name);
+  // An invalid or empty name folds to the empty key, which only such a procedure name shares.
+  const bool valid = text::is_valid_utf8(name);
   for (const module_ir::Procedure& procedure : module.procedures) {
-    if (query.empty()) {
-      if (text::utf8_copy_or_empty(procedure.name).empty()) return &procedure;
+    if (!valid) {
+      if (!text::is_valid_utf8(procedure.name)) return &procedure;
       continue;
     }
     if (text::utf8_equal(procedure.name, name)) return &procedure;

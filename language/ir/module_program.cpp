@@ -78,7 +78,10 @@ bool ModuleProgram::load_source(std::string source_text, std::string_view module
 }
 
 const module::RuntimeValue* ModuleProgram::find_variable(std::string_view name) const {
-  const auto found = variable_index.find(text::utf8_copy_or_empty(name));
+  // Looked up once per variable access: the key is folded into this thread's one buffer.
+  thread_local std::string key;
+  text::utf8_fold_into(name, key);
+  const auto found = variable_index.find(key);
   if (found == variable_index.end()) return nullptr;
   const std::vector<module::RuntimeValue>& table =
       active_variables != nullptr ? *active_variables : variables;
@@ -87,7 +90,9 @@ const module::RuntimeValue* ModuleProgram::find_variable(std::string_view name) 
 
 std::string ModuleProgram::run_procedure(std::string_view name) const {
   if (!module || !module->ready) return "module-ir-not-loaded";
-  if (procedure_index.count(text::utf8_copy_or_empty(name)) == 0) return "procedure-not-found";
+  thread_local std::string key;
+  text::utf8_fold_into(name, key);
+  if (procedure_index.count(key) == 0) return "procedure-not-found";
   return "module-ir-machine-unavailable";
 }
 

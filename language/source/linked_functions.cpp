@@ -41,8 +41,8 @@ const std::unordered_map<std::string, const LinkedGlobalFunction*>& name_index()
 }  // namespace
 
 const LinkedGlobalFunction* find_linked_owner_kind(std::string_view name) {
-  const std::string folded = text::utf8_copy_or_empty(name);
-  if (folded.empty()) return nullptr;
+  thread_local std::string folded;
+  if (!text::utf8_fold_into(name, folded)) return nullptr;
   const auto it = name_index().find(folded);
   return it == name_index().end() ? nullptr : it->second;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "core/failure.h"
 
@@ -190,11 +191,33 @@ constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4, 
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// Every input bit yields at most 258 / 2 bytes (a length-258 copy costs a length and a distance
+// code of at least one bit each), so no stream outgrows this; an expected length beyond it is
+// a wrong word and is not allocated.
+uint64_t greatest_output(size_t input_size) { return uint64_t{input_size} * 1032 + 258; }
+
+// Without an expected length: twice the input holds a stored or barely compressed stream
+// without growing and spares the rest the small steps of the doubling.
+uint64_t first_output_size(size_t input_size, uint64_t max_output, uint64_t expected_output) {
+  const uint64_t guess =
+      expected_output != 0
+          ? std::min(expected_output, greatest_output(input_size))
+          : std::max<uint64_t>(4096, std::min<uint64_t>(uint64_t{input_size} * 2, 1u << 30));
+  return std::min(guess, max_output);
+}
+
 class Inflater {
  public:
-  Inflater(const std::vector<uint8_t>& input, uint64_t max_output)
+  Inflater(const std::vector<uint8_t>& input, uint64_t max_output, uint64_t expected_output)
       : reader_(input.data(), input.size()), max_output_(max_output) {
-    out_.resize(static_cast<size_t>(std::min<uint64_t>(max_output, 4096)));
+    const uint64_t first = std::min<uint64_t>(
+        first_output_size(input.size(), max_output, expected_output), out_.max_size());
+    try {
+      out_.resize(static_cast<size_t>(first));
+    } catch (const std::bad_alloc&) {
+      // A guess that does not fit must not fail a stream that would: start small and grow.
+      out_.resize(static_cast<size_t>(std::min<uint64_t>(max_output, 4096)));
+    }
   }
 
   std::vector<uint8_t> run() {
@@ -216,6 +239,9 @@ class Inflater {
       }
     }
     out_.resize(written_);
+    // A first size far above what came out (a wrong expected length, a stream much shorter
+    // than its input) is not kept by the caller; what growth leaves is at most half unused.
+    if (out_.capacity() / 2 > written_) out_.shrink_to_fit();
     return std::move(out_);
   }
 
@@ -313,7 +339,9 @@ class Inflater {
   }
 
   // An overlapping copy repeats its pattern: eight bytes at a time when the source lies at
-  // least eight bytes back and the buffer has room to overshoot, else byte by byte.
+  // least eight bytes back and the buffer has room to overshoot; a long copy from closer than
+  // that (runs of one byte or one pixel) by doubling copies of the pattern; short ones byte by
+  // byte.
   void copy_back(uint32_t distance, uint32_t length) {
     make_room(length);
     uint8_t* to = out_.data() + written_;
@@ -323,7 +351,20 @@ class Inflater {
       for (uint32_t done = 0; done < length; done += 8) std::memcpy(to + done, from + done, 8);
       return;
     }
-    for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    if (length <= 2 * distance + 8) {
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      return;
+    }
+    // After the first `distance` bytes every byte equals the one a multiple of the distance
+    // before it, so the `done` bytes written so far (a multiple of the distance while it
+    // doubles) may be copied, without overlap, right after themselves.
+    std::memcpy(to, from, distance);
+    uint32_t done = distance;
+    while (done < length) {
+      const uint32_t count = std::min(done, length - done);
+      std::memcpy(to + done, to, count);
+      done += count;
+    }
   }
 
   // Callers have checked that written_ + count stays within max_output_.
@@ -345,11 +386,11 @@ class Inflater {
 }  // namespace
 
 std::vector<uint8_t> inflate_raw_deflate(const std::vector<uint8_t>& input, uint64_t max_output,
-                                         uint64_t max_input) {
+                                         uint64_t max_input, uint64_t expected_output) {
   if (max_input == 0 || max_output == 0 || input.size() > max_input) {
     fail("raw-deflate-input-bound", "raw deflate input bound");
   }
-  return Inflater(input, max_output).run();
+  return Inflater(input, max_output, expected_output).run();
 }
 
 }  // namespace pelmora77

@@ -67,7 +67,7 @@ void add_attribute_binding(BindingRegistry& registry, BuildState& state, ObjectT
                            const application::MetadataParameter& attribute, AttributeList list) {
   if (!text::is_all_digits(attribute.id)) return;
   BindingEntry entry;
-  const bool document = normalize_name_key(object.kind) == u"document";
+  const bool document = name_key_equals(object.kind, u"document");
   entry.object_kind_code =
       document ? (attribute.table_part ? object_kind::document_lines : object_kind::document_header)
                : object_kind::catalog;

@@ -33,6 +33,10 @@ bool is_white(char16_t c) {
          c == 0x00A0 || c == 0x202F;
 }
 
+// White space, '_', '-' and '.' do not count in a name key. Folding never turns a unit into one
+// of these or one of these into another unit, so they may be tested before or after folding.
+bool is_key_separator(char16_t c) { return is_white(c) || c == u'_' || c == u'-' || c == u'.'; }
+
 bool begins_with_periodic_mark(const std::u16string& text) {
   return text.size() > 2 && text[0] == u'(' && (text[1] == u'P' || text[1] == u'p') &&
          text[2] == u')';
@@ -71,21 +75,42 @@ std::u16string to_upper_wide(const std::u16string& text) {
   return upper;
 }
 
+// Folded unit by unit straight into the one result: keys are made for every metadata word the
+// provider compares, so no trimmed or folded copy is made on the way.
 std::u16string fold_name_text(const std::u16string& text) {
-  std::u16string folded = trim_white_space(text);
-  for (char16_t& c : folded) c = lower_unit(c);
+  const std::u16string_view trimmed = trim_whitespace_view(text);
+  std::u16string folded(trimmed.size(), u'\0');
+  for (size_t i = 0; i < trimmed.size(); ++i) folded[i] = lower_unit(trimmed[i]);
   return folded;
 }
 
 std::u16string normalize_name_key(const std::u16string& text) {
-  const std::u16string folded = fold_name_text(text);
+  const std::u16string_view trimmed = trim_whitespace_view(text);
   std::u16string key;
-  key.reserve(folded.size());
-  for (char16_t c : folded) {
-    if (is_white(c) || c == u'_' || c == u'-' || c == u'.') continue;
-    key.push_back(c);
+  key.reserve(trimmed.size());
+  for (char16_t c : trimmed) {
+    if (!is_key_separator(c)) key.push_back(lower_unit(c));
   }
   return key;
+}
+
+bool folded_name_equals(std::u16string_view text, std::u16string_view folded) {
+  const std::u16string_view trimmed = trim_whitespace_view(text);
+  if (trimmed.size() != folded.size()) return false;
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    if (lower_unit(trimmed[i]) != folded[i]) return false;
+  }
+  return true;
+}
+
+bool name_key_equals(std::u16string_view text, std::u16string_view key) {
+  size_t at = 0;
+  for (char16_t c : trim_whitespace_view(text)) {
+    if (is_key_separator(c)) continue;
+    if (at == key.size() || key[at] != lower_unit(c)) return false;
+    ++at;
+  }
+  return at == key.size();
 }
 
 std::u16string dd_description_key(const std::u16string& text) {

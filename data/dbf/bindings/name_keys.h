@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value/applied/logical_field_ref.h"
@@ -39,8 +40,12 @@ std::u16string trim_white_space(const std::u16string& text);
 std::u16string to_upper_wide(const std::u16string& text);
 // Trimmed; A-Z and А-Я lowered, Ё to ё; white space, '_', '-' and '.' removed.
 std::u16string normalize_name_key(const std::u16string& text);
+// normalize_name_key(text) == key, folded on the fly without making the key.
+bool name_key_equals(std::u16string_view text, std::u16string_view key);
 // Trimmed; A-Z and А-Я lowered, Ё to ё; nothing removed.
 std::u16string fold_name_text(const std::u16string& text);
+// fold_name_text(text) == folded, without making the folded text.
+bool folded_name_equals(std::u16string_view text, std::u16string_view folded);
 // Description keys: a "(P)" mark of a periodic attribute dropped, or the word "справочник".
 std::u16string dd_description_key(const std::u16string& text);
 std::u16string catalog_description_key(const std::u16string& text);

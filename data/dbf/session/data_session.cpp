@@ -113,7 +113,7 @@ DataDictionaryMap fill_dictionary_map(const std::vector<SchemaConfirmation>& con
 void add_catalog_fallbacks(const TablePaths& paths, const application::ApplicationModel& model,
                            const std::vector<DictionaryTable>& tables, DataDictionaryMap& map) {
   for (const application::MetadataObject& object : model.objects) {
-    if (normalize_name_key(object.kind) != u"catalog" || object.name.empty() ||
+    if (!name_key_equals(object.kind, u"catalog") || object.name.empty() ||
         map.catalog_tables.count(object.id) != 0) {
       continue;
     }
@@ -298,7 +298,7 @@ SharedModel augment_model_from_dictionary(SharedModel model,
     const application::MetadataObject* match = nullptr;
     size_t matches = 0;
     for (const application::MetadataObject& object : model->objects) {
-      if (normalize_name_key(object.kind) != kind_word || fold_name_text(object.name) != name) {
+      if (!name_key_equals(object.kind, kind_word) || !folded_name_equals(object.name, name)) {
         continue;
       }
       match = &object;

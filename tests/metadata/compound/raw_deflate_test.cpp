@@ -23,9 +23,9 @@ using test::DeflateBitWriter;
 
 // The failure's code, or "no error".
 std::string inflate_error(const std::vector<uint8_t>& input, uint64_t max_output,
-                          uint64_t max_input) {
+                          uint64_t max_input, uint64_t expected_output = 0) {
   try {
-    inflate_raw_deflate(input, max_output, max_input);
+    inflate_raw_deflate(input, max_output, max_input, expected_output);
   } catch (const Failure& failure) {
     return failure.code();
   }
@@ -202,8 +202,12 @@ TEST(RawDeflate, ReportsEveryDefectWithItsText) {
       {"repeat past the lengths", overflow.finish(), 100, "raw-deflate-repeat-overflow"},
       {"no code matches", no_match, 100, "raw-deflate-invalid-huffman-code"},
   };
+  // The caller's expected length, right or wrong, changes no failure.
   for (const auto& c : cases) {
-    EXPECT_EQ(inflate_error(c.input, c.max_output, 1000), c.code) << c.name;
+    for (uint64_t expected : {uint64_t{0}, uint64_t{1}, uint64_t{259}, uint64_t{1} << 40}) {
+      EXPECT_EQ(inflate_error(c.input, c.max_output, 1000, expected), c.code)
+          << c.name << " expecting " << expected;
+    }
   }
   EXPECT_EQ(inflate_error(std::vector<uint8_t>(11), 100, 10), "raw-deflate-input-bound");
   EXPECT_EQ(inflate_error(std::vector<uint8_t>(1), 100, 0), "raw-deflate-input-bound");
@@ -227,6 +231,107 @@ TEST(RawDeflate, HonoursBoundsAndEdgesOfValidStreams) {
   auto trailing = test::deflate_stored({1, 2, 3});
   trailing.insert(trailing.end(), {0xDE, 0xAD});
   EXPECT_EQ(inflate_all(trailing), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The fixed-code symbol, extra bits and their count of a length (3..258) or a distance (1..32768).
+struct DeflateCodeOf {
+  int symbol;
+  uint32_t extra;
+  int extra_bits;
+};
+
+DeflateCodeOf length_code(uint32_t length) {
+  static constexpr uint16_t kBase[29] = {3,  4,  5,  6,   7,   8,   9,   10, 11, 13,
+                                         15, 17, 19, 23,  27,  31,  35,  43, 51, 59,
+                                         67, 83, 99, 115, 131, 163, 195, 227};
+  if (length == 258) return {285, 0, 0};
+  int index = 27;
+  while (kBase[index] > length) --index;
+  const int extra_bits = index < 8 ? 0 : (index - 4) / 4;
+  return {257 + index, length - kBase[index], extra_bits};
+}
+
+DeflateCodeOf distance_code(uint32_t distance) {
+  static constexpr uint16_t kBase[30] = {
+      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  int index = 29;
+  while (kBase[index] > distance) --index;
+  const int extra_bits = index < 4 ? 0 : (index - 2) / 2;
+  return {index, distance - kBase[index], extra_bits};
+}
+
+// `distance` different literals, one back-reference of `length` bytes from `distance` back,
+// then one more literal: a copy that overlaps itself whenever length exceeds distance.
+std::vector<uint8_t> pattern_then_copy(uint32_t distance, uint32_t length) {
+  return fixed_stream([&](DeflateBitWriter& w) {
+    for (uint32_t i = 0; i < distance; ++i) w.fixed_literal(static_cast<int>('a' + i % 26));
+    const DeflateCodeOf l = length_code(length);
+    w.fixed_literal(l.symbol);
+    w.bits(l.extra, l.extra_bits);
+    const DeflateCodeOf d = distance_code(distance);
+    w.fixed_distance(d.symbol);
+    w.bits(d.extra, d.extra_bits);
+    w.fixed_literal('!');
+    w.fixed_literal(256);
+  });
+}
+
+// The copy done one byte at a time, as the format defines it.
+std::vector<uint8_t> pattern_then_copy_expected(uint32_t distance, uint32_t length) {
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < distance; ++i) out.push_back(static_cast<uint8_t>('a' + i % 26));
+  for (uint32_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
+  out.push_back('!');
+  return out;
+}
+
+TEST(RawDeflate, CopiesRepeatTheirPatternAtEveryDistanceAndLength) {
+  for (uint32_t distance = 1; distance <= 40; ++distance) {
+    for (uint32_t length = 3; length <= 258; ++length) {
+      const auto stream = pattern_then_copy(distance, length);
+      const auto expected = pattern_then_copy_expected(distance, length);
+      // Unknown length, and the exact one: the copy then ends at the very end of the output.
+      for (uint64_t hint : {uint64_t{0}, uint64_t{expected.size()}}) {
+        ASSERT_EQ(inflate_raw_deflate(stream, 1 << 20, 1 << 20, hint), expected)
+            << "distance " << distance << " length " << length << " hint " << hint;
+      }
+    }
+  }
+}
+
+TEST(RawDeflate, ExpectedLengthIsOnlyAHint) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> streams;
+  for (const auto& vector : test::deflate_vectors::all) {
+    streams.emplace_back(vector.name, *vector.deflated);
+  }
+  streams.emplace_back("stored 200000", test::deflate_stored(mixed_data(200000)));
+  streams.emplace_back("run of one byte", literal_and_copy(285, 0, 0, 0));
+#ifndef _WIN32
+  // Highly repetitive streams: zero bytes, and one four-byte pixel over and over.
+  std::vector<uint8_t> pixels(1 << 20);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = "\x10\x20\x30\x00"[i % 4];
+  for (int level : {1, 9}) {
+    streams.emplace_back("zeros " + std::to_string(level),
+                         test::zlib_deflate_raw(std::vector<uint8_t>(1 << 20), level));
+    streams.emplace_back("pixels " + std::to_string(level), test::zlib_deflate_raw(pixels, level));
+  }
+#endif
+  for (const auto& [name, stream] : streams) {
+    const auto plain = inflate_all(stream);
+    const uint64_t size = plain.size();
+    for (uint64_t hint : {uint64_t{1}, size / 2, size - 1, size, size + 1, size * 4,
+                          uint64_t{1} << 40, uint64_t{2147483647}}) {
+      EXPECT_EQ(inflate_raw_deflate(stream, 2147483647, stream.size(), hint), plain)
+          << name << " expecting " << hint;
+    }
+    // A hint beyond the bound neither lets the output past it nor changes the failure.
+    if (size > 1) {
+      EXPECT_EQ(inflate_error(stream, size - 1, stream.size(), size * 2),
+                inflate_error(stream, size - 1, stream.size()))
+          << name;
+    }
+  }
 }
 
 }  // namespace

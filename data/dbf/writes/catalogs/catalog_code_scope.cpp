@@ -16,7 +16,7 @@ namespace {
 const application::MetadataObject* find_catalog(const application::ApplicationModel& model,
                                                 const std::u16string& name) {
   for (const application::MetadataObject& object : model.objects) {
-    if (object.name == name && normalize_name_key(object.kind) == u"catalog") return &object;
+    if (object.name == name && name_key_equals(object.kind, u"catalog")) return &object;
   }
   return nullptr;
 }

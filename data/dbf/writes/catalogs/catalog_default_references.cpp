@@ -28,8 +28,7 @@ bool is_catalog_type(const BindingEntry& binding) {
 
 // An account by its declared type, or by the reference kind the model resolved it to.
 bool is_account(const BindingEntry& binding) {
-  return is_account_type(binding.type_text) ||
-         normalize_name_key(binding.type_detail_1) == u"account";
+  return is_account_type(binding.type_text) || name_key_equals(binding.type_detail_1, u"account");
 }
 
 bool is_set_by(const std::vector<FieldChange>& changes, const field::LogicalFieldRef& field) {

@@ -281,8 +281,7 @@ void write_enumeration(const CatalogFieldWriteContext& context, const std::strin
 
 // An account by its declared type, or by the reference kind the model resolved it to.
 bool is_account_binding(const BindingEntry& binding) {
-  return is_account_type(binding.type_text) ||
-         normalize_name_key(binding.type_detail_1) == u"account";
+  return is_account_type(binding.type_text) || name_key_equals(binding.type_detail_1, u"account");
 }
 
 bool is_reference_typed(const BindingEntry& binding, size_t width) {

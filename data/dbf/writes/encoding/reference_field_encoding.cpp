@@ -133,7 +133,7 @@ const application::EnumerationDefinition* find_enumeration(
 std::string selected_value(const value::V7Value& value, const BindingEntry& binding,
                            const FieldEncodingContext& context) {
   const std::u16string text = value::v7value_text(value);
-  if (normalize_name_key(binding.type_detail_1) == u"enumeration") {
+  if (name_key_equals(binding.type_detail_1, u"enumeration")) {
     if (const auto* enumeration = find_enumeration(context.model, binding.type_detail_2)) {
       for (const application::EnumerationValue& entry : enumeration->values) {
         if (entry.name == text || entry.presentation == text ||

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/text/text.h"
+
 #include "data/dbf/session/dictionary_reader.h"
 #include "storage/dbf/dbf_field.h"
 
@@ -20,6 +26,68 @@ TEST(NameKeys, KeysFoldTrimAndDropSeparators) {
   EXPECT_EQ(catalog_description_key(u"Справочник  Номенклатура"), u"номенклатура");
   EXPECT_EQ(catalog_description_key(u"СправочникНоменклатура"), u"справочникноменклатура");
   EXPECT_EQ(to_upper_wide(u"iddoc ёж"), u"IDDOC ЁЖ");
+}
+
+// The keys as they were first made, a trimmed copy folded and then filtered: the reference for
+// the keys folded straight into their result and for the comparisons that make no key.
+char16_t name_keys_reference_lower(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я')) return static_cast<char16_t>(c + 32);
+  return c == u'Ё' ? u'ё' : c;
+}
+
+bool name_keys_reference_white(char16_t c) {
+  return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000 ||
+         c == 0x00A0 || c == 0x202F;
+}
+
+std::u16string name_keys_reference_fold(const std::u16string& text) {
+  std::u16string folded = trim_whitespace(text);
+  for (char16_t& c : folded) c = name_keys_reference_lower(c);
+  return folded;
+}
+
+std::u16string name_keys_reference_key(const std::u16string& text) {
+  std::u16string key;
+  for (char16_t c : name_keys_reference_fold(text)) {
+    if (!name_keys_reference_white(c) && c != u'_' && c != u'-' && c != u'.') key.push_back(c);
+  }
+  return key;
+}
+
+void expect_name_keys_agree(const std::u16string& text, const std::u16string& other) {
+  const std::u16string key = name_keys_reference_key(text);
+  const std::u16string folded = name_keys_reference_fold(text);
+  ASSERT_EQ(normalize_name_key(text), key);
+  ASSERT_EQ(fold_name_text(text), folded);
+  ASSERT_TRUE(name_key_equals(text, key));
+  ASSERT_TRUE(folded_name_equals(text, folded));
+  ASSERT_EQ(name_key_equals(text, other), key == other);
+  ASSERT_EQ(folded_name_equals(text, other), folded == other);
+}
+
+TEST(NameKeys, KeysAndComparisonsAgreeWithTheReferenceForEveryUnit) {
+  for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    const auto c = static_cast<char16_t>(unit);
+    const std::u16string alone(1, c);
+    expect_name_keys_agree(alone, alone);
+    expect_name_keys_agree(u" Вид" + alone + u"Ё ", u"вид" + alone + u"ё");
+    expect_name_keys_agree(alone + u"a", u"a");
+  }
+}
+
+TEST(NameKeys, KeysAndComparisonsAgreeWithTheReferenceForMixedTexts) {
+  const std::u16string units = u"AzАяЁёЂ _-.\t\u3000\u00A0\u2028\u0085\u200B\u1680Q0";
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    const int count = static_cast<int>(random() % 10);
+    for (int k = 0; k < count; ++k) text.push_back(units[random() % units.size()]);
+    std::u16string other =
+        random() % 2 == 0 ? name_keys_reference_key(text) : name_keys_reference_fold(text);
+    if (!other.empty() && random() % 3 == 0) other[random() % other.size()] = u'я';
+    expect_name_keys_agree(text, other);
+  }
 }
 
 TEST(NameKeys, StandardFieldsHaveColumnsAndCaptions) {
