@@ -140,8 +140,10 @@ void strip_integer_zeros(uint64_t& magnitude, uint32_t& scale) {
   }
 }
 
-// Stores a normalised result held as an integer; a zero has no sign and scale 0.
-void set_integer_result(bool negative, uint64_t magnitude, uint32_t scale, Decimal& out) {
+// Stores a normalised result held as an integer; a zero has no sign and scale 0. Inlined, like
+// add_integers, into the sum: a call more or less is a fifth of the time of a 10-digit sum.
+[[gnu::always_inline]] inline void set_integer_result(bool negative, uint64_t magnitude,
+                                                      uint32_t scale, Decimal& out) {
   strip_integer_zeros(magnitude, scale);
   out.negative = negative && magnitude != 0;
   out.scale = scale;
@@ -244,34 +246,40 @@ bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
 
 bool finish(Decimal& result, Decimal& out) { return normalize_decimal_in_place(result, out); }
 
-// a + b (b's sign flipped when asked) on operands held as integers; false when an operand is
+// a + b (a - b when subtracting) on operands held as integers; false when an operand is
 // held as text or is invalid, or when aligning or adding leaves 64 bits. The operands need not
 // be normalised: the aligned sum is exact for any representation of the same values, and the
 // digit-string path, which aligns the normalised (shorter) forms, succeeds wherever this does.
-bool add_integers(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
+template <bool kSubtract>
+[[gnu::always_inline]] inline bool add_integers(const Decimal& a, const Decimal& b, Decimal& out) {
   if (!DecimalForm::held_as_integer(a) || !DecimalForm::held_as_integer(b)) return false;
-  if (a.scale > kMaxDecimalScale || b.scale > kMaxDecimalScale) return false;
+  const uint32_t scale = std::max(a.scale, b.scale);
+  if (scale > kMaxDecimalScale) return false;
   uint64_t ma = DecimalForm::magnitude(a);
   uint64_t mb = DecimalForm::magnitude(b);
-  const uint32_t scale = std::max(a.scale, b.scale);
-  if (!scale_up(ma, scale - a.scale) || !scale_up(mb, scale - b.scale)) return false;
-  // A zero's sign never matters to a sum.
-  const bool a_negative = a.negative;
-  const bool b_negative = flip_b ? !b.negative : b.negative;
-  if (a_negative == b_negative) {
-    uint64_t sum = 0;
-    if (__builtin_add_overflow(ma, mb, &sum)) return false;
-    set_integer_result(a_negative, sum, scale, out);
-  } else if (ma >= mb) {
-    set_integer_result(a_negative, ma - mb, scale, out);
-  } else {
-    set_integer_result(b_negative, mb - ma, scale, out);
+  if (a.scale != b.scale && (!scale_up(ma, scale - a.scale) || !scale_up(mb, scale - b.scale))) {
+    return false;
   }
+  // A zero's sign never matters to a sum.
+  const bool b_negative = b.negative != kSubtract;
+  bool negative = a.negative;
+  uint64_t magnitude = 0;
+  if (a.negative == b_negative) {
+    if (__builtin_add_overflow(ma, mb, &magnitude)) return false;
+  } else if (ma >= mb) {
+    magnitude = ma - mb;
+  } else {
+    magnitude = mb - ma;
+    negative = b_negative;
+  }
+  set_integer_result(negative, magnitude, scale, out);
   return true;
 }
 
-// Sum of a and b on digit strings, with b's sign flipped when asked (subtraction).
-bool add_digit_strings(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
+// Sum of a and b on digit strings, with b's sign flipped when asked (subtraction). Kept out of
+// line so that the integer path before it does not pay for this path's stack frame.
+[[gnu::noinline]] bool add_digit_strings(const Decimal& a, const Decimal& b, bool flip_b,
+                                         Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
@@ -308,11 +316,6 @@ bool add_digit_strings(const Decimal& a, const Decimal& b, bool flip_b, Decimal&
   subtract_in_place(digits, smaller);
   result.negative = order > 0 ? x->negative : y_negative;
   return finish(result, out);
-}
-
-bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
-  if (add_integers(a, b, flip_b, out)) return true;
-  return add_digit_strings(a, b, flip_b, out);
 }
 
 // Length of a quotient without its leading zeros ("0" counts as one digit).
@@ -590,7 +593,7 @@ std::optional<int> compare_integers(const Decimal& a, const Decimal& b) {
   return ma < mb ? -sign : sign;
 }
 
-int compare_digit_texts(const Decimal& a, const Decimal& b) {
+[[gnu::noinline]] int compare_digit_texts(const Decimal& a, const Decimal& b) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
@@ -644,7 +647,7 @@ bool multiply_integers(const Decimal& a, const Decimal& b, Decimal& out) {
   return true;
 }
 
-bool multiply_digit_strings(const Decimal& a, const Decimal& b, Decimal& out) {
+[[gnu::noinline]] bool multiply_digit_strings(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
@@ -694,11 +697,13 @@ int decimal_compare(const Decimal& a, const Decimal& b) {
 }
 
 bool decimal_add(const Decimal& a, const Decimal& b, Decimal& out) {
-  return add_signed(a, b, false, out);
+  if (add_integers<false>(a, b, out)) return true;
+  return add_digit_strings(a, b, false, out);
 }
 
 bool decimal_subtract(const Decimal& a, const Decimal& b, Decimal& out) {
-  return add_signed(a, b, true, out);
+  if (add_integers<true>(a, b, out)) return true;
+  return add_digit_strings(a, b, true, out);
 }
 
 bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {

@@ -23,6 +23,7 @@ struct DecimalForm {
   static const std::string& text(const Decimal& value) { return value.text_; }
   static void set_integer(Decimal& value, uint64_t magnitude) {
     value.magnitude_ = magnitude;
+    if (!value.text_form_) return;
     value.text_form_ = false;
     value.text_.clear();
   }

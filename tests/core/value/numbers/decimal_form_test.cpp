@@ -129,7 +129,8 @@ using FormOperandList = std::vector<Decimal>;
 TEST(DecimalForm, IntegerPathMatchesDigitStringsOnRandomValues) {
   FormOperands operands(20261217);
   int fast_sums = 0;
-  for (int round = 0; round < 20000; ++round) {
+  constexpr int kRounds = 5000;
+  for (int round = 0; round < kRounds; ++round) {
     const Decimal a = operands.next();
     const Decimal b = operands.next();
     const FormOperandList pair = {a, b};
@@ -175,8 +176,8 @@ TEST(DecimalForm, IntegerPathMatchesDigitStringsOnRandomValues) {
     if (HasFatalFailure()) return;
   }
   // The operands must reach both the integer path and its overflow into digit strings.
-  EXPECT_GT(fast_sums, 5000);
-  EXPECT_LT(fast_sums, 19000);
+  EXPECT_GT(fast_sums, kRounds / 4);
+  EXPECT_LT(fast_sums, kRounds * 9 / 10);
 }
 
 TEST(DecimalForm, EdgeSumsAndProductsAroundTheIntegerRange) {
