@@ -31,8 +31,8 @@ enum class RoundingMode : int { half_down = 0, half_up = 1 };
 // The digit text is kept behind accessors because a value whose text is a plain unsigned 64-bit
 // integer (no leading zeros, "0" for zero) is held as that integer and its text is only written
 // when asked for: the amounts of business arithmetic are added, compared and multiplied without
-// ever being turned into text. Any other text (leading zeros, a non-digit, empty, more than 19 or
-// 20 digits) is kept as it was set. digits() always gives back exactly the text that was set or
+// ever being turned into text. Any other text (leading zeros, a non-digit, empty, a value above
+// 2^64 - 1) is kept as it was set. digits() always gives back exactly the text that was set or
 // computed, in either form.
 class Decimal {
  public:
