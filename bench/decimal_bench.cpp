@@ -42,8 +42,8 @@ Operands make_operands(int digits, uint32_t seed) {
     pelmora77::value::parse_decimal(text.data(), text.size(), value);
     operands.decimals.push_back(value);
     // Only the last 15 digits for the machine baselines, so they never overflow.
-    const std::string tail =
-        value.digits.substr(value.digits.size() > 15 ? value.digits.size() - 15 : 0);
+    const std::string digits = value.digits();
+    const std::string tail = digits.substr(digits.size() > 15 ? digits.size() - 15 : 0);
     operands.integers.push_back(std::stoll(tail) | 1);
     operands.doubles.push_back(std::stod(text));
   }

@@ -28,7 +28,7 @@ void check_round_trip(const Decimal& value) {
   const std::string text = format_decimal(value);
   Decimal again;
   require(parse_decimal(text.data(), text.size(), again));
-  require(again.negative == value.negative && again.digits == value.digits &&
+  require(again.negative == value.negative && again.digits() == value.digits() &&
           again.scale == value.scale);
 }
 
@@ -40,9 +40,9 @@ void check_arithmetic(const Decimal& a, const Decimal& b) {
   if (decimal_divide(a, b, out) == DecimalStatus::ok) check_result(out);
   if (decimal_remainder(a, b, out) == DecimalStatus::ok) check_result(out);
   require(decimal_compare(a, b) == -decimal_compare(b, a));
-  const int64_t places = static_cast<int64_t>(b.digits.size() % 16) - 8;
+  const int64_t places = static_cast<int64_t>(b.digits().size() % 16) - 8;
   if (decimal_round(a, places, RoundingMode::half_up, out))
-    require(out.digits.size() <= kMaxDecimalDigits);
+    require(out.digits().size() <= kMaxDecimalDigits);
 }
 
 void check_date(std::string_view text) {

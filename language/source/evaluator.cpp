@@ -21,7 +21,7 @@ constexpr size_t kMaxConcatenation = 1048576;
 
 bool fits_int64(const value::Decimal& d, int64_t& out) {
   if (d.scale != 0) return false;
-  std::string text = (d.negative ? "-" : "") + d.digits;
+  std::string text = (d.negative ? "-" : "") + d.digits();
   if (text.size() > 20) return false;
   try {
     size_t used = 0;
@@ -149,7 +149,7 @@ bool to_decimal(const RuntimeValue& v, value::Decimal& out) {
     const int64_t n = v.integer();
     out.negative = n < 0;
     const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-    out.digits = std::to_string(magnitude);
+    out.set_digits(std::to_string(magnitude));
     out.scale = 0;
     return true;
   }

@@ -9,7 +9,7 @@
 #include "storage/dbf/dbf_field.h"
 
 namespace pelmora77::value {
-struct Decimal;
+class Decimal;
 }
 
 namespace pelmora77::database {

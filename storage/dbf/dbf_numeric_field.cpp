@@ -17,9 +17,7 @@ void require_numeric_type(const Field& field) {
   }
 }
 
-bool has_nonzero_digit(const value::Decimal& number) {
-  return number.digits.find_first_not_of('0') != std::string::npos;
-}
+bool has_nonzero_digit(const value::Decimal& number) { return !value::decimal_is_zero(number); }
 
 std::string right_aligned(const Field& field, const std::string& text) {
   if (text.empty() || text.size() > field.length) {

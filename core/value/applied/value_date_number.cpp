@@ -54,8 +54,10 @@ bool read_number_value(const V7Value& value, Decimal& out) {
   const size_t written = written_fraction_digits(ascii);
   if (written < parsed.scale) return false;
   const size_t padding = written - parsed.scale;
-  if (parsed.digits.size() + padding > max_decimal_digits) return false;
-  parsed.digits.append(padding, '0');
+  std::string digits = parsed.digits();
+  if (digits.size() + padding > max_decimal_digits) return false;
+  digits.append(padding, '0');
+  parsed.set_digits(std::move(digits));
   parsed.scale = static_cast<uint32_t>(written);
   out = std::move(parsed);
   return true;

@@ -1,6 +1,9 @@
-// Decimal arithmetic on digit strings. Every intermediate string is checked against the
-// 4096-digit bound before it is built, results are assembled in locals and moved into the output
-// only on success, so a failed operation never touches its output and aliasing is harmless.
+// Decimal arithmetic on digit strings, with an integer path for values whose digits are held as
+// an unsigned 64-bit integer. Every intermediate string is checked against the 4096-digit bound
+// before it is built, results are assembled in locals and moved into the output only on success,
+// so a failed operation never touches its output and aliasing is harmless. The integer path
+// answers only where the digit-string path would succeed, and gives the same bytes; anything it
+// cannot hold (an overflow, a scale step beyond 10^19) goes the digit-string way.
 #include "core/value/numbers/decimal.h"
 
 #include <algorithm>
@@ -17,11 +20,100 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The powers of ten an unsigned 64-bit integer holds: 10^0 .. 10^19.
+constexpr std::size_t kIntegerPowers = 20;
+
+constexpr std::array<uint64_t, kIntegerPowers> kPowersOfTen = [] {
+  std::array<uint64_t, kIntegerPowers> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Room for the text of any unsigned 64-bit integer.
+constexpr std::size_t kIntegerTextSize = 20;
+
+// The canonical text of magnitude, written at the end of buffer; returns the view of it.
+std::string_view write_magnitude(uint64_t magnitude, char (&buffer)[kIntegerTextSize]) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* const end = buffer + kIntegerTextSize;
+  char* begin = end;
+  while (magnitude >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    *--begin = kPairs[pair + 1];
+    *--begin = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(magnitude) * 2;
+    *--begin = kPairs[pair + 1];
+    *--begin = kPairs[pair];
+  } else {
+    *--begin = static_cast<char>('0' + magnitude);
+  }
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+// The digit text of a value in either form, without copying a text that is already there. Lives
+// on the stack of the operation that reads it; the view is valid while the value is unchanged.
+class DigitText {
+ public:
+  explicit DigitText(const Decimal& value)
+      : view_(DecimalForm::held_as_integer(value)
+                  ? write_magnitude(DecimalForm::magnitude(value), buffer_)
+                  : std::string_view(DecimalForm::text(value))) {}
+  DigitText(const DigitText&) = delete;
+  DigitText& operator=(const DigitText&) = delete;
+
+  std::string_view view() const { return view_; }
+
+ private:
+  char buffer_[kIntegerTextSize];
+  std::string_view view_;
+};
+
+// The value of a canonical integer text (no leading zeros unless it is "0"); nothing for any
+// other text or one above the 64-bit range.
+std::optional<uint64_t> canonical_integer(std::string_view text) {
+  if (text.empty() || text.size() > kIntegerTextSize) return std::nullopt;
+  if (text.size() > 1 && text.front() == '0') return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return std::nullopt;
+    if (__builtin_mul_overflow(value, uint64_t{10}, &value) ||
+        __builtin_add_overflow(value, uint64_t{digit}, &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+std::size_t integer_digit_count(uint64_t magnitude) {
+  std::size_t count = 1;
+  while (count < kIntegerPowers && magnitude >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+std::size_t digit_count(const Decimal& value) {
+  return DecimalForm::held_as_integer(value) ? integer_digit_count(DecimalForm::magnitude(value))
+                                             : DecimalForm::text(value).size();
+}
+
+bool is_zero_text(std::string_view digits) {
+  return digits.find_first_not_of('0') == std::string_view::npos;
+}
+
 bool has_valid_invariants(const Decimal& value) {
-  if (value.digits.empty() || value.digits.size() > kMaxDecimalDigits) return false;
   if (value.scale > kMaxDecimalScale) return false;
+  if (DecimalForm::held_as_integer(value)) return true;
+  const std::string& digits = DecimalForm::text(value);
+  if (digits.empty() || digits.size() > kMaxDecimalDigits) return false;
   // A plain loop: every operation checks its operands, so this runs on every call.
-  for (const char c : value.digits) {
+  for (const char c : digits) {
     if (static_cast<unsigned char>(c - '0') > 9) return false;
   }
   return true;
@@ -36,27 +128,74 @@ void strip_leading_zeros(std::string& digits) {
   if (first > 0) digits.erase(0, first);
 }
 
+// A magnitude times 10^-scale with its trailing fraction zeros dropped; zero gets scale 0.
+void strip_integer_zeros(uint64_t& magnitude, uint32_t& scale) {
+  if (magnitude == 0) {
+    scale = 0;
+    return;
+  }
+  while (scale > 0 && magnitude % 10 == 0) {
+    magnitude /= 10;
+    --scale;
+  }
+}
+
+// Stores a normalised result held as an integer; a zero has no sign and scale 0. Inlined, like
+// add_integers, into the sum: a call more or less is a fifth of the time of a 10-digit sum.
+[[gnu::always_inline]] inline void set_integer_result(bool negative, uint64_t magnitude,
+                                                      uint32_t scale, Decimal& out) {
+  strip_integer_zeros(magnitude, scale);
+  out.negative = negative && magnitude != 0;
+  out.scale = scale;
+  DecimalForm::set_integer(out, magnitude);
+}
+
+// magnitude x 10^steps; false when that leaves 64 bits.
+bool scale_up(uint64_t& magnitude, uint32_t steps) {
+  if (magnitude == 0 || steps == 0) return true;
+  if (steps >= kIntegerPowers) return false;
+  return !__builtin_mul_overflow(magnitude, kPowersOfTen[steps], &magnitude);
+}
+
 // The normalisation of validate_decimal, done on a value the caller owns.
 bool normalise_owned(Decimal& value, bool strip_trailing) {
   if (!has_valid_invariants(value)) return false;
-  strip_leading_zeros(value.digits);
-  if (value.digits == "0") {
-    value.negative = false;
-    if (strip_trailing) value.scale = 0;
+  if (DecimalForm::held_as_integer(value)) {
+    uint64_t magnitude = DecimalForm::magnitude(value);
+    if (magnitude == 0) {
+      value.negative = false;
+      if (strip_trailing) value.scale = 0;
+      return true;
+    }
+    if (strip_trailing) strip_integer_zeros(magnitude, value.scale);
+    DecimalForm::set_integer(value, magnitude);
     return true;
   }
-  if (!strip_trailing) return true;
-  while (value.digits.size() > 1 && value.scale > 0 && value.digits.back() == '0') {
-    value.digits.pop_back();
-    --value.scale;
+  std::string& digits = DecimalForm::start_text(value);
+  strip_leading_zeros(digits);
+  if (digits == "0") {
+    value.negative = false;
+    if (strip_trailing) value.scale = 0;
+  } else if (strip_trailing) {
+    while (digits.size() > 1 && value.scale > 0 && digits.back() == '0') {
+      digits.pop_back();
+      --value.scale;
+    }
   }
+  DecimalForm::settle(value);
   return true;
 }
 
 bool is_normalised(const Decimal& value) {
-  if (value.digits.empty()) return false;
-  if (value.digits == "0") return !value.negative && value.scale == 0;
-  return value.digits.front() != '0' && (value.scale == 0 || value.digits.back() != '0');
+  if (DecimalForm::held_as_integer(value)) {
+    const uint64_t magnitude = DecimalForm::magnitude(value);
+    if (magnitude == 0) return !value.negative && value.scale == 0;
+    return value.scale == 0 || magnitude % 10 != 0;
+  }
+  const std::string& digits = DecimalForm::text(value);
+  if (digits.empty()) return false;
+  if (digits == "0") return !value.negative && value.scale == 0;
+  return digits.front() != '0' && (value.scale == 0 || digits.back() != '0');
 }
 
 int compare_views(std::string_view a, std::string_view b) {
@@ -107,114 +246,45 @@ bool add_magnitudes(std::string_view a, std::string_view b, std::string& sum) {
 
 bool finish(Decimal& result, Decimal& out) { return normalize_decimal_in_place(result, out); }
 
-// Values of at most 18 digits at a scale of at most 18 also fit an int64_t as an integer times
-// 10^-scale: the common amounts of business arithmetic are added and multiplied there and only
-// turned back into digits at the end. The results are exactly those of the digit-string path.
-constexpr std::size_t kMachineDigits = 18;
-
-constexpr std::array<int64_t, kMachineDigits + 1> kPowersOfTen = [] {
-  std::array<int64_t, kMachineDigits + 1> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-  return powers;
-}();
-
-// The magnitude of a digit string (leading zeros allowed), scaled up by 10^extra; nothing when a
-// character is no digit, the string is empty or the result needs more than 18 digits.
-std::optional<int64_t> machine_magnitude(const std::string& digits, uint32_t extra) {
-  const std::size_t length = digits.size();
-  if (length == 0 || length + extra > kMachineDigits) return std::nullopt;
-  const char* cursor = digits.data();
-  const char* const end = cursor + length;
-  int64_t sum = 0;
-  // Eight digits at a time: checked and converted inside one 64-bit word (both targets are
-  // little-endian, so the first character is the lowest byte).
-  while (end - cursor >= 8) {
-    uint64_t word;
-    std::memcpy(&word, cursor, sizeof word);
-    constexpr uint64_t kZeros = 0x3030303030303030ull;
-    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-    if ((word & kHighNibbles) != kZeros ||
-        ((word + 0x0606060606060606ull) & kHighNibbles) != kZeros) {
-      return std::nullopt;
-    }
-    word -= kZeros;
-    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
-    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
-    word = (word * 10000 + (word >> 32)) & 0x00000000FFFFFFFFull;
-    sum = sum * 100000000 + static_cast<int64_t>(word);
-    cursor += 8;
+// a + b (a - b when subtracting) on operands held as integers; false when an operand is
+// held as text or is invalid, or when aligning or adding leaves 64 bits. The operands need not
+// be normalised: the aligned sum is exact for any representation of the same values, and the
+// digit-string path, which aligns the normalised (shorter) forms, succeeds wherever this does.
+template <bool kSubtract>
+[[gnu::always_inline]] inline bool add_integers(const Decimal& a, const Decimal& b, Decimal& out) {
+  if (!DecimalForm::held_as_integer(a) || !DecimalForm::held_as_integer(b)) return false;
+  const uint32_t scale = std::max(a.scale, b.scale);
+  if (scale > kMaxDecimalScale) return false;
+  uint64_t ma = DecimalForm::magnitude(a);
+  uint64_t mb = DecimalForm::magnitude(b);
+  if (a.scale != b.scale && (!scale_up(ma, scale - a.scale) || !scale_up(mb, scale - b.scale))) {
+    return false;
   }
-  for (; cursor != end; ++cursor) {
-    const unsigned digit = static_cast<unsigned char>(*cursor - '0');
-    if (digit > 9) return std::nullopt;
-    sum = sum * 10 + static_cast<int64_t>(digit);
-  }
-  return sum * kPowersOfTen[extra];
-}
-
-// A normalised result from a signed integer times 10^-scale (trailing fraction zeros dropped).
-void machine_result(int64_t value, uint32_t scale, Decimal& out) {
-  if (value == 0) {
-    out = Decimal{};
-    return;
-  }
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  while (scale > 0 && magnitude % 10 == 0) {
-    magnitude /= 10;
-    --scale;
-  }
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  char text[24];
-  char* end = text + sizeof text;
-  char* begin = end;
-  while (magnitude >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
-    magnitude /= 100;
-    *--begin = kPairs[pair + 1];
-    *--begin = kPairs[pair];
-  }
-  if (magnitude >= 10) {
-    const std::size_t pair = static_cast<std::size_t>(magnitude) * 2;
-    *--begin = kPairs[pair + 1];
-    *--begin = kPairs[pair];
+  // A zero's sign never matters to a sum.
+  const bool b_negative = b.negative != kSubtract;
+  bool negative = a.negative;
+  uint64_t magnitude = 0;
+  if (a.negative == b_negative) {
+    if (__builtin_add_overflow(ma, mb, &magnitude)) return false;
+  } else if (ma >= mb) {
+    magnitude = ma - mb;
   } else {
-    *--begin = static_cast<char>('0' + magnitude);
+    magnitude = mb - ma;
+    negative = b_negative;
   }
-  out.negative = value < 0;
-  out.digits.assign(begin, end);
-  out.scale = scale;
-}
-
-// a + b (b's sign flipped when asked) worked in an int64_t when both fit; false otherwise. The
-// operands need not be normalised (sums are exact for any representation and machine_result
-// normalises), so the common amounts skip the normalisation pass; a zero's sign never matters.
-bool add_in_machine(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
-  if (a.scale > kMachineDigits || b.scale > kMachineDigits) return false;
-  const uint32_t common = std::max(a.scale, b.scale);
-  const auto ma = machine_magnitude(a.digits, common - a.scale);
-  if (!ma) return false;
-  const auto mb = machine_magnitude(b.digits, common - b.scale);
-  if (!mb) return false;
-  const bool b_negative = flip_b ? !b.negative : b.negative;
-  // Both below 10^18, so the sum stays inside int64_t.
-  machine_result((a.negative ? -*ma : *ma) + (b_negative ? -*mb : *mb), common, out);
+  set_integer_result(negative, magnitude, scale, out);
   return true;
 }
 
-// Sum of a and b, with b's sign flipped when asked (subtraction).
-bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
-  if (add_in_machine(a, b, flip_b, out)) return true;
+// Sum of a and b on digit strings, with b's sign flipped when asked (subtraction). Kept out of
+// line so that the integer path before it does not pay for this path's stack frame.
+[[gnu::noinline]] bool add_digit_strings(const Decimal& a, const Decimal& b, bool flip_b,
+                                         Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
   const Decimal* y = normalize_decimal(b, scratch_b);
   if (x == nullptr || y == nullptr) return false;
-  // Normalising can bring long operands (leading or trailing zeros) within the machine width.
-  if (add_in_machine(*x, *y, flip_b, out)) return true;
   const bool y_negative = (flip_b && !decimal_is_zero(*y)) ? !y->negative : y->negative;
 
   const uint32_t scale = std::max(x->scale, y->scale);
@@ -229,8 +299,9 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
 
   Decimal result;
   result.scale = scale;
+  std::string& digits = DecimalForm::start_text(result);
   if (x->negative == y_negative) {
-    if (!add_magnitudes(da, db, result.digits)) return false;
+    if (!add_magnitudes(da, db, digits)) return false;
     result.negative = x->negative;
     return finish(result, out);
   }
@@ -241,8 +312,8 @@ bool add_signed(const Decimal& a, const Decimal& b, bool flip_b, Decimal& out) {
   }
   const std::string_view larger = order > 0 ? da : db;
   const std::string_view smaller = order > 0 ? db : da;
-  result.digits.assign(larger);
-  subtract_in_place(result.digits, smaller);
+  digits.assign(larger);
+  subtract_in_place(digits, smaller);
   result.negative = order > 0 ? x->negative : y_negative;
   return finish(result, out);
 }
@@ -260,9 +331,9 @@ int64_t ceil_ninths(int64_t n) { return (n + 8) / 9; }
 // is defined for.
 bool fraction_groups(const Decimal& a, const Decimal& b, int64_t& groups) {
   const int64_t sa = a.scale;
-  const int64_t da = static_cast<int64_t>(a.digits.size());
+  const int64_t da = static_cast<int64_t>(digit_count(a));
   const int64_t sb = b.scale;
-  const int64_t db = static_cast<int64_t>(b.digits.size());
+  const int64_t db = static_cast<int64_t>(digit_count(b));
   const int64_t fa = ceil_ninths(sa);
   const int64_t w = fa + ceil_ninths(std::max<int64_t>(da - sa, 0));
   const int64_t fb = ceil_ninths(sb);
@@ -298,7 +369,7 @@ std::optional<DecimalStatus> check_division_operands(const Decimal& a, const Dec
 
 // Rounds digits scaled by `scale` down to `drop` fewer trailing digits (drop > 0); the kept
 // part is "0" when nothing is left. False when rounding up crosses the bound.
-bool round_off_digits(const std::string& digits, std::size_t drop, RoundingMode mode,
+bool round_off_digits(std::string_view digits, std::size_t drop, RoundingMode mode,
                       std::string& kept) {
   const std::size_t length = digits.size();
   std::string_view dropped;
@@ -307,14 +378,45 @@ bool round_off_digits(const std::string& digits, std::size_t drop, RoundingMode 
     // A shorter digit string would have a leading zero as its first dropped digit.
     if (length == drop) dropped = digits;
   } else {
-    kept.assign(digits, 0, length - drop);
-    dropped = std::string_view(digits).substr(length - drop);
+    kept.assign(digits.substr(0, length - drop));
+    dropped = digits.substr(length - drop);
   }
   if (!decimal_rounds_up(dropped.data(), dropped.size(), mode)) return true;
   return increment_digit_string(kept);
 }
 
 }  // namespace
+
+Decimal::Decimal(bool negative, std::string digits, uint32_t scale)
+    : negative(negative), scale(scale) {
+  set_digits(std::move(digits));
+}
+
+std::string Decimal::digits() const {
+  if (text_form_) return text_;
+  char buffer[kIntegerTextSize];
+  return std::string(write_magnitude(magnitude_, buffer));
+}
+
+void Decimal::set_digits(std::string digits) {
+  text_ = std::move(digits);
+  text_form_ = true;
+  DecimalForm::settle(*this);
+}
+
+void DecimalForm::settle(Decimal& value) {
+  if (!value.text_form_) return;
+  if (const auto magnitude = canonical_integer(value.text_)) set_integer(value, *magnitude);
+}
+
+Decimal DecimalForm::as_text(const Decimal& value) {
+  Decimal copy = value;
+  if (!copy.text_form_) {
+    copy.text_ = value.digits();
+    copy.text_form_ = true;
+  }
+  return copy;
+}
 
 bool parse_decimal(const char* bytes, std::size_t length, Decimal& out) {
   std::size_t i = 0;
@@ -340,19 +442,33 @@ bool parse_decimal(const char* bytes, std::size_t length, Decimal& out) {
 
   Decimal value;
   value.negative = negative;
-  value.digits.reserve(digit_count);
-  value.digits.assign(bytes + integer_start, integer_end - integer_start);
-  value.digits.append(bytes + fraction_start, fraction_digits);
   value.scale = static_cast<uint32_t>(fraction_digits);
+  // Up to 19 digits always fit 64 bits; leading zeros add nothing to the integer.
+  if (digit_count < kIntegerPowers) {
+    uint64_t magnitude = 0;
+    for (std::size_t k = integer_start; k < integer_end; ++k) {
+      magnitude = magnitude * 10 + static_cast<uint64_t>(bytes[k] - '0');
+    }
+    for (std::size_t k = fraction_start; k < i; ++k) {
+      magnitude = magnitude * 10 + static_cast<uint64_t>(bytes[k] - '0');
+    }
+    DecimalForm::set_integer(value, magnitude);
+    return normalize_decimal_in_place(value, out);
+  }
+  std::string& digits = DecimalForm::start_text(value);
+  digits.reserve(digit_count);
+  digits.assign(bytes + integer_start, integer_end - integer_start);
+  digits.append(bytes + fraction_start, fraction_digits);
   return normalize_decimal_in_place(value, out);
 }
 
 std::string format_decimal(const Decimal& value) {
   if (!has_valid_invariants(value)) return {};
-  const std::size_t first = value.digits.find_first_not_of('0');
-  const std::string_view significant = first == std::string::npos
-                                           ? std::string_view("0")
-                                           : std::string_view(value.digits).substr(first);
+  const DigitText text_of_digits(value);
+  const std::string_view digits = text_of_digits.view();
+  const std::size_t first = digits.find_first_not_of('0');
+  const std::string_view significant =
+      first == std::string::npos ? std::string_view("0") : digits.substr(first);
   const std::size_t count = significant.size();
   const std::size_t scale = value.scale;
 
@@ -397,7 +513,8 @@ const Decimal* normalize_decimal(const Decimal& value, Decimal& scratch) {
 }
 
 bool decimal_is_zero(const Decimal& value) {
-  return value.digits.find_first_not_of('0') == std::string::npos;
+  if (DecimalForm::held_as_integer(value)) return DecimalForm::magnitude(value) == 0;
+  return is_zero_text(DecimalForm::text(value));
 }
 
 int compare_digit_strings(const char* a, std::size_t a_length, const char* b,
@@ -411,15 +528,23 @@ int compare_digit_strings(const char* a, std::size_t a_length, const char* b,
 bool decimal_digits_at_scale(const Decimal& value, uint32_t target_scale, std::string& scratch,
                              std::string_view& out) {
   if (target_scale < value.scale) return false;
+  const DigitText text_of_digits(value);
+  const std::string_view digits = text_of_digits.view();
+  const bool held_as_text = !DecimalForm::held_as_integer(value);
   // Zero needs no padding, so it aligns to any scale without crossing the bound.
-  if (target_scale == value.scale || value.digits == "0") {
-    out = value.digits;
+  if (target_scale == value.scale || digits == "0") {
+    if (held_as_text) {
+      out = DecimalForm::text(value);
+    } else {
+      scratch.assign(digits);
+      out = scratch;
+    }
     return true;
   }
   const uint64_t added = target_scale - value.scale;
-  if (value.digits.size() + added > kMaxDecimalDigits) return false;
-  scratch.reserve(value.digits.size() + static_cast<std::size_t>(added));
-  scratch.assign(value.digits);
+  if (digits.size() + added > kMaxDecimalDigits) return false;
+  scratch.reserve(digits.size() + static_cast<std::size_t>(added));
+  scratch.assign(digits);
   scratch.append(static_cast<std::size_t>(added), '0');
   strip_leading_zeros(scratch);
   out = scratch;
@@ -448,14 +573,38 @@ bool increment_digit_string(std::string& digits) {
   return true;
 }
 
-int decimal_compare(const Decimal& a, const Decimal& b) {
+namespace {
+
+// Order of two values held as integers, or nothing when either is held as text or invalid. Exact
+// like the digit-string order: a magnitude that leaves 64 bits when aligned is the larger one.
+std::optional<int> compare_integers(const Decimal& a, const Decimal& b) {
+  if (!DecimalForm::held_as_integer(a) || !DecimalForm::held_as_integer(b)) return std::nullopt;
+  if (a.scale > kMaxDecimalScale || b.scale > kMaxDecimalScale) return std::nullopt;
+  uint64_t ma = DecimalForm::magnitude(a);
+  uint64_t mb = DecimalForm::magnitude(b);
+  if (ma == 0 && mb == 0) return 0;
+  if (ma == 0) return b.negative ? 1 : -1;
+  if (mb == 0) return a.negative ? -1 : 1;
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  const int sign = a.negative ? -1 : 1;
+  if (a.scale < b.scale && !scale_up(ma, b.scale - a.scale)) return sign;
+  if (b.scale < a.scale && !scale_up(mb, a.scale - b.scale)) return -sign;
+  if (ma == mb) return 0;
+  return ma < mb ? -sign : sign;
+}
+
+[[gnu::noinline]] int compare_digit_texts(const Decimal& a, const Decimal& b) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
   const Decimal* y = normalize_decimal(b, scratch_b);
   if (x == nullptr || y == nullptr) return 0;
-  const bool x_zero = x->digits == "0";
-  const bool y_zero = y->digits == "0";
+  const DigitText x_text(*x);
+  const DigitText y_text(*y);
+  const std::string_view xd = x_text.view();
+  const std::string_view yd = y_text.view();
+  const bool x_zero = xd == "0";
+  const bool y_zero = yd == "0";
   if (x_zero && y_zero) return 0;
   if (x_zero) return y->negative ? 1 : -1;
   if (y_zero) return x->negative ? -1 : 1;
@@ -465,44 +614,52 @@ int decimal_compare(const Decimal& a, const Decimal& b) {
   // scale: padding can cross the digit bound (1 against 0.000...1 with scale 4096), and two
   // different numbers must never compare equal.
   const int sign = x->negative ? -1 : 1;
-  const int64_t x_position = static_cast<int64_t>(x->digits.size()) - x->scale;
-  const int64_t y_position = static_cast<int64_t>(y->digits.size()) - y->scale;
+  const int64_t x_position = static_cast<int64_t>(xd.size()) - x->scale;
+  const int64_t y_position = static_cast<int64_t>(yd.size()) - y->scale;
   if (x_position != y_position) return x_position < y_position ? -sign : sign;
-  const std::size_t common = std::min(x->digits.size(), y->digits.size());
-  const int order = std::memcmp(x->digits.data(), y->digits.data(), common);
+  const std::size_t common = std::min(xd.size(), yd.size());
+  const int order = std::memcmp(xd.data(), yd.data(), common);
   if (order != 0) return order < 0 ? -sign : sign;
-  const auto has_more = [common](const std::string& digits) {
-    return digits.find_first_not_of('0', common) != std::string::npos;
+  const auto has_more = [common](std::string_view digits) {
+    return digits.find_first_not_of('0', common) != std::string_view::npos;
   };
-  if (has_more(x->digits)) return sign;
-  if (has_more(y->digits)) return -sign;
+  if (has_more(xd)) return sign;
+  if (has_more(yd)) return -sign;
   return 0;
 }
 
-bool decimal_add(const Decimal& a, const Decimal& b, Decimal& out) {
-  return add_signed(a, b, false, out);
+// a x b on operands held as integers; false when an operand is held as text or is invalid, or
+// when the product leaves 64 bits. The operands are normalised first because the scale bound is
+// checked on the sum of the normalised scales, as the digit-string path checks it.
+bool multiply_integers(const Decimal& a, const Decimal& b, Decimal& out) {
+  if (!DecimalForm::held_as_integer(a) || !DecimalForm::held_as_integer(b)) return false;
+  if (a.scale > kMaxDecimalScale || b.scale > kMaxDecimalScale) return false;
+  uint64_t ma = DecimalForm::magnitude(a);
+  uint64_t mb = DecimalForm::magnitude(b);
+  uint32_t sa = a.scale;
+  uint32_t sb = b.scale;
+  strip_integer_zeros(ma, sa);
+  strip_integer_zeros(mb, sb);
+  if (sa + sb > kMaxDecimalScale) return false;
+  uint64_t product = 0;
+  if (__builtin_mul_overflow(ma, mb, &product)) return false;
+  set_integer_result(a.negative != b.negative, product, sa + sb, out);
+  return true;
 }
 
-bool decimal_subtract(const Decimal& a, const Decimal& b, Decimal& out) {
-  return add_signed(a, b, true, out);
-}
-
-bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {
+[[gnu::noinline]] bool multiply_digit_strings(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
   const Decimal* x = normalize_decimal(a, scratch_a);
   const Decimal* y = normalize_decimal(b, scratch_b);
   if (x == nullptr || y == nullptr) return false;
-  const std::size_t m = x->digits.size();
-  const std::size_t n = y->digits.size();
+  const DigitText x_text(*x);
+  const DigitText y_text(*y);
+  const std::string_view xd = x_text.view();
+  const std::string_view yd = y_text.view();
+  const std::size_t m = xd.size();
+  const std::size_t n = yd.size();
   if (m + n > kMaxDecimalDigits) return false;
-  if (m + n <= kMachineDigits) {
-    // Below 10^m x 10^n <= 10^18; the scale sum is checked as the digit path checks it.
-    const int64_t product = *machine_magnitude(x->digits, 0) * *machine_magnitude(y->digits, 0);
-    if (x->scale + y->scale > kMaxDecimalScale) return false;
-    machine_result(x->negative != y->negative ? -product : product, x->scale + y->scale, out);
-    return true;
-  }
 
   // Column sums stay below 81 x 4096 plus carries, far inside 32 bits.
   std::array<uint32_t, 64> small_columns{};
@@ -513,22 +670,45 @@ bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {
     columns = large_columns.data();
   }
   for (std::size_t i = 0; i < m; ++i) {
-    const uint32_t dx = static_cast<uint32_t>(x->digits[i] - '0');
+    const uint32_t dx = static_cast<uint32_t>(xd[i] - '0');
     if (dx == 0) continue;
     uint32_t* row = columns + i + 1;
-    for (std::size_t j = 0; j < n; ++j) row[j] += dx * static_cast<uint32_t>(y->digits[j] - '0');
+    for (std::size_t j = 0; j < n; ++j) row[j] += dx * static_cast<uint32_t>(yd[j] - '0');
   }
   Decimal result;
-  result.digits.resize(m + n);
+  std::string& digits = DecimalForm::start_text(result);
+  digits.resize(m + n);
   uint32_t carry = 0;
   for (std::size_t k = m + n; k > 0; --k) {
     const uint32_t column = columns[k - 1] + carry;
-    result.digits[k - 1] = static_cast<char>('0' + column % 10);
+    digits[k - 1] = static_cast<char>('0' + column % 10);
     carry = column / 10;
   }
   result.negative = x->negative != y->negative;
   result.scale = x->scale + y->scale;  // at most 8192; above 4096 fails validation
   return finish(result, out);
+}
+
+}  // namespace
+
+int decimal_compare(const Decimal& a, const Decimal& b) {
+  if (const auto order = compare_integers(a, b)) return *order;
+  return compare_digit_texts(a, b);
+}
+
+bool decimal_add(const Decimal& a, const Decimal& b, Decimal& out) {
+  if (add_integers<false>(a, b, out)) return true;
+  return add_digit_strings(a, b, false, out);
+}
+
+bool decimal_subtract(const Decimal& a, const Decimal& b, Decimal& out) {
+  if (add_integers<true>(a, b, out)) return true;
+  return add_digit_strings(a, b, true, out);
+}
+
+bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out) {
+  if (multiply_integers(a, b, out)) return true;
+  return multiply_digit_strings(a, b, out);
 }
 
 namespace {
@@ -613,7 +793,7 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
     result.scale = static_cast<uint32_t>(produced);
   }
   strip_leading_zeros(division.quotient);
-  result.digits = std::move(division.quotient);
+  DecimalForm::start_text(result) = std::move(division.quotient);
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
@@ -634,7 +814,7 @@ DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out
   LongDivisionState division;
   division.divisor.assign(aligned.divisor);
   for (const char digit : aligned.dividend) long_division_step(division, digit);
-  result.digits = std::move(division.remainder);
+  DecimalForm::start_text(result) = std::move(division.remainder);
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
@@ -660,21 +840,25 @@ bool decimal_round(const Decimal& value, int64_t target_scale, RoundingMode mode
     return true;
   }
 
+  const DigitText x_text(*x);
+  const std::string_view digits = x_text.view();
   Decimal result;
   result.negative = x->negative;
+  std::string& kept = DecimalForm::start_text(result);
   if (target_scale >= 0) {
     const uint32_t target = static_cast<uint32_t>(target_scale);
     if (target < x->scale) {
-      if (!round_off_digits(x->digits, x->scale - target, mode, result.digits)) return false;
+      if (!round_off_digits(digits, x->scale - target, mode, kept)) return false;
     } else {
       const std::size_t added = target - x->scale;
-      if (x->digits.size() + added > kMaxDecimalDigits) return false;
-      result.digits.reserve(x->digits.size() + added);
-      result.digits.assign(x->digits);
-      result.digits.append(added, '0');
+      if (digits.size() + added > kMaxDecimalDigits) return false;
+      kept.reserve(digits.size() + added);
+      kept.assign(digits);
+      kept.append(added, '0');
     }
     result.scale = target;
-    if (decimal_is_zero(result)) result.negative = false;
+    if (is_zero_text(kept)) result.negative = false;
+    DecimalForm::settle(result);
     out = std::move(result);
     return true;
   }
@@ -682,18 +866,19 @@ bool decimal_round(const Decimal& value, int64_t target_scale, RoundingMode mode
   // Rounding to a multiple of 10^k.
   const std::size_t k = static_cast<std::size_t>(-target_scale);
   const std::size_t drop = x->scale + k;
-  if (x->digits.size() < drop || x->scale > kMaxDecimalScale - k) {
+  if (digits.size() < drop || x->scale > kMaxDecimalScale - k) {
     out = Decimal{};
     return true;
   }
-  if (!round_off_digits(x->digits, drop, mode, result.digits)) return false;
-  if (result.digits == "0") {
+  if (!round_off_digits(digits, drop, mode, kept)) return false;
+  if (kept == "0") {
     out = Decimal{};
     return true;
   }
-  if (result.digits.size() > kMaxDecimalDigits - k) return false;
-  result.digits.append(k, '0');
+  if (kept.size() > kMaxDecimalDigits - k) return false;
+  kept.append(k, '0');
   result.scale = 0;
+  DecimalForm::settle(result);
   out = std::move(result);
   return true;
 }

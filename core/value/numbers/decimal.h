@@ -27,10 +27,32 @@ enum class DecimalStatus : int { ok = 0, division_by_zero = 1, failed = 2 };
 enum class RoundingMode : int { half_down = 0, half_up = 1 };
 
 // Value = digits x 10^-scale. digits may be shorter than scale (0.05 is "5" with scale 2).
-struct Decimal {
+//
+// The digit text is kept behind accessors because a value whose text is a plain unsigned 64-bit
+// integer (no leading zeros, "0" for zero) is held as that integer and its text is only written
+// when asked for: the amounts of business arithmetic are added, compared and multiplied without
+// ever being turned into text. Any other text (leading zeros, a non-digit, empty, a value above
+// 2^64 - 1) is kept as it was set. digits() always gives back exactly the text that was set or
+// computed, in either form.
+class Decimal {
+ public:
+  Decimal() = default;
+  Decimal(bool negative, std::string digits, uint32_t scale);
+
+  // A copy, built on demand for a value held as an integer: bind it to a string, not to a view.
+  std::string digits() const;
+  void set_digits(std::string digits);
+
   bool negative = false;
-  std::string digits = "0";
   uint32_t scale = 0;
+
+ private:
+  friend struct DecimalForm;
+
+  // Meaningful only while text_form_ is false; then text_ is empty.
+  uint64_t magnitude_ = 0;
+  bool text_form_ = false;
+  std::string text_;
 };
 
 // Sign, one or more digits, optionally "." and one or more digits; nothing else, no trimming.

@@ -474,7 +474,7 @@ TEST(V7Value, DateAndNumberAccessors) {
   EXPECT_EQ(numbered.kind, kind::number);
   EXPECT_EQ(numbered.number, u"-12.5");
   Decimal broken;
-  broken.digits = "1x";
+  broken.set_digits("1x");
   EXPECT_EQ(make_number_value(broken).kind, kind::none);
 
   struct ReadCase {
@@ -492,14 +492,14 @@ TEST(V7Value, DateAndNumberAccessors) {
     Decimal read;
     EXPECT_EQ(read_number_value(scalar_of(kind::number, c.text), read), c.ok) << utf8(c.text);
     if (!c.ok) continue;
-    EXPECT_EQ(read.digits, c.digits) << utf8(c.text);
+    EXPECT_EQ(read.digits(), c.digits) << utf8(c.text);
     EXPECT_EQ(read.scale, c.scale) << utf8(c.text);
   }
   // A number text of the full 4096 digits keeps its written scale; one more digit is refused.
   const std::u16string widest = u"1." + std::u16string(4094, u'0') + u"0";
   Decimal read;
   ASSERT_TRUE(read_number_value(scalar_of(kind::number, widest), read));
-  EXPECT_EQ(read.digits.size(), 4096u);
+  EXPECT_EQ(read.digits().size(), 4096u);
   EXPECT_EQ(read.scale, 4095u);
   EXPECT_FALSE(read_number_value(scalar_of(kind::number, widest + u"0"), read));
 

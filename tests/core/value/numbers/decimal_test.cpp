@@ -23,7 +23,7 @@ Decimal dec(const std::string& text) {
 Decimal raw(bool negative, std::string digits, uint32_t scale) {
   Decimal value;
   value.negative = negative;
-  value.digits = std::move(digits);
+  value.set_digits(std::move(digits));
   value.scale = scale;
   return value;
 }
@@ -32,7 +32,7 @@ Decimal raw(bool negative, std::string digits, uint32_t scale) {
 Decimal untouched() { return raw(true, "4242", 2); }
 
 bool same(const Decimal& a, const Decimal& b) {
-  return a.negative == b.negative && a.digits == b.digits && a.scale == b.scale;
+  return a.negative == b.negative && a.digits() == b.digits() && a.scale == b.scale;
 }
 
 std::string repeat(char c, std::size_t count) { return std::string(count, c); }
@@ -49,7 +49,7 @@ const std::string kTinyText = "0." + repeat('0', 4095) + "1";
 struct Num {
   Num(const char* text) : value(dec(text)), label(text) {}
   Num(const std::string& text) : value(dec(text)), label(text.substr(0, 30)) {}
-  Num(const Decimal& built) : value(built), label("(built " + built.digits.substr(0, 20) + ")") {}
+  Num(const Decimal& built) : value(built), label("(built " + built.digits().substr(0, 20) + ")") {}
   Decimal value;
   std::string label;
 };
@@ -119,7 +119,7 @@ TEST(Decimal, Formatting) {
       {raw(false, repeat('1', 4097), 0), ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(format_decimal(c.value), c.text) << c.value.digits << " scale " << c.value.scale;
+    EXPECT_EQ(format_decimal(c.value), c.text) << c.value.digits() << " scale " << c.value.scale;
   }
 }
 
@@ -322,7 +322,7 @@ TEST(Decimal, Multiplication) {
   // 2048 sevens squared: the largest product the bound allows, checked through a division.
   Decimal square;
   ASSERT_TRUE(decimal_multiply(dec(half_bound), dec(half_bound), square));
-  EXPECT_EQ(square.digits.size(), 4096u);
+  EXPECT_EQ(square.digits().size(), 4096u);
   Decimal back;
   ASSERT_EQ(decimal_divide(square, dec(half_bound), back), DecimalStatus::ok);
   EXPECT_EQ(format_decimal(back), half_bound);
@@ -379,15 +379,15 @@ TEST(Decimal, ShortOperandsOutOfNormalForm) {
     Decimal out = untouched();
     const bool ok = decimal_add(c.a, c.b, out);
     if (c.sum == nullptr) {
-      EXPECT_FALSE(ok) << c.a.digits;
-      EXPECT_TRUE(same(out, untouched())) << c.a.digits;
+      EXPECT_FALSE(ok) << c.a.digits();
+      EXPECT_TRUE(same(out, untouched())) << c.a.digits();
       continue;
     }
-    ASSERT_TRUE(ok) << c.a.digits;
-    EXPECT_EQ(format_decimal(out), c.sum) << c.a.digits;
+    ASSERT_TRUE(ok) << c.a.digits();
+    EXPECT_EQ(format_decimal(out), c.sum) << c.a.digits();
     Decimal expected;
     ASSERT_TRUE(validate_decimal(out, expected, true));
-    EXPECT_TRUE(same(out, expected)) << "result not normalised: " << c.a.digits;
+    EXPECT_TRUE(same(out, expected)) << "result not normalised: " << c.a.digits();
   }
 }
 
