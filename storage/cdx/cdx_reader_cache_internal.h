@@ -21,8 +21,9 @@
 namespace pelmora77::database {
 
 // The checked node pages of one tag, held as the file has them (512 bytes each, searched in
-// place), found by page offset through an open-addressing table kept at most half full. Pages
-// are stored in fixed chunks, so a held page never moves while its reader lives.
+// place), found by page offset through an open-addressing table of 8-byte slots that is kept
+// between a quarter and half full once it has grown. Pages are stored in small chunks, so a held
+// page never moves while its reader lives.
 class CdxHeldPages {
  public:
   const uint8_t* find(uint32_t page) const;
@@ -34,7 +35,8 @@ class CdxHeldPages {
     uint32_t page = 0;
     uint32_t number = 0;  // 1 + the page's place in the chunks; 0 for an empty slot
   };
-  static constexpr size_t kChunkPages = 64;
+  static_assert(sizeof(Slot) == 8, "the held-page charge counts 8-byte slots");
+  static constexpr size_t kChunkPages = 8;
 
   size_t slot_of(uint32_t page) const;
   void grow();
@@ -45,9 +47,10 @@ class CdxHeldPages {
   uint32_t count_ = 0;
 };
 
-// What holding one page adds to the bytes in use: the page and the two table slots it may take
-// while the table is half full.
-inline constexpr uint32_t kCdxHeldPageCharge = kCdxPageSize + 2 * 8;
+// What holding one page adds to the bytes in use: the page and the four table slots it takes at
+// most while the table is at least a quarter full (the first, smallest table and the part of a
+// chunk not yet used are within the reader's own charge).
+inline constexpr uint32_t kCdxHeldPageCharge = kCdxPageSize + 4 * 8;
 
 // One tag of one file held open.
 struct CdxTagReader {
