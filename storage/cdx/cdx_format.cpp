@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "storage/cdx/cdx_page_view_internal.h"
 #include "storage/cdx/cdx_page_walk_internal.h"
 
 namespace pelmora77::database {
@@ -27,71 +28,6 @@ constexpr std::array<uint16_t, 256> kWeights = make_weights();
 uint8_t byte_or_space(CdxByteView key, size_t i) { return i < key.size() ? key[i] : 0x20; }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void parse_interior(CdxByteView bytes, uint64_t page, uint16_t count, uint16_t key_length,
-                    CdxNode& node) {
-  if (key_length == 0 || count > kCdxInteriorArea / (key_length + 8u)) {
-    raise_invalid_cdx("interior entries");
-  }
-  node.interior_entries.reserve(count);
-  const uint64_t stride = key_length + 8u;
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t at = page + 12 + i * stride;
-    if (!fits(bytes, at, stride)) raise_invalid_cdx("interior entry outside file");
-    CdxInteriorEntry entry;
-    entry.key.assign(bytes.begin() + at, bytes.begin() + at + key_length);
-    entry.child = read_cdx_be32(bytes, at + key_length + 4);
-    node.interior_entries.push_back(std::move(entry));
-  }
-}
-
-uint64_t shift_right(uint64_t value, unsigned bits) { return bits >= 64 ? 0 : value >> bits; }
-
-void parse_leaf(CdxByteView bytes, uint64_t page, uint16_t count, uint16_t key_length,
-                bool pad_keys, CdxNode& node) {
-  const uint32_t record_mask = read_cdx_u32(bytes, page + 14);
-  const uint8_t duplicate_mask = bytes[page + 18];
-  const uint8_t trailing_mask = bytes[page + 19];
-  const uint8_t record_bits = bytes[page + 20];
-  const uint8_t duplicate_bits = bytes[page + 21];
-  const uint8_t width = bytes[page + 23];
-  if (width == 0 || width > 8 || count > kCdxLeafArea / width) {
-    raise_invalid_cdx("leaf packed entries");
-  }
-  node.leaf_entries.reserve(count);
-  uint32_t space = kCdxLeafArea;
-  size_t previous_length = 0;
-  const CdxKey* previous = nullptr;
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t packed_at = page + 24 + i * width;
-    uint64_t value = 0;
-    for (unsigned k = 0; k < width; ++k) {
-      value |= static_cast<uint64_t>(bytes[packed_at + k]) << (8 * k);
-    }
-    const uint32_t record = static_cast<uint32_t>(value) & record_mask;
-    const uint64_t after_record = shift_right(value, record_bits);
-    const uint32_t duplicate = static_cast<uint32_t>(after_record) & duplicate_mask;
-    const uint32_t trailing =
-        static_cast<uint32_t>(shift_right(after_record, duplicate_bits)) & trailing_mask;
-    if (duplicate + trailing > key_length) raise_invalid_cdx("leaf key compression");
-    const uint32_t stored = key_length - trailing - duplicate;
-    if (stored > space) raise_invalid_cdx("leaf key bytes");
-    space -= stored;
-    if (duplicate > previous_length) raise_invalid_cdx("leaf key prefix");
-    const uint64_t stored_at = page + 24 + space;
-    if (!fits(bytes, stored_at, stored)) raise_invalid_cdx("leaf key value outside file");
-    CdxLeafEntry entry;
-    entry.record = record;
-    entry.key.reserve(pad_keys ? key_length : key_length - trailing);
-    if (duplicate > 0) entry.key.assign(previous->begin(), previous->begin() + duplicate);
-    entry.key.insert(entry.key.end(), bytes.begin() + stored_at,
-                     bytes.begin() + stored_at + stored);
-    if (pad_keys) entry.key.resize(key_length, 0x20);
-    node.leaf_entries.push_back(std::move(entry));
-    previous = &node.leaf_entries.back().key;
-    previous_length = key_length - trailing;
-  }
-}
 
 }  // namespace
 
@@ -146,18 +82,29 @@ CdxTagHeader parse_cdx_tag_header(CdxByteView bytes, uint64_t offset) {
 CdxNode parse_cdx_node(CdxByteView bytes, uint64_t offset, const CdxTagHeader& header,
                        bool pad_keys) {
   if (!fits(bytes, offset, kCdxPageSize)) raise_invalid_cdx("node outside file");
-  const uint16_t attributes = read_cdx_u16(bytes, offset);
-  if (attributes >= 8) raise_invalid_cdx("node attributes");
-  const uint16_t count = read_cdx_u16(bytes, offset + 2);
+  const CdxPageView view(bytes.data() + offset, header.key_length);
   CdxNode node;
-  node.right_sibling = static_cast<int32_t>(read_cdx_u32(bytes, offset + 8));
-  node.left_sibling = static_cast<int32_t>(read_cdx_u32(bytes, offset + 4));
-  if (node.right_sibling < -1 || node.left_sibling < -1) raise_invalid_cdx("node sibling");
-  node.is_leaf = (attributes & 0x02) != 0;
-  if (node.is_leaf) {
-    parse_leaf(bytes, offset, count, header.key_length, pad_keys, node);
-  } else {
-    parse_interior(bytes, offset, count, header.key_length, node);
+  node.is_leaf = view.is_leaf();
+  node.left_sibling = view.left_sibling();
+  node.right_sibling = view.right_sibling();
+  if (!node.is_leaf) {
+    node.interior_entries.reserve(view.count());
+    for (size_t i = 0; i < view.count(); ++i) {
+      const CdxByteView key = view.interior_key(i);
+      node.interior_entries.push_back({CdxKey(key.begin(), key.end()), view.interior_child(i)});
+    }
+    return node;
+  }
+  node.leaf_entries.reserve(view.count());
+  CdxLeafCursor cursor(view);
+  while (cursor.next()) {
+    CdxLeafEntry entry;
+    entry.record = cursor.record();
+    const CdxByteView key = cursor.key();
+    entry.key.reserve(pad_keys ? header.key_length : key.size());
+    entry.key.assign(key.begin(), key.end());
+    if (pad_keys) entry.key.resize(header.key_length, 0x20);
+    node.leaf_entries.push_back(std::move(entry));
   }
   return node;
 }

@@ -28,10 +28,10 @@ struct CdxTag {
   const CdxTagHeader& header;
 
   uint64_t page_bound() const { return cdx_page_bound(size); }
-  const CdxNode& node(uint32_t page, CdxNode& storage) const {
-    return read_cdx_node(stream, size, page, header, storage);
+  CdxPageView page(uint32_t offset, CdxPageBytes& storage) const {
+    return read_cdx_page(stream, size, offset, header, storage);
   }
-  int compare(const CdxKey& a, const CdxKey& b) const {
+  int compare(CdxByteView a, CdxByteView b) const {
     return compare_cdx_keys(a, b, header.key_length);
   }
 };
@@ -71,11 +71,11 @@ struct PageRule {
 };
 
 // Takes one matching entry; false when the page is full and the walk must stop.
-bool take_match(CdxSeekPage& page, const PageRule& rule, const CdxLeafEntry& entry) {
-  if (!rule.records_only) page.entries.push_back(entry);
+bool take_match(CdxSeekPage& page, const PageRule& rule, CdxByteView key, uint32_t record) {
+  if (!rule.records_only) page.entries.push_back({CdxKey(key.begin(), key.end()), record});
   if (page.match_count >= rule.skip) {
     if (page.records.size() < rule.limit) {
-      page.records.push_back(entry.record);
+      page.records.push_back(record);
     } else if (!rule.count_all) {
       ++page.match_count;
       page.more = true;
@@ -97,45 +97,72 @@ void check_record(uint32_t record) {
   if (record == 0) raise_invalid_cdx("CDX record number is zero");
 }
 
+// How the entries of a leaf compare with a search prefix, taken in page order. An entry that
+// shares more leading bytes with the entry before it than that entry shares with the prefix
+// compares as that entry did, so most entries are passed without looking at their bytes.
+class PrefixOrder {
+ public:
+  explicit PrefixOrder(CdxByteView prefix) : prefix_(prefix) {}
+
+  // The entry under the cursor against the prefix, as compare_cdx_prefix orders them.
+  int next(const CdxLeafCursor& cursor) {
+    if (cursor.shared() > equal_) return order_;
+    const CdxByteView key = cursor.key();
+    size_t i = cursor.shared();  // bytes the entry shares with one that equals the prefix there
+    while (i < prefix_.size() && (i < key.size() ? key[i] : 0x20) == prefix_[i]) ++i;
+    equal_ = i;
+    if (i == prefix_.size()) {
+      order_ = 0;
+    } else {
+      const uint8_t byte = i < key.size() ? key[i] : 0x20;
+      order_ = cdx_collation_weight(byte) < cdx_collation_weight(prefix_[i]) ? -1 : 1;
+    }
+    return order_;
+  }
+
+ private:
+  CdxByteView prefix_;
+  size_t equal_ = 0;  // leading bytes of the last compared entry equal to the prefix
+  int order_ = 0;
+};
+
 // Walks the leaf chain from `leaf` for one prefix through the page rule. `start` is the leaf's
-// node when it is already at hand (continuing from the previous prefix) or null. Returns the
-// start leaf's node when the walk ended in it, else null.
-const CdxNode* walk_prefix(const CdxTag& tag, const CdxKey& prefix, const PageRule& rule,
-                           CdxSeekPage& page, uint32_t leaf, const CdxNode* start,
-                           CdxNode& start_storage) {
+// page when it is already at hand (continuing from the previous prefix, or found by the
+// descent), else empty and then read into `start_storage`. True when the walk ended in the start
+// leaf, which `start` then shows.
+bool walk_prefix(const CdxTag& tag, const CdxKey& prefix, const PageRule& rule, CdxSeekPage& page,
+                 uint32_t leaf, CdxPageView& start, CdxPageBytes& start_storage) {
   CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
-  CdxNode storage;
+  CdxPageBytes storage;
   bool matched = false;
   for (bool first = true;; first = false) {
     if (!first) walk.visit(leaf);
     ++page.pages_read;
-    const CdxNode& node =
-        (first && start != nullptr) ? *start : tag.node(leaf, first ? start_storage : storage);
-    if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
-    const auto& entries = node.leaf_entries;
-    auto it = std::partition_point(entries.begin(), entries.end(), [&](const CdxLeafEntry& e) {
-      return compare_cdx_prefix(e.key, prefix) < 0;
-    });
-    for (; it != entries.end(); ++it) {
-      const int order = compare_cdx_prefix(it->key, prefix);
-      if (order < 0) continue;
-      if (order > 0) {
+    if (first && start.bytes() == nullptr) start = tag.page(leaf, start_storage);
+    const CdxPageView node = first ? start : tag.page(leaf, storage);
+    if (!node.is_leaf()) raise_invalid_cdx("expected leaf node");
+    CdxLeafCursor cursor(node);
+    PrefixOrder order(prefix);
+    while (cursor.next()) {
+      const int compared = order.next(cursor);
+      if (compared < 0) continue;
+      if (compared > 0) {
         finish_page(page, rule, false);
-        return first ? &node : nullptr;
+        return first;
       }
       matched = true;
-      check_record(it->record);
-      if (!take_match(page, rule, *it)) {
+      check_record(cursor.record());
+      if (!take_match(page, rule, cursor.key(), cursor.record())) {
         finish_page(page, rule, true);
-        return first ? &node : nullptr;
+        return first;
       }
     }
-    if (node.right_sibling == -1) {
+    if (node.right_sibling() == -1) {
       finish_page(page, rule, false);
-      return first ? &node : nullptr;
+      return first;
     }
-    if (!matched && entries.empty()) raise_invalid_cdx("empty leaf chain");
-    leaf = static_cast<uint32_t>(node.right_sibling);
+    if (!matched && node.count() == 0) raise_invalid_cdx("empty leaf chain");
+    leaf = static_cast<uint32_t>(node.right_sibling());
   }
 }
 
@@ -150,10 +177,10 @@ void check_prefix_arguments(const CdxTagHeader& header, const CdxKey& prefix, ui
 CdxSeekPage prefix_seek(const CdxTag& tag, const CdxKey& prefix, const PageRule& rule) {
   check_prefix_arguments(tag.header, prefix, rule.limit);
   CdxSeekPage page;
-  CdxNode storage;
-  const CdxNode* start = nullptr;
+  CdxPageBytes storage;
+  CdxPageView start;
   const uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read,
-                                      nullptr, &storage, &start);
+                                      nullptr, storage, start);
   if (leaf == 0) return page;
   walk_prefix(tag, prefix, rule, page, leaf, start, storage);
   return page;
@@ -176,8 +203,8 @@ std::vector<CdxSeekPage> shared_prefix_walk(const CdxTag& tag, const std::vector
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return tag.compare(prefixes[a], prefixes[b]) < 0; });
   std::vector<CdxSeekPage> pages(prefixes.size());
-  CdxNode current_storage;
-  const CdxNode* current = nullptr;
+  CdxPageBytes current_storage;
+  CdxPageView current;  // the leaf where the last walk ended, when it ended in its first leaf
   uint32_t current_leaf = 0;
   CdxKey descent_prefix;
   CdxKey fence;
@@ -190,17 +217,19 @@ std::vector<CdxSeekPage> shared_prefix_walk(const CdxTag& tag, const std::vector
       page.pages_read = 0;
       continue;
     }
-    const bool continue_here = current != nullptr && !current->leaf_entries.empty() &&
+    const bool continue_here = current.bytes() != nullptr && current.count() > 0 &&
                                tag.compare(descent_prefix, prefix) <= 0 &&
                                (fence.empty() || tag.compare(prefix, fence) <= 0);
     if (!continue_here) {
-      current = nullptr;
+      current = CdxPageView();
       descent_prefix = prefix;
       current_leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, prefix, page.pages_read,
-                                   &fence, &current_storage, &current);
+                                   &fence, current_storage, current);
       if (current_leaf == 0) continue;
     }
-    current = walk_prefix(tag, prefix, rule, page, current_leaf, current, current_storage);
+    if (!walk_prefix(tag, prefix, rule, page, current_leaf, current, current_storage)) {
+      current = CdxPageView();
+    }
   }
   return pages;
 }
@@ -226,30 +255,31 @@ void require_tag_name(const std::string& tag_name) {
   if (tag_name.empty()) throw std::invalid_argument("CDX tag name is empty");
 }
 
-// Delivers the records of lower <= key < upper in key order; deliver returns false to stop.
-// Returns false when stopped.
+// Delivers the records of lower <= key < upper in key order; deliver(key, record) returns
+// false to stop. Returns false when stopped.
 template <typename Deliver>
 bool walk_range_up(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
                    uint32_t& page_counter, Deliver&& deliver) {
-  CdxNode storage;
-  const CdxNode* start = nullptr;
-  uint32_t leaf = find_cdx_leaf(tag.stream, tag.size, tag.header, lower, page_counter, nullptr,
-                                &storage, &start);
+  CdxPageBytes storage;
+  CdxPageView node;
+  uint32_t leaf =
+      find_cdx_leaf(tag.stream, tag.size, tag.header, lower, page_counter, nullptr, storage, node);
   if (leaf == 0) return true;
   CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
-  while (true) {
+  for (bool first = true;; first = false) {
     ++page_counter;
-    const CdxNode& node = start != nullptr ? *start : tag.node(leaf, storage);
-    start = nullptr;
-    if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
-    for (const CdxLeafEntry& entry : node.leaf_entries) {
-      if (tag.compare(entry.key, lower) < 0) continue;
-      if (!upper.empty() && tag.compare(entry.key, upper) >= 0) return true;
-      check_record(entry.record);
-      if (!deliver(entry)) return false;
+    if (!first) node = tag.page(leaf, storage);
+    if (!node.is_leaf()) raise_invalid_cdx("expected leaf node");
+    CdxLeafCursor cursor(node);
+    while (cursor.next()) {
+      const CdxByteView key = cursor.key();
+      if (tag.compare(key, lower) < 0) continue;
+      if (!upper.empty() && tag.compare(key, upper) >= 0) return true;
+      check_record(cursor.record());
+      if (!deliver(key, cursor.record())) return false;
     }
-    if (node.right_sibling == -1) return true;
-    leaf = static_cast<uint32_t>(node.right_sibling);
+    if (node.right_sibling() == -1) return true;
+    leaf = static_cast<uint32_t>(node.right_sibling());
     walk.visit(leaf);
   }
 }
@@ -257,43 +287,80 @@ bool walk_range_up(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
 uint32_t descend_to_upper(const CdxTag& tag, const CdxKey& upper, uint32_t& page_counter) {
   uint32_t page = tag.header.root;
   CdxPageWalk walk(page, tag.page_bound(), "interior node cycle");
-  CdxNode storage;
+  CdxPageBytes storage;
   while (true) {
     ++page_counter;
-    const CdxNode& node = tag.node(page, storage);
-    if (node.is_leaf) return page;
-    const auto& entries = node.interior_entries;
-    if (entries.empty()) raise_invalid_cdx("empty interior node");
-    auto child = entries.end() - 1;
+    const CdxPageView node = tag.page(page, storage);
+    if (node.is_leaf()) return page;
+    if (node.count() == 0) raise_invalid_cdx("empty interior node");
+    size_t child = node.count() - 1u;
     if (!upper.empty()) {
-      auto found = std::partition_point(
-          entries.begin(), entries.end(),
-          [&](const CdxInteriorEntry& e) { return tag.compare(e.key, upper) < 0; });
-      if (found != entries.end()) child = found;
+      size_t low = 0;
+      size_t high = node.count();
+      while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (tag.compare(node.interior_key(middle), upper) < 0) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      if (low < node.count()) child = low;
     }
-    page = child->child;
+    page = node.interior_child(child);
     walk.visit(page);
   }
 }
+
+// The entries of one leaf unpacked, so that a downward walk can take them from last to first
+// (packed keys unpack only forwards). Reused from leaf to leaf.
+class UnpackedLeaf {
+ public:
+  void unpack(const CdxPageView& node) {
+    bytes_.clear();
+    entries_.clear();
+    CdxLeafCursor cursor(node);
+    while (cursor.next()) {
+      const CdxByteView key = cursor.key();
+      entries_.push_back({bytes_.size(), key.size(), cursor.record()});
+      bytes_.insert(bytes_.end(), key.begin(), key.end());
+    }
+  }
+  size_t size() const { return entries_.size(); }
+  CdxByteView key(size_t i) const { return {bytes_.data() + entries_[i].at, entries_[i].size}; }
+  uint32_t record(size_t i) const { return entries_[i].record; }
+
+ private:
+  struct Entry {
+    size_t at;
+    size_t size;
+    uint32_t record;
+  };
+  std::vector<uint8_t> bytes_;
+  std::vector<Entry> entries_;
+};
 
 template <typename Deliver>
 bool walk_range_down(const CdxTag& tag, const CdxKey& lower, const CdxKey& upper,
                      uint32_t& page_counter, Deliver&& deliver) {
   uint32_t leaf = descend_to_upper(tag, upper, page_counter);
   CdxPageWalk walk(leaf, tag.page_bound(), "leaf node cycle");
-  CdxNode storage;
+  CdxPageBytes storage;
+  UnpackedLeaf entries;
   while (true) {
     ++page_counter;
-    const CdxNode& node = tag.node(leaf, storage);
-    if (!node.is_leaf) raise_invalid_cdx("expected leaf node");
-    for (auto it = node.leaf_entries.rbegin(); it != node.leaf_entries.rend(); ++it) {
-      if (!upper.empty() && tag.compare(it->key, upper) >= 0) continue;
-      if (tag.compare(it->key, lower) < 0) return true;
-      check_record(it->record);
-      if (!deliver(*it)) return false;
+    const CdxPageView node = tag.page(leaf, storage);
+    if (!node.is_leaf()) raise_invalid_cdx("expected leaf node");
+    entries.unpack(node);
+    for (size_t i = entries.size(); i-- > 0;) {
+      const CdxByteView key = entries.key(i);
+      if (!upper.empty() && tag.compare(key, upper) >= 0) continue;
+      if (tag.compare(key, lower) < 0) return true;
+      check_record(entries.record(i));
+      if (!deliver(key, entries.record(i))) return false;
     }
-    if (node.left_sibling == -1) return true;
-    leaf = static_cast<uint32_t>(node.left_sibling);
+    if (node.left_sibling() == -1) return true;
+    leaf = static_cast<uint32_t>(node.left_sibling());
     walk.visit(leaf);
   }
 }
@@ -349,21 +416,35 @@ CdxTagHeader read_cdx_tag_header(std::istream& stream, uint64_t file_size, uint6
   return parse_cdx_tag_header(bytes, 0);
 }
 
-const CdxNode& read_cdx_node(std::istream& stream, uint64_t file_size, uint32_t page,
-                             const CdxTagHeader& header, CdxNode& storage) {
+CdxPageView read_cdx_page(std::istream& stream, uint64_t file_size, uint32_t page,
+                          const CdxTagHeader& header, CdxPageBytes& storage) {
   count_provider(&ProviderTelemetryCounters::cdx_pages);
   CdxTagReader* current = current_cdx_reader();
-  const bool cached = current != nullptr && &current->stream == &stream;
+  // A held page was checked with its reader's key length, and is read back only with it.
+  const bool cached = current != nullptr && &current->stream == &stream &&
+                      current->header.key_length == header.key_length;
   if (cached) {
-    if (const CdxNode* node = find_cached_cdx_node(*current, page)) return *node;
+    if (const uint8_t* held = find_cached_cdx_page(*current, page)) {
+      return CdxPageView::trusted(held, header.key_length);
+    }
   }
-  std::array<uint8_t, kCdxPageSize> bytes;
-  read_cdx_bytes_into(stream, file_size, page, bytes.data(), kCdxPageSize, "node outside file",
+  read_cdx_bytes_into(stream, file_size, page, storage.data(), kCdxPageSize, "node outside file",
                       nullptr);
-  storage = parse_cdx_node(bytes, 0, header, false);
+  const CdxPageView view(storage.data(), header.key_length);
+  if (view.is_leaf()) view.check_leaf_entries();
   if (cached) {
-    if (const CdxNode* node = admit_cdx_node(*current, page, storage)) return *node;
+    if (const uint8_t* held = admit_cdx_page(*current, page, storage)) {
+      return CdxPageView::trusted(held, header.key_length);
+    }
   }
+  return view;
+}
+
+const CdxNode& read_cdx_node(std::istream& stream, uint64_t file_size, uint32_t page,
+                             const CdxTagHeader& header, CdxNode& storage) {
+  CdxPageBytes bytes;
+  const CdxPageView view = read_cdx_page(stream, file_size, page, header, bytes);
+  storage = parse_cdx_node({view.bytes(), kCdxPageSize}, 0, header, false);
   return storage;
 }
 
@@ -378,38 +459,37 @@ std::vector<CdxDirectoryEntry> read_cdx_directory(std::istream& stream, uint64_t
 }
 
 uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHeader& header,
-                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence, CdxNode* storage,
-                       const CdxNode** leaf) {
+                       const CdxKey& key, uint32_t& page_counter, CdxKey* fence,
+                       CdxPageBytes& storage, CdxPageView& leaf) {
   refuse_large_file(file_size);
   if (fence != nullptr) fence->clear();
-  if (leaf != nullptr) *leaf = nullptr;
+  leaf = CdxPageView();
   const CdxTag tag{stream, file_size, header};
   uint32_t page = header.root;
   CdxPageWalk walk(page, tag.page_bound(), "interior node cycle");
-  CdxNode local;
-  CdxNode& held = (storage != nullptr && leaf != nullptr) ? *storage : local;
   while (true) {
     ++page_counter;
-    const CdxNode& node = tag.node(page, held);
-    if (node.is_leaf) {
-      if (leaf != nullptr && storage != nullptr) *leaf = &node;
+    const CdxPageView node = tag.page(page, storage);
+    if (node.is_leaf()) {
+      leaf = node;
       return page;
     }
-    const auto& entries = node.interior_entries;
     size_t low = 0;
-    size_t high = entries.size();
+    size_t high = node.count();
     while (low < high) {
       const size_t middle = low + (high - low) / 2;
-      const CdxKey& probe = entries[middle].key;
+      const CdxByteView probe = node.interior_key(middle);
       if (tag.compare(probe, key) < 0) {
         low = middle + 1;
         continue;
       }
-      if (fence != nullptr && (fence->empty() || tag.compare(probe, *fence) < 0)) *fence = probe;
+      if (fence != nullptr && (fence->empty() || tag.compare(probe, *fence) < 0)) {
+        fence->assign(probe.begin(), probe.end());
+      }
       high = middle;
     }
-    if (low == entries.size()) return 0;
-    page = entries[low].child;
+    if (low == node.count()) return 0;
+    page = node.interior_child(low);
     walk.visit(page);
   }
 }
@@ -490,9 +570,9 @@ CdxSeekPage read_cdx_range_page(const std::filesystem::path& path, const std::st
   const PageRule rule{skip, limit, count_all, records_only};
   return run_on_tag(path, tag_name, false, [&](const CdxTag& tag) {
     CdxSeekPage page;
-    const bool finished =
-        walk_range(tag, lower, upper, descending, page.pages_read,
-                   [&](const CdxLeafEntry& entry) { return take_match(page, rule, entry); });
+    const bool finished = walk_range(
+        tag, lower, upper, descending, page.pages_read,
+        [&](CdxByteView key, uint32_t record) { return take_match(page, rule, key, record); });
     finish_page(page, rule, !finished);
     return page;
   });
@@ -509,8 +589,8 @@ bool scan_cdx_range(const std::filesystem::path& path, const std::string& tag_na
     batch.reserve(std::min<uint32_t>(batch_size, 4096));
     bool answer = true;
     uint32_t pages = 0;
-    walk_range(tag, lower, upper, descending, pages, [&](const CdxLeafEntry& entry) {
-      batch.push_back(entry.record);
+    walk_range(tag, lower, upper, descending, pages, [&](CdxByteView, uint32_t record) {
+      batch.push_back(record);
       if (batch.size() < batch_size) return true;
       answer = visitor(batch);
       batch.clear();

@@ -1,4 +1,8 @@
+// The per-thread reader cache (cdx_reader_cache.h): readers, tag lists and held pages of one
+// scope, charged against its budget, and the page table that finds a held page by its offset.
 #include "storage/cdx/cdx_reader_cache.h"
+
+#include <algorithm>
 
 #include "storage/cdx/cdx_reader_cache_internal.h"
 #include "storage/cdx/cdx_reader_internal.h"
@@ -12,13 +16,6 @@ thread_local CdxTagReader* thread_current_reader = nullptr;
 
 uint64_t path_length(const std::filesystem::path& path) { return path.u16string().size(); }
 
-uint64_t node_charge(const CdxNode& node) {
-  uint64_t charge = 164 + 16 * (node.leaf_entries.capacity() + node.interior_entries.capacity());
-  for (const CdxLeafEntry& entry : node.leaf_entries) charge += entry.key.capacity();
-  for (const CdxInteriorEntry& entry : node.interior_entries) charge += entry.key.capacity();
-  return charge;
-}
-
 uint64_t tag_list_charge(const std::filesystem::path& path,
                          const std::vector<CdxTagMetadata>& tags) {
   uint64_t charge = 152 + 2 * path_length(path) + 84 * tags.capacity();
@@ -31,6 +28,17 @@ uint64_t tag_list_charge(const std::filesystem::path& path,
 
 bool fits_budget(const CdxReaderCache& cache, uint64_t charge) {
   return charge <= kCdxCacheBudget - cache.bytes_in_use;
+}
+
+void forget_last_reader(CdxReaderCache& cache) {
+  cache.last_key = nullptr;
+  cache.last_reader = nullptr;
+}
+
+// Fibonacci hashing of the page offset; offsets of one file are mostly consecutive multiples of
+// 512, which this spreads over the whole table.
+size_t hash_page(uint32_t page, size_t mask) {
+  return static_cast<size_t>((uint64_t{page} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ void CdxReadStats::close() {
 bool CdxReadStats::retain_only(const std::filesystem::path& path, const std::string& tag_name) {
   if (!owns_ || thread_cache == nullptr || thread_current_reader != nullptr) return false;
   auto& readers = thread_cache->readers;
+  forget_last_reader(*thread_cache);
   for (auto it = readers.begin(); it != readers.end();) {
     if (it->first.first == path && it->first.second == tag_name) {
       ++it;
@@ -69,6 +78,7 @@ bool release_cdx_file_readers_except(const std::filesystem::path& path,
                                      const std::string& kept_tag) {
   if (thread_cache == nullptr || thread_current_reader != nullptr) return false;
   auto& readers = thread_cache->readers;
+  forget_last_reader(*thread_cache);
   for (auto it = readers.begin(); it != readers.end();) {
     if (it->first.first != path || it->first.second == kept_tag) {
       ++it;
@@ -89,9 +99,17 @@ CdxReadCounters CdxReadStats::counters() const {
 CdxTagReader* acquire_cdx_reader(const std::filesystem::path& path, const std::string& tag_name) {
   CdxReaderCache* cache = thread_cache;
   if (cache == nullptr) return nullptr;
+  // Equal path texts are equal paths; other spellings of the same path go through the map.
+  if (cache->last_key != nullptr && cache->last_key->second == tag_name &&
+      cache->last_key->first.native() == path.native()) {
+    ++cache->counters.reader_hits;
+    return cache->last_reader;
+  }
   auto key = std::make_pair(path, tag_name);
   if (auto found = cache->readers.find(key); found != cache->readers.end()) {
     ++cache->counters.reader_hits;
+    cache->last_key = &found->first;
+    cache->last_reader = found->second.get();
     return found->second.get();
   }
   ++cache->counters.reader_misses;
@@ -108,7 +126,9 @@ CdxTagReader* acquire_cdx_reader(const std::filesystem::path& path, const std::s
   reader->charge = static_cast<uint32_t>(charge);
   cache->bytes_in_use += reader->charge;
   CdxTagReader* result = reader.get();
-  cache->readers.emplace(std::move(key), std::move(reader));
+  const auto inserted = cache->readers.emplace(std::move(key), std::move(reader)).first;
+  cache->last_key = &inserted->first;
+  cache->last_reader = result;
   return result;
 }
 
@@ -121,31 +141,74 @@ CurrentCdxReaderScope::CurrentCdxReaderScope(CdxTagReader* reader)
 
 CurrentCdxReaderScope::~CurrentCdxReaderScope() { thread_current_reader = previous_; }
 
-const CdxNode* find_cached_cdx_node(CdxTagReader& reader, uint32_t page) {
+const uint8_t* find_cached_cdx_page(CdxTagReader& reader, uint32_t page) {
   CdxReaderCache* cache = thread_cache;
   if (cache == nullptr) return nullptr;
-  auto found = reader.pages.find(page);
-  if (found == reader.pages.end()) {
+  const uint8_t* held = reader.pages.find(page);
+  if (held == nullptr) {
     ++cache->counters.node_misses;
     return nullptr;
   }
   ++cache->counters.node_hits;
-  return &found->second;
+  return held;
 }
 
-const CdxNode* admit_cdx_node(CdxTagReader& reader, uint32_t page, CdxNode& node) {
+const uint8_t* admit_cdx_page(CdxTagReader& reader, uint32_t page, const CdxPageBytes& bytes) {
   CdxReaderCache* cache = thread_cache;
   if (cache == nullptr) return nullptr;
-  const uint64_t charge = node_charge(node);
-  if (!fits_budget(*cache, charge)) {
+  if (!fits_budget(*cache, kCdxHeldPageCharge)) {
     ++cache->counters.node_admission_misses;
     return nullptr;
   }
-  auto [it, inserted] = reader.pages.try_emplace(page, std::move(node));
-  if (!inserted) return &it->second;  // the entry already there stays, charged once
-  cache->bytes_in_use += static_cast<uint32_t>(charge);
-  reader.charge += static_cast<uint32_t>(charge);
-  return &it->second;
+  bool added = false;
+  const uint8_t* held = reader.pages.hold(page, bytes.data(), added);
+  if (!added) return held;  // the page already held stays, charged once
+  cache->bytes_in_use += kCdxHeldPageCharge;
+  reader.charge += kCdxHeldPageCharge;
+  return held;
+}
+
+const uint8_t* CdxHeldPages::find(uint32_t page) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash_page(page, mask);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.number == 0) return nullptr;
+    if (slot.page == page) return bytes_of(slot.number);
+  }
+}
+
+const uint8_t* CdxHeldPages::hold(uint32_t page, const uint8_t* bytes, bool& added) {
+  added = false;
+  if (const uint8_t* held = find(page)) return held;
+  if (2 * (size_t{count_} + 1) > slots_.size()) grow();
+  if (count_ % kChunkPages == 0) chunks_.push_back(std::make_unique<CdxPageBytes[]>(kChunkPages));
+  CdxPageBytes& target = chunks_.back()[count_ % kChunkPages];
+  std::copy(bytes, bytes + kCdxPageSize, target.begin());
+  ++count_;
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash_page(page, mask);
+  while (slots_[i].number != 0) i = (i + 1) & mask;
+  slots_[i] = {page, count_};
+  added = true;
+  return target.data();
+}
+
+void CdxHeldPages::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.number == 0) continue;
+    size_t i = hash_page(slot.page, mask);
+    while (slots_[i].number != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+const uint8_t* CdxHeldPages::bytes_of(uint32_t number) const {
+  const uint32_t index = number - 1;
+  return chunks_[index / kChunkPages][index % kChunkPages].data();
 }
 
 std::optional<std::vector<CdxTagMetadata>> find_cached_cdx_tags(const std::filesystem::path& path) {

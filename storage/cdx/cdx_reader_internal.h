@@ -13,6 +13,7 @@
 
 #include "storage/cdx/cdx_file_stream.h"
 #include "storage/cdx/cdx_format.h"
+#include "storage/cdx/cdx_page_view_internal.h"
 #include "storage/cdx/cdx_reader.h"
 
 namespace pelmora77::database {
@@ -26,8 +27,13 @@ std::vector<uint8_t> read_cdx_bytes(std::istream& stream, uint64_t file_size, ui
 uint64_t cdx_file_size(std::istream& stream);
 CdxTagHeader read_cdx_tag_header(std::istream& stream, uint64_t file_size, uint64_t offset);
 
-// A cached node when the stream is the thread's current cached reader and the page is cached,
-// else `storage` filled with the parsed page.
+// The checked node page at `page`: a page held by the thread's current cached reader when the
+// stream is that reader's own and the page is held, else the page read into `storage` (and
+// offered to that reader's cache). A page read from the file is checked whole, leaf entries
+// included, before anything uses it.
+CdxPageView read_cdx_page(std::istream& stream, uint64_t file_size, uint32_t page,
+                          const CdxTagHeader& header, CdxPageBytes& storage);
+// The same page parsed into `storage`.
 const CdxNode& read_cdx_node(std::istream& stream, uint64_t file_size, uint32_t page,
                              const CdxTagHeader& header, CdxNode& storage);
 std::vector<CdxDirectoryEntry> read_cdx_directory(std::istream& stream, uint64_t file_size,
@@ -35,11 +41,11 @@ std::vector<CdxDirectoryEntry> read_cdx_directory(std::istream& stream, uint64_t
 
 // The leaf where the walk for `key` starts, or 0 when every key of the tag is smaller. With a
 // fence, it receives the smallest separator at or above the key that the descent looked at.
-// With `leaf`, the leaf's node is handed back (held in `storage` or the reader cache) so that the
-// walk that follows need not read it again.
+// The leaf's page is handed back in `leaf` (its bytes in `storage` or held by the reader cache)
+// so that the walk that follows need not read it again.
 uint32_t find_cdx_leaf(std::istream& stream, uint64_t file_size, const CdxTagHeader& header,
                        const CdxKey& key, uint32_t& page_counter, CdxKey* fence,
-                       CdxNode* storage = nullptr, const CdxNode** leaf = nullptr);
+                       CdxPageBytes& storage, CdxPageView& leaf);
 
 // Directory header, directory walk, name match and tag header of one tag; refuses missing and
 // descending tags.

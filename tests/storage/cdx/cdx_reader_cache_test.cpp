@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "core/telemetry/provider_telemetry_counters.h"
 #include "tests/storage/cdx/cdx_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -76,6 +80,10 @@ TEST_F(CdxReaderCacheTest, RetainOnlyAndNesting) {
   EXPECT_EQ(scope.counters().reader_releases, 1u);
   seek("DOCTYPE", path);
   EXPECT_EQ(scope.counters().reader_opens, 3u);
+  // The reader used last is released too when it is not the one kept, and is opened anew.
+  EXPECT_TRUE(scope.retain_only(path, "OTHER"));
+  seek("DOCTYPE", path);
+  EXPECT_EQ(scope.counters().reader_opens, 4u);
   scope.close();
   CdxReadStats next;
   EXPECT_EQ(next.counters(), CdxReadCounters{});
@@ -119,6 +127,48 @@ TEST_F(CdxReaderCacheTest, SixtyFifthReaderIsRefusedButWorks) {
   data::ProviderCountersScope installed(counters);
   EXPECT_EQ(read_cdx_tags(path).size(), 2u);  // the tag list comes from the cache
   EXPECT_EQ(counters.opens, 0u);
+}
+
+// An index of long keys (four to a leaf) whose pages take more than the 8 MiB budget: the
+// pages that fit are held, the rest are counted and read from the file on every walk, and the
+// walks deliver the same records either way.
+TEST(CdxReaderCacheBudgetTest, PagesBeyondTheBudgetAreCountedAndReadFromTheFile) {
+  test::TempDir dir;
+  std::mt19937 random(5);
+  std::vector<CdxLeafEntry> entries;
+  for (uint32_t record = 1; record <= 72000; ++record) {
+    CdxKey key(120);
+    for (uint8_t& byte : key) byte = static_cast<uint8_t>('A' + random() % 26);
+    entries.push_back({key, record});
+  }
+  test::write_cdx_fixture(dir.path(), "LONG.CDX", {test::tag_spec("KEY", "KEY", 120)},
+                          {{"KEY", entries}});
+  std::sort(entries.begin(), entries.end(),
+            [](const CdxLeafEntry& a, const CdxLeafEntry& b) { return a.key < b.key; });
+  std::vector<uint32_t> expected;
+  for (const CdxLeafEntry& entry : entries) expected.push_back(entry.record);
+
+  CdxReadStats scope;
+  const auto walk = [&] {
+    std::vector<uint32_t> records;
+    scan_cdx_range(
+        dir / "LONG.CDX", "KEY", cdx_key("A"), {}, 4096,
+        [&](const CdxRecordBatch& batch) {
+          records.insert(records.end(), batch.begin(), batch.end());
+        },
+        false);
+    return records;
+  };
+  EXPECT_EQ(walk(), expected);
+  const CdxReadCounters first = scope.counters();
+  EXPECT_GT(first.node_admission_misses, 0u);
+  EXPECT_EQ(first.node_hits, 0u);
+  EXPECT_EQ(walk(), expected);
+  const CdxReadCounters second = scope.counters();
+  EXPECT_GT(second.node_hits, 0u);
+  // Every page the first walk could not hold is read again, and refused again.
+  EXPECT_EQ(second.node_misses - first.node_misses, first.node_admission_misses);
+  EXPECT_EQ(second.node_admission_misses, 2 * first.node_admission_misses);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "core/telemetry/provider_telemetry_counters.h"
@@ -275,6 +276,60 @@ TEST_F(CdxLargeReadTest, SharedPrefixWalkMatchesSingleSeeks) {
     single_pages += single.pages_read;
   }
   EXPECT_LT(shared_pages, single_pages);
+}
+
+// Keys over a few bytes whose order differs from their byte values (Ё, №), spaces inside and at
+// the end, and long runs of shared leading bytes: every prefix of up to three bytes must find
+// exactly the entries that a comparison of every key with it finds, in key order, whether the
+// pages come from the file or from the reader cache.
+TEST(CdxCollationReadTest, PrefixSeeksFindWhatComparingEveryKeyFinds) {
+  test::TempDir dir;
+  const std::vector<uint8_t> alphabet = {'@', 0xB9, 'A', ' ', 0xC5, 0xA8, 0xC6, 'B'};
+  std::mt19937 random(7);
+  std::vector<CdxLeafEntry> entries;
+  for (uint32_t record = 1; record <= 3000; ++record) {
+    CdxKey key(1 + random() % 6);
+    for (uint8_t& byte : key) byte = alphabet[random() % (record % 3 == 0 ? 2 : alphabet.size())];
+    key.resize(6, ' ');
+    entries.push_back({key, record});
+  }
+  test::write_cdx_fixture(dir.path(), "MIXED.CDX", {tag_spec("KEY", "KEY", 6)}, {{"KEY", entries}});
+  std::sort(entries.begin(), entries.end(), [](const CdxLeafEntry& a, const CdxLeafEntry& b) {
+    const int order = compare_cdx_keys(a.key, b.key, 6);
+    return order != 0 ? order < 0 : a.record < b.record;
+  });
+  std::vector<CdxKey> prefixes;
+  for (uint8_t a : alphabet) {
+    prefixes.push_back({a});
+    for (uint8_t b : alphabet) {
+      prefixes.push_back({a, b});
+      for (uint8_t c : alphabet) prefixes.push_back({a, b, c});
+    }
+  }
+  for (const bool cached : {false, true}) {
+    std::optional<CdxReadStats> scope;
+    if (cached) scope.emplace();
+    for (const CdxKey& prefix : prefixes) {
+      std::vector<uint32_t> expected;
+      for (const CdxLeafEntry& entry : entries) {
+        if (compare_cdx_prefix(entry.key, prefix) == 0) expected.push_back(entry.record);
+      }
+      const CdxSeekPage page =
+          seek_cdx_prefix(dir / "MIXED.CDX", "KEY", prefix, 0, 10000, false, true);
+      ASSERT_EQ(page.records, expected) << test::key_text(prefix) << " cached " << cached;
+    }
+    const auto pages = scan_cdx_pages(dir / "MIXED.CDX", "KEY", prefixes, 0, 10000, false, true);
+    for (size_t i = 0; i < prefixes.size(); ++i) {
+      ASSERT_EQ(
+          pages[i].records,
+          seek_cdx_prefix(dir / "MIXED.CDX", "KEY", prefixes[i], 0, 10000, false, true).records)
+          << test::key_text(prefixes[i]);
+    }
+    if (cached) {
+      EXPECT_GT(scope->counters().node_hits, 0u);
+      EXPECT_EQ(scope->counters().node_admission_misses, 0u);
+    }
+  }
 }
 
 TEST_F(CdxLargeReadTest, CountsIntoInstalledProviderCounters) {
