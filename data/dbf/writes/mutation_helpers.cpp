@@ -2,8 +2,6 @@
 // record of the constant writers.
 #include "data/dbf/writes/mutation_helpers.h"
 
-#include <algorithm>
-
 #include "core/text/text.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/values/field_value_text.h"
@@ -23,15 +21,10 @@ const FieldChange* last_change_of(const DocumentMutationRequest& request, int32_
   return found;
 }
 
-bool is_eight_digits(const std::u16string& text) {
-  return text.size() == 8 &&
-         std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
-}
-
 // The date part of a date value ("YYYY-MM-DD hh:mm:ss"), else the change's text.
 std::u16string date_text_of(const value::V7Value& value) {
   std::u16string text = value.date.empty() ? v7value_text(value) : value.date.substr(0, 10);
-  if (is_eight_digits(text)) {
+  if (text.size() == 8 && text::is_all_digits(text)) {
     text = text.substr(0, 4) + u"-" + text.substr(4, 2) + u"-" + text.substr(6, 2);
   }
   return text;

@@ -26,11 +26,6 @@ bool is_catalog_type(const BindingEntry& binding) {
   return type == u"b" || type == u"справочник" || type == u"catalog";
 }
 
-// An account by its declared type, or by the reference kind the model resolved it to.
-bool is_account(const BindingEntry& binding) {
-  return is_account_type(binding.type_text) || name_key_equals(binding.type_detail_1, u"account");
-}
-
 bool is_set_by(const std::vector<FieldChange>& changes, const field::LogicalFieldRef& field) {
   return std::any_of(changes.begin(), changes.end(),
                      [&](const FieldChange& change) { return change.field == field; });
@@ -75,7 +70,7 @@ void write_catalog_default_references(own_document_storage::Image& image, uint32
     const BindingEntry* binding = bindings.find(0, catalog_id, field);
     if (binding == nullptr || !binding->confirmed ||
         binding->storage_kind != storage_kind::attribute_column || !is_catalog_type(*binding) ||
-        is_account(*binding)) {
+        is_account_binding(*binding)) {
       continue;
     }
     // The model names the catalog an attribute refers to; the binding carries the same identity

@@ -279,11 +279,6 @@ void write_enumeration(const CatalogFieldWriteContext& context, const std::strin
   write_exact(context, column, base36_field_text(*id, 6) + "   ");
 }
 
-// An account by its declared type, or by the reference kind the model resolved it to.
-bool is_account_binding(const BindingEntry& binding) {
-  return is_account_type(binding.type_text) || name_key_equals(binding.type_detail_1, u"account");
-}
-
 bool is_reference_typed(const BindingEntry& binding, size_t width) {
   return is_account_binding(binding) || !binding.type_detail_1.empty() ||
          is_catalog_reference_type(binding, width) || is_document_reference_type(binding, width) ||

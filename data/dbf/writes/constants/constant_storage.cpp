@@ -195,6 +195,20 @@ bool is_untyped_catalog_name(const std::u16string& type_name) {
   return key == u"справочник" || key == u"catalog";
 }
 
+// The members that a constant and an attribute declare alike.
+template <class Declaration>
+ConstantValueDefinition value_definition_of(const Declaration& declaration) {
+  ConstantValueDefinition definition;
+  definition.type_name = declaration.type_code;
+  definition.qualified_type = declaration.aggregate_type;
+  definition.typed_kind = declaration.reference_kind;
+  definition.metadata_id = declaration.reference_target;
+  definition.typed = declaration.reference_resolved;
+  definition.length = declaration.length;
+  definition.scale = declaration.precision;
+  return definition;
+}
+
 uint16_t value_column_width(own_document_storage::Image& image) {
   return image.schema.fields[image.field_index("VALUE")].length;
 }
@@ -202,27 +216,11 @@ uint16_t value_column_width(own_document_storage::Image& image) {
 }  // namespace
 
 ConstantValueDefinition constant_value_definition(const application::ConstantDefinition& constant) {
-  ConstantValueDefinition definition;
-  definition.type_name = constant.type_code;
-  definition.qualified_type = constant.aggregate_type;
-  definition.typed_kind = constant.reference_kind;
-  definition.metadata_id = constant.reference_target;
-  definition.typed = constant.reference_resolved;
-  definition.length = constant.length;
-  definition.scale = constant.precision;
-  return definition;
+  return value_definition_of(constant);
 }
 
 ConstantValueDefinition constant_value_definition(const application::MetadataParameter& attribute) {
-  ConstantValueDefinition definition;
-  definition.type_name = attribute.type_code;
-  definition.qualified_type = attribute.aggregate_type;
-  definition.typed_kind = attribute.reference_kind;
-  definition.metadata_id = attribute.reference_target;
-  definition.typed = attribute.reference_resolved;
-  definition.length = attribute.length;
-  definition.scale = attribute.precision;
-  return definition;
+  return value_definition_of(attribute);
 }
 
 int32_t constant_value_class(const ConstantValueDefinition& definition) {
@@ -265,6 +263,13 @@ std::string decimal_to_base36_text(const std::string& decimal) {
     if (c < '0' || c > '9') return {};
   }
   return text::ascii_from_wide(decimal_to_base36(std::u16string(decimal.begin(), decimal.end())));
+}
+
+std::string constant_storage_id(const std::u16string& metadata_id) {
+  if (!text::is_all_digits(metadata_id)) return {};
+  const std::string digits = decimal_to_base36_text(text::ascii_from_wide(metadata_id));
+  if (digits.empty() || digits.size() > 4) return {};
+  return std::string(4 - digits.size(), ' ') + digits;
 }
 
 std::optional<std::string> encode_constant_value(const ConstantEncodingContext& context,
@@ -323,11 +328,11 @@ std::string encode_periodic_catalog_value(own_document_storage::Image& image,
   const std::optional<std::string> bytes = catalog_identity_bytes(value);
   if (!bytes) throw std::runtime_error("periodic attribute catalog identity is not canonical");
   if (!untyped) return padded(*bytes);
-  const std::string kind = decimal_to_base36_text(text::ascii_from_wide(value.reference.metadata));
-  if (!text::is_all_digits(value.reference.metadata) || kind.empty() || kind.size() > 4) {
+  const std::string kind = constant_storage_id(value.reference.metadata);
+  if (kind.empty()) {
     throw std::runtime_error("periodic attribute catalog metadata identity is invalid");
   }
-  return padded(std::string(4 - kind.size(), ' ') + kind + *bytes);
+  return padded(kind + *bytes);
 }
 
 std::string encode_periodic_date(const std::u16string& date) {

@@ -78,6 +78,10 @@ void check_constant_storage_layout(own_document_storage::Image& image);
 // empty text, a non-digit or an overflow; "0" for zero.
 std::string decimal_to_base36_text(const std::string& decimal);
 
+// The ID text of a decimal metadata identity: base 36, right-aligned in 4 ("46" -> "  1A");
+// empty when the identity is not decimal or needs more than 4 characters.
+std::string constant_storage_id(const std::u16string& metadata_id);
+
 // The stored text of a value (Windows-1251 where it holds text), or nothing with the error set
 // to one of "constant-type-unsupported", "constant-typed-scalar-required",
 // "constant-scalar-encoding-invalid", "constant-typed-enumeration-required",

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/identity_text.h"
@@ -120,13 +119,6 @@ size_t value_column_width(Image& image) {
 }
 
 }  // namespace
-
-std::string constant_storage_id(const std::u16string& metadata_id) {
-  if (!text::is_all_digits(metadata_id)) return {};
-  const std::string digits = decimal_to_base36_text(text::ascii_from_wide(metadata_id));
-  if (digits.empty() || digits.size() > 4) return {};
-  return std::string(4 - digits.size(), ' ') + digits;
-}
 
 bool write_constant_value(Image& constants, const ConstantEncodingContext& context,
                           const application::ConstantDefinition& constant,

@@ -18,10 +18,6 @@
 
 namespace pelmora77::data {
 
-// The ID text of a decimal metadata identity: base 36, right-aligned in 4 ("46" -> "  1A");
-// empty when the identity is not decimal or needs more than 4 characters.
-std::string constant_storage_id(const std::u16string& metadata_id);
-
 // Writes the constant's value: OBJID "     0   ", ID the constant's identity, DATE the
 // effective date of a periodic constant ("YYYY-MM-DD..." or "YYYYMMDD") or spaces when `date` is
 // empty. A blank value removes the constant's rows. False with the error set to the encoders'

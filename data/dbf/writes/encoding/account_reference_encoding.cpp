@@ -5,6 +5,7 @@
 
 #include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
+#include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/writes/encoding/field_encoding_context.h"
 
@@ -13,6 +14,10 @@ namespace pelmora77::data {
 bool is_account_type(const std::u16string& type_text) {
   const std::u16string key = normalize_name_key(type_text);
   return key == u"счет" || key == u"account";
+}
+
+bool is_account_binding(const BindingEntry& binding) {
+  return is_account_type(binding.type_text) || name_key_equals(binding.type_detail_1, u"account");
 }
 
 std::string encode_account_reference_field(const FieldEncodingContext& context,

@@ -13,10 +13,14 @@ struct V7Value;
 
 namespace pelmora77::data {
 
+struct BindingEntry;
 struct FieldEncodingContext;
 
 // True when the declared type text, as a name key, is "счет" or "account".
 bool is_account_type(const std::u16string& type_text);
+
+// An account binding: by its declared type, or by the reference kind the model resolved it to.
+bool is_account_binding(const BindingEntry& binding);
 
 // Throws "account field requires a typed account reference;kind=<k>;ref=<0|1>;meta=<m>;
 // storage=<s>" for anything but a well-formed account reference, "account reference storage
