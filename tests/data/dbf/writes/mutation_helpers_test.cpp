@@ -7,22 +7,12 @@
 #include <string>
 
 #include "core/value/applied/v7_value.h"
+#include "tests/core/value/value_fixtures.h"
 
 namespace pelmora77::data {
 namespace {
 
-value::V7Value mutation_value(int32_t kind, std::u16string text) {
-  value::V7Value v;
-  v.kind = kind;
-  if (kind == value::kind::number) {
-    v.number = std::move(text);
-  } else if (kind == value::kind::date) {
-    v.date = std::move(text);
-  } else {
-    v.text = std::move(text);
-  }
-  return v;
-}
+using test::scalar_of;
 
 TEST(MutationHelpers, FieldChangesAreDescribedByRouteAndValueText) {
   value::V7Value table;
@@ -38,7 +28,7 @@ TEST(MutationHelpers, FieldChangesAreDescribedByRouteAndValueText) {
        u"|h:system:6=true"},
       {"typed number",
        FieldChange(field::LogicalFieldRef::attribute_field(u"12"),
-                   mutation_value(value::kind::number, u"12.5")),
+                   scalar_of(value::kind::number, u"12.5")),
        u"|h:metadata:12=12.5"},
       {"typed without a field text", FieldChange(field::LogicalFieldRef::standard_field(2), table),
        u"|h:system:2=<typed-invalid>"},
@@ -56,7 +46,7 @@ TEST(MutationHelpers, ADocumentDescriptorNeedsTheCallersTextANumberAndAFullDate)
     return FieldChange(field::LogicalFieldRef::standard_field(7), std::move(text));
   };
   const auto date = [](int32_t kind, std::u16string text) {
-    return FieldChange(field::LogicalFieldRef::standard_field(8), mutation_value(kind, text));
+    return FieldChange(field::LogicalFieldRef::standard_field(8), scalar_of(kind, text));
   };
   struct Case {
     const char* name;
