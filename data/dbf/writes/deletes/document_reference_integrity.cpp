@@ -126,6 +126,12 @@ class ImageRows final : public RowSource {
   std::unique_ptr<own_document_storage::Image> image_;
 };
 
+std::vector<uint8_t> read_locked_row(database::FileTransaction& transaction,
+                                     const LockedTableLayout& layout, uint32_t row);
+std::string locked_row_field_text(const LockedTableLayout& layout,
+                                  const std::vector<uint8_t>& bytes, uint32_t field);
+
+// Reads each record once through the transaction, however many of its fields a scan asks for.
 class LockedRows final : public RowSource {
  public:
   LockedRows(database::FileTransaction& transaction, const std::u16string& path)
@@ -133,12 +139,18 @@ class LockedRows final : public RowSource {
   const database::Table& layout() const override { return layout_.table; }
   uint32_t row_count() const override { return layout_.table.record_count; }
   std::string field_text(uint32_t row, uint32_t field) override {
-    return read_locked_field_text(transaction_, layout_, row, field);
+    if (!row_ || *row_ != row) {
+      bytes_ = read_locked_row(transaction_, layout_, row);
+      row_ = row;
+    }
+    return locked_row_field_text(layout_, bytes_, field);
   }
 
  private:
   database::FileTransaction& transaction_;
   LockedTableLayout layout_;
+  std::optional<uint32_t> row_;  // the record held in bytes_
+  std::vector<uint8_t> bytes_;
 };
 
 std::unique_ptr<RowSource> open_rows(ScanPass pass, database::FileTransaction* transaction,
@@ -322,6 +334,36 @@ std::vector<uint8_t> read_as_staged(database::FileTransaction& transaction,
               bytes.begin() + static_cast<ptrdiff_t>(from - offset));
   }
   return bytes;
+}
+
+// The whole record as the transaction sees it now. Throws "DBF row outside aggregate" at or past
+// the row count and refuses when the record cannot be read whole.
+std::vector<uint8_t> read_locked_row(database::FileTransaction& transaction,
+                                     const LockedTableLayout& layout, uint32_t row) {
+  const database::Table& table = layout.table;
+  if (row >= table.record_count) throw std::runtime_error("DBF row outside aggregate");
+  database::FileTransaction::Target& target = transaction.select_target(layout.path);
+  const uint64_t offset = table.header_length + static_cast<uint64_t>(row) * table.record_length;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = read_as_staged(transaction, target, offset, table.record_length);
+  } catch (const std::runtime_error&) {
+    refuse_unavailable("locked document reference row is invalid");
+  }
+  if (bytes.size() < table.record_length) {
+    refuse_unavailable("locked document reference row is invalid");
+  }
+  return bytes;
+}
+
+// The field's bytes in a record read by read_locked_row; empty for a row marked deleted.
+std::string locked_row_field_text(const LockedTableLayout& layout,
+                                  const std::vector<uint8_t>& bytes, uint32_t field) {
+  const uint32_t at = layout.field_offsets[field];
+  const uint32_t width = layout.table.fields[field].length;
+  if (at + width > bytes.size()) refuse_unavailable("locked document reference row is invalid");
+  if (bytes[0] == '*') return {};
+  return std::string(reinterpret_cast<const char*>(bytes.data()) + at, width);
 }
 
 }  // namespace
@@ -556,21 +598,7 @@ std::string read_locked_field_text(database::FileTransaction& transaction,
   const database::Table& table = layout.table;
   if (row >= table.record_count) throw std::runtime_error("DBF row outside aggregate");
   if (field >= table.fields.size()) throw std::out_of_range("DBF field outside layout");
-  database::FileTransaction::Target& target = transaction.select_target(layout.path);
-  const uint64_t offset = table.header_length + static_cast<uint64_t>(row) * table.record_length;
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = read_as_staged(transaction, target, offset, table.record_length);
-  } catch (const std::runtime_error&) {
-    refuse_unavailable("locked document reference row is invalid");
-  }
-  const uint32_t at = layout.field_offsets[field];
-  const uint32_t width = table.fields[field].length;
-  if (bytes.size() < table.record_length || at + width > bytes.size()) {
-    refuse_unavailable("locked document reference row is invalid");
-  }
-  if (bytes[0] == '*') return {};
-  return std::string(reinterpret_cast<const char*>(bytes.data()) + at, width);
+  return locked_row_field_text(layout, read_locked_row(transaction, layout, row), field);
 }
 
 }  // namespace pelmora77::data

@@ -5,7 +5,6 @@
 #include "data/dbf/writes/documents/document_header_write.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -63,18 +62,10 @@ void put_text(Image& image, uint32_t row, std::string_view name, const std::u16s
   image.write_field(row, name, encode_field_text(field_of(image, name), text));
 }
 
-// The field of that name (ASCII case ignored), when it is a numeric column.
-const database::Field* numeric_field(const Image& image, const std::string& name) {
-  for (const database::Field& field : image.schema.fields) {
-    if (field.type != 'N' || field.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      same = std::toupper(static_cast<unsigned char>(field.name[i])) ==
-             std::toupper(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return &field;
-  }
-  return nullptr;
+// The field of that name (ASCII case ignored) is a numeric column.
+bool is_numeric_column(const Image& image, const std::string& name) {
+  const std::optional<uint32_t> index = database::find_field_index(image.schema, name);
+  return index && image.schema.fields[*index].type == 'N';
 }
 
 std::string kind_code_of(const std::u16string& kind_id) {
@@ -203,7 +194,7 @@ std::vector<ColumnTotal> column_totals(const DocumentWriteContext& context,
         context.bindings->find(2, kind.id, field::LogicalFieldRef::attribute_field(attribute.id));
     if (entry == nullptr || !entry->confirmed || entry->column.empty()) continue;
     const std::string column = narrow_ascii(entry->column);
-    if (numeric_field(header, column) && numeric_field(lines, column)) {
+    if (is_numeric_column(header, column) && is_numeric_column(lines, column)) {
       totals.push_back({column, value::Decimal{}});
     }
   }
