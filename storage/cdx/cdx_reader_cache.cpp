@@ -35,6 +35,26 @@ void forget_last_reader(CdxReaderCache& cache) {
   cache.last_reader = nullptr;
 }
 
+// Releases the calling thread's cached readers whose key the predicate picks, counting each
+// release; false (nothing released) without a cache or while an operation runs on a cached
+// reader of this thread.
+template <typename Pick>
+bool release_readers_where(Pick&& pick) {
+  if (thread_cache == nullptr || thread_current_reader != nullptr) return false;
+  auto& readers = thread_cache->readers;
+  forget_last_reader(*thread_cache);
+  for (auto it = readers.begin(); it != readers.end();) {
+    if (!pick(it->first)) {
+      ++it;
+      continue;
+    }
+    thread_cache->bytes_in_use -= it->second->charge;
+    ++thread_cache->counters.reader_releases;
+    it = readers.erase(it);
+  }
+  return true;
+}
+
 // Fibonacci hashing of the page offset; offsets of one file are mostly consecutive multiples of
 // 512, which this spreads over the whole table.
 size_t hash_page(uint32_t page, size_t mask) {
@@ -59,36 +79,17 @@ void CdxReadStats::close() {
 }
 
 bool CdxReadStats::retain_only(const std::filesystem::path& path, const std::string& tag_name) {
-  if (!owns_ || thread_cache == nullptr || thread_current_reader != nullptr) return false;
-  auto& readers = thread_cache->readers;
-  forget_last_reader(*thread_cache);
-  for (auto it = readers.begin(); it != readers.end();) {
-    if (it->first.first == path && it->first.second == tag_name) {
-      ++it;
-      continue;
-    }
-    thread_cache->bytes_in_use -= it->second->charge;
-    ++thread_cache->counters.reader_releases;
-    it = readers.erase(it);
-  }
-  return true;
+  if (!owns_) return false;
+  return release_readers_where([&](const CdxReaderCache::ReaderKey& key) {
+    return key.first != path || key.second != tag_name;
+  });
 }
 
 bool release_cdx_file_readers_except(const std::filesystem::path& path,
                                      const std::string& kept_tag) {
-  if (thread_cache == nullptr || thread_current_reader != nullptr) return false;
-  auto& readers = thread_cache->readers;
-  forget_last_reader(*thread_cache);
-  for (auto it = readers.begin(); it != readers.end();) {
-    if (it->first.first != path || it->first.second == kept_tag) {
-      ++it;
-      continue;
-    }
-    thread_cache->bytes_in_use -= it->second->charge;
-    ++thread_cache->counters.reader_releases;
-    it = readers.erase(it);
-  }
-  return true;
+  return release_readers_where([&](const CdxReaderCache::ReaderKey& key) {
+    return key.first == path && key.second != kept_tag;
+  });
 }
 
 CdxReadCounters CdxReadStats::counters() const {

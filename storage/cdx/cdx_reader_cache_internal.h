@@ -38,7 +38,6 @@ class CdxHeldPages {
   static_assert(sizeof(Slot) == 8, "the held-page charge counts 8-byte slots");
   static constexpr size_t kChunkPages = 8;
 
-  size_t slot_of(uint32_t page) const;
   void grow();
   const uint8_t* bytes_of(uint32_t number) const;
 

@@ -33,12 +33,13 @@ uint16_t header_u16(const std::vector<uint8_t>& header, size_t at) {
   return static_cast<uint16_t>(header[at] | (header[at + 1] << 8));
 }
 
-// The descriptors and their terminator must lie inside the stated header length: a header
-// length cut short would drop fields silently and every record would be read misaligned.
-std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
+// The descriptors and their terminator must lie inside the stated header length (`length`, at
+// most the bytes given): a header length cut short would drop fields silently and every record
+// would be read misaligned.
+std::vector<Field> read_descriptors(const std::vector<uint8_t>& header, size_t length) {
   std::vector<Field> fields;
   size_t at = kHeaderSize;
-  for (; at + kDescriptorSize + 1 <= header.size() && header[at] != 0x0D; at += kDescriptorSize) {
+  for (; at + kDescriptorSize + 1 <= length && header[at] != 0x0D; at += kDescriptorSize) {
     Field field;
     const char* name = reinterpret_cast<const char*>(&header[at]);
     field.name.assign(name, strnlen(name, 11));
@@ -54,7 +55,7 @@ std::vector<Field> read_descriptors(const std::vector<uint8_t>& header) {
     require(field.length != 0, "invalid DBF field length");
     fields.push_back(std::move(field));
   }
-  require(at < header.size() && header[at] == 0x0D, "invalid DBF header length");
+  require(at < length && header[at] == 0x0D, "invalid DBF header length");
   return fields;
 }
 
@@ -216,7 +217,6 @@ Table parse_dbf_header(const std::vector<uint8_t>& header) {
   const uint16_t header_length = header_u16(header, 8);
   require(header_length >= kHeaderSize + 1 && header_length <= header.size(),
           "invalid DBF header length");
-  const std::vector<uint8_t> stated(header.begin(), header.begin() + header_length);
   Table table;
   table.version = header[0];
   table.record_count = static_cast<uint32_t>(header[4] | (header[5] << 8) | (header[6] << 16) |
@@ -224,7 +224,7 @@ Table parse_dbf_header(const std::vector<uint8_t>& header) {
   table.header_length = header_length;
   table.record_length = header_u16(header, 10);
   require(table.record_length != 0, "invalid DBF record length");
-  table.fields = read_descriptors(stated);
+  table.fields = read_descriptors(header, header_length);
   require(!table.fields.empty() || table.record_length == 1, "DBF has no fields");
   return table;
 }
