@@ -29,11 +29,7 @@ constexpr uint16_t kTwoDigitYearStart = 1950;
 std::string utf8(const std::u16string& text) { return module::utf16_to_utf8(text); }
 
 bool key_is_one_of(const std::u16string& text, std::initializer_list<std::u16string_view> words) {
-  const std::u16string key = normalize_name_key(text);
-  for (const std::u16string_view word : words) {
-    if (key == word) return true;
-  }
-  return false;
+  return text::is_one_of(normalize_name_key(text), words);
 }
 
 // Type words whose columns hold references: catalogs, documents, enumerations and accounts.
