@@ -10,6 +10,7 @@
 #include "data/dbf/reads/relations/document_relations_read.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "core/profiling/phase_scope.h"
 #include "core/profiling/runtime_thread_state.h"
+#include "core/text/text.h"
 #include "core/value/applied/value_reference.h"
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/logical_field_routes.h"
@@ -37,11 +39,7 @@ struct RelationReadStop {
   std::u16string code;
 };
 
-std::u16string widen_bytes(const char* text) {
-  std::u16string wide;
-  for (const char* c = text; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
-  return wide;
-}
+std::u16string widen_bytes(const char* text) { return value::widen_ascii(text, std::strlen(text)); }
 
 bool is_document_reference(const value::Reference& reference) {
   return value::reference_is_well_formed(value::kind::document_reference, reference) &&

@@ -2,11 +2,11 @@
 #include "data/dbf/writes/totals/accounting_numeric_field.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 
 #include "core/text/text.h"
+#include "core/value/numbers/integer_text.h"
 #include "storage/dbf/dbf_field_encoding.h"
 #include "storage/dbf/dbf_text.h"
 
@@ -16,12 +16,7 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 std::optional<int64_t> whole_number(std::string_view text) {
-  const std::string trimmed = database::trim_ascii_spaces(std::string(text));
-  int64_t number = 0;
-  const char* end = trimmed.data() + trimmed.size();
-  const auto [stop, error] = std::from_chars(trimmed.data(), end, number);
-  if (trimmed.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return number;
+  return value::parse_int64_exact(database::trim_ascii_spaces(std::string(text)));
 }
 
 database::Field field_of(const AccountingNumericSpec& spec, const std::string& name) {

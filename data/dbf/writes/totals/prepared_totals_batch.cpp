@@ -55,7 +55,7 @@ std::unordered_map<std::string, uint32_t> first_rows_by_key(Image& totals,
 void take_found_row(Image& totals, const TotalsRowSlots& slots, PreparedTotalsEntry& entry,
                     uint32_t row) {
   if (!row_has_totals_key(slots, totals.row_bytes(row), entry.record)) return;
-  check_totals_metadata(totals, row, entry.record);
+  check_totals_metadata(slots, totals, row, entry.record);
   entry.resolved = true;
   entry.row = row;
 }

@@ -112,7 +112,11 @@ bool row_has_totals_key(const Image& totals, std::span<const uint8_t> row,
 }
 
 void check_totals_metadata(Image& totals, uint32_t row, const AccountingTotalsRow& record) {
-  const TotalsRowSlots slots = totals_row_slots(totals);
+  check_totals_metadata(totals_row_slots(totals), totals, row, record);
+}
+
+void check_totals_metadata(const TotalsRowSlots& slots, Image& totals, uint32_t row,
+                           const AccountingTotalsRow& record) {
   const std::span<const uint8_t> bytes = totals.row_bytes(row);
   const auto require = [&](const ColumnSlot& slot, const std::string& text) {
     if (slot_holds(bytes, slot, text)) return;
@@ -175,7 +179,7 @@ uint32_t find_or_create_account_totals_row(Image& totals, const AccountingTotals
   }
   const auto take = [&](uint32_t row) {
     if (!row_has_totals_key(slots, totals.row_bytes(row), record)) return false;
-    check_totals_metadata(totals, row, record);
+    check_totals_metadata(slots, totals, row, record);
     remember_totals_row(totals, record, row);
     return true;
   };

@@ -59,6 +59,8 @@ bool row_has_totals_key(const TotalsRowSlots& slots, std::span<const uint8_t> ro
 // otherwise, because adding the record's amounts there would mix two analytics.
 void check_totals_metadata(own_document_storage::Image& totals, uint32_t row,
                            const AccountingTotalsRow& record);
+void check_totals_metadata(const TotalsRowSlots& slots, own_document_storage::Image& totals,
+                           uint32_t row, const AccountingTotalsRow& record);
 
 // Remembers the row as the hint for the record's key in the image's file, for every later write
 // of the process. A hint is only a guess: it is checked against the row before use.
