@@ -27,7 +27,8 @@ done
 source "$root/tools/scripts/setup.sh"
 pelmora_install_packages || exit 1
 
-jobs=$(nproc)
+# PELMORA_JOBS caps the parallel compiles and tests, e.g. when several trees build at once.
+jobs=${PELMORA_JOBS:-$(nproc)}
 # Paths below the tree are hashed relative to it, so that a fresh clone reuses what another clone
 # of this machine compiled (debug information then names the tree as ".", see cmake/pelmora.cmake).
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
