@@ -3,12 +3,13 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "core/text/lower_hex.h"
 #include "platform/child_process.h"
 #include "platform/environment.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/process_info.h"
 #include "platform/sha256.h"
@@ -29,22 +30,20 @@ std::u16string join(const fs::path& folder, const char16_t* name) {
   return (folder / fs::path(std::u16string(name))).u16string();
 }
 
-// The SHA-256 of the file read in 64 KiB blocks; empty when it cannot be read whole. (A plain
-// read-only stream: a handle that may write would keep the compiler from being started meanwhile.)
+// The SHA-256 of the file read in 64 KiB blocks; empty when it cannot be read whole. (A read-only
+// handle: one that may write would keep the compiler from being started meanwhile.)
 std::string file_digest(const std::u16string& path) {
-  std::ifstream file(fs::path(path), std::ios::binary);
-  if (!file) return {};
+  platform::ReadOnlyFile file;
+  if (!file.open(path)) return {};
   platform::Sha256Stream stream;
-  std::vector<char> block(65536);
-  while (file) {
-    file.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::streamsize done = file.gcount();
-    if (file.bad()) return {};
-    if (done > 0 &&
-        !stream.update(reinterpret_cast<const uint8_t*>(block.data()), static_cast<size_t>(done)))
-      return {};
+  std::vector<uint8_t> block(65536);
+  for (uint64_t offset = 0;;) {
+    const std::optional<size_t> done = file.read_at(offset, block.data(), block.size());
+    if (!done) return {};
+    if (*done == 0) break;
+    if (!stream.update(block.data(), *done)) return {};
+    offset += *done;
   }
-  if (!file.eof()) return {};
   std::array<uint8_t, 32> digest{};
   if (!stream.finish(digest)) return {};
   return text::to_lower_hex(digest.data(), digest.size());
@@ -69,9 +68,11 @@ std::u16string locate_compiler() {
       if (is_regular_file(candidate)) return candidate;
     }
   }
-  const fs::path developer =
-      fs::current_path() / "tools" / "Pelmora77.Syntax.Ir" / "bin" / "Release" / "net8.0";
-  const std::u16string candidate = join(developer, kCompilerName);
+  std::u16string developer;
+  if (!platform::absolute_path(u"tools/Pelmora77.Syntax.Ir/bin/Release/net8.0", &developer)) {
+    return {};
+  }
+  const std::u16string candidate = join(fs::path(developer), kCompilerName);
   if (is_regular_file(candidate)) return candidate;
   return {};
 }

@@ -6,6 +6,8 @@
 #include "metadata/interfaces/src_file_names.h"
 
 #include "core/text/text.h"
+#include "platform/file_system.h"
+#include "platform/path_status.h"
 
 #include <algorithm>
 #include <exception>
@@ -39,9 +41,10 @@ struct TreeFailure {
 
 [[noreturn]] void fail(std::u16string_view text) { throw TreeFailure{std::u16string(text)}; }
 
+// A folder that is no link, junction or other reparse point.
 bool is_plain_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(path, error)) && !error;
+  const platform::PathStatus status = platform::path_status(path.u16string());
+  return status.kind == platform::PathKind::directory && !status.reparse_point;
 }
 
 fs::path src_root_of(const fs::path& base) {
@@ -50,12 +53,13 @@ fs::path src_root_of(const fs::path& base) {
   return base;
 }
 
-// The path of a file relative to the Src root, or the failure text when it cannot be computed.
+// The path of a file relative to the Src root, or the failure text when it is not below the root.
+// Every path here is the root joined with names found under it (no links are followed, a link
+// fails the enumeration), so the relation is read from the names alone.
 std::u16string location_in_root(const fs::path& file, const fs::path& root,
                                 std::u16string_view failure) {
-  std::error_code error;
-  const fs::path relative = fs::relative(file, root, error);
-  if (error) fail(failure);
+  const fs::path relative = file.lexically_normal().lexically_relative(root.lexically_normal());
+  if (relative.empty() || *relative.begin() == u"..") fail(failure);
   return relative.u16string();
 }
 
@@ -105,33 +109,44 @@ void add_interface(Enumeration& found, const fs::path& commands_file, const fs::
   found.entries.push_back(std::move(entry));
 }
 
-Enumeration enumerate(const fs::path& interfaces, const fs::path& root) {
-  Enumeration found;
-  std::error_code error;
-  fs::recursive_directory_iterator item(interfaces, fs::directory_options::none, error);
-  for (; !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
-    std::error_code item_error;
-    const fs::file_status status = item->symlink_status(item_error);
-    if (item_error) fail(u"Не удалось полностью перечислить интерфейсы Src.");
-    if (fs::is_symlink(status) || is_reparse_point(item->path().u16string())) {
+// Every Команды.txt in the folder and the folders below it, in name order at each level; a link
+// or other reparse point anywhere in the tree fails.
+void enumerate_folder(Enumeration& found, const fs::path& folder, const fs::path& root) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(folder.u16string(), &entries)) {
+    fail(u"interface_enumeration_failed");
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+              return a.name < b.name;
+            });
+  for (const platform::FolderEntry& entry : entries) {
+    const fs::path path = folder / entry.name;
+    if (entry.reparse_point) {
       fail(u"Дерево интерфейсов Src содержит точку повторного анализа.");
     }
-    if (!fs::is_regular_file(status) || item->path().filename().u16string() != kCommandsFile) {
-      continue;
+    if (entry.kind == platform::PathKind::directory) {
+      enumerate_folder(found, path, root);
+    } else if (entry.kind == platform::PathKind::file && entry.name == kCommandsFile) {
+      add_interface(found, path, root);
     }
-    add_interface(found, item->path(), root);
   }
-  if (error) fail(u"interface_enumeration_failed");
+}
+
+Enumeration enumerate(const fs::path& interfaces, const fs::path& root) {
+  Enumeration found;
+  enumerate_folder(found, interfaces, root);
   return found;
 }
 
+// Whether anything (a link included) is there; a path the system cannot tell about throws.
 bool path_exists(const fs::path& path) {
-  std::error_code error;
-  const bool exists = fs::exists(fs::symlink_status(path, error));
-  if (error && error != std::errc::no_such_file_or_directory) {
-    throw fs::filesystem_error("status", path, error);
+  const platform::PathStatus status = platform::path_status(path.u16string());
+  if (status.kind == platform::PathKind::unknown) {
+    throw std::system_error(static_cast<int>(status.error), std::system_category(),
+                            "status " + path.string());
   }
-  return exists;
+  return status.kind != platform::PathKind::missing || status.reparse_point;
 }
 
 // Every folder where its header says; the names of the default candidates in entry order.
@@ -206,10 +221,8 @@ void add_main_layout_files(InterfaceSource& source, const fs::path& folder, cons
   source.panels_location =
       location_in_root(panels, root, u"Путь панелей интерфейса выходит за границы Src.");
   const fs::path bitmap = folder / kBitmapFile;
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(bitmap, error);
-  source.has_bitmap =
-      !error && fs::is_regular_file(status) && !is_reparse_point(bitmap.u16string());
+  const platform::PathStatus status = platform::path_status(bitmap.u16string());
+  source.has_bitmap = status.kind == platform::PathKind::file && !status.reparse_point;
 }
 
 InterfaceLayout enumerate_tree(const std::u16string& base_directory,
@@ -221,8 +234,8 @@ InterfaceLayout enumerate_tree(const std::u16string& base_directory,
   }
   Enumeration found = enumerate(interfaces, root);
   if (found.entries.empty() && requested_name.empty()) {
-    std::error_code error;
-    if (fs::is_empty(interfaces, error) && !error) {
+    std::vector<std::u16string> names;
+    if (platform::list_folder_names(interfaces.u16string(), &names) && names.empty()) {
       InterfaceLayout layout;
       layout.disable_operations_menu = true;
       layout.use_when_authorization_disabled = true;

@@ -51,29 +51,48 @@ AccountingRebuildWorkspace prepare_accounting_rebuild_workspace(const std::files
   return workspace;
 }
 
+namespace {
+
+// Writes all of bytes at the file pointer.
+bool write_all(platform::OsFile& file, const std::vector<uint8_t>& bytes) {
+  uint32_t done = 0;
+  return file.write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done) &&
+         done == bytes.size();
+}
+
+platform::FileOpenOptions new_table_options() {
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.share = platform::share_read;
+  options.disposition = platform::FileDisposition::create_always;
+  return options;
+}
+
+}  // namespace
+
 RecalculationTemplateWriter read_write_recalculation_template(
     const std::filesystem::path& template_path, const std::filesystem::path& output_path,
     const std::filesystem::path& empty_table_path) {
   RecalculationTemplateWriter writer;
-  writer.output.open(output_path, std::ios::binary | std::ios::trunc);
+  const bool output_open = writer.output.open(output_path.u16string(), new_table_options());
   const database::Table table = database::read_table(template_path, false);
   writer.header.resize(table.header_length);
   platform::ReadOnlyFile source;
   const bool read = source.open(template_path.u16string()) &&
                     source.read_at(0, writer.header.data(), writer.header.size()) ==
                         std::optional<size_t>(writer.header.size());
-  if (!read || !writer.output) {
+  if (!read || !output_open) {
     throw std::runtime_error("accounting-recalculation-template-read-failed");
   }
   for (size_t i = 4; i < 8 && i < writer.header.size(); ++i) writer.header[i] = 0;
-  const auto* bytes = reinterpret_cast<const char*>(writer.header.data());
-  const auto size = static_cast<std::streamsize>(writer.header.size());
-  writer.output.write(bytes, size);
-  std::ofstream empty(empty_table_path, std::ios::binary | std::ios::trunc);
-  empty.write(bytes, size);
-  empty.put('\x1A');
+  const bool output_written = write_all(writer.output, writer.header);
+  platform::OsFile empty;
+  std::vector<uint8_t> empty_table = writer.header;
+  empty_table.push_back(0x1A);
+  const bool empty_written = empty.open(empty_table_path.u16string(), new_table_options()) &&
+                             write_all(empty, empty_table);
   empty.close();
-  if (!empty || !writer.output) {
+  if (!empty_written || !output_written) {
     throw std::runtime_error("accounting-recalculation-template-write-failed");
   }
   return writer;

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/os_file.h"
 
 namespace pelmora77::data {
 
@@ -34,7 +35,7 @@ AccountingRebuildWorkspace prepare_accounting_rebuild_workspace(const std::files
 
 struct RecalculationTemplateWriter {
   std::vector<uint8_t> header;  // the template's header with a record count of 0
-  std::ofstream output;         // the new table, positioned after the header
+  platform::OsFile output;      // the new table, open for writing, positioned after the header
   uint32_t counter = 0;
 };
 

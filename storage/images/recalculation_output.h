@@ -7,8 +7,8 @@ namespace pelmora77::data {
 struct RecalculationTemplateWriter;
 
 // Writes 0x1A at the end, the writer's counter as the 32-bit little-endian record count at
-// offset 4, and closes the stream. Throws "accounting-recalculation-output-close-failed" when
-// the stream is failed or bad afterwards (a failed close included).
+// offset 4, and closes the file. Throws "accounting-recalculation-output-close-failed" when
+// the file is not open or either write fails.
 void close_recalculation_output(RecalculationTemplateWriter& output);
 
 }  // namespace pelmora77::data

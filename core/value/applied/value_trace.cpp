@@ -1,11 +1,9 @@
 // The value trace filter (see the header).
 #include "core/value/applied/value_trace.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/text/text.h"
 #include "core/value/applied/value_utf8.h"
+#include "platform/os_file.h"
 
 namespace pelmora77::value {
 
@@ -45,10 +43,16 @@ bool thread_name_set_contains_second(const char* name, size_t count) {
 void append_value_trace_line(std::string_view text) {
   const std::u16string& path = value_trace_registry().log_path;
   if (path.empty()) return;
-  std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::app);
-  if (!file) return;
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.put('\n');
+  platform::FileOpenOptions options;
+  options.access = platform::FileAccess::write;
+  options.disposition = platform::FileDisposition::open_always;
+  platform::OsFile file;
+  uint64_t end = 0;
+  if (!file.open(path, options) || !file.size(&end) || !file.seek(end)) return;
+  std::string line(text);
+  line.push_back('\n');
+  uint32_t done = 0;
+  file.write(line.data(), static_cast<uint32_t>(line.size()), &done);
 }
 
 }  // namespace pelmora77::value

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/profiling/phase_scope.h"
 #include "core/profiling/runtime_thread_state.h"
@@ -13,6 +14,7 @@
 #include "data/dbf/reads/relations/relation_source_passes.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "platform/file.h"
+#include "platform/file_system.h"
 #include "storage/images/storage_generation.h"
 #include "storage/transaction/system_failure.h"
 
@@ -39,10 +41,13 @@ std::u16string reference_cache_key(const std::u16string& token, const value::Ref
 bool is_regular_file(const std::u16string& path) { return platform::file_info(path).has_value(); }
 
 bool folder_holds_cdx(const std::u16string& base_directory) {
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(database::to_fs_path(base_directory))) {
-    if (!entry.is_regular_file()) continue;
-    std::u16string name = database::from_fs_path(entry.path().filename());
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::list_folder(base_directory, &entries)) {
+    database::throw_system_failure("list_folder");
+  }
+  for (const platform::FolderEntry& entry : entries) {
+    if (entry.kind != platform::PathKind::file) continue;
+    std::u16string name = entry.name;
     const size_t colon = name.find(u':');
     if (colon != std::u16string::npos) name.resize(colon);
     const size_t dot = name.rfind(u'.');

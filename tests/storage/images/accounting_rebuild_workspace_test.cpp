@@ -83,8 +83,10 @@ TEST(RecalculationTemplate, StartsANewTableAndWritesAnEmptyOneFromTheTemplateHea
         dir / "1SBKTTL.DBF", dir / "totals.dbf", dir / "empty.dbf");
     EXPECT_EQ(test::text(writer.header), expected_header);
     EXPECT_EQ(writer.counter, 0u);
-    EXPECT_TRUE(writer.output.is_open());
-    EXPECT_EQ(static_cast<size_t>(writer.output.tellp()), header_length);
+    ASSERT_TRUE(writer.output.is_open());
+    uint64_t position = 0;
+    ASSERT_TRUE(writer.output.position(&position));
+    EXPECT_EQ(position, header_length);
   }
   EXPECT_EQ(test::read_file(dir / "totals.dbf"), expected_header);
   EXPECT_EQ(test::read_file(dir / "empty.dbf"), expected_header + "\x1A");
