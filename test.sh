@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both builds and runs every test: native (sanitizers) first, then the Windows build
-# under Wine. Ends with one line "N passed, N failed".
+# under Wine. Prints each phase's wall time and CPU-minutes and ends with one line
+# "N passed, N failed, N skipped".
 #   ./test.sh [--native | --windows] [-R REGEX] [--bench] [--fuzz]
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -32,8 +33,12 @@ jobs=${PELMORA_JOBS:-$(nproc)}
 # Paths below the tree are hashed relative to it, so that a fresh clone reuses what another clone
 # of this machine compiled (debug information then names the tree as ".", see cmake/pelmora.cmake).
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+# Tests that compare with an outside tool fail when it is missing: this script installs them all.
+export PELMORA_OUTSIDE_TOOLS=required
 passed=0
 failed=0
+skipped=0
+phase_times=()
 
 # Adds the test cases of every GoogleTest XML report in $1 to the totals; a test executable that
 # failed in CTest without a failing case in its report (a crash, a leak report at exit) counts
@@ -41,9 +46,42 @@ failed=0
 count_results() {
   local results_dir=$1 junit=$2
   local counts
-  counts=$(python3 "$root/tools/scripts/count_gtest.py" "$results_dir" "$junit") || counts="0 1"
-  passed=$((passed + ${counts% *}))
-  failed=$((failed + ${counts#* }))
+  counts=$(python3 "$root/tools/scripts/count_gtest.py" "$results_dir" "$junit") || counts="0 1 0"
+  local counted
+  read -r -a counted <<<"$counts"
+  passed=$((passed + counted[0]))
+  failed=$((failed + counted[1]))
+  skipped=$((skipped + counted[2]))
+}
+
+# Sets cpu_seconds to the CPU seconds (user + system) of every finished child process of this
+# shell so far: compilers, linkers, tests and the Wine processes that CTest started (the detached
+# Wine server is not one). `times` runs in this shell: a subshell would see only its own children.
+mkdir -p "$root/build"
+times_file="$root/build/.test-times"
+cpu_seconds=0
+measure_cpu() {
+  times >"$times_file"
+  cpu_seconds=$(tail -n 1 "$times_file" | python3 -c '
+import re, sys
+total = 0.0
+for minutes, seconds in re.findall(r"(\d+)m([\d.]+)s", sys.stdin.read()):
+    total += int(minutes) * 60 + float(seconds)
+print(int(total))')
+}
+
+# CPU seconds as CPU-minutes with one decimal.
+cpu_minutes() { echo "$(($1 / 60)).$((($1 % 60) / 6))"; }
+
+# Runs one phase ($2...) and notes its wall time and CPU-minutes under the name $1.
+timed_phase() {
+  local name=$1 start_wall=$SECONDS start_cpu
+  shift
+  measure_cpu
+  start_cpu=$cpu_seconds
+  "$@"
+  measure_cpu
+  phase_times+=("$name: $((SECONDS - start_wall)) s wall, $(cpu_minutes $((cpu_seconds - start_cpu))) CPU-minutes")
 }
 
 # Every tracked C++ file must be formatted as .clang-format says; one failure names them all.
@@ -57,6 +95,18 @@ check_format() {
   if [ -n "$unformatted" ]; then
     echo "not formatted as .clang-format says (fix with clang-format -i):" >&2
     echo "$unformatted" | sed 's/^/  /' >&2
+    failed=$((failed + 1))
+  fi
+}
+
+# The layering of the libraries: which may include which, and that only platform/ touches files
+# (tools/scripts/check_layering.py says how). One failure naming every breach.
+check_layering() {
+  git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  echo "== layering"
+  if ! python3 "$root/tools/scripts/check_layering.py" --self-test ||
+    ! python3 "$root/tools/scripts/check_layering.py" "$root" >&2; then
+    echo "the layering rules are broken (see tools/scripts/check_layering.py)" >&2
     failed=$((failed + 1))
   fi
 }
@@ -111,9 +161,6 @@ run_windows() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  # Wine now and then fails to start a child process under heavy load (CreateProcess error
-  # 1359); a group that fails runs once more, and its first failure stays in the log above.
-  args+=(--repeat until-pass:2)
   ctest "${args[@]}" </dev/null
   count_results "$results" "$results/ctest.xml"
   pelmora_stop_wine
@@ -124,9 +171,12 @@ if [ $phase_chosen = 0 ] && { [ $bench = 1 ] || [ $fuzz = 1 ]; }; then
   phase_native=0
   phase_windows=0
 fi
-[ $phase_native = 1 ] || [ $phase_windows = 1 ] && check_format
-[ $phase_native = 1 ] && run_native
-[ $phase_windows = 1 ] && run_windows
+if [ $phase_native = 1 ] || [ $phase_windows = 1 ]; then
+  check_format
+  check_layering
+fi
+[ $phase_native = 1 ] && timed_phase native run_native
+[ $phase_windows = 1 ] && timed_phase windows run_windows
 
 if [ $bench = 1 ]; then
   build="$root/build/bench"
@@ -143,7 +193,9 @@ if [ $fuzz = 1 ]; then
     cmake --build "$build" -j "$jobs" || failed=$((failed + 1))
 fi
 
-# The whole run's wall-clock time, builds and installs included.
-echo "test.sh took $SECONDS s"
-echo "$passed passed, $failed failed"
+# Each phase's and the whole run's wall-clock time, builds and installs included.
+for phase in "${phase_times[@]}"; do echo "$phase"; done
+measure_cpu
+echo "test.sh took $SECONDS s, $(cpu_minutes "$cpu_seconds") CPU-minutes"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]

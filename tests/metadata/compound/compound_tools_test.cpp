@@ -12,6 +12,7 @@
 #include "metadata/compound/compound_document.h"
 #include "platform/text_conversion.h"
 #include "tests/support/compound_file_writer.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -71,7 +72,10 @@ Fixture make_fixture(uint16_t version) {
 
 TEST(CompoundTools, OlefileInStrictModeReadsWhatTheWriterWrites) {
   const std::string python = "/usr/bin/python3";
-  if (!tool_available(python + " -c 'import olefile'")) GTEST_SKIP() << "python3-olefile missing";
+  if (!test::outside_tool_present(tool_available(python + " -c 'import olefile'"),
+                                  "python3-olefile")) {
+    return;
+  }
   test::TempDir dir;
   test::write_file(dir / "list.py",
                    "import sys, olefile\n"
@@ -94,7 +98,7 @@ TEST(CompoundTools, OlefileInStrictModeReadsWhatTheWriterWrites) {
 }
 
 TEST(CompoundTools, GsfListsAndCatsWhatTheWriterWrites) {
-  if (!tool_available("command -v gsf")) GTEST_SKIP() << "libgsf-bin missing";
+  if (!test::outside_tool_present(tool_available("command -v gsf"), "libgsf-bin")) return;
   test::TempDir dir;
   for (uint16_t version : {3, 4}) {
     const auto fixture = make_fixture(version);
@@ -114,7 +118,7 @@ TEST(CompoundTools, GsfListsAndCatsWhatTheWriterWrites) {
 }
 
 TEST(CompoundTools, ParserReadsFilesMadeByGsf) {
-  if (!tool_available("command -v gsf")) GTEST_SKIP() << "libgsf-bin missing";
+  if (!test::outside_tool_present(tool_available("command -v gsf"), "libgsf-bin")) return;
   test::TempDir dir;
   std::filesystem::create_directories(dir / "in" / "Sub");
   const std::string big(9000, 'b');

@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "tests/metadata/compound/raw_deflate_vectors.h"
 #include "tests/support/deflate_writer.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #ifndef _WIN32
 #include "tests/support/zlib_deflate.h"
@@ -82,8 +83,9 @@ TEST(RawDeflate, InflatesMebibyteMadeByPython) {
   // The system's interpreter: version-manager shims in front of it take seconds to start.
   const std::string python =
       std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  if (std::system((python + " -c 'import zlib' >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "no python3";
+  if (!test::outside_tool_present(
+          std::system((python + " -c 'import zlib' >/dev/null 2>&1").c_str()) == 0, "python3")) {
+    return;
   }
   test::TempDir dir;
   const std::string script =

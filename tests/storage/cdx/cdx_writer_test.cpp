@@ -13,6 +13,7 @@
 #include "storage/cdx/cdx_reader.h"
 #include "storage/cdx/cdx_writer_internal.h"
 #include "tests/storage/cdx/cdx_fixture.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -304,7 +305,7 @@ TEST(CdxByteHelpersTest, StoresRefuseOutOfRange) {
 // libdbd-xbase-perl, a reader independent of ours, reads them (when it is installed).
 TEST(IndependentCdxTest, IndexDumpReadsOurCdx) {
   const char* tool = "/usr/bin/index_dump";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "index_dump is not installed";
+  if (!test::outside_tool_present(std::filesystem::exists(tool), "index_dump")) return;
   test::TempDir dir;
   std::vector<CdxLeafEntry> entries;
   std::vector<std::pair<std::string, uint32_t>> expected;

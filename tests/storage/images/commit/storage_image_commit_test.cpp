@@ -15,6 +15,7 @@
 #include "storage/transaction/file_transaction.h"
 #include "storage/transaction/read_coordination.h"
 #include "tests/storage/images/catalog_image_fixture.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -96,7 +97,7 @@ TEST_F(ImageCommitTest, ANewDescriptionIsFoundByItsNewKeyAndTheOldKeyIsGone) {
 #ifndef _WIN32
   // Readers independent of ours: index_dump of libdbd-xbase-perl for the index, python3-dbf
   // for the table.
-  if (fs::exists("/usr/bin/index_dump")) {
+  if (test::outside_tool_present(fs::exists("/usr/bin/index_dump"), "index_dump")) {
     const std::string dump =
         command_output("/usr/bin/index_dump --type=char '" + cdx.string() + "' DESCR", dir_.path());
     std::istringstream lines(dump);
@@ -106,7 +107,8 @@ TEST_F(ImageCommitTest, ANewDescriptionIsFoundByItsNewKeyAndTheOldKeyIsGone) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"BOLTS", "NAILS", "WASHERS"})) << dump;
   }
-  if (std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") == 0) {
+  if (test::outside_tool_present(
+          std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") == 0, "python3-dbf")) {
     const std::string rows = command_output(
         "/usr/bin/python3 -c \"import dbf; t = dbf.Table('" + (dir_ / "SC1.DBF").string() +
             "'); t.open(); print(len(t)); [print(dbf.is_deleted(r), r.code.strip(), "

@@ -21,6 +21,7 @@
 #include "storage/images/dbf_storage_image.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/data/dbf/writes/documents/document_tables_fixture.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -127,8 +128,9 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
             test::bytes(test::fixture_identity(103)));
 
 #ifndef _WIN32
-  if (std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3-dbf is not installed";
+  if (!test::outside_tool_present(
+          std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") == 0, "python3-dbf")) {
+    return;
   }
   {
     std::ofstream script(dir_ / "read.py");
@@ -160,7 +162,7 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
             "    2V   |1|12.5\n    2V   |2|7.25\n"
             "   0|    2V   \n");
 
-  if (!fs::exists("/usr/bin/index_dump")) GTEST_SKIP() << "index_dump is not installed";
+  if (!test::outside_tool_present(fs::exists("/usr/bin/index_dump"), "index_dump")) return;
   // Every tag of the written tables holds the new rows' keys (record numbers from 1).
   struct TagKey {
     std::string table;
