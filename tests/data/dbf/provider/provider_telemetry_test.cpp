@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/text/text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -53,10 +55,26 @@ TEST(ProviderTelemetry, DisabledScopeWritesNothingAndEnabledScopeCountsAndAppend
   EXPECT_NE(text.find("\"seeks\":4,"), std::string::npos);
 }
 
+// Telemetry never fails an action: a file that cannot be opened (a missing folder, a folder in
+// the file's place) is left alone, the scope still counts, and the outer counters come back.
 TEST(ProviderTelemetry, UnwritableFileIsIgnored) {
   test::TempDir dir;
-  ProviderTelemetryScope scope("save");
-  scope.enable(utf16_to_utf8(test::wide(dir / "missing" / "telemetry.jsonl")));
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::filesystem::path& path : {dir / "missing" / "telemetry.jsonl", dir / "folder"}) {
+    ProviderTelemetryCounters outer;
+    ProviderLockState outer_state;
+    ActionCountersScope action(&outer, &outer_state);
+    EXPECT_NO_THROW({
+      ProviderTelemetryScope scope("save");
+      scope.enable(utf16_to_utf8(test::wide(path)));
+      count_provider(&ProviderTelemetryCounters::seeks, 4);
+      EXPECT_EQ(scope.counters().seeks, 4u);
+    }) << path;
+    EXPECT_EQ(installed_provider_telemetry(), &outer) << path;
+    EXPECT_EQ(outer.seeks, 0u) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
 }
 
 }  // namespace

@@ -124,11 +124,31 @@ TEST_F(SmallBase, NoDictionaryOpensAnEmptySession) {
   EXPECT_TRUE(session->dictionary_map().catalog_tables.empty());
 }
 
+// Records of one identifier name one file (names match ignoring case), so the map holds it once;
+// where the records differ, as a document header paired with its lines, the later record wins.
 TEST_F(SmallBase, LaterTableOfTheSameIdentifierWins) {
-  dictionary("T=SC12|a|\r\nT=sc12|b|\r\n");
+  dictionary(
+      "T=SC12|a|\r\nT=sc12|b|\r\n"
+      "T=DH45|first|\r\nF=IDDOC|id|C|9|0|\r\n"
+      "T=DT45|lines|\r\nF=IDDOC|id|C|9|0|\r\nF=LINENO|n|N|4|0|\r\n"
+      "T=dh45|second|\r\nF=IDDOC|id|C|9|0|\r\n");
   table("SC12", {"ID"});
+  table("DH45", {"IDDOC"});
+  table("DT45", {"IDDOC", "LINENO"});
   const auto session = open(1);
-  EXPECT_EQ(session->dictionary_map().catalog_tables.size(), 1u);
+  const DataDictionaryMap& map = session->dictionary_map();
+  ASSERT_EQ(map.catalog_tables.size(), 1u);
+  EXPECT_EQ(file_name(*map.find_catalog_table(u"12")), "SC12.DBF");
+  ASSERT_NE(map.find_document_lines_table(u"45"), nullptr);
+  EXPECT_EQ(file_name(*map.find_document_lines_table(u"45")), "DT45.DBF");
+  std::map<std::u16string, const DictionaryTable*> by_description;
+  for (const DictionaryTable& table : session->dictionary_tables()) {
+    by_description[table.description] = &table;
+  }
+  ASSERT_EQ(by_description.size(), 5u);
+  EXPECT_EQ(by_description[u"second"]->lines_table, u"DT45");
+  EXPECT_EQ(by_description[u"first"]->lines_table, u"");
+  EXPECT_EQ(by_description[u"lines"]->header_table, u"dh45");
 }
 
 TEST_F(SmallBase, CorruptTableFailsTheOpeningNamingIt) {

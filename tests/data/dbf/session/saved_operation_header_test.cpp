@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "core/text/text.h"
 
 namespace pelmora77::data {
@@ -128,15 +130,30 @@ TEST(SavedOperationHeader, EmptyHeaderSizeAndEveryFlippedByte) {
   const SavedOperationHeader header = sample();
   const std::vector<uint8_t> bytes = encode(header);
   ASSERT_EQ(bytes.size(), 88u + 2 + 25);
-  for (size_t at = 0; at + 32 < bytes.size(); ++at) {
-    std::vector<uint8_t> damaged = bytes;
-    damaged[at] ^= 0x01;
-    const std::string error = decode_error(damaged);
-    // A changed length or count fails before the seal is checked.
-    EXPECT_TRUE(error == "saved-operation-header-fingerprint-invalid" ||
-                error == "saved-operation-header-format-invalid" ||
-                error == "saved-operation-header-field-invalid")
-        << at << ": " << error;
+  // Every byte before the seal, by what a flipped low bit makes of it. A changed length or count
+  // fails before the seal is checked; anything that still reads as a frame fails at the seal.
+  struct Region {
+    size_t first;
+    size_t last;
+    const char* error;
+  };
+  const Region regions[] = {
+      {0, 23, "saved-operation-header-format-invalid"},        // magic, version, identity length
+      {24, 25, "saved-operation-header-fingerprint-invalid"},  // the metadata identity "50"
+      {26, 26,
+       "saved-operation-header-fingerprint-invalid"},     // storage length 25 -> 24 still reads
+      {27, 33, "saved-operation-header-format-invalid"},  // storage length past the frame
+      {34, 74, "saved-operation-header-fingerprint-invalid"},  // storage identity and counters
+      {75, 76, "saved-operation-header-field-invalid"},   // 1 or 256 fields: the seal as a name
+      {77, 82, "saved-operation-header-format-invalid"},  // more fields than the limit
+  };
+  ASSERT_EQ(regions[std::size(regions) - 1].last + 1, bytes.size() - 32);
+  for (const Region& region : regions) {
+    for (size_t at = region.first; at <= region.last; ++at) {
+      std::vector<uint8_t> damaged = bytes;
+      damaged[at] ^= 0x01;
+      EXPECT_EQ(decode_error(damaged), region.error) << "byte " << at;
+    }
   }
   std::vector<uint8_t> longer = bytes;
   longer.push_back(0);
