@@ -1,22 +1,16 @@
 // Standard field roles of an object's attributes, taken from the controls of its form file.
 #include "metadata/src_loader/object_form_bindings.h"
 
+#include "metadata/src_model/src_text.h"
+
 namespace pelmora77::application {
 
 std::u16string object_form_path(const MetadataObject& object) {
-  const char16_t* folder = nullptr;
-  if (object.kind == u"catalog") {
-    folder = u"Справочники";
-  } else if (object.kind == u"document") {
-    folder = u"Документы";
-  } else if (object.kind == u"report") {
-    folder = u"Отчеты";
-  } else if (object.kind == u"processing") {
-    folder = u"Обработки";
-  } else {
-    return {};
-  }
-  return std::u16string(folder) + u'/' + object.name + u"/Форма.frm";
+  // A journal's folder holds its structure but no object form.
+  if (object.kind == u"journal") return {};
+  const std::u16string folder = object_src_folder(object.kind);
+  if (folder.empty()) return {};
+  return folder + u'/' + object.name + u"/Форма.frm";
 }
 
 bool read_object_form_bindings(source::SrcWorkspace& tree, MetadataObject* object,

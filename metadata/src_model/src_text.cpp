@@ -43,22 +43,19 @@ std::u16string decode_src_value(const std::u16string& raw) {
   return decoded;
 }
 
+std::u16string object_src_folder(std::u16string_view kind) {
+  if (kind == u"catalog") return u"Справочники";
+  if (kind == u"document") return u"Документы";
+  if (kind == u"journal") return u"ЖурналыДокументов";
+  if (kind == u"report") return u"Отчеты";
+  if (kind == u"processing") return u"Обработки";
+  return {};
+}
+
 std::u16string object_structure_path(const MetadataObject& object) {
-  const char16_t* folder = nullptr;
-  if (object.kind == u"catalog") {
-    folder = u"Справочники";
-  } else if (object.kind == u"document") {
-    folder = u"Документы";
-  } else if (object.kind == u"journal") {
-    folder = u"ЖурналыДокументов";
-  } else if (object.kind == u"report") {
-    folder = u"Отчеты";
-  } else if (object.kind == u"processing") {
-    folder = u"Обработки";
-  } else {
-    return {};
-  }
-  return std::u16string(folder) + u'/' + object.name + u"/Структура.mdp";
+  const std::u16string folder = object_src_folder(object.kind);
+  if (folder.empty()) return {};
+  return folder + u'/' + object.name + u"/Структура.mdp";
 }
 
 bool parse_src_small_number(const std::u16string& text, uint32_t& value) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metadata/model/application_model.h"
@@ -27,6 +28,11 @@ std::u16string trim_src_text(const std::u16string& text);
 // collapsed, "\\" read as one backslash and "\n" as a line break (carriage return and line feed);
 // any other backslash stays as written.
 std::u16string decode_src_value(const std::u16string& raw);
+
+// The folder of the source tree that holds the objects of a kind: "Справочники" for "catalog",
+// "Документы", "ЖурналыДокументов", "Отчеты" and "Обработки" for "document", "journal", "report"
+// and "processing"; empty for every other kind. The one place that maps kinds to these folders.
+std::u16string object_src_folder(std::u16string_view kind);
 
 // "Справочники/<name>/Структура.mdp" and the like for a catalog, document, journal, report or
 // processing; empty for any other kind. Always "/"-separated: the form the source workspace reads.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "metadata/model/form_designations.h"
+#include "metadata/src_loader/object_form_bindings.h"
 #include "tests/metadata/model/reference_model_fixture.h"
 
 namespace pelmora77::application {
@@ -54,6 +55,28 @@ TEST(SrcText, StructurePaths) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(object_structure_path(testing::make_object(c.kind, u"1", u"Товары")), c.path);
+  }
+}
+
+// The form of an object lies in the same kind folder as its structure; a journal has none.
+TEST(SrcText, FormPathsUseTheKindFolders) {
+  struct Case {
+    const char16_t* kind;
+    const char16_t* folder;
+    const char16_t* form;
+  };
+  const Case cases[] = {
+      {u"catalog", u"Справочники", u"Справочники/Товары/Форма.frm"},
+      {u"document", u"Документы", u"Документы/Товары/Форма.frm"},
+      {u"journal", u"ЖурналыДокументов", u""},
+      {u"report", u"Отчеты", u"Отчеты/Товары/Форма.frm"},
+      {u"processing", u"Обработки", u"Обработки/Товары/Форма.frm"},
+      {u"enumeration", u"", u""},
+      {u"Catalog", u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(object_src_folder(c.kind), c.folder);
+    EXPECT_EQ(object_form_path(testing::make_object(c.kind, u"1", u"Товары")), c.form);
   }
 }
 
