@@ -165,8 +165,14 @@ const std::u16string& FileTransaction::journal() const { return state_->journal;
 
 void FileTransaction::retire_journal(State& state) {
   std::unique_ptr<PacketLease> readers_out;
-  if (!state.write_lock_held)
-    readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), write_byte);
+  // Byte 0 is held only for moments while this transaction lives (another writer's set-up or
+  // retirement, a reader's admission attempt), so the retirement waits for it like a set-up: given
+  // up at the first contention, the journal of a process's last transaction would stay behind.
+  if (!state.write_lock_held) {
+    retry_on_lock_contention([&] {
+      readers_out = std::make_unique<PacketLease>(lock_file_path(state.root), write_byte);
+    });
+  }
   // The owner file is closed before its folder goes (an open file may keep the folder alive on
   // Windows); byte 0 keeps every recovery out meanwhile.
   state.owner_lease.reset();

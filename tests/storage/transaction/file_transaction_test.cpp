@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -14,6 +17,9 @@
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_manifest.h"
 #include "storage/transaction/transaction_recovery.h"
+#include "storage/transaction/transaction_root.h"
+#include "storage/transaction/write_lock.h"
+#include "tests/storage/transaction/lease_timeout.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -292,6 +298,25 @@ TEST_F(FileTransactionTest, RetirementFailureStillReportsTheCommit) {
   }
   EXPECT_EQ(content("a.dbf"), "new a");
   EXPECT_FALSE(fs::exists(journal_root()));  // the destructor retired it after all
+}
+
+// Another writer setting up (or retiring) holds byte 0 of the lock file for a moment; a commit
+// that meets it then waits for it instead of leaving its journal behind.
+TEST_F(FileTransactionTest, RetirementWaitsForAnotherWritersMomentaryHold) {
+  test::LeaseTimeout timeout(30000);
+  {
+    FileTransaction transaction(root(), {file("a.dbf")}, CommitMode::durable, LockMode::shared);
+    transaction.stage_image(file("a.dbf"), bytes("new a"));
+    auto other_writer =
+        std::make_unique<PacketLease>(lock_file_path(transaction.root()), write_byte);
+    std::jthread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      other_writer.reset();
+    });
+    EXPECT_NO_THROW(transaction.commit());
+  }
+  EXPECT_EQ(content("a.dbf"), "new a");
+  EXPECT_FALSE(fs::exists(journal_root()));
 }
 
 TEST_F(FileTransactionTest, TargetSelectionAndCreationRules) {
