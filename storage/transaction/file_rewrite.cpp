@@ -87,6 +87,34 @@ fs::path rewrite_temporary_path(const fs::path& file) {
   return file.parent_path() / fs::path(name);
 }
 
+bool is_rewrite_temporary_name(std::u16string_view name) {
+  constexpr std::u16string_view marker = u".lintra-txn-";
+  constexpr std::u16string_view suffix = u".tmp";
+  const size_t at = name.rfind(marker);
+  if (at == std::u16string_view::npos || at == 0 || name.size() < suffix.size() ||
+      name.substr(name.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  const size_t clock_start = at + marker.size();
+  const size_t clock_end = name.size() - suffix.size();
+  if (clock_start >= clock_end) return false;
+  const std::u16string_view clock = name.substr(clock_start, clock_end - clock_start);
+  for (const char16_t unit : clock) {
+    if (unit < u'0' || unit > u'9') return false;
+  }
+  return true;
+}
+
+void remove_rewrite_leftovers(const std::u16string& root) {
+  std::vector<std::u16string> names;
+  if (!platform::list_folder_names(root, &names)) return;
+  for (const std::u16string& name : names) {
+    if (is_rewrite_temporary_name(name)) {
+      platform::delete_file(from_fs_path(to_fs_path(root) / to_fs_path(name)));
+    }
+  }
+}
+
 FileRewriteOutcome rewrite_file_through_temporary(const fs::path& file,
                                                   const FileRewrite& rewrite) {
   FileRewriteOutcome outcome;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/transaction/write_lock.h"
@@ -63,6 +64,14 @@ struct FileRewrite {
 // The temporary file: the file's name, ".lintra-txn-", the monotonic clock in nanoseconds and
 // ".tmp", in the same folder.
 std::filesystem::path rewrite_temporary_path(const std::filesystem::path& file);
+// Whether a file name is one that rewrite_temporary_path makes.
+bool is_rewrite_temporary_name(std::u16string_view name);
+
+// Deletes the temporary files that killed rewrites left in the root folder. Only for callers
+// that hold the admission byte exclusively (a reader's admission, root recovery): then no rewrite
+// of the root is running, in this process or another. A file that cannot be deleted stays for
+// the next admission.
+void remove_rewrite_leftovers(const std::u16string& root);
 
 // Never throws for errors derived from std::exception; they come back in the outcome.
 FileRewriteOutcome rewrite_file_through_temporary(const std::filesystem::path& file,

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/invariant_upper_case.h"
 #include "platform/text_conversion.h"
+#include "storage/transaction/file_rewrite.h"
 #include "storage/transaction/system_failure.h"
 #include "storage/transaction/transaction_recovery.h"
 #include "storage/transaction/transaction_root.h"
@@ -71,6 +72,7 @@ std::shared_ptr<ReadCoordinationLock> open_read_coordination_lock(
   // Admission: byte 1 exclusively for a moment proves that no writer transaction exists.
   PacketLease admission(lock_file, admission_byte, {.open_always = false, .write_access = false});
   recover_root_journals(canonical_root, false);
+  remove_rewrite_leftovers(canonical_root);
   return lock;
 }
 
@@ -100,6 +102,7 @@ void recover_transaction_root(const std::u16string& root) {
     ExclusiveRangeLock write_lock(lock_file, 1, true);
     PacketLease admission(lock_file, admission_byte);
     recover_root_journals(canonical, false);
+    remove_rewrite_leftovers(canonical);
   });
 }
 

@@ -163,6 +163,22 @@ TEST(DbfRewriteTemporaryName, BesideTheTableAndNeverTheSameTwice) {
   EXPECT_EQ(first.filename().string().rfind("SC123.DBF.lintra-txn-", 0), 0u);
   EXPECT_EQ(first.extension(), ".tmp");
   EXPECT_NE(first, second);
+  EXPECT_TRUE(database::is_rewrite_temporary_name(first.filename().u16string()));
+  struct Case {
+    const char16_t* name;
+    bool temporary;
+  };
+  const Case cases[] = {{u"SC1.DBF.lintra-txn-42.tmp", true},
+                        {u"SC1.DBF.lintra-txn-4x.tmp", false},
+                        {u"SC1.DBF.lintra-txn-.tmp", false},
+                        {u".lintra-txn-42.tmp", false},
+                        {u"SC1.DBF.lintra-txn-42", false},
+                        {u"SC1.DBF.tmp", false},
+                        {u"SC1.DBF", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(database::is_rewrite_temporary_name(c.name), c.temporary)
+        << fs::path(c.name).string();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/process_info.h"
 #include "storage/dbf/dbf_record_update.h"
+#include "storage/transaction/file_rewrite.h"
 #include "storage/transaction/file_transaction.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
@@ -119,6 +120,12 @@ TEST(TransactionCrash, TableRewriteKilledAtEveryStepLeavesTheTableWhole) {
     const std::string table = test::read_file(dir / "SC1.DBF");
     ASSERT_TRUE(table == old_table || table == new_table) << "step " << step;
     (table == old_table ? old_states : new_states) += 1;
+    // Its temporary file goes at the next reader's admission.
+    EXPECT_TRUE(acquire_read_coordination_lock(wide(dir.path()))) << "step " << step;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_FALSE(is_rewrite_temporary_name(entry.path().filename().u16string()))
+          << "step " << step << ": " << entry.path().filename().string();
+    }
     // The killed writer's leases died with it.
     EXPECT_TRUE(write_dbf_records(dir / "SC1.DBF", 1, {{"DESCR", "next"}}).ok) << "step " << step;
   }

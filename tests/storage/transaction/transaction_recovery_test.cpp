@@ -280,5 +280,26 @@ TEST_F(Recovery, StrayFileBlocksReadersAndStays) {
   EXPECT_TRUE(fs::exists(dir_ / ".pelmora77-file-transaction" / "stray"));
 }
 
+// A killed rewrite leaves its temporary file beside the table; once no writer can be running (a
+// reader's admission, root recovery) it goes, and files that only look alike stay.
+TEST_F(Recovery, TemporaryFilesOfKilledRewritesGoAtAdmission) {
+  fs::remove_all(dir_ / ".pelmora77-file-transaction");
+  const char* leftovers[] = {"SC1.DBF.lintra-txn-123456789.tmp", "DH50.DBF.lintra-txn-1.tmp"};
+  const char* others[] = {
+      "SC1.DBF",           "SC1.DBF.lintra-txn-12a.tmp",   "SC1.DBF.lintra-txn-.tmp",
+      ".lintra-txn-1.tmp", "SC1.DBF.lintra-txn-1.tmp.bak", "notes.tmp"};
+  for (const char* name : others) test::write_file(dir_ / name, "keep");
+  for (const bool by_reader : {true, false}) {
+    for (const char* name : leftovers) test::write_file(dir_ / name, "old");
+    if (by_reader) {
+      EXPECT_TRUE(acquire_read_coordination_lock(root()));
+    } else {
+      recover_transaction_root(root());
+    }
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const char* name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pelmora77::database
