@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "storage/process_state.h"
 #include "storage/transaction/system_failure.h"
@@ -22,10 +25,31 @@ namespace {
 constexpr uint32_t max_lease_timeout_ms = 300000;
 std::atomic<uint32_t> lease_wait_ms{0};
 
+// One cached file: every user shares the entry while any holds it. Where a held file cannot be
+// replaced (Windows refuses a move over a file that any process has open, delete sharing or
+// not), the cache keeps a data file's handle only while a user holds it, so that a handle left
+// from an ended transaction never makes another process's atomic replace of the table fail; the
+// lock file, which is never replaced, stays open.
+struct CacheSlot {
+  std::weak_ptr<CachedOpenFile> file;
+  std::shared_ptr<CachedOpenFile> kept;
+};
+
 std::mutex cache_mutex;
-std::map<std::filesystem::path, std::shared_ptr<CachedOpenFile>>& open_file_cache() {
-  static auto* cache = new std::map<std::filesystem::path, std::shared_ptr<CachedOpenFile>>();
+std::map<std::filesystem::path, CacheSlot>& open_file_cache() {
+  static auto* cache = new std::map<std::filesystem::path, CacheSlot>();
   return *cache;
+}
+
+bool is_lock_file(const std::u16string& path) {
+  return to_fs_path(path).filename() == to_fs_path(lock_file_name);
+}
+
+// Drops the slots whose files no user holds any more, now and then, so that a long session over
+// many tables does not grow the map.
+void drop_released_slots(std::map<std::filesystem::path, CacheSlot>& cache) {
+  if (cache.size() < 64) return;
+  std::erase_if(cache, [](const auto& slot) { return slot.second.file.expired(); });
 }
 
 uint64_t steady_ms() {
@@ -37,7 +61,7 @@ uint64_t steady_ms() {
 }  // namespace
 
 uint32_t lease_file_share(const std::u16string& path) {
-  if (to_fs_path(path).filename() == to_fs_path(lock_file_name)) {
+  if (is_lock_file(path)) {
     return platform::share_read | platform::share_write;
   }
   return platform::share_all;
@@ -91,10 +115,12 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   if (platform::path_info(path, &info) && info.kind != platform::PathKind::missing) {
     const FileStamp identity = file_identity(path);
     const auto found = cache.find(key);
+    std::shared_ptr<CachedOpenFile> cached =
+        found != cache.end() ? found->second.file.lock() : nullptr;
     platform::FileId id;
-    if (found != cache.end() && found->second->identity == identity &&
-        platform::file_id(path, &id) && found->second->file_id == id) {
-      return found->second;
+    if (cached && cached->identity == identity && platform::file_id(path, &id) &&
+        cached->file_id == id) {
+      return cached;
     }
   }
   auto entry = std::make_shared<CachedOpenFile>();
@@ -109,7 +135,9 @@ std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, boo
   statistics::count_open();
   if (!entry->handle.id(&entry->file_id)) throw_system_failure("GetFileInformationByHandle");
   entry->identity = file_identity(path);
-  cache[key] = entry;
+  drop_released_slots(cache);
+  static const bool keep_handles = platform::held_files_can_be_replaced();
+  cache[key] = CacheSlot{entry, keep_handles || is_lock_file(path) ? entry : nullptr};
   return entry;
 }
 

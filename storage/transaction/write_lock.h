@@ -92,7 +92,9 @@ struct CachedOpenFile {
 };
 
 // Reuses the cached handle of the path while the path still names the same file (stamp and
-// file id); otherwise opens it anew and replaces the entry.
+// file id); otherwise opens it anew (sharing reads, writes and deletion) and replaces the entry.
+// Where held files cannot be replaced (platform/file.h), a data file's handle is cached only
+// while a caller holds the entry: another process may replace the table once this one is done.
 std::shared_ptr<CachedOpenFile> open_cached_file(const std::u16string& path, bool open_always);
 void refresh_file_identity(CachedOpenFile& file);
 // Drops the cache's entry of a path (a file the transaction deleted), so that its handle closes

@@ -183,24 +183,25 @@ TEST(WriteLock, CacheReopensAFileMadeAgainWithTheSameSizeAndTime) {
 }
 
 // A cached handle of a data file shares deletion: another writer's atomic replace of the file
-// succeeds while the handle is cached, and the cache then opens the new file.
+// succeeds while the file is cached, and the cache then opens the new file. Where a held file
+// cannot be replaced (Windows), the cache lets go of the handle when its last user does, as a
+// transaction's end does; natively the handle may even stay held across the replace.
 TEST(WriteLock, AtomicReplaceSucceedsWhileTheFileIsCached) {
-  if (!platform::held_files_can_be_replaced()) {
-    // Windows refuses the replace (access denied) while the cache holds the file, delete
-    // sharing or not: the cache would have to let go of the file first.
-    GTEST_SKIP() << "a held file cannot be replaced on this platform";
-  }
   test::TempDir dir;
   const fs::path table = dir / "table.dbf";
   test::write_file(table, "old");
   test::write_file(dir / "table.new", "new");
-  const auto cached = open_cached_file(wide(table), false);
+  std::shared_ptr<CachedOpenFile> cached = open_cached_file(wide(table), false);
+  const platform::FileId old_id = cached->file_id;
+  { ExclusiveRangeLock ended_transaction(wide(table), data_lock_length, false); }
+  if (!platform::held_files_can_be_replaced()) cached.reset();
   ASSERT_TRUE(platform::move_file(wide(dir / "table.new"), wide(table),
                                   {.replace = true, .write_through = true}))
       << platform::last_error();
   EXPECT_EQ(test::read_file(table), "new");
   const auto reopened = open_cached_file(wide(table), false);
   ASSERT_NE(reopened, cached);
+  EXPECT_NE(reopened->file_id, old_id);
   std::string bytes(3, '\0');
   uint32_t got = 0;
   ASSERT_TRUE(reopened->handle.seek(0));
