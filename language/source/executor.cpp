@@ -1296,7 +1296,7 @@ bool context_takes_assignment(Frame& f, const std::string& name) {
   return answer;
 }
 
-Step run_assignment(Frame& f, const StatementPlan& plan) {
+Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
   if (!plan.structure_error.empty()) return end_call(plan.structure_error);
   RuntimeValue value;
   if (!evaluate_statement_expression(f, *plan.expression, value, true))
@@ -1316,9 +1316,37 @@ Step run_assignment(Frame& f, const StatementPlan& plan) {
     request.member = plan.member;
     request.arguments.push_back(std::move(value));
     RuntimeResponse response;
+    // Linked fast path: the record found when the module was prepared, else the receiver's
+    // type with the member name.
+    const LinkedMethodDescriptor* linked = nullptr;
+    bool by_name = false;
+    if (const PropertyWriteRecord* record =
+            find_property_write_record(f.module->linked_calls, static_cast<uint32_t>(index))) {
+      linked = find_linked_method_descriptor(record->owner_kind, record->member_id);
+    }
+    if (!linked) {
+      linked =
+          find_unique_linked_method(request.name, plan.member, linked_call_form::property_write, 1);
+      by_name = true;
+    }
+    if (linked && linked_method_accepts(*linked, linked_call_form::property_write, 1)) {
+      RegisteredCallDescriptor descriptor;
+      descriptor.first_mode = 1;
+      descriptor.second_mode = 2;
+      descriptor.owner_kind = linked->owner_kind;
+      descriptor.member_id = linked->member_id;
+      if (by_name) {
+        descriptor.russian_name = std::string(linked->member_name);
+        descriptor.english_name = std::string(linked->member_name);
+      }
+      context->call_registered(response, descriptor, request);
+      if (!response.handled) response = RuntimeResponse();
+    }
     static const ArgumentNames kNoNames;
-    context->call_object_member(
-        response, MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false});
+    if (!response.handled) {
+      context->call_object_member(
+          response, MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false});
+    }
     if (!response.handled) {
       response = RuntimeResponse();
       context->call(response, request);
@@ -1397,7 +1425,7 @@ Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
     case StatementKind::lone_loop:
       return end_call("unsupported_construct");
     case StatementKind::assignment:
-      return run_assignment(f, plan);
+      return run_assignment(f, plan, index);
     case StatementKind::call: {
       RuntimeValue ignored;
       if (!evaluate_statement_expression(f, *plan.expression, ignored, false))

@@ -184,6 +184,27 @@ std::string_view linked_object_kind_name(const LinkedMethodDescriptor& descripto
   }
 }
 
+const LinkedMethodDescriptor* find_unique_linked_method(std::string_view owner_type,
+                                                        std::string_view member, int32_t form,
+                                                        uint32_t argument_count, bool* ambiguous) {
+  if (ambiguous) *ambiguous = false;
+  const LinkedMethodDescriptor* found = nullptr;
+  for (const LinkedMethodDescriptor& row : kLinkedMethods) {
+    if (!text::utf8_equal(row.member_name, member)) continue;
+    if (!text::utf8_equal(row.owner_name, owner_type) &&
+        !text::utf8_equal(linked_object_kind_name(row), owner_type)) {
+      continue;
+    }
+    if (!linked_method_accepts(row, form, argument_count)) continue;
+    if (found) {
+      if (ambiguous) *ambiguous = true;
+      return nullptr;
+    }
+    found = &row;
+  }
+  return found;
+}
+
 const LinkedGlobalFunction* find_linked_owner_kind(std::string_view name) {
   thread_local std::string folded;
   if (!text::utf8_fold_into(name, folded)) return nullptr;

@@ -67,6 +67,13 @@ const LinkedMethodDescriptor* find_linked_method_descriptor_by_name(std::string_
 // call flag or a read without argument; any other form is refused.
 bool linked_method_accepts(const LinkedMethodDescriptor& descriptor, int32_t form,
                            uint32_t argument_count);
+// The one row whose owner (its built-in type name, or its object-handle type name such as
+// "value_table") and member equal the texts, letter case aside, and that accepts the call form
+// with that many arguments. Two matching rows give null with `ambiguous` set.
+const LinkedMethodDescriptor* find_unique_linked_method(std::string_view owner_type,
+                                                        std::string_view member, int32_t form,
+                                                        uint32_t argument_count,
+                                                        bool* ambiguous = nullptr);
 // The object-handle type name of the row's owner kind ("value_table", "document", ...; the owner
 // name itself for the kinds that have no handle name of their own).
 std::string_view linked_object_kind_name(const LinkedMethodDescriptor& descriptor);
