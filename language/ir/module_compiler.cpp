@@ -635,7 +635,7 @@ Procedure parse_header(const std::string& text, bool is_function) {
     throw CompileFailure{"a procedure name is not a name: " + text};
   const std::string tail = module::trim_blanks(rest.substr(close + 1));
   procedure.exported = !tail.empty() && ends_with_word(tail, "Экспорт");
-  procedure.forward = !tail.empty() && ends_with_word(tail, "Вперед");
+  procedure.forward = !tail.empty() && ends_with_word(tail, "Далее");
   std::unordered_set<std::string> seen;
   for (std::string item : split_list(rest.substr(open + 1, close - open - 1))) {
     Parameter parameter;
@@ -757,13 +757,20 @@ void add_module_body(Module& module, const std::vector<std::string>& body,
 void compile(std::string_view text, Module& module, bool& needs_version_9) {
   const module::SharedPreparedModule prepared = module::prepare_text_module(text);
   const std::vector<std::string>& statements = prepared->statements;
-  // The statements' places in the text; the preparation splits the same way, one for one.
+  // The statements' places in the text; the preparation splits the same way, except that it
+  // sets one-line block headers apart, so a prepared statement is placed by its number.
   const module::StatementList split = module::split_statements(text);
-  const bool placed = split.places.size() == statements.size();
+  const size_t written =
+      statements.empty() ? 0
+                         : static_cast<size_t>(prepared->statement_number(statements.size() - 1));
+  const bool placed = split.places.size() == written;
+  const auto place = [&](size_t prepared_index) {
+    return split.places[static_cast<size_t>(prepared->statement_number(prepared_index)) - 1];
+  };
   const SpanMaker spans(text);
   const auto span_of = [&](size_t first, size_t last) {
     if (!placed) return whole_text_span(text);
-    return spans.span(split.places[first].start, split.places[last].end);
+    return spans.span(place(first).start, place(last).end);
   };
   std::unordered_set<std::string> variables;
   std::vector<std::string> module_body;
@@ -808,7 +815,7 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
       procedure.declaration_span = span_of(i, j);
       if (placed) {
         procedure.has_body_span = true;
-        procedure.body_span = spans.span(split.places[i].end, split.places[j].start);
+        procedure.body_span = spans.span(place(i).end, place(j).start);
       } else {
         body_spans.clear();
       }

@@ -535,7 +535,9 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
     while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
     const size_t end = rest.find_first_of("( \t");
     if (end == std::string_view::npos) continue;
-    if (fold(rest.substr(0, end)) == folded_name) return static_cast<uint32_t>(i);
+    // A forward declaration has no body: the search goes on to the definition.
+    if (fold(rest.substr(0, end)) == folded_name && !is_forward_header(s))
+      return static_cast<uint32_t>(i);
   }
   return std::nullopt;
 }
@@ -554,7 +556,9 @@ const CallName& call_name(const PreparedTextModule& module, std::string_view nam
   CallName entry;
   entry.folded = fold(name);
   if (!entry.folded.empty()) {
-    if (const auto it = module.procedures.find(entry.folded); it != module.procedures.end())
+    // The entry points hold only procedures with a body, so a call never starts at a forward
+    // declaration ("... Далее"), which stands before the definition.
+    if (const auto it = module.entry_points.find(entry.folded); it != module.entry_points.end())
       entry.header = find_header(module, entry.folded, it->second);
   }
   return plans.call_names.emplace(std::string(name), std::move(entry)).first->second;
@@ -1434,7 +1438,8 @@ Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
     }
     default:
       return end_call("statement-unsupported;procedure=" + std::string(f.procedure_name) +
-                      ";source-line=" + std::to_string(index + 1) + ";source=" + plan.text);
+                      ";source-line=" + std::to_string(f.module->statement_number(index)) +
+                      ";source=" + plan.text);
   }
 }
 
@@ -1572,7 +1577,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   const ProcedurePlan& procedure = called_name
                                        ? *static_cast<const ProcedurePlan*>(called_name->plan)
                                        : procedure_plan(module, *header);
-  const auto header_line = static_cast<int32_t>(*header + 1);
+  const int32_t header_line = module.statement_number(*header);
   if (!procedure.error.empty()) return fail_result(procedure.error, header_line, 1);
   const size_t argument_count = run.arguments ? run.arguments->size() : 0;
   bool mismatch = argument_count > procedure.parameters.size();
@@ -1588,7 +1593,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     return fail_result(procedure.metadata->label_error_kind == label_error::invalid
                            ? "label-invalid"
                            : "label-duplicate",
-                       static_cast<int32_t>(procedure.metadata->label_error_statement), 1);
+                       module.statement_number(procedure.metadata->label_error_statement - 1), 1);
   }
 
   FrameLease lease;
@@ -1633,7 +1638,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     const StatementPlan& plan = plan_at(module, i);
     if (is_end_of(plan, procedure.is_function)) {
       if (!f.conditionals.empty())
-        return fail_result("if-unterminated", static_cast<int32_t>(i + 1), 1);
+        return fail_result("if-unterminated", module.statement_number(i), 1);
       break;
     }
     Step step = execute_statement(f, plan, i);
@@ -1657,11 +1662,11 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
         continue;
       }
     }
-    return fail_result(std::move(step.code), static_cast<int32_t>(i + 1), 1);
+    return fail_result(std::move(step.code), module.statement_number(i), 1);
   }
   if (i >= module.statements.size()) {
     return fail_result(f.conditionals.empty() ? "unterminated-procedure" : "if-unterminated",
-                       static_cast<int32_t>(module.statements.size()), 1);
+                       module.statement_number(module.statements.size() - 1), 1);
   }
   collect_reference_results(f);
   return result;

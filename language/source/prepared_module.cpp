@@ -80,16 +80,6 @@ bool header_exported(std::string_view statement) {
   return false;
 }
 
-bool header_forward(std::string_view statement) {
-  std::string_view text = trim_blanks_view(statement);
-  if (!text.empty() && text.back() == ';') text = trim_blanks_view(text.substr(0, text.size() - 1));
-  const std::string_view word = "Далее";
-  if (text.size() <= word.size()) return false;
-  const char before = text[text.size() - word.size() - 1];
-  return (before == ' ' || before == '\t') &&
-         fold(text.substr(text.size() - word.size())) == fold(word);
-}
-
 bool is_end_of_method(std::string_view folded_statement, bool is_function) {
   return folded_statement == fold(is_function ? "КонецФункции" : "КонецПроцедуры");
 }
@@ -503,7 +493,37 @@ void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
   module.estimated_bytes += used;
 }
 
+// Canonical statements, each one-line block header set apart from what follows it; the
+// statement numbers keep counting the statements as written.
+void append_statements(std::vector<std::string> statements, PreparedTextModule& module) {
+  uint32_t written = module.statement_numbers.empty()
+                         ? static_cast<uint32_t>(module.statements.size())
+                         : module.statement_numbers.back();
+  for (std::string& statement : statements) {
+    ++written;
+    std::vector<std::string> pieces = split_compound_statement(canonicalize_keywords(statement));
+    if (pieces.size() > 1 && module.statement_numbers.empty()) {
+      for (size_t i = 0; i < module.statements.size(); ++i)
+        module.statement_numbers.push_back(static_cast<uint32_t>(i + 1));
+    }
+    for (std::string& piece : pieces) {
+      module.statements.push_back(std::move(piece));
+      if (!module.statement_numbers.empty()) module.statement_numbers.push_back(written);
+    }
+  }
+}
+
 }  // namespace
+
+bool is_forward_header(std::string_view statement) {
+  std::string_view text = trim_blanks_view(statement);
+  if (!text.empty() && text.back() == ';') text = trim_blanks_view(text.substr(0, text.size() - 1));
+  const std::string_view word = "Далее";
+  if (text.size() <= word.size()) return false;
+  const char before = text[text.size() - word.size() - 1];
+  return (before == ' ' || before == '\t') &&
+         fold(text.substr(text.size() - word.size())) == fold(word);
+}
 
 SharedPreparedModule prepare_text_module(std::string_view text,
                                          const std::optional<std::string_view>& body) {
@@ -519,8 +539,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
   module->source_text = std::string(text);
   module->source_digest = sha256_hex(text);
   StatementList split = split_statements(text);
-  for (std::string& statement : split.statements)
-    module->statements.push_back(canonicalize_keywords(statement));
+  append_statements(std::move(split.statements), *module);
 
   bool inside = false;
   for (size_t i = 0; i < module->statements.size(); ++i) {
@@ -531,7 +550,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
       if (name.empty()) continue;
       module->procedures.emplace(name, static_cast<uint32_t>(i));
       if (header_exported(statement)) module->exports.insert(name);
-      if (!header_forward(statement)) {
+      if (!is_forward_header(statement)) {
         module->entry_points.emplace(name, static_cast<uint32_t>(i));
         inside = true;
       }
@@ -551,8 +570,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
     const std::string wrapped =
         "Процедура " + name + "()\n" + module->body_text + "\nКонецПроцедуры\n";
     const uint32_t header = static_cast<uint32_t>(module->statements.size());
-    for (std::string& statement : split_statements(wrapped).statements)
-      module->statements.push_back(canonicalize_keywords(statement));
+    append_statements(split_statements(wrapped).statements, *module);
     module->procedures.emplace(fold(name), header);
     module->entry_points.emplace(fold(name), header);
   }

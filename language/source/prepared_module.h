@@ -111,6 +111,10 @@ struct PreparedTextModule {
   std::string initialization_name;
   std::string source_digest;
   std::vector<std::string> statements;
+  // The number errors give for each statement: the statement's place in the text as written,
+  // before one-line block headers were set apart from the statements after them (empty when
+  // none were: then a statement's number is its index + 1).
+  std::vector<uint32_t> statement_numbers;
   std::map<std::string, uint32_t> procedures;  // folded name -> header statement index
   std::unordered_set<std::string> exports;
   std::unordered_map<std::string, uint32_t> entry_points;
@@ -128,6 +132,10 @@ struct PreparedTextModule {
   mutable std::shared_ptr<ExecutionPlans> plans;
 
   const MethodMetadata* metadata_for(uint32_t header) const;
+  int32_t statement_number(size_t index) const {
+    return static_cast<int32_t>(index < statement_numbers.size() ? statement_numbers[index]
+                                                                 : index + 1);
+  }
 };
 
 using SharedPreparedModule = std::shared_ptr<const PreparedTextModule>;
@@ -157,6 +165,9 @@ const PropertyWriteRecord* find_property_write_record(const LinkedCallIndex& ind
 const LinkedCallRecord* find_linked_call_record(const LinkedCallIndex& index,
                                                 const CachedExpression* expression,
                                                 uint32_t token_index);
+
+// Whether a procedure header ends with the word "Далее" (a forward declaration, no body).
+bool is_forward_header(std::string_view statement);
 
 // Entries of the calling thread's cache (for tests).
 size_t prepared_module_cache_size();

@@ -292,6 +292,18 @@ class LinkedObjectsContext : public test::TestRuntimeContext {
   std::vector<std::string> ordinary;
 };
 
+TEST(Executor, OneLineBlocksKeepTheWrittenStatementNumbers) {
+  // Statement 2 holds a header and a statement; the failure stands in written statement 4.
+  const ModuleRun result =
+      run("Процедура Выполнить()\nЕсли 1 = 1 Тогда А = 1; КонецЕсли; Б = 1 / 0;\n"
+          "КонецПроцедуры\n");
+  EXPECT_EQ(result.outcome.line, 4);
+  const ModuleRun open_loop =
+      run("Процедура Выполнить()\nДля И = 1 По 2 Цикл Сообщить(И);\nКонецПроцедуры\n");
+  EXPECT_EQ(open_loop.outcome.code, "for-unterminated");
+  EXPECT_EQ(open_loop.outcome.line, 2);
+}
+
 TEST(LinkedCalls, MembersAndPropertyWritesTakeTheLinkedPath) {
   LinkedObjectsContext context;
   const ModuleRun result =
