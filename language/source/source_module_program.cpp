@@ -122,7 +122,6 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
 
   profiling::PhaseSpan sync("module.sync");
   if (result.code == "ok") {
-    if (by_reference) *by_reference = std::move(local_by_reference);
     if (context && frame.table.size() > 0) {
       if (scoped) {
         std::vector<std::pair<std::string, RuntimeValue>> values;
@@ -149,6 +148,9 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
       }
     }
   }
+  // Only now is the run known to succeed: a refused module-variable write fails it, and a failed
+  // run hands no by-reference results back.
+  if (result.code == "ok" && by_reference) *by_reference = std::move(local_by_reference);
   if (scoped) context->leave_snapshot_scope(result.code == "ok");
   outcome.code = std::move(result.code);
   outcome.value = std::move(result.value);

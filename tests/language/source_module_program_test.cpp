@@ -80,6 +80,22 @@ TEST(ProgramState, RefusedWriteBackFailsTheCall) {
   EXPECT_EQ(program.run("Добавить", nullptr, nullptr, &context).code, "variable-read-only");
 }
 
+TEST(ProgramState, RefusedWriteBackLeavesByReferenceArgumentsAlone) {
+  test::TestRuntimeContext context;
+  context.variables["счет"] = RuntimeValue::from_integer(1);
+  context.refused_writes.insert("счет");
+  const SourceModuleProgram program(
+      "Перем Счет;\nПроцедура Добавить(А)\nА = 5;\nСчет = 2;\nКонецПроцедуры\n");
+  std::vector<RuntimeValue> arguments = {RuntimeValue::from_integer(1)};
+  EXPECT_EQ(program.run_procedure("Добавить", arguments, &context).code, "variable-read-only");
+  EXPECT_EQ(arguments[0].integer(), 1);
+  const std::vector<RuntimeValue> given = {RuntimeValue::from_integer(1)};
+  std::vector<RuntimeValue> results = {RuntimeValue::from_integer(99)};
+  EXPECT_NE(program.run("Добавить", &given, &results, &context).code, "ok");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].integer(), 99);
+}
+
 TEST(ProgramState, ScopedWriteBackAndFailedRuns) {
   test::TestRuntimeContext context;
   context.scoped = true;
