@@ -725,6 +725,13 @@ class BodyLowering {
   std::vector<PendingGoto> gotos_;
 };
 
+// The word that ends the header a statement opens («Тогда», «Цикл»), or "" for other statements.
+std::string_view continued_closer(std::string_view statement) {
+  if (keyword(statement, "Если") || keyword(statement, "ИначеЕсли")) return "Тогда";
+  if (keyword(statement, "Пока") || keyword(statement, "Для")) return "Цикл";
+  return {};
+}
+
 // «Процедура Имя(Знач А, Б = 1) Экспорт»: name, parameters and flags.
 Procedure parse_header(const std::string& text, bool is_function) {
   Procedure procedure;
@@ -940,9 +947,18 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
     std::vector<int32_t> body_numbers;
     size_t j = i + 1;
     while (j < statements.size() && !keyword(clean(statements[j]), end_word)) {
-      body.push_back(statements[j]);
-      body_spans.push_back(span_of(j, j));
-      body_numbers.push_back(prepared->statement_number(j));
+      // A condition continued on the next lines («Если А» / «И Б Тогда») is one statement.
+      const size_t first = j;
+      std::string joined = clean(statements[j]);
+      const std::string_view closer = continued_closer(joined);
+      while (!closer.empty() && find_word(joined, closer) == std::string_view::npos &&
+             j + 1 < statements.size() && !keyword(clean(statements[j + 1]), end_word)) {
+        ++j;
+        joined += " " + clean(statements[j]);
+      }
+      body.push_back(first == j ? statements[j] : joined);
+      body_spans.push_back(span_of(first, j));
+      body_numbers.push_back(prepared->statement_number(first));
       ++j;
     }
     if (j == statements.size() && !procedure.forward)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "language/ir/ir_decoder.h"
@@ -35,6 +36,7 @@ TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
   const fs::path folder = pelmora77::test::source_folder() / "language" / "corpus";
   size_t modules = 0;
   size_t lowered = 0;
+  std::set<std::string> unlowered;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".txt") continue;
     ++modules;
@@ -49,11 +51,16 @@ TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
       EXPECT_EQ(prepared->procedures.count(module::fold(procedure.name)), 1u) << procedure.name;
       EXPECT_EQ(procedure.lowered, !procedure.statements.empty()) << procedure.name;
       lowered += procedure.lowered ? 1 : 0;
+      if (!procedure.lowered && !procedure.forward)
+        unlowered.insert(entry.path().filename().string() + ":" + procedure.name);
     }
     EXPECT_NE(module::find_procedure_entry(module, "выполнить"), nullptr) << entry.path();
   }
   EXPECT_GE(modules, 30u);
   EXPECT_GE(lowered, 30u);
+  // Left to the text, with the reason: an expression that does not parse, whose failure text
+  // the source engine builds from its tokens when the statement runs.
+  EXPECT_EQ(unlowered, (std::set<std::string>{"28_parse_error.txt:Выполнить"}));
 }
 
 struct StatementShape {
@@ -115,6 +122,10 @@ TEST(ModuleCompiler, BodiesLowerIntoFlatStatements) {
        1,
        {{branch_if_false, 5}, {enter_try, 4}, {unwind_try_and_jump, 5}, {leave_try, 4}, {jump, 0}}},
       {"return", "Возврат;", 0, {{return_value, 0}}},
+      {"condition continued on the next line",
+       "Если А\nИ Б Тогда\nВ = 1;\nКонецЕсли;",
+       4,
+       {{branch_if_false, 2}, {assign, 0}}},
   };
   for (const LoweringCase& c : cases) {
     const std::string text = std::string("Процедура П()\n") + c.body + "\nКонецПроцедуры\n";
