@@ -1,5 +1,6 @@
 #include "language/ir/ir_decoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <unordered_map>
@@ -12,6 +13,11 @@
 namespace pelmora77::module_ir {
 
 namespace {
+
+// The fewest bytes an encoded node (kind, text length, child count) and an encoded statement
+// (kind, text length, expression flag) take.
+constexpr size_t kMinNodeBytes = 1 + 4 + 4;
+constexpr size_t kMinStatementBytes = 1 + 4 + 1;
 
 std::atomic<BindingPass> g_binding_pass{nullptr};
 
@@ -52,11 +58,17 @@ class Decoder {
     return true;
   }
 
+  // A count read from the image reserves no more records than the bytes left could hold, so
+  // that a short, crafted image cannot make the decoder claim memory it will never fill.
+  size_t bounded(uint32_t count, size_t least_record_bytes) const {
+    return std::min<size_t>(count, reader_.remaining() / least_record_bytes);
+  }
+
   bool body() {
     uint32_t count = 0;
     if (!reader_.read_u32(count) || count > kMaxModuleVariables) return fail(decode_error::count);
     std::unordered_set<std::string> seen;
-    module_.module_variables.reserve(count);
+    module_.module_variables.reserve(bounded(count, 4));
     for (uint32_t i = 0; i < count; ++i) {
       std::string name;
       if (!reader_.read_string(name) || name.empty() || !seen.insert(folded(name)).second)
@@ -104,7 +116,7 @@ class Decoder {
     uint32_t count = 0;
     if (!reader_.read_u32(count) || count > kMaxParameters) return fail(decode_error::count);
     std::unordered_set<std::string> seen;
-    procedure.parameters.reserve(count);
+    procedure.parameters.reserve(bounded(count, 4));
     for (uint32_t i = 0; i < count; ++i) {
       Parameter parameter;
       uint8_t flags = 0;
@@ -130,7 +142,7 @@ class Decoder {
     for (const Parameter& parameter : procedure.parameters)
       parameters.insert(folded(parameter.name));
     std::unordered_set<std::string> seen;
-    procedure.locals.reserve(count);
+    procedure.locals.reserve(bounded(count, 4));
     for (uint32_t i = 0; i < count; ++i) {
       std::string name;
       if (!reader_.read_string(name) || name.empty()) return fail(decode_error::local);
@@ -176,15 +188,15 @@ class Decoder {
     uint32_t count = 0;
     if (!reader_.read_u32(count) || count > kMaxNodes) return fail(decode_error::count);
     std::vector<uint16_t> depths;
-    depths.reserve(count);
-    procedure.nodes.reserve(count);
+    depths.reserve(bounded(count, kMinNodeBytes));
+    procedure.nodes.reserve(bounded(count, kMinNodeBytes));
     for (uint32_t i = 0; i < count; ++i) {
       ExpressionNode node;
       uint32_t children = 0;
       if (!reader_.read_u8(node.kind) || node.kind > ir_node::last ||
           !reader_.read_string(node.text) || !reader_.read_u32(children) || children > kMaxChildren)
         return fail(decode_error::node);
-      node.children.reserve(children);
+      node.children.reserve(bounded(children, 4));
       uint16_t deepest = 0;
       for (uint32_t c = 0; c < children; ++c) {
         uint32_t child = 0;
@@ -227,7 +239,7 @@ class Decoder {
   bool read_statements(Procedure& procedure) {
     uint32_t count = 0;
     if (!reader_.read_u32(count) || count > kMaxStatements) return fail(decode_error::count);
-    procedure.statements.reserve(count);
+    procedure.statements.reserve(bounded(count, kMinStatementBytes));
     const uint32_t node_count = static_cast<uint32_t>(procedure.nodes.size());
     for (uint32_t i = 0; i < count; ++i) {
       Statement statement;

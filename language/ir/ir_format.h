@@ -74,6 +74,16 @@ inline constexpr uint8_t unwind_try_and_jump = 7;
 inline constexpr uint8_t last = 7;
 }  // namespace ir_statement
 
+// Calls our compiler writes for text the source engine refuses only when it reaches it, so that
+// a module compiles whole and the faulty procedure fails when it runs, with the same code:
+// - kEndCallName with one string literal ends the procedure's call at once with that text as
+//   its code, even inside a try block (a stray "Прервать", unbalanced blocks, "Для Каждого");
+// - kForBoundsName with a «Для» loop's start and limit ends the call at once with
+//   "for-bound-invalid" unless both are integers or both are dates.
+// No source name can begin with "$".
+inline constexpr std::string_view kEndCallName = "$end-call";
+inline constexpr std::string_view kForBoundsName = "$for-bounds";
+
 // The first version that knows a node kind.
 inline uint32_t node_kind_version(uint8_t kind) {
   if (kind == ir_node::remainder) return 9;

@@ -21,6 +21,12 @@ using module::SourceToken;
 
 // A construct the lowering does not cover: the procedure is written as not lowered.
 struct NotLowered {};
+// A header that declares nothing («Процедура Имя» alone): the source engine never finds it.
+struct NoHeader {};
+// A procedure the source engine refuses as soon as it is called, with this code.
+struct RefusedAtEntry {
+  std::string code;
+};
 // Text no compiler could accept: the run fails with the message.
 struct CompileFailure {
   std::string message;
@@ -231,7 +237,10 @@ struct OpenBlock {
   std::string counter;                // for loop variable
   std::string limit;                  // for loop bound text
   uint32_t try_depth = 0;             // try blocks open outside this one
+  uint32_t header = 0;                // the block's first statement
   bool in_handler = false;
+  bool in_else = false;
+  bool refused = false;  // a loop the source engine refuses: its header ends the call
 };
 
 // Where a label stands: its statement and the blocks open around it.
@@ -258,6 +267,10 @@ class BodyLowering {
   // The source span given to the statements lowered from the next source statement.
   SourceSpan current_span;
 
+  // The procedure's name and its statements' numbers, for the codes the source engine gives.
+  std::string procedure_name;
+  int32_t statement_number = 0;
+
   void statement(const std::string& text) {
     if (text.empty()) return;
     if (text[0] == '~') return label(text);
@@ -277,12 +290,47 @@ class BodyLowering {
     if (keyword(text, "КонецПопытки")) return close(OpenBlock::try_block);
     if (keyword(text, "Возврат")) return return_statement(text);
     if (keyword(text, "ВызватьИсключение")) return raise(text);
+    if (!module::find_assignment(text) && text.find('(') == std::string::npos) {
+      // «Сообщить» without parentheses: neither an assignment nor a call.
+      end_call("statement-unsupported;procedure=" + procedure_name +
+               ";source-line=" + std::to_string(statement_number) + ";source=" + text);
+      return;
+    }
     assignment_or_call(text);
   }
 
+  // Blocks left open: a loop or try block fails where its header runs (it finds no partner), an
+  // open «Если» at the procedure's end keyword.
   void finish() {
-    if (!blocks_.empty()) throw CompileFailure{"a block is not closed in " + procedure_.name};
+    bool open_if = false;
+    for (OpenBlock& block : blocks_) {
+      if (block.kind == OpenBlock::if_block) {
+        open_if = true;
+        continue;
+      }
+      if (block.refused) continue;
+      replace_with_end_call(block.header, block.kind == OpenBlock::try_block ? "try-unterminated"
+                                          : block.kind == OpenBlock::while_loop
+                                              ? "while-unterminated"
+                                              : "for-unterminated");
+    }
+    if (open_if) {
+      const uint32_t end = end_call("if-unterminated");
+      for (OpenBlock& block : blocks_) {
+        if (block.pending) patch(*block.pending, end);
+        for (const uint32_t jump : block.to_end) patch(jump, end);
+        for (const uint32_t jump : block.to_continue) patch(jump, end);
+      }
+    }
+    blocks_.clear();
     resolve_gotos();
+  }
+
+  // A statement that ends the call with `code`, as the source engine does when it reaches it.
+  uint32_t end_call(const std::string& code) {
+    return emit(ir_statement::discard,
+                expressions_.node(ir_node::call, std::string(kEndCallName),
+                                  {expressions_.node(ir_node::string, code)}));
   }
 
  private:
@@ -306,6 +354,17 @@ class BodyLowering {
     procedure_.statements[statement].target = target;
   }
 
+  void replace_with_end_call(uint32_t statement, const std::string& code) {
+    Statement& s = procedure_.statements[statement];
+    s.kind = ir_statement::discard;
+    s.text.clear();
+    s.target = 0;
+    s.levels = 0;
+    s.has_expression = true;
+    s.expression = expressions_.node(ir_node::call, std::string(kEndCallName),
+                                     {expressions_.node(ir_node::string, code)});
+  }
+
   void declare(const std::string& text) {
     for (const std::string& item : split_list(after_word(text, "Перем"))) {
       if (item.empty()) throw NotLowered{};
@@ -315,7 +374,21 @@ class BodyLowering {
       } catch (const CompileFailure&) {
         throw NotLowered{};  // the text run reports the bad bound when the declaration runs
       }
-      for (std::string& name : names) procedure_.locals.push_back(std::move(name));
+      for (std::string& name : names) {
+        const std::string folded = module::fold(name);
+        const bool parameter =
+            std::any_of(procedure_.parameters.begin(), procedure_.parameters.end(),
+                        [&folded](const Parameter& p) { return module::fold(p.name) == folded; });
+        if (parameter) {
+          end_call("declaration-invalid:" + item);
+          continue;
+        }
+        // One local per name: the same «Перем» in two branches declares it once.
+        const bool known = std::any_of(
+            procedure_.locals.begin(), procedure_.locals.end(),
+            [&folded](const std::string& local) { return module::fold(local) == folded; });
+        if (!known) procedure_.locals.push_back(std::move(name));
+      }
     }
   }
 
@@ -326,13 +399,16 @@ class BodyLowering {
   }
 
   // «~Метка:» marks the next statement; «~Метка: А = 1» marks the statement after the colon.
+  // «~Метка:» marks the next statement. A statement after the colon makes the label invalid,
+  // and the source engine refuses the whole procedure when it is called.
   void label(const std::string& text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) throw NotLowered{};
     const std::optional<std::string> name = module::parse_label(text.substr(0, colon + 1), true);
     if (!name) throw NotLowered{};
+    if (!module::trim_blanks(std::string_view(text).substr(colon + 1)).empty())
+      throw RefusedAtEntry{"label-invalid"};
     if (!labels_.emplace(*name, LabelPlace{here(), open_serials()}).second) throw NotLowered{};
-    statement(module::trim_blanks(std::string_view(text).substr(colon + 1)));
   }
 
   void go_to(const std::string& text) {
@@ -404,10 +480,9 @@ class BodyLowering {
     return depth;
   }
 
-  OpenBlock& top(OpenBlock::Kind kind) {
-    if (blocks_.empty() || blocks_.back().kind != kind)
-      throw CompileFailure{"a block closes out of order in " + procedure_.name};
-    return blocks_.back();
+  OpenBlock* top(OpenBlock::Kind kind) {
+    if (blocks_.empty() || blocks_.back().kind != kind) return nullptr;
+    return &blocks_.back();
   }
 
   OpenBlock new_block(OpenBlock::Kind kind) { return OpenBlock(kind, next_serial_++); }
@@ -422,7 +497,12 @@ class BodyLowering {
 
   void else_if(const std::string& text) {
     const auto [condition_text, rest] = condition_and_rest(text, "ИначеЕсли", "Тогда");
-    OpenBlock& block = top(OpenBlock::if_block);
+    OpenBlock* found = top(OpenBlock::if_block);
+    if (!found || found->in_else) {
+      end_call("if-invalid-branch");
+      return;
+    }
+    OpenBlock& block = *found;
     const uint32_t expression = expressions_.lower_text(condition_text);
     block.to_end.push_back(emit(ir_statement::jump));
     if (block.pending) patch(*block.pending, here());
@@ -433,7 +513,13 @@ class BodyLowering {
   // «Иначе» alone or followed by the branch's first statement.
   void otherwise(const std::string& text) {
     const std::string rest = module::trim_blanks(after_word(text, "Иначе"));
-    OpenBlock& block = top(OpenBlock::if_block);
+    OpenBlock* found = top(OpenBlock::if_block);
+    if (!found || found->in_else) {
+      end_call("if-invalid-branch");
+      return;
+    }
+    OpenBlock& block = *found;
+    block.in_else = true;
     block.to_end.push_back(emit(ir_statement::jump));
     if (block.pending) patch(*block.pending, here());
     block.pending.reset();
@@ -443,82 +529,87 @@ class BodyLowering {
   void open_while(const std::string& text) {
     OpenBlock block = new_block(OpenBlock::while_loop);
     block.start = here();
+    block.header = here();
     block.try_depth = try_depth();
     block.pending = emit(ir_statement::branch_if_false,
                          expressions_.lower_text(condition(text, "Пока", "Цикл")));
     blocks_.push_back(std::move(block));
   }
 
-  void open_for(const std::string& text) {
-    const std::string header = condition(text, "Для", "Цикл");
-    if (module::starts_with_keyword(header, "Каждого")) return open_for_each(header);
-    const std::optional<size_t> equal = module::find_assignment(header);
-    if (!equal) throw NotLowered{};
-    const std::string counter = module::trim_blanks(std::string_view(header).substr(0, *equal));
-    const std::string rest = module::trim_blanks(std::string_view(header).substr(*equal + 1));
-    const std::string by_word = " " + module::fold("По") + " ";
-    const size_t by = module::fold(rest).find(by_word);
-    if (!module::is_identifier_text(counter) || by == std::string::npos) throw NotLowered{};
-    emit(ir_statement::assign, expressions_.lower_text(rest.substr(0, by)), counter);
+  // A loop the source engine refuses where its header runs; its body stays a block so that the
+  // statements after it keep their nesting.
+  void open_refused_loop(const std::string& code) {
     OpenBlock block = new_block(OpenBlock::for_loop);
-    block.counter = counter;
-    block.limit = module::trim_blanks(std::string_view(rest).substr(by + by_word.size()));
+    block.header = end_call(code);
     block.start = here();
-    block.try_depth = try_depth();
-    const uint32_t left = expressions_.name(counter);
-    const uint32_t right = expressions_.lower_text(block.limit);
-    block.pending = emit(ir_statement::branch_if_false,
-                         expressions_.node(ir_node::less_equal, {}, {left, right}));
+    block.refused = true;
     blocks_.push_back(std::move(block));
   }
 
-  // «Для Каждого Стр Из Набор Цикл» walks the collection by position: the collection and its
-  // «Количество()» are taken once, into hidden locals whose names no source name can have, and
-  // each pass reads the element at the counter. The counter then steps like a «Для» loop's.
-  void open_for_each(const std::string& header) {
-    const std::string rest = module::trim_blanks(after_word(header, "Каждого"));
-    const size_t from = find_word(rest, "Из");
-    if (from == std::string::npos) throw NotLowered{};
-    const std::string element = module::trim_blanks(std::string_view(rest).substr(0, from));
-    const std::string collection =
-        module::trim_blanks(std::string_view(rest).substr(from + std::string_view("Из").size()));
-    if (!module::is_identifier_text(element) || collection.empty()) throw NotLowered{};
+  // «Для Счетчик = Начало По Конец Цикл»: both bounds are evaluated once, into hidden locals (a
+  // failure there is an ordinary, catchable one); unless they are two integers or two dates the
+  // call ends at once. The hidden position, not the variable, counts the passes: the body may
+  // change the variable without changing the loop, which leaves it at the limit.
+  void open_for(const std::string& text) {
+    const std::string header = condition(text, "Для", "Цикл");
+    // «Для Каждого ... Из ...» has no "=": the source engine refuses it.
+    const std::optional<size_t> equal = module::find_assignment(header);
+    const std::string by_word = " " + module::fold("По") + " ";
+    const std::string rest =
+        equal ? module::trim_blanks(std::string_view(header).substr(*equal + 1)) : std::string();
+    const size_t by = module::fold(rest).find(by_word);
+    const std::string counter =
+        equal ? module::trim_blanks(std::string_view(header).substr(0, *equal)) : std::string();
+    const std::string start_text =
+        by == std::string::npos ? std::string() : module::trim_blanks(rest.substr(0, by));
+    if (!equal || counter.empty() || by == std::string::npos || start_text.empty())
+      return open_refused_loop("for-invalid");
+    if (!module::is_identifier_text(counter)) throw NotLowered{};
     const std::string serial = std::to_string(next_serial_);
-    const std::string items = "$набор" + serial;
-    const std::string count = "$количество" + serial;
     const std::string position = "$позиция" + serial;
-    for (const std::string& hidden : {items, count, position}) procedure_.locals.push_back(hidden);
-    emit(ir_statement::assign, expressions_.lower_text(collection), items);
+    const std::string limit = "$предел" + serial;
+    procedure_.locals.push_back(position);
+    procedure_.locals.push_back(limit);
+    const uint32_t first =
+        emit(ir_statement::assign, expressions_.lower_text(start_text), position);
     emit(ir_statement::assign,
-         expressions_.node(ir_node::member_call, "Количество",
-                           {expressions_.node(ir_node::identifier, items)}),
-         count);
-    emit(ir_statement::assign, expressions_.node(ir_node::number, "0"), position);
+         expressions_.lower_text(std::string_view(rest).substr(by + by_word.size())), limit);
+    emit(ir_statement::discard, expressions_.node(ir_node::call, std::string(kForBoundsName),
+                                                  {expressions_.node(ir_node::identifier, position),
+                                                   expressions_.node(ir_node::identifier, limit)}));
     OpenBlock block = new_block(OpenBlock::for_loop);
+    block.header = first;
     block.counter = position;
+    block.limit = limit;
     block.start = here();
     block.try_depth = try_depth();
     block.pending = emit(ir_statement::branch_if_false,
-                         expressions_.node(ir_node::less, {},
+                         expressions_.node(ir_node::less_equal, {},
                                            {expressions_.node(ir_node::identifier, position),
-                                            expressions_.node(ir_node::identifier, count)}));
-    emit(ir_statement::assign,
-         expressions_.node(ir_node::indexed_read, {},
-                           {expressions_.node(ir_node::identifier, items),
-                            expressions_.node(ir_node::identifier, position)}),
-         element);
+                                            expressions_.node(ir_node::identifier, limit)}));
+    emit(ir_statement::assign, expressions_.node(ir_node::identifier, position), counter);
     blocks_.push_back(std::move(block));
   }
 
   void close_loop() {
     if (blocks_.empty() || (blocks_.back().kind != OpenBlock::while_loop &&
-                            blocks_.back().kind != OpenBlock::for_loop))
-      throw CompileFailure{"a loop closes out of order in " + procedure_.name};
+                            blocks_.back().kind != OpenBlock::for_loop)) {
+      end_call("loop-unexpected-end");
+      return;
+    }
     OpenBlock block = std::move(blocks_.back());
     blocks_.pop_back();
+    if (block.refused) return;
     uint32_t next = block.start;
     if (block.kind == OpenBlock::for_loop) {
+      // The last pass ran at the limit: stop before stepping past it (no overflow at the
+      // greatest integer or the last date).
       next = here();
+      block.to_end.push_back(
+          emit(ir_statement::branch_if_false,
+               expressions_.node(ir_node::less, {},
+                                 {expressions_.node(ir_node::identifier, block.counter),
+                                  expressions_.node(ir_node::identifier, block.limit)})));
       const uint32_t counter = expressions_.node(ir_node::identifier, block.counter);
       const uint32_t one = expressions_.node(ir_node::number, "1");
       emit(ir_statement::assign, expressions_.node(ir_node::add, {}, {counter, one}),
@@ -544,20 +635,26 @@ class BodyLowering {
       }
       return;
     }
-    throw CompileFailure{"Прервать or Продолжить outside a loop in " + procedure_.name};
+    end_call(to_next ? "continue-outside-loop" : "break-outside-loop");
   }
 
   void open_try(const std::string& text) {
     if (module::fold(text) != module::fold("Попытка")) throw NotLowered{};
     OpenBlock block = new_block(OpenBlock::try_block);
     block.pending = emit(ir_statement::enter_try);
+    block.header = *block.pending;
     blocks_.push_back(std::move(block));
   }
 
   // «Исключение» alone or followed by the handler's first statement.
   void handler(const std::string& text) {
     const std::string rest = module::trim_blanks(after_word(text, "Исключение"));
-    OpenBlock& block = top(OpenBlock::try_block);
+    OpenBlock* found = top(OpenBlock::try_block);
+    if (!found || found->in_handler) {
+      end_call("try-unexpected-exception");
+      return;
+    }
+    OpenBlock& block = *found;
     block.to_end.push_back(emit(ir_statement::leave_try));
     patch(*block.pending, here());
     block.pending.reset();
@@ -566,10 +663,17 @@ class BodyLowering {
   }
 
   void close(OpenBlock::Kind kind) {
-    OpenBlock block = std::move(top(kind));
+    if (!top(kind)) {
+      end_call(kind == OpenBlock::try_block ? "try-unexpected-end" : "if-unexpected-end");
+      return;
+    }
+    OpenBlock block = std::move(blocks_.back());
     blocks_.pop_back();
-    if (kind == OpenBlock::try_block && !block.in_handler)
-      throw CompileFailure{"a try block has no handler in " + procedure_.name};
+    if (kind == OpenBlock::try_block && !block.in_handler) {
+      // The header finds no «Исключение» before its end.
+      replace_with_end_call(block.header, "try-unterminated");
+      return;
+    }
     if (block.pending) patch(*block.pending, here());
     for (const uint32_t jump : block.to_end) patch(jump, here());
   }
@@ -621,6 +725,13 @@ class BodyLowering {
   std::vector<PendingGoto> gotos_;
 };
 
+// The word that ends the header a statement opens («Тогда», «Цикл»), or "" for other statements.
+std::string_view continued_closer(std::string_view statement) {
+  if (keyword(statement, "Если") || keyword(statement, "ИначеЕсли")) return "Тогда";
+  if (keyword(statement, "Пока") || keyword(statement, "Для")) return "Цикл";
+  return {};
+}
+
 // «Процедура Имя(Знач А, Б = 1) Экспорт»: name, parameters and flags.
 Procedure parse_header(const std::string& text, bool is_function) {
   Procedure procedure;
@@ -628,14 +739,24 @@ Procedure parse_header(const std::string& text, bool is_function) {
   const std::string_view rest = after_word(text, is_function ? "Функция" : "Процедура");
   const size_t open = rest.find('(');
   const size_t close = rest.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+  if (open == std::string_view::npos) {
+    // «Процедура Имя Экспорт»: no parameter list, so no parameters (and never exported); the
+    // source engine runs it without arguments.
+    const size_t blank = rest.find_first_of(" \t");
+    procedure.name = module::trim_blanks(rest.substr(0, blank));
+    if (blank == std::string_view::npos || !module::is_identifier_text(procedure.name))
+      throw NoHeader{};
+    procedure.forward = ends_with_word(rest.substr(blank), "Далее");
+    return procedure;
+  }
+  if (close == std::string_view::npos || close < open)
     throw CompileFailure{"a procedure header does not parse: " + text};
   procedure.name = module::trim_blanks(rest.substr(0, open));
   if (!module::is_identifier_text(procedure.name))
     throw CompileFailure{"a procedure name is not a name: " + text};
   const std::string tail = module::trim_blanks(rest.substr(close + 1));
   procedure.exported = !tail.empty() && ends_with_word(tail, "Экспорт");
-  procedure.forward = !tail.empty() && ends_with_word(tail, "Вперед");
+  procedure.forward = !tail.empty() && ends_with_word(tail, "Далее");
   std::unordered_set<std::string> seen;
   for (std::string item : split_list(rest.substr(open + 1, close - open - 1))) {
     Parameter parameter;
@@ -671,16 +792,25 @@ bool is_header(const std::string& text, bool& is_function) {
 
 // Lowers the body; a construct the lowering does not cover leaves the procedure not lowered.
 bool lower_body(Procedure& procedure, const std::vector<std::string>& body,
-                const std::vector<SourceSpan>& spans) {
+                const std::vector<SourceSpan>& spans, const std::vector<int32_t>& numbers) {
   Procedure attempt = procedure;
   BodyLowering lowering(attempt);
+  lowering.procedure_name = procedure.name;
   try {
     for (size_t i = 0; i < body.size(); ++i) {
       lowering.current_span = i < spans.size() ? spans[i] : SourceSpan{};
+      lowering.statement_number = i < numbers.size() ? numbers[i] : 0;
       lowering.statement(clean(body[i]));
     }
     lowering.finish();
   } catch (const NotLowered&) {
+    return false;
+  } catch (const RefusedAtEntry& refused) {
+    Procedure entry = procedure;
+    BodyLowering refusal(entry);
+    refusal.end_call(refused.code);
+    entry.lowered = true;
+    procedure = std::move(entry);
     return false;
   }
   attempt.lowered = true;
@@ -738,8 +868,8 @@ SourceSpan whole_text_span(std::string_view text) {
 // Statements outside procedures run as the module's initialization procedure, named like the
 // source engine names it: the fixed name with "_" appended until no procedure has it.
 void add_module_body(Module& module, const std::vector<std::string>& body,
-                     const std::vector<SourceSpan>& spans, bool& needs_version_9,
-                     std::string_view text) {
+                     const std::vector<SourceSpan>& spans, const std::vector<int32_t>& numbers,
+                     bool& needs_version_9, std::string_view text) {
   if (body.empty()) return;
   Procedure procedure;
   procedure.name = "__Pelmora77ModuleInitialize";
@@ -750,24 +880,32 @@ void add_module_body(Module& module, const std::vector<std::string>& body,
   };
   while (taken(procedure.name)) procedure.name += "_";
   procedure.declaration_span = whole_text_span(text);
-  needs_version_9 = lower_body(procedure, body, spans) || needs_version_9;
+  needs_version_9 = lower_body(procedure, body, spans, numbers) || needs_version_9;
   module.procedures.push_back(std::move(procedure));
 }
 
 void compile(std::string_view text, Module& module, bool& needs_version_9) {
   const module::SharedPreparedModule prepared = module::prepare_text_module(text);
   const std::vector<std::string>& statements = prepared->statements;
-  // The statements' places in the text; the preparation splits the same way, one for one.
+  // The statements' places in the text; the preparation splits the same way, except that it
+  // sets one-line block headers apart, so a prepared statement is placed by its number.
   const module::StatementList split = module::split_statements(text);
-  const bool placed = split.places.size() == statements.size();
+  const size_t written =
+      statements.empty() ? 0
+                         : static_cast<size_t>(prepared->statement_number(statements.size() - 1));
+  const bool placed = split.places.size() == written;
+  const auto place = [&](size_t prepared_index) {
+    return split.places[static_cast<size_t>(prepared->statement_number(prepared_index)) - 1];
+  };
   const SpanMaker spans(text);
   const auto span_of = [&](size_t first, size_t last) {
     if (!placed) return whole_text_span(text);
-    return spans.span(split.places[first].start, split.places[last].end);
+    return spans.span(place(first).start, place(last).end);
   };
   std::unordered_set<std::string> variables;
   std::vector<std::string> module_body;
   std::vector<SourceSpan> module_body_spans;
+  std::vector<int32_t> module_body_numbers;
   for (size_t i = 0; i < statements.size(); ++i) {
     const std::string line = clean(statements[i]);
     bool is_function = false;
@@ -777,8 +915,9 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
           item = module::trim_blanks(std::string_view(item).substr(0, item.size() - 14));
         const std::string base =
             module::trim_blanks(std::string_view(item).substr(0, item.find('[')));
-        if (base.empty() || !variables.insert(module::fold(base)).second)
-          throw CompileFailure{"a module variable is declared twice or has no name: " + line};
+        if (base.empty()) throw CompileFailure{"a module variable has no name: " + line};
+        // A name declared again keeps its first declaration, as the source engine does.
+        if (!variables.insert(module::fold(base)).second) continue;
         for (std::string& name : declared_names(item))
           module.module_variables.push_back(std::move(name));
       }
@@ -788,16 +927,38 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
       if (line.empty()) continue;
       module_body.push_back(statements[i]);
       module_body_spans.push_back(span_of(i, i));
+      module_body_numbers.push_back(prepared->statement_number(i));
       continue;
     }
-    Procedure procedure = parse_header(line, is_function);
+    Procedure procedure;
+    try {
+      procedure = parse_header(line, is_function);
+    } catch (const NoHeader&) {
+      // Declares nothing, and the source engine reads no body after it either.
+      if (line.empty()) continue;
+      module_body.push_back(statements[i]);
+      module_body_spans.push_back(span_of(i, i));
+      module_body_numbers.push_back(prepared->statement_number(i));
+      continue;
+    }
     const std::string_view end_word = is_function ? "КонецФункции" : "КонецПроцедуры";
     std::vector<std::string> body;
     std::vector<SourceSpan> body_spans;
+    std::vector<int32_t> body_numbers;
     size_t j = i + 1;
     while (j < statements.size() && !keyword(clean(statements[j]), end_word)) {
-      body.push_back(statements[j]);
-      body_spans.push_back(span_of(j, j));
+      // A condition continued on the next lines («Если А» / «И Б Тогда») is one statement.
+      const size_t first = j;
+      std::string joined = clean(statements[j]);
+      const std::string_view closer = continued_closer(joined);
+      while (!closer.empty() && find_word(joined, closer) == std::string_view::npos &&
+             j + 1 < statements.size() && !keyword(clean(statements[j + 1]), end_word)) {
+        ++j;
+        joined += " " + clean(statements[j]);
+      }
+      body.push_back(first == j ? statements[j] : joined);
+      body_spans.push_back(span_of(first, j));
+      body_numbers.push_back(prepared->statement_number(first));
       ++j;
     }
     if (j == statements.size() && !procedure.forward)
@@ -808,11 +969,11 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
       procedure.declaration_span = span_of(i, j);
       if (placed) {
         procedure.has_body_span = true;
-        procedure.body_span = spans.span(split.places[i].end, split.places[j].start);
+        procedure.body_span = spans.span(place(i).end, place(j).start);
       } else {
         body_spans.clear();
       }
-      needs_version_9 = lower_body(procedure, body, body_spans) || needs_version_9;
+      needs_version_9 = lower_body(procedure, body, body_spans, body_numbers) || needs_version_9;
       i = j;
     }
     for (const Procedure& earlier : module.procedures)
@@ -820,7 +981,8 @@ void compile(std::string_view text, Module& module, bool& needs_version_9) {
         throw CompileFailure{"the procedure " + procedure.name + " is defined twice"};
     module.procedures.push_back(std::move(procedure));
   }
-  add_module_body(module, module_body, module_body_spans, needs_version_9, text);
+  add_module_body(module, module_body, module_body_spans, module_body_numbers, needs_version_9,
+                  text);
 }
 
 }  // namespace

@@ -225,10 +225,26 @@ bool analyse_statement(AnalysisState& state, const std::string& statement, Varia
       starts_with_word(n, "try")) {
     return analyse_opener(state, t, n, kinds, depth, stop);
   }
-  if (starts_with(t, "Конец") || starts_with(t, "Исключение") || starts_with(n, "end") ||
-      starts_with(n, "except")) {
+  // Only the block words themselves close a block: a call such as КонецРасчета() or
+  // ending() is a statement like any other, and the statement written after "Исключение" on
+  // its line is examined.
+  static constexpr std::string_view kClosers[] = {
+      "КонецЕсли", "КонецЦикла", "КонецПопытки", "КонецПроцедуры", "КонецФункции",
+      "endif",     "enddo",      "endtry",       "endprocedure",   "endfunction"};
+  for (const std::string_view closer : kClosers) {
+    const bool english = static_cast<unsigned char>(closer[0]) < 0x80;
+    if (starts_with_word(english ? n : t, closer)) {
+      if (depth > 0) --depth;
+      return true;
+    }
+  }
+  if (starts_with_word(t, "Исключение") || starts_with_word(n, "except")) {
     if (depth > 0) --depth;
-    return true;
+    const std::string rest = trim(std::string_view(t).substr(
+        starts_with_word(t, "Исключение") ? std::string_view("Исключение").size() : 6));
+    if (rest.empty()) return true;
+    int inner_depth = depth;
+    return analyse_statement(state, rest, kinds, inner_depth, stop);
   }
   if (starts_with_word(t, "Возврат") || starts_with_word(n, "return")) {
     if (depth == 0) stop = true;
@@ -241,6 +257,9 @@ bool analyse_statement(AnalysisState& state, const std::string& statement, Varia
   if (equals != std::string::npos && t.find("==") == std::string::npos) {
     const std::string target = normalise(std::string_view(t).substr(0, equals));
     const std::string value = trim(std::string_view(t).substr(equals + 1));
+    // A target can hold calls too (Т.Область(Провести()).Текст = 1): they run first.
+    if (!examine_expression(state, trim(std::string_view(t).substr(0, equals)), kinds))
+      return false;
     CheckerCall call;
     if (parse_checker_call(value, call) && call.receiver.empty() &&
         (call.name == "СоздатьОбъект" || call.name == "createobject") &&

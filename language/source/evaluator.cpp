@@ -12,6 +12,7 @@
 #include "core/value/numbers/integer_text.h"
 #include "core/value/runtime/runtime_value_compare.h"
 #include "core/value/runtime/runtime_value_negate.h"
+#include "language/source/linked_functions.h"
 
 namespace pelmora77::module {
 
@@ -688,7 +689,31 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
   request.nested = nested_call;
   const bool direct = request.name == "table_document" || request.name == "query";
   RuntimeResponse response;
-  if (object && !direct) {
+  if (object) {
+    // Linked fast path: a built-in member of the linked table goes straight to its registered
+    // method; the context falls back to the ordinary dispatch when it has no link.
+    const LinkedMethodDescriptor* linked =
+        find_unique_linked_method(request.name, member, linked_call_form::function_call,
+                                  static_cast<uint32_t>(arguments.size()));
+    if (linked) {
+      RegisteredCallDescriptor descriptor;
+      descriptor.first_mode = 1;
+      descriptor.second_mode = 2;
+      descriptor.owner_kind = linked->owner_kind;
+      descriptor.member_id = linked->member_id;
+      descriptor.russian_name = std::string(linked->member_name);
+      descriptor.english_name = std::string(linked->member_name);
+      request.arguments = arguments;
+      request.argument_names = argument_names;
+      context->call_registered(response, descriptor, request);
+      if (!response.handled) {
+        request.arguments.clear();
+        request.argument_names.clear();
+        response = RuntimeResponse();
+      }
+    }
+  }
+  if (object && !direct && !response.handled) {
     context->call_object_member(
         response, MemberCallView{receiver, member, arguments, argument_names, request.receiver_name,
                                  nested_call});

@@ -535,7 +535,9 @@ std::optional<uint32_t> find_header(const PreparedTextModule& module, std::strin
     while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
     const size_t end = rest.find_first_of("( \t");
     if (end == std::string_view::npos) continue;
-    if (fold(rest.substr(0, end)) == folded_name) return static_cast<uint32_t>(i);
+    // A forward declaration has no body: the search goes on to the definition.
+    if (fold(rest.substr(0, end)) == folded_name && !is_forward_header(s))
+      return static_cast<uint32_t>(i);
   }
   return std::nullopt;
 }
@@ -554,7 +556,9 @@ const CallName& call_name(const PreparedTextModule& module, std::string_view nam
   CallName entry;
   entry.folded = fold(name);
   if (!entry.folded.empty()) {
-    if (const auto it = module.procedures.find(entry.folded); it != module.procedures.end())
+    // The entry points hold only procedures with a body, so a call never starts at a forward
+    // declaration ("... Далее"), which stands before the definition.
+    if (const auto it = module.entry_points.find(entry.folded); it != module.entry_points.end())
       entry.header = find_header(module, entry.folded, it->second);
   }
   return plans.call_names.emplace(std::string(name), std::move(entry)).first->second;
@@ -1296,7 +1300,7 @@ bool context_takes_assignment(Frame& f, const std::string& name) {
   return answer;
 }
 
-Step run_assignment(Frame& f, const StatementPlan& plan) {
+Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
   if (!plan.structure_error.empty()) return end_call(plan.structure_error);
   RuntimeValue value;
   if (!evaluate_statement_expression(f, *plan.expression, value, true))
@@ -1316,9 +1320,37 @@ Step run_assignment(Frame& f, const StatementPlan& plan) {
     request.member = plan.member;
     request.arguments.push_back(std::move(value));
     RuntimeResponse response;
+    // Linked fast path: the record found when the module was prepared, else the receiver's
+    // type with the member name.
+    const LinkedMethodDescriptor* linked = nullptr;
+    bool by_name = false;
+    if (const PropertyWriteRecord* record =
+            find_property_write_record(f.module->linked_calls, static_cast<uint32_t>(index))) {
+      linked = find_linked_method_descriptor(record->owner_kind, record->member_id);
+    }
+    if (!linked) {
+      linked =
+          find_unique_linked_method(request.name, plan.member, linked_call_form::property_write, 1);
+      by_name = true;
+    }
+    if (linked && linked_method_accepts(*linked, linked_call_form::property_write, 1)) {
+      RegisteredCallDescriptor descriptor;
+      descriptor.first_mode = 1;
+      descriptor.second_mode = 2;
+      descriptor.owner_kind = linked->owner_kind;
+      descriptor.member_id = linked->member_id;
+      if (by_name) {
+        descriptor.russian_name = std::string(linked->member_name);
+        descriptor.english_name = std::string(linked->member_name);
+      }
+      context->call_registered(response, descriptor, request);
+      if (!response.handled) response = RuntimeResponse();
+    }
     static const ArgumentNames kNoNames;
-    context->call_object_member(
-        response, MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false});
+    if (!response.handled) {
+      context->call_object_member(
+          response, MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false});
+    }
     if (!response.handled) {
       response = RuntimeResponse();
       context->call(response, request);
@@ -1397,7 +1429,7 @@ Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
     case StatementKind::lone_loop:
       return end_call("unsupported_construct");
     case StatementKind::assignment:
-      return run_assignment(f, plan);
+      return run_assignment(f, plan, index);
     case StatementKind::call: {
       RuntimeValue ignored;
       if (!evaluate_statement_expression(f, *plan.expression, ignored, false))
@@ -1406,7 +1438,8 @@ Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
     }
     default:
       return end_call("statement-unsupported;procedure=" + std::string(f.procedure_name) +
-                      ";source-line=" + std::to_string(index + 1) + ";source=" + plan.text);
+                      ";source-line=" + std::to_string(f.module->statement_number(index)) +
+                      ";source=" + plan.text);
   }
 }
 
@@ -1544,7 +1577,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   const ProcedurePlan& procedure = called_name
                                        ? *static_cast<const ProcedurePlan*>(called_name->plan)
                                        : procedure_plan(module, *header);
-  const auto header_line = static_cast<int32_t>(*header + 1);
+  const int32_t header_line = module.statement_number(*header);
   if (!procedure.error.empty()) return fail_result(procedure.error, header_line, 1);
   const size_t argument_count = run.arguments ? run.arguments->size() : 0;
   bool mismatch = argument_count > procedure.parameters.size();
@@ -1560,7 +1593,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     return fail_result(procedure.metadata->label_error_kind == label_error::invalid
                            ? "label-invalid"
                            : "label-duplicate",
-                       static_cast<int32_t>(procedure.metadata->label_error_statement), 1);
+                       module.statement_number(procedure.metadata->label_error_statement - 1), 1);
   }
 
   FrameLease lease;
@@ -1605,7 +1638,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
     const StatementPlan& plan = plan_at(module, i);
     if (is_end_of(plan, procedure.is_function)) {
       if (!f.conditionals.empty())
-        return fail_result("if-unterminated", static_cast<int32_t>(i + 1), 1);
+        return fail_result("if-unterminated", module.statement_number(i), 1);
       break;
     }
     Step step = execute_statement(f, plan, i);
@@ -1629,11 +1662,11 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
         continue;
       }
     }
-    return fail_result(std::move(step.code), static_cast<int32_t>(i + 1), 1);
+    return fail_result(std::move(step.code), module.statement_number(i), 1);
   }
   if (i >= module.statements.size()) {
     return fail_result(f.conditionals.empty() ? "unterminated-procedure" : "if-unterminated",
-                       static_cast<int32_t>(module.statements.size()), 1);
+                       module.statement_number(module.statements.size() - 1), 1);
   }
   collect_reference_results(f);
   return result;

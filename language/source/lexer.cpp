@@ -829,4 +829,66 @@ int64_t find_keyword_across_lines(std::string& statement, std::string_view first
   }
 }
 
+namespace {
+
+// Where a keyword (preceded by a blank, followed by a blank or the end) first stands outside
+// string literals at or after `from`; npos when nowhere. Returns the position of the blank.
+size_t find_top_level_word(std::string_view text, std::string_view word, size_t from) {
+  const std::string folded_word = fold(word);
+  bool in_string = false;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      in_string = !in_string;
+      continue;
+    }
+    if (in_string || (text[i] != ' ' && text[i] != '\t')) continue;
+    const size_t start = i + 1;
+    if (text.size() - start < word.size()) return std::string_view::npos;
+    if (fold(text.substr(start, word.size())) != folded_word) continue;
+    const size_t after = start + word.size();
+    if (after == text.size() || text[after] == ' ' || text[after] == '\t') return i;
+  }
+  return std::string_view::npos;
+}
+
+bool starts_with_keyword_word(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size() || fold(text.substr(0, keyword.size())) != fold(keyword))
+    return false;
+  return text.size() == keyword.size() || text[keyword.size()] == ' ' ||
+         text[keyword.size()] == '\t';
+}
+
+}  // namespace
+
+std::vector<std::string> split_compound_statement(std::string_view statement) {
+  std::vector<std::string> pieces;
+  std::string_view rest = statement;
+  // Each pass takes one header off the front; whatever is left is one statement.
+  for (int guard = 0; guard < 64; ++guard) {
+    const std::string_view text = trim_blanks_view(rest);
+    const std::string_view code = trim_blanks_view(strip_comment(text));
+    size_t header_end = std::string_view::npos;
+    if (starts_with_keyword_word(code, "Если") || starts_with_keyword_word(code, "ИначеЕсли")) {
+      const size_t at = find_top_level_word(code, "Тогда", 0);
+      if (at != std::string_view::npos) header_end = at + 1 + std::string_view("Тогда").size();
+    } else if (starts_with_keyword_word(code, "Пока") || starts_with_keyword_word(code, "Для")) {
+      const size_t at = find_top_level_word(code, "Цикл", 0);
+      if (at != std::string_view::npos) header_end = at + 1 + std::string_view("Цикл").size();
+    } else if (starts_with_keyword_word(code, "Иначе")) {
+      header_end = std::string_view("Иначе").size();
+    } else if (starts_with_keyword_word(code, "Попытка")) {
+      header_end = std::string_view("Попытка").size();
+    } else if (starts_with_keyword_word(code, "Исключение")) {
+      header_end = std::string_view("Исключение").size();
+    }
+    if (header_end == std::string_view::npos) break;
+    const std::string_view after = trim_blanks_view(text.substr(header_end));
+    if (after.empty() || after.rfind("//", 0) == 0) break;
+    pieces.emplace_back(text.substr(0, header_end));
+    rest = after;
+  }
+  pieces.emplace_back(pieces.empty() ? statement : trim_blanks_view(rest));
+  return pieces;
+}
+
 }  // namespace pelmora77::module

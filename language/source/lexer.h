@@ -86,6 +86,11 @@ std::optional<size_t> find_assignment(std::string_view statement);
 // Length of the first word when it is "Перем"/"Var".
 std::optional<size_t> is_variable_declaration(std::string_view statement);
 StatementList split_statements(std::string_view text);
+// A canonical statement that holds a block header and more text on one line ("Если А Тогда
+// Перейти ~М", "Для И = 1 По 3 Цикл С = С + И", "Исключение Сообщить(1)", "Иначе Пока ...")
+// as the header and the statements that follow it, in the order written; any other statement
+// as itself. Keywords inside string literals are not looked at.
+std::vector<std::string> split_compound_statement(std::string_view statement);
 std::vector<SourceToken> tokenize_expression(std::string_view text);
 std::optional<std::string> single_string_literal(std::string_view text);
 // For an identifier at `index` followed by "(": the number of its arguments; valid = false for

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/profiling/phase_span.h"
+#include "language/source/linked_functions.h"
 #include "platform/sha256.h"
 
 namespace pelmora77::module {
@@ -77,16 +78,6 @@ bool header_exported(std::string_view statement) {
     i = end;
   }
   return false;
-}
-
-bool header_forward(std::string_view statement) {
-  std::string_view text = trim_blanks_view(statement);
-  if (!text.empty() && text.back() == ';') text = trim_blanks_view(text.substr(0, text.size() - 1));
-  const std::string_view word = "Далее";
-  if (text.size() <= word.size()) return false;
-  const char before = text[text.size() - word.size() - 1];
-  return (before == ' ' || before == '\t') &&
-         fold(text.substr(text.size() - word.size())) == fold(word);
 }
 
 bool is_end_of_method(std::string_view folded_statement, bool is_function) {
@@ -502,7 +493,37 @@ void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
   module.estimated_bytes += used;
 }
 
+// Canonical statements, each one-line block header set apart from what follows it; the
+// statement numbers keep counting the statements as written.
+void append_statements(std::vector<std::string> statements, PreparedTextModule& module) {
+  uint32_t written = module.statement_numbers.empty()
+                         ? static_cast<uint32_t>(module.statements.size())
+                         : module.statement_numbers.back();
+  for (std::string& statement : statements) {
+    ++written;
+    std::vector<std::string> pieces = split_compound_statement(canonicalize_keywords(statement));
+    if (pieces.size() > 1 && module.statement_numbers.empty()) {
+      for (size_t i = 0; i < module.statements.size(); ++i)
+        module.statement_numbers.push_back(static_cast<uint32_t>(i + 1));
+    }
+    for (std::string& piece : pieces) {
+      module.statements.push_back(std::move(piece));
+      if (!module.statement_numbers.empty()) module.statement_numbers.push_back(written);
+    }
+  }
+}
+
 }  // namespace
+
+bool is_forward_header(std::string_view statement) {
+  std::string_view text = trim_blanks_view(statement);
+  if (!text.empty() && text.back() == ';') text = trim_blanks_view(text.substr(0, text.size() - 1));
+  const std::string_view word = "Далее";
+  if (text.size() <= word.size()) return false;
+  const char before = text[text.size() - word.size() - 1];
+  return (before == ' ' || before == '\t') &&
+         fold(text.substr(text.size() - word.size())) == fold(word);
+}
 
 SharedPreparedModule prepare_text_module(std::string_view text,
                                          const std::optional<std::string_view>& body) {
@@ -518,8 +539,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
   module->source_text = std::string(text);
   module->source_digest = sha256_hex(text);
   StatementList split = split_statements(text);
-  for (std::string& statement : split.statements)
-    module->statements.push_back(canonicalize_keywords(statement));
+  append_statements(std::move(split.statements), *module);
 
   bool inside = false;
   for (size_t i = 0; i < module->statements.size(); ++i) {
@@ -530,7 +550,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
       if (name.empty()) continue;
       module->procedures.emplace(name, static_cast<uint32_t>(i));
       if (header_exported(statement)) module->exports.insert(name);
-      if (!header_forward(statement)) {
+      if (!is_forward_header(statement)) {
         module->entry_points.emplace(name, static_cast<uint32_t>(i));
         inside = true;
       }
@@ -550,8 +570,7 @@ SharedPreparedModule prepare_text_module(std::string_view text,
     const std::string wrapped =
         "Процедура " + name + "()\n" + module->body_text + "\nКонецПроцедуры\n";
     const uint32_t header = static_cast<uint32_t>(module->statements.size());
-    for (std::string& statement : split_statements(wrapped).statements)
-      module->statements.push_back(canonicalize_keywords(statement));
+    append_statements(split_statements(wrapped).statements, *module);
     module->procedures.emplace(fold(name), header);
     module->entry_points.emplace(fold(name), header);
   }
@@ -565,6 +584,10 @@ SharedPreparedModule prepare_text_module(std::string_view text,
     module->token_cache_bytes = used - static_cast<uint32_t>(estimate);
     module->estimated_bytes = used;
     build_method_metadata(*module, used);
+    // The token cache is inside the estimate already.
+    build_linked_call_index(module->token_cache, 0, module->statements, module->estimated_bytes, 0,
+                            module->linked_calls);
+    module->estimated_bytes += module->linked_calls.bytes;
   } else {
     module->estimated_bytes = static_cast<uint32_t>(std::min<uint64_t>(estimate, 0xFFFFFFFFu));
   }
@@ -580,6 +603,87 @@ SharedPreparedModule prepare_text_module(std::string_view text,
   }
   cache.push_back({shared, body.has_value()});
   return shared;
+}
+
+void build_linked_call_index(const ExpressionCache& token_cache, uint32_t token_cache_bytes,
+                             const std::vector<std::string>& statements, uint32_t used_bytes,
+                             uint32_t extra_bytes, LinkedCallIndex& index) {
+  if (used_bytes >= kModuleByteBudget) return;
+  const uint64_t remaining = uint64_t{kModuleByteBudget} - used_bytes;
+  if (remaining < uint64_t{token_cache_bytes} + extra_bytes) return;
+  LinkedCallIndex built;
+  for (const auto& [text, expression] : token_cache) {
+    const std::vector<SourceToken>& tokens = expression->tokens;
+    for (size_t j = 2; j < tokens.size(); ++j) {
+      if (tokens[j].kind != token_kind::identifier || tokens[j - 1].kind != token_kind::dot ||
+          tokens[j - 2].kind != token_kind::identifier) {
+        continue;
+      }
+      // The receiver must be the head of its chain: "А.Б.Член" has no name for "А.Б".
+      if (j >= 3 && tokens[j - 3].kind == token_kind::dot) continue;
+      const auto [count, valid] = count_call_arguments(tokens, j);
+      if (!valid) continue;
+      const LinkedMethodDescriptor* row =
+          find_unique_linked_method(tokens[j - 2].text, tokens[j].text,
+                                    linked_call_form::function_call, static_cast<uint32_t>(count));
+      if (!row) continue;
+      built.calls.push_back(
+          {expression.get(), static_cast<uint32_t>(j), row->owner_kind, row->member_id, count});
+    }
+  }
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const std::string text = body_statement(statements[i]);
+    const std::optional<size_t> equal = find_assignment(text);
+    if (!equal) continue;
+    const std::string_view target = trim_blanks_view(std::string_view(text).substr(0, *equal));
+    if (target.find('[') != std::string_view::npos) continue;
+    const size_t dot = target.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) continue;
+    const std::string_view member = trim_blanks_view(target.substr(dot + 1));
+    std::string_view receiver = trim_blanks_view(target.substr(0, dot));
+    if (const size_t before = receiver.rfind('.'); before != std::string_view::npos)
+      receiver = trim_blanks_view(receiver.substr(before + 1));
+    if (member.empty() || receiver.empty()) continue;
+    const LinkedMethodDescriptor* row =
+        find_unique_linked_method(receiver, member, linked_call_form::property_write, 1);
+    if (!row) continue;
+    built.writes.push_back({static_cast<uint32_t>(i), row->owner_kind, row->member_id});
+  }
+  const uint64_t cost = 28 + 20 * uint64_t{built.calls.size()} + 12 * uint64_t{built.writes.size()};
+  if (cost > remaining - token_cache_bytes - extra_bytes) return;
+  std::sort(built.calls.begin(), built.calls.end(),
+            [](const LinkedCallRecord& a, const LinkedCallRecord& b) {
+              return std::less<const CachedExpression*>()(a.expression, b.expression) ||
+                     (a.expression == b.expression && a.token_index < b.token_index);
+            });
+  std::sort(built.writes.begin(), built.writes.end(),
+            [](const PropertyWriteRecord& a, const PropertyWriteRecord& b) {
+              return a.statement < b.statement;
+            });
+  built.bytes = static_cast<uint32_t>(cost);
+  index = std::move(built);
+}
+
+const PropertyWriteRecord* find_property_write_record(const LinkedCallIndex& index,
+                                                      uint32_t statement) {
+  const auto it = std::lower_bound(
+      index.writes.begin(), index.writes.end(), statement,
+      [](const PropertyWriteRecord& record, uint32_t value) { return record.statement < value; });
+  return it != index.writes.end() && it->statement == statement ? &*it : nullptr;
+}
+
+const LinkedCallRecord* find_linked_call_record(const LinkedCallIndex& index,
+                                                const CachedExpression* expression,
+                                                uint32_t token_index) {
+  const auto it = std::lower_bound(
+      index.calls.begin(), index.calls.end(), std::make_pair(expression, token_index),
+      [](const LinkedCallRecord& record, const std::pair<const CachedExpression*, uint32_t>& key) {
+        return std::less<const CachedExpression*>()(record.expression, key.first) ||
+               (record.expression == key.first && record.token_index < key.second);
+      });
+  return it != index.calls.end() && it->expression == expression && it->token_index == token_index
+             ? &*it
+             : nullptr;
 }
 
 size_t prepared_module_cache_size() { return thread_cache().size(); }

@@ -83,6 +83,26 @@ struct ProcedureFootprint {
   std::vector<ModuleArray> arrays;
 };
 
+// Member calls and property writes of built-in objects that the interpreter can call as linked
+// calls (a line of the linked method table, found once when the module is prepared).
+struct LinkedCallRecord {
+  const CachedExpression* expression = nullptr;  // the token list of the call site
+  uint32_t token_index = 0;                      // of the member name
+  uint32_t owner_kind = 0;
+  uint32_t member_id = 0;
+  int32_t argument_count = 0;
+};
+struct PropertyWriteRecord {
+  uint32_t statement = 0;  // statement index of the assignment
+  uint32_t owner_kind = 0;
+  uint32_t member_id = 0;
+};
+struct LinkedCallIndex {
+  std::vector<LinkedCallRecord> calls;      // sorted by (expression, token index)
+  std::vector<PropertyWriteRecord> writes;  // sorted by statement
+  uint32_t bytes = 0;
+};
+
 struct ExecutionPlans;  // the executor's lazily built statement plans
 
 struct PreparedTextModule {
@@ -91,6 +111,10 @@ struct PreparedTextModule {
   std::string initialization_name;
   std::string source_digest;
   std::vector<std::string> statements;
+  // The number errors give for each statement: the statement's place in the text as written,
+  // before one-line block headers were set apart from the statements after them (empty when
+  // none were: then a statement's number is its index + 1).
+  std::vector<uint32_t> statement_numbers;
   std::map<std::string, uint32_t> procedures;  // folded name -> header statement index
   std::unordered_set<std::string> exports;
   std::unordered_map<std::string, uint32_t> entry_points;
@@ -100,6 +124,7 @@ struct PreparedTextModule {
   std::unordered_map<std::string, std::shared_ptr<const ProcedureFootprint>> footprint_index;
   ExpressionCache token_cache;
   uint32_t token_cache_bytes = 0;
+  LinkedCallIndex linked_calls;
   std::vector<MethodMetadata> method_metadata;  // in header order
   uint32_t methods_skipped = 0;
   uint32_t estimated_bytes = 0;
@@ -107,6 +132,10 @@ struct PreparedTextModule {
   mutable std::shared_ptr<ExecutionPlans> plans;
 
   const MethodMetadata* metadata_for(uint32_t header) const;
+  int32_t statement_number(size_t index) const {
+    return static_cast<int32_t>(index < statement_numbers.size() ? statement_numbers[index]
+                                                                 : index + 1);
+  }
 };
 
 using SharedPreparedModule = std::shared_ptr<const PreparedTextModule>;
@@ -122,6 +151,24 @@ struct FootprintComponents {
 };
 FootprintComponents compute_procedure_footprints(const std::vector<std::vector<int32_t>>& calls,
                                                  const std::vector<std::vector<int32_t>>& uses);
+// Fills `index` from the cached token lists (member calls "Имя.Член(...)") and the statements
+// (assignments "Имя.Член = ..."), looking each (receiver name, member) pair up in the linked
+// method table; builds nothing when `used_bytes` reach the module budget or the index would not
+// fit in what remains after the token cache and `extra_bytes`.
+void build_linked_call_index(const ExpressionCache& token_cache, uint32_t token_cache_bytes,
+                             const std::vector<std::string>& statements, uint32_t used_bytes,
+                             uint32_t extra_bytes, LinkedCallIndex& index);
+// The property-write record of a statement, or null.
+const PropertyWriteRecord* find_property_write_record(const LinkedCallIndex& index,
+                                                      uint32_t statement);
+// The record of a member call at `token_index` of `expression`, or null.
+const LinkedCallRecord* find_linked_call_record(const LinkedCallIndex& index,
+                                                const CachedExpression* expression,
+                                                uint32_t token_index);
+
+// Whether a procedure header ends with the word "Далее" (a forward declaration, no body).
+bool is_forward_header(std::string_view statement);
+
 // Entries of the calling thread's cache (for tests).
 size_t prepared_module_cache_size();
 void clear_prepared_module_cache();

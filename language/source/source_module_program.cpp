@@ -122,7 +122,6 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
 
   profiling::PhaseSpan sync("module.sync");
   if (result.code == "ok") {
-    if (by_reference) *by_reference = std::move(local_by_reference);
     if (context && frame.table.size() > 0) {
       if (scoped) {
         std::vector<std::pair<std::string, RuntimeValue>> values;
@@ -149,6 +148,9 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
       }
     }
   }
+  // Only now is the run known to succeed: a refused module-variable write fails it, and a failed
+  // run hands no by-reference results back.
+  if (result.code == "ok" && by_reference) *by_reference = std::move(local_by_reference);
   if (scoped) context->leave_snapshot_scope(result.code == "ok");
   outcome.code = std::move(result.code);
   outcome.value = std::move(result.value);
@@ -157,6 +159,81 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
   outcome.line_flag = result.line_flag;
   outcome.entry_signature = result.entry_signature;
   return outcome;
+}
+
+ExecutionOutcome SourceModuleProgram::run_procedure(std::string_view procedure,
+                                                    std::vector<RuntimeValue>& arguments,
+                                                    IRuntimeContext* context) const {
+  std::vector<RuntimeValue> results;
+  ExecutionOutcome outcome = synchronize(module(), procedure, &arguments, &results, context);
+  if (outcome.code == "ok") arguments = std::move(results);
+  return outcome;
+}
+
+ExecutionOutcome SourceModuleProgram::run_procedure_without_writeback(
+    std::string_view procedure, const std::vector<RuntimeValue>& arguments,
+    IRuntimeContext* context) const {
+  return synchronize(module(), procedure, &arguments, nullptr, context);
+}
+
+ExecutionOutcome SourceModuleProgram::run_initialization(IRuntimeContext* context) const {
+  if (!has_companion_text()) {
+    ExecutionOutcome outcome;
+    outcome.code = "source-module-initializer-unavailable";
+    return outcome;
+  }
+  const std::vector<RuntimeValue> none;
+  return synchronize(module(), state_->module->initialization_name, &none, nullptr, context);
+}
+
+std::string_view SourceModuleProgram::source_text() const {
+  const SharedPreparedModule prepared = module();
+  return prepared ? std::string_view(prepared->source_text) : std::string_view();
+}
+
+bool SourceModuleProgram::is_function(std::string_view name) const {
+  const SharedPreparedModule prepared = module();
+  if (!prepared) return false;
+  const std::string folded = fold(name);
+  if (folded.empty()) return false;
+  // The header with a body when there is one: a forward header stands for the same procedure.
+  uint32_t header = 0;
+  if (const auto entry = prepared->entry_points.find(folded);
+      entry != prepared->entry_points.end()) {
+    header = entry->second;
+  } else if (const auto any = prepared->procedures.find(folded);
+             any != prepared->procedures.end()) {
+    header = any->second;
+  } else {
+    return false;
+  }
+  if (header >= prepared->statements.size()) return false;
+  const std::string_view text = trim_blanks_view(prepared->statements[header]);
+  static constexpr std::string_view kFunction = "Функция ";
+  return text.size() > 14 && text.substr(0, kFunction.size()) == kFunction;
+}
+
+bool has_local_symbol(const SourceModuleProgram& program, std::string_view name, int32_t table) {
+  const SharedPreparedModule prepared = program.module();
+  if (!prepared) return false;
+  const std::string folded = fold(name);
+  if (folded.empty()) return false;
+  switch (table) {
+    case local_symbol_table::exports:
+      return prepared->exports.count(folded) != 0;
+    case local_symbol_table::entry_points:
+      return prepared->entry_points.count(folded) != 0;
+    default:
+      return false;
+  }
+}
+
+ExecutionOutcome run_source_text_procedure_with_writeback(std::string_view text,
+                                                          std::string_view procedure,
+                                                          std::vector<RuntimeValue>& arguments,
+                                                          IRuntimeContext* context) {
+  const SourceModuleProgram program(text);
+  return program.run_procedure(procedure, arguments, context);
 }
 
 ExecutionOutcome run_source_text_procedure(std::string_view text, std::string_view procedure,

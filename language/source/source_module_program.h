@@ -52,6 +52,22 @@ class SourceModuleProgram {
                                       const std::vector<RuntimeValue>* arguments,
                                       std::vector<RuntimeValue>* by_reference,
                                       IRuntimeContext* context);
+  // The entry points of the shell, the forms and the global module. `run_procedure` replaces the
+  // caller's arguments by their values after the run when it ends "ok" (by-reference results)
+  // and leaves them untouched otherwise.
+  ExecutionOutcome run_procedure(std::string_view procedure, std::vector<RuntimeValue>& arguments,
+                                 IRuntimeContext* context) const;
+  ExecutionOutcome run_procedure_without_writeback(std::string_view procedure,
+                                                   const std::vector<RuntimeValue>& arguments,
+                                                   IRuntimeContext* context) const;
+  // Runs the procedure made of the companion text; "source-module-initializer-unavailable"
+  // when the program has none.
+  ExecutionOutcome run_initialization(IRuntimeContext* context) const;
+  // Empty when the program is not loaded.
+  std::string_view source_text() const;
+  // True when `name` is a procedure of the module whose header begins with "Функция ".
+  bool is_function(std::string_view name) const;
+
   ExecutionOutcome run(std::string_view procedure,
                        const std::vector<RuntimeValue>* arguments = nullptr,
                        std::vector<RuntimeValue>* by_reference = nullptr,
@@ -66,5 +82,20 @@ class SourceModuleProgram {
 ExecutionOutcome run_source_text_procedure(std::string_view text, std::string_view procedure,
                                            const std::vector<RuntimeValue>* arguments,
                                            IRuntimeContext* context);
+// As run_source_text_procedure, writing the arguments back as run_procedure does.
+ExecutionOutcome run_source_text_procedure_with_writeback(std::string_view text,
+                                                          std::string_view procedure,
+                                                          std::vector<RuntimeValue>& arguments,
+                                                          IRuntimeContext* context);
+
+// The tables of a program that has_local_symbol asks.
+namespace local_symbol_table {
+inline constexpr int32_t exports = 0;
+inline constexpr int32_t entry_points = 1;  // procedures with a body
+}  // namespace local_symbol_table
+
+// Whether the folded name is in the chosen table; false for an unloaded program, an empty
+// folded name or an unknown table.
+bool has_local_symbol(const SourceModuleProgram& program, std::string_view name, int32_t table);
 
 }  // namespace pelmora77::module

@@ -157,11 +157,21 @@ std::shared_ptr<const PreparedStandaloneExpression> prepare_standalone_expressio
       // A plan that does not fit is dropped; the parse failure is still known from the tokens.
       prepared->plan.reset();
       prepared->failure = {};
-      ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, &prepared->failure);
+      prepared->parses_without_plan =
+          ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, &prepared->failure)
+              .has_value();
       size = estimate(*prepared);
+    } else if (!prepared->plan) {
+      // The budget may have been what refused the plan: only a parse of its own tells.
+      prepared->failure = {};
+      prepared->parses_without_plan =
+          ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, &prepared->failure)
+              .has_value();
     }
   } else {
-    ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, &prepared->failure);
+    prepared->parses_without_plan =
+        ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, &prepared->failure)
+            .has_value();
   }
   prepared->estimated_size = static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
   std::shared_ptr<const PreparedStandaloneExpression> shared = prepared;
@@ -239,7 +249,12 @@ ExecutionOutcome evaluate_source_expression(std::string_view expression,
   outcome.line = 1;
   outcome.line_flag = 1;
   RuntimeValue value;
-  if (evaluate_prepared(cursor, prepared->tokens, prepared->plan, prepared->failure, value)) {
+  // A valid expression too large for a plan is parsed for this evaluation alone.
+  std::optional<ExpressionTree> own_tree;
+  if (!prepared->plan && prepared->parses_without_plan)
+    own_tree = ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, nullptr);
+  const std::optional<ExpressionTree>& tree = prepared->plan ? prepared->plan : own_tree;
+  if (evaluate_prepared(cursor, prepared->tokens, tree, prepared->failure, value)) {
     outcome.value = std::move(value);
     outcome.executed = 1;
     return outcome;

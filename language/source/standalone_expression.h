@@ -29,6 +29,9 @@ struct PreparedStandaloneExpression {
   std::vector<SourceToken> tokens;
   std::optional<ExpressionTree> plan;
   TreeBuildFailure failure;
+  // The tokens parse even though no plan was kept (too large for the cache's budget): such an
+  // expression is parsed again at each evaluation.
+  bool parses_without_plan = false;
   std::vector<std::string> referenced_names;
   uint32_t estimated_size = 0;
   bool has_plan() const { return plan.has_value(); }

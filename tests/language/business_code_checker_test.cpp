@@ -77,6 +77,14 @@ TEST(Checker, RefusalCodes) {
       {"Если Чистая(1) Тогда\nКонецЕсли;", ""},
       // A bare call starting with the letters of a keyword is a call, not a block.
       {"Показать();", "call-unproven"},
+      // Statements that begin like a block end are statements; calls in targets run too.
+      {"КонецРасчета();", "call-unproven"},
+      {"ending();", "call-unproven"},
+      {"Попытка\nЧистая(1);\nИсключение Провести();\nКонецПопытки;", "storage-write"},
+      {"Попытка\nЧистая(1);\nИсключение\nКонецПопытки;", ""},
+      {"Таб.Область(Провести()).Текст = 1;", "argument-unproven"},
+      {"Таб.Текст = Записать();", "assignment-unproven"},
+      {"Если 1 = 1 Тогда\nКонецЕсли;\nЗаписать();", "storage-write"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal_of(c.statements), c.code) << c.statements;
 }

@@ -186,6 +186,21 @@ TEST(Calls, ModuleTextProceduresAndHostCallers) {
       "runtime-context-unavailable");
 }
 
+TEST(StandalonePlans, AnExpressionTooLongForAPlanIsStillEvaluated) {
+  std::string sum = "1";
+  for (int i = 1; i < 6000; ++i) sum += " + 1";
+  const auto prepared = prepare_standalone_expression(sum);
+  EXPECT_FALSE(prepared->has_plan());
+  const ExecutionOutcome outcome =
+      evaluate_source_expression(sum, std::nullopt, nullptr, nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(outcome.code, "ok");
+  EXPECT_EQ(test::TestRuntimeContext::display(outcome.value), "6000");
+  // A broken expression of that size still reports its parse error.
+  const ExecutionOutcome broken = evaluate_source_expression(sum + " +", std::nullopt, nullptr,
+                                                             nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_NE(broken.code, "ok");
+}
+
 TEST(StandalonePlans, CachedOncePerTextAndFreeNames) {
   const auto first = prepare_standalone_expression("А + 1");
   EXPECT_EQ(prepare_standalone_expression("А + 1"), first);

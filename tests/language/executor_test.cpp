@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "language/source/linked_functions.h"
 #include "language/source/source_module_program.h"
 #include "tests/support/test_runtime_context.h"
 
@@ -255,6 +256,115 @@ TEST(Executor, ModuleProcedureWinsOverBuiltIns) {
       "Функция ОписаниеОшибки()\nВозврат \"своя\";\nКонецФункции\n"
       "Процедура СоздатьОбъект(Т)\nСообщить(\"своя \" + Т);\nКонецПроцедуры\n";
   EXPECT_EQ(run(module).output, (std::vector<std::string>{"своя", "своя Х"}));
+}
+
+// A context whose built-in objects answer their linked members only through call_registered.
+class LinkedObjectsContext : public test::TestRuntimeContext {
+ public:
+  void call(RuntimeResponse& response, const RuntimeRequest& request) override {
+    if (request.kind == request_kind::create_object) {
+      response.handled = response.ok = true;
+      response.code = "ok";
+      response.value = RuntimeValue::from_text_with_context(
+          request.name == "ТаблицаЗначений" ? "value_table" : request.name, "h1");
+      return;
+    }
+    if (request.kind == request_kind::object_member) {
+      ordinary.push_back(request.name + "." + request.member);
+      response.handled = response.ok = true;
+      response.code = "ok";
+      response.value = RuntimeValue::from_integer(-1);
+      return;
+    }
+    TestRuntimeContext::call(response, request);
+  }
+  void call_registered(RuntimeResponse& response, const RegisteredCallDescriptor& descriptor,
+                       const RuntimeRequest& request) override {
+    if (descriptor.second_mode != 2) return;  // global functions: the ordinary path
+    linked.push_back(std::to_string(descriptor.owner_kind) + ":" +
+                     std::to_string(descriptor.member_id) + ":" + descriptor.russian_name + ":" +
+                     std::to_string(request.arguments.size()));
+    response.handled = response.ok = true;
+    response.code = "ok";
+    response.value = RuntimeValue::from_integer(7);
+  }
+  std::vector<std::string> linked;
+  std::vector<std::string> ordinary;
+};
+
+TEST(Executor, OneLineBlocksKeepTheWrittenStatementNumbers) {
+  // Statement 2 holds a header and a statement; the failure stands in written statement 4.
+  const ModuleRun result =
+      run("Процедура Выполнить()\nЕсли 1 = 1 Тогда А = 1; КонецЕсли; Б = 1 / 0;\n"
+          "КонецПроцедуры\n");
+  EXPECT_EQ(result.outcome.line, 4);
+  const ModuleRun open_loop =
+      run("Процедура Выполнить()\nДля И = 1 По 2 Цикл Сообщить(И);\nКонецПроцедуры\n");
+  EXPECT_EQ(open_loop.outcome.code, "for-unterminated");
+  EXPECT_EQ(open_loop.outcome.line, 2);
+}
+
+TEST(LinkedCalls, MembersAndPropertyWritesTakeTheLinkedPath) {
+  LinkedObjectsContext context;
+  const ModuleRun result =
+      run(body("Т = СоздатьОбъект(\"ТаблицаЗначений\");\nСообщить(Т.КоличествоСтрок());\n"
+               "Сообщить(Т.ПолучитьЗначение(1));\nОперация = СоздатьОбъект(\"Операция\");\n"
+               "Операция.Сумма = 5;\nОперация.Прочее = 1;\nСообщить(Т.колИЧЕСТВОстрок());"),
+          "Выполнить", {}, &context);
+  ASSERT_EQ(result.outcome.code, "ok");
+  EXPECT_EQ(result.output, (std::vector<std::string>{"7", "-1", "7"}));
+  // "ПолучитьЗначение" of a value table takes two arguments: one goes the ordinary way.
+  EXPECT_EQ(context.linked,
+            (std::vector<std::string>{"4:3:КоличествоСтрок:0", "2:2::1", "4:3:КоличествоСтрок:0"}));
+  EXPECT_EQ(context.ordinary,
+            (std::vector<std::string>{"value_table.ПолучитьЗначение", "Операция.Прочее"}));
+}
+
+TEST(LinkedCalls, IndexOfPreparedModule) {
+  const SharedPreparedModule module = prepare_text_module(
+      body("Операция.Сумма = 1;\nА.Операция.Сумма = 2;\nТ.Сумма = 3;\nОперация.Дебет = 4;\n"
+           "Х = Операция.НоваяПроводка();\nХ = Проводка.Субконто(1, 2, 3);\n"
+           "Документ.Выбрать(Д);\nХ = а.Документ.Выбрать(Д);"));
+  const LinkedCallIndex& index = module->linked_calls;
+  ASSERT_EQ(index.writes.size(), 2u);
+  // Statement 0 is the header; a ";" at a line's end leaves an empty statement after it.
+  EXPECT_EQ(module->statements.at(3), "А.Операция.Сумма = 2");
+  EXPECT_EQ(index.writes[0].statement, 1u);
+  EXPECT_EQ(index.writes[1].statement, 3u);  // the last segment before the member is the owner
+  EXPECT_EQ(index.writes[0].member_id, 2u);
+  EXPECT_NE(find_property_write_record(index, 1), nullptr);
+  EXPECT_EQ(find_property_write_record(index, 5), nullptr);
+  EXPECT_EQ(find_property_write_record(index, 7), nullptr);  // Дебет cannot be written
+  ASSERT_EQ(index.calls.size(), 2u);
+  for (const LinkedCallRecord& record : index.calls) {
+    EXPECT_EQ(find_linked_call_record(index, record.expression, record.token_index), &record);
+    EXPECT_EQ(record.expression->tokens.at(record.token_index).kind, token_kind::identifier);
+  }
+  EXPECT_GT(index.bytes, 28u);
+  LinkedCallIndex none;
+  build_linked_call_index(module->token_cache, 0, module->statements, kModuleByteBudget, 0, none);
+  EXPECT_TRUE(none.calls.empty());
+  build_linked_call_index(module->token_cache, 0, module->statements, kModuleByteBudget - 40, 0,
+                          none);
+  EXPECT_TRUE(none.calls.empty());  // 28 + 2 * 20 + 2 * 12 bytes do not fit in 40
+  build_linked_call_index(module->token_cache, 0, module->statements, 0, 0, none);
+  EXPECT_EQ(none.calls.size(), 2u);
+}
+
+TEST(LinkedCalls, UniqueLookupByOwnerOrObjectKind) {
+  bool ambiguous = true;
+  const LinkedMethodDescriptor* row = find_unique_linked_method(
+      "value_table", "ПолучитьЗначение", linked_call_form::function_call, 2, &ambiguous);
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(ambiguous);
+  EXPECT_EQ(row->owner_kind, 4u);
+  EXPECT_EQ(find_unique_linked_method("ТаблицаЗначений", "ПолучитьЗначение",
+                                      linked_call_form::function_call, 1),
+            nullptr);
+  EXPECT_EQ(find_unique_linked_method("операция", "сумма", linked_call_form::statement_call, 0),
+            nullptr);
+  EXPECT_NE(find_unique_linked_method("операция", "сумма", linked_call_form::property_read, 0),
+            nullptr);
 }
 
 }  // namespace

@@ -40,6 +40,27 @@ TEST(Splitter, StatementsAndSemicolonBits) {
   EXPECT_FALSE(list.ended_by_semicolon[1]);
 }
 
+TEST(Splitter, OneLineBlockHeadersStandApart) {
+  const struct {
+    const char* statement;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"Если Н < 3 Тогда Перейти ~М", {"Если Н < 3 Тогда", "Перейти ~М"}},
+      {"Для И = 1 По 3 Цикл С = С + И", {"Для И = 1 По 3 Цикл", "С = С + И"}},
+      {"Исключение Сообщить(1)", {"Исключение", "Сообщить(1)"}},
+      {"Иначе Пока А Цикл А = А - 1", {"Иначе", "Пока А Цикл", "А = А - 1"}},
+      {"Если А Тогда Попытка Ф()", {"Если А Тогда", "Попытка", "Ф()"}},
+      {"Если А = \" Тогда Б\" Тогда В = 1", {"Если А = \" Тогда Б\" Тогда", "В = 1"}},
+      {"Если А Тогда // Б = 1", {"Если А Тогда // Б = 1"}},
+      {"Если А Тогда", {"Если А Тогда"}},
+      {"ЕслиА = 1", {"ЕслиА = 1"}},
+      {"Пока А < Цикла", {"Пока А < Цикла"}},
+      {"ИначеЕсли Б Тогда В()", {"ИначеЕсли Б Тогда", "В()"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(split_compound_statement(c.statement), c.pieces) << c.statement;
+}
+
 TEST(Splitter, JoinsContinuationLines) {
   const struct {
     const char* text;

@@ -80,6 +80,22 @@ TEST(ProgramState, RefusedWriteBackFailsTheCall) {
   EXPECT_EQ(program.run("Добавить", nullptr, nullptr, &context).code, "variable-read-only");
 }
 
+TEST(ProgramState, RefusedWriteBackLeavesByReferenceArgumentsAlone) {
+  test::TestRuntimeContext context;
+  context.variables["счет"] = RuntimeValue::from_integer(1);
+  context.refused_writes.insert("счет");
+  const SourceModuleProgram program(
+      "Перем Счет;\nПроцедура Добавить(А)\nА = 5;\nСчет = 2;\nКонецПроцедуры\n");
+  std::vector<RuntimeValue> arguments = {RuntimeValue::from_integer(1)};
+  EXPECT_EQ(program.run_procedure("Добавить", arguments, &context).code, "variable-read-only");
+  EXPECT_EQ(arguments[0].integer(), 1);
+  const std::vector<RuntimeValue> given = {RuntimeValue::from_integer(1)};
+  std::vector<RuntimeValue> results = {RuntimeValue::from_integer(99)};
+  EXPECT_NE(program.run("Добавить", &given, &results, &context).code, "ok");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].integer(), 99);
+}
+
 TEST(ProgramState, ScopedWriteBackAndFailedRuns) {
   test::TestRuntimeContext context;
   context.scoped = true;
@@ -121,6 +137,78 @@ TEST(ProgramState, UnloadedProgramAndCompanionText) {
   test::TestRuntimeContext context;
   EXPECT_EQ(program.run("__Pelmora77ModuleInitialize", nullptr, nullptr, &context).code, "ok");
   EXPECT_EQ(context.output, (std::vector<std::string>{"1"}));
+}
+
+TEST(EntryPoints, RunProcedureWritesArgumentsBackOnlyOnSuccess) {
+  const SourceModuleProgram program(
+      "Процедура Поставить(А, Знач Б)\nА = 7;\nБ = 8;\nКонецПроцедуры\n"
+      "Процедура Сломать(А)\nА = 1;\nА = 1 / 0;\nКонецПроцедуры\n");
+  std::vector<RuntimeValue> arguments = {RuntimeValue::from_integer(1),
+                                         RuntimeValue::from_integer(2)};
+  EXPECT_EQ(program.run_procedure("поставить", arguments, nullptr).code, "ok");
+  ASSERT_EQ(arguments.size(), 2u);
+  EXPECT_EQ(arguments[0].integer(), 7);
+  EXPECT_EQ(arguments[1].integer(), 2);
+  std::vector<RuntimeValue> failing = {RuntimeValue::from_integer(99)};
+  EXPECT_NE(program.run_procedure("Сломать", failing, nullptr).code, "ok");
+  EXPECT_EQ(failing[0].integer(), 99);
+  std::vector<RuntimeValue> kept = {RuntimeValue::from_integer(3), RuntimeValue::from_integer(4)};
+  EXPECT_EQ(program.run_procedure_without_writeback("Поставить", kept, nullptr).code, "ok");
+  EXPECT_EQ(kept[0].integer(), 3);
+  std::vector<RuntimeValue> through_text = {RuntimeValue::from_integer(1),
+                                            RuntimeValue::from_integer(2)};
+  EXPECT_EQ(run_source_text_procedure_with_writeback(program.source_text(), "Поставить",
+                                                     through_text, nullptr)
+                .code,
+            "ok");
+  EXPECT_EQ(through_text[0].integer(), 7);
+  const SourceModuleProgram unloaded;
+  std::vector<RuntimeValue> none;
+  EXPECT_EQ(unloaded.run_procedure("П", none, nullptr).code, "source-module-program-unloaded");
+  EXPECT_TRUE(unloaded.source_text().empty());
+}
+
+TEST(EntryPoints, InitializationRunsTheCompanionText) {
+  SourceModuleProgram program;
+  program.load("Перем Х;\n", "Сообщить(3 * 2);\nХ = 2;");
+  test::TestRuntimeContext context;
+  context.variables["х"] = RuntimeValue::from_integer(0);
+  EXPECT_EQ(program.run_initialization(&context).code, "ok");
+  EXPECT_EQ(context.output, (std::vector<std::string>{"6"}));
+  EXPECT_EQ(context.variables["х"].integer(), 2);
+  const SourceModuleProgram without("Процедура П()\nКонецПроцедуры\n");
+  const ExecutionOutcome outcome = without.run_initialization(&context);
+  EXPECT_EQ(outcome.code, "source-module-initializer-unavailable");
+  EXPECT_EQ(outcome.executed, 0);
+  EXPECT_EQ(SourceModuleProgram().run_initialization(&context).code,
+            "source-module-initializer-unavailable");
+}
+
+TEST(EntryPoints, LocalSymbolsAndFunctions) {
+  const SourceModuleProgram program(
+      "Функция Сумма(А, Б) Далее\nПроцедура Открытая() Экспорт\nКонецПроцедуры\n"
+      "Функция Сумма(А, Б)\nВозврат А + Б;\nКонецФункции\nПроцедура Позже() Далее\n"
+      "Функция Ф Экспорт\nКонецФункции\n");
+  struct Case {
+    const char* name;
+    bool exported;
+    bool entry;
+    bool function;
+  };
+  const Case cases[] = {
+      {"ОТКРЫТАЯ", true, true, false}, {"сумма", false, true, true}, {"Позже", false, false, false},
+      {"ф", false, true, true},        {"Нет", false, false, false}, {"", false, false, false},
+      {"\xff", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(has_local_symbol(program, c.name, local_symbol_table::exports), c.exported) << c.name;
+    EXPECT_EQ(has_local_symbol(program, c.name, local_symbol_table::entry_points), c.entry)
+        << c.name;
+    EXPECT_EQ(program.is_function(c.name), c.function) << c.name;
+  }
+  EXPECT_FALSE(has_local_symbol(program, "Открытая", 2));
+  EXPECT_FALSE(has_local_symbol(SourceModuleProgram(), "Открытая", 0));
+  EXPECT_FALSE(SourceModuleProgram().is_function("Сумма"));
 }
 
 }  // namespace

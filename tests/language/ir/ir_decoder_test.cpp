@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "language/ir/ir_format.h"
 #include "language/ir/ir_writer.h"
@@ -287,6 +289,34 @@ TEST(IrDecoder, CountLimitsAreCheckedBeforeReading) {
   }
 }
 
+// The largest single allocation made on this thread while `watching` is set.
+thread_local bool watching = false;
+thread_local size_t largest_allocation = 0;
+
+TEST(IrDecoder, ReservationsAreBoundedByTheBytesLeft) {
+  Module m = sample();
+  m.procedures[0].nodes.clear();
+  m.procedures[0].statements.clear();
+  const std::string image = write_module_image(m, 8);
+  ASSERT_LT(image.size(), 200u);
+  struct Case {
+    size_t at;
+    uint32_t count;
+  };
+  // Counts within their limits that a short image claims: the data runs out long before.
+  const Case cases[] = {{image.size() - 8, kMaxNodes}, {image.size() - 4, kMaxStatements}};
+  for (const Case& c : cases) {
+    std::string bent = image;
+    put_u32(bent, c.at, c.count);
+    largest_allocation = 0;
+    watching = true;
+    const std::string code = decode_code(bent);
+    watching = false;
+    EXPECT_NE(code, "ok");
+    EXPECT_LT(largest_allocation, 64u * 1024u) << c.at;
+  }
+}
+
 TEST(IrDecoder, StringsUpToSixteenMebibytes) {
   Module m = sample();
   m.producer_detail.assign(kMaxStringBytes, 'x');
@@ -323,3 +353,14 @@ TEST(IrDecoder, HeaderCheckStopsAtTheProducer) {
 
 }  // namespace
 }  // namespace pelmora77::module_ir
+
+// Counts the size of each allocation of a watching thread (the other threads and the rest of the
+// time only pay one thread-local test).
+void* operator new(size_t size) {
+  if (pelmora77::module_ir::watching && size > pelmora77::module_ir::largest_allocation)
+    pelmora77::module_ir::largest_allocation = size;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }

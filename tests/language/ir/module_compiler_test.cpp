@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "language/ir/ir_decoder.h"
@@ -35,6 +36,7 @@ TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
   const fs::path folder = pelmora77::test::source_folder() / "language" / "corpus";
   size_t modules = 0;
   size_t lowered = 0;
+  std::set<std::string> unlowered;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".txt") continue;
     ++modules;
@@ -49,11 +51,16 @@ TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
       EXPECT_EQ(prepared->procedures.count(module::fold(procedure.name)), 1u) << procedure.name;
       EXPECT_EQ(procedure.lowered, !procedure.statements.empty()) << procedure.name;
       lowered += procedure.lowered ? 1 : 0;
+      if (!procedure.lowered && !procedure.forward)
+        unlowered.insert(entry.path().filename().string() + ":" + procedure.name);
     }
     EXPECT_NE(module::find_procedure_entry(module, "выполнить"), nullptr) << entry.path();
   }
   EXPECT_GE(modules, 30u);
   EXPECT_GE(lowered, 30u);
+  // Left to the text, with the reason: an expression that does not parse, whose failure text
+  // the source engine builds from its tokens when the statement runs.
+  EXPECT_EQ(unlowered, (std::set<std::string>{"28_parse_error.txt:Выполнить"}));
 }
 
 struct StatementShape {
@@ -92,10 +99,20 @@ TEST(ModuleCompiler, BodiesLowerIntoFlatStatements) {
        "Пока А < 3 Цикл\nЕсли А = 1 Тогда\nПродолжить;\nКонецЕсли;\nПрервать;\nКонецЦикла;",
        6,
        {{branch_if_false, 5}, {branch_if_false, 3}, {jump, 0}, {jump, 5}, {jump, 0}}},
+      // Bounds once into hidden locals and checked; the hidden position steps, stopping at the
+      // limit; «Продолжить» goes to the step.
       {"for loop",
        "Для И = 1 По 3 Цикл\nПродолжить;\nКонецЦикла;",
-       7,
-       {{assign, 0}, {branch_if_false, 5}, {jump, 3}, {assign, 0}, {jump, 1}}},
+       15,
+       {{assign, 0},
+        {assign, 0},
+        {discard, 0},
+        {branch_if_false, 9},
+        {assign, 0},
+        {jump, 6},
+        {branch_if_false, 9},
+        {assign, 0},
+        {jump, 3}}},
       {"try block",
        "Попытка\nА = 1;\nИсключение\nА = 2;\nКонецПопытки;",
        2,
@@ -105,6 +122,10 @@ TEST(ModuleCompiler, BodiesLowerIntoFlatStatements) {
        1,
        {{branch_if_false, 5}, {enter_try, 4}, {unwind_try_and_jump, 5}, {leave_try, 4}, {jump, 0}}},
       {"return", "Возврат;", 0, {{return_value, 0}}},
+      {"condition continued on the next line",
+       "Если А\nИ Б Тогда\nВ = 1;\nКонецЕсли;",
+       4,
+       {{branch_if_false, 2}, {assign, 0}}},
   };
   for (const LoweringCase& c : cases) {
     const std::string text = std::string("Процедура П()\n") + c.body + "\nКонецПроцедуры\n";
@@ -138,9 +159,10 @@ TEST(ModuleCompiler, LabelsLoopsOverCollectionsAndOneLineBranchesLower) {
   using namespace ir_statement;
   const JumpCase cases[] = {
       {"jump back to a label", "~М:\nА = 1;\nПерейти ~М;", {{assign, 0, 0}, {jump, 0, 0}}, {}},
+      // The source engine refuses such a label when the procedure is called.
       {"label before a statement on its line",
        "Перейти ~Дальше;\n~Дальше: А = 1;",
-       {{jump, 1, 0}, {assign, 0, 0}},
+       {{discard, 0, 0}},
        {}},
       {"jump forward out of a loop",
        "Пока Истина Цикл\nПерейти ~Конец;\nКонецЦикла;\n~Конец:\nА = 1;",
@@ -167,17 +189,11 @@ TEST(ModuleCompiler, LabelsLoopsOverCollectionsAndOneLineBranchesLower) {
        {{enter_try, 3, 0}, {assign, 0, 0}, {leave_try, 4, 0}, {discard, 0, 0}},
        {}},
       {"local array", "Перем А[2];\nА[1] = 5;", {{discard, 0, 0}}, {"А[0]", "А[1]", "А[2]"}},
+      // Refused by the source engine where the loop starts; what follows is never reached.
       {"loop over a collection",
        "Для Каждого Стр Из Набор Цикл\nПродолжить;\nКонецЦикла;",
-       {{assign, 0, 0},
-        {assign, 0, 0},
-        {assign, 0, 0},
-        {branch_if_false, 8, 0},
-        {assign, 0, 0},
-        {jump, 6, 0},
-        {assign, 0, 0},
-        {jump, 3, 0}},
-       {"$набор0", "$количество0", "$позиция0"}},
+       {{discard, 0, 0}, {jump, 0, 0}},
+       {}},
   };
   for (const JumpCase& c : cases) {
     const std::string text = std::string("Процедура П()\n") + c.body + "\nКонецПроцедуры\n";
@@ -195,27 +211,104 @@ TEST(ModuleCompiler, LabelsLoopsOverCollectionsAndOneLineBranchesLower) {
   }
 }
 
-TEST(ModuleCompiler, CollectionLoopAndRaiseReadTheirValues) {
+// The code with which a lowered statement ends the call, or "" when it does not.
+std::string end_call_code(const Procedure& p, size_t statement) {
+  const Statement& s = p.statements.at(statement);
+  if (s.kind != ir_statement::discard || !s.has_expression) return "";
+  const ExpressionNode& call = p.nodes.at(s.expression);
+  if (call.kind != ir_node::call || call.text != kEndCallName || call.children.size() != 1)
+    return "";
+  return p.nodes.at(call.children[0]).text;
+}
+
+TEST(ModuleCompiler, RaiseReadsItsText) {
+  const Module module =
+      compile_and_decode("Процедура П()\nВызватьИсключение \"нет\";\nКонецПроцедуры\n");
+  const Procedure& p = module.procedures.at(0);
+  ASSERT_EQ(p.statements.size(), 1u);
+  const ExpressionNode& root = p.nodes.at(p.statements[0].expression);
+  EXPECT_EQ(root.kind, ir_node::call);
+  EXPECT_EQ(root.text, "ВызватьИсключение");
+  ASSERT_EQ(root.children.size(), 1u);
+  EXPECT_EQ(p.nodes.at(root.children[0]).text, "нет");
+}
+
+// What the source engine refuses only when it reaches it compiles, and the lowered procedure
+// ends its call there with the source engine's code.
+TEST(ModuleCompiler, FaultsMetWhenRunningEndTheCallThere) {
+  const struct {
+    const char* body;
+    size_t statement;  // the statement that ends the call
+    const char* code;
+  } cases[] = {
+      {"Сообщить(1);\nПрервать;", 1, "break-outside-loop"},
+      {"Продолжить;", 0, "continue-outside-loop"},
+      {"КонецЕсли;", 0, "if-unexpected-end"},
+      {"КонецЦикла;", 0, "loop-unexpected-end"},
+      {"КонецПопытки;", 0, "try-unexpected-end"},
+      {"Исключение", 0, "try-unexpected-exception"},
+      {"Иначе", 0, "if-invalid-branch"},
+      {"Если А Тогда\nБ = 1;", 2, "if-unterminated"},
+      {"Сообщить(1);\nПока А Цикл\nБ = 1;", 1, "while-unterminated"},
+      {"Для И = 1 По 2 Цикл\nБ = 1;", 0, "for-unterminated"},
+      {"Попытка\nБ = 1;", 0, "try-unterminated"},
+      {"Попытка\nБ = 1;\nКонецПопытки;", 0, "try-unterminated"},
+      {"Для Каждого А Из Б Цикл\nКонецЦикла;", 0, "for-invalid"},
+      {"~М: Сообщить(1);", 0, "label-invalid"},
+      {"Сообщить;", 0, "statement-unsupported;procedure=П;source-line=2;source=Сообщить"},
+  };
+  for (const auto& c : cases) {
+    const Module module =
+        compile_and_decode(std::string("Процедура П(Парам)\n") + c.body + "\nКонецПроцедуры\n");
+    ASSERT_EQ(module.procedures.size(), 1u) << c.body;
+    const Procedure& p = module.procedures[0];
+    EXPECT_TRUE(p.lowered) << c.body;
+    ASSERT_GT(p.statements.size(), c.statement) << c.body;
+    EXPECT_EQ(end_call_code(p, c.statement), c.code) << c.body;
+  }
+}
+
+TEST(ModuleCompiler, DeclarationsTheDecoderAccepts) {
   const Module module = compile_and_decode(
-      "Процедура П()\nДля Каждого Стр Из Набор Цикл\nВызватьИсключение \"нет\";\n"
-      "КонецЦикла;\nКонецПроцедуры\n");
+      "Перем А, Б, а;\nПроцедура П(Х)\nЕсли Х Тогда\nПерем Л;\nИначе\nПерем Л;\nКонецЕсли;\n"
+      "Перем Х;\nКонецПроцедуры\nПроцедура Без Экспорт\nА = 1;\nКонецПроцедуры\n"
+      "Процедура Позже Далее\n");
+  EXPECT_EQ(module.module_variables, (std::vector<std::string>{"А", "Б"}));
+  ASSERT_EQ(module.procedures.size(), 3u);
+  const Procedure& p = module.procedures[0];
+  EXPECT_EQ(p.locals, std::vector<std::string>{"Л"});
+  EXPECT_EQ(end_call_code(p, p.statements.size() - 1), "declaration-invalid:Х");
+  const Procedure& bare = module.procedures[1];
+  EXPECT_EQ(bare.name, "Без");
+  EXPECT_TRUE(bare.parameters.empty());
+  EXPECT_FALSE(bare.exported);
+  EXPECT_TRUE(bare.lowered);
+  EXPECT_TRUE(module.procedures[2].forward);
+}
+
+TEST(ModuleCompiler, ForLoopStatementsReadTheirOperands) {
+  const Module module =
+      compile_and_decode("Процедура П()\nДля И = 1 По Н Цикл\nКонецЦикла;\nКонецПроцедуры\n");
   const Procedure& p = module.procedures.at(0);
   ASSERT_EQ(p.statements.size(), 8u);
   const auto root = [&p](size_t statement) {
     return p.nodes.at(p.statements[statement].expression);
   };
-  EXPECT_EQ(p.statements[0].text, "$набор0");
-  EXPECT_EQ(root(0).text, "Набор");
-  EXPECT_EQ(root(1).kind, ir_node::member_call);
-  EXPECT_EQ(root(1).text, "Количество");
-  EXPECT_EQ(root(3).kind, ir_node::less);
-  EXPECT_EQ(p.statements[4].text, "Стр");
-  EXPECT_EQ(root(4).kind, ir_node::indexed_read);
-  EXPECT_EQ(root(5).kind, ir_node::call);
-  EXPECT_EQ(root(5).text, "ВызватьИсключение");
-  ASSERT_EQ(root(5).children.size(), 1u);
-  EXPECT_EQ(p.nodes.at(root(5).children[0]).text, "нет");
+  EXPECT_EQ(p.locals, (std::vector<std::string>{"$позиция0", "$предел0"}));
+  EXPECT_EQ(p.statements[0].text, "$позиция0");
+  EXPECT_EQ(root(0).text, "1");
+  EXPECT_EQ(p.statements[1].text, "$предел0");
+  EXPECT_EQ(root(1).text, "Н");
+  EXPECT_EQ(root(2).kind, ir_node::call);
+  EXPECT_EQ(root(2).text, kForBoundsName);
+  EXPECT_EQ(root(3).kind, ir_node::less_equal);
+  EXPECT_EQ(p.statements[4].text, "И");
+  EXPECT_EQ(root(4).text, "$позиция0");
+  EXPECT_EQ(root(5).kind, ir_node::less);
   EXPECT_EQ(p.statements[6].text, "$позиция0");
+  EXPECT_EQ(root(6).kind, ir_node::add);
+  EXPECT_EQ(p.statements[7].kind, ir_statement::jump);
+  EXPECT_EQ(p.statements[7].target, 3u);
 }
 
 TEST(ModuleCompiler, JumpsTheLoweringLeavesToTheText) {
@@ -315,12 +408,9 @@ TEST(ModuleCompiler, DeclarationsAndVersions) {
 
 TEST(ModuleCompiler, RefusesTextItCannotCompile) {
   const char* texts[] = {
-      "Процедура П()\n  Если А Тогда\nКонецПроцедуры\n",
       "Процедура П()\nКонецПроцедуры\nПроцедура п()\nКонецПроцедуры\n",
       "Процедура П(А, а)\nКонецПроцедуры\n",
       "Процедура П()\n",
-      "Перем А, а;\n",
-      "Процедура П()\n  Прервать;\nКонецПроцедуры\n",
       "Перем А[0];\n",
       "Перем А[1025];\n",
       "\xff",
