@@ -28,36 +28,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-DataPlan DbfApplicationDataProvider::check_access(const DataRequest&) {
-  DataPlan plan;
-  plan.code = kUnavailable;
-  return plan;
-}
-
-ListTarget DbfApplicationDataProvider::resolve_list_target(const std::u16string&,
-                                                           const std::u16string&) {
-  ListTarget target;
-  target.code = kUnavailable;
-  return target;
-}
-
-ListSchema DbfApplicationDataProvider::build_list_schema(const std::u16string&,
-                                                         const std::u16string&, bool) {
-  ListSchema schema;
-  schema.code = kUnavailable;
-  return schema;
-}
-
-ListSchema DbfApplicationDataProvider::describe_list_schema(const std::u16string& kind,
-                                                            const std::u16string& id) {
-  return build_list_schema(kind, id, true);
-}
-
-ListSchema DbfApplicationDataProvider::describe_list_storage_schema(const std::u16string& kind,
-                                                                    const std::u16string& id) {
-  return build_list_schema(kind, id, false);
-}
-
 DataPage DbfApplicationDataProvider::read_catalog_list_page(const JournalPageRequest&) {
   return make_error_page(kUnavailable, {});
 }
