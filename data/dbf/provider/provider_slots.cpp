@@ -28,10 +28,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-DataPage DbfApplicationDataProvider::read_catalog_list_page(const JournalPageRequest&) {
-  return make_error_page(kUnavailable, {});
-}
-
 DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageRequest&) {
   return make_error_page(kUnavailable, {});
 }
