@@ -14,6 +14,7 @@
 #include "data/dbf/bindings/logical_field_routes.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/reads/lists/active_ordinals.h"
 #include "data/dbf/reads/lists/data_plans.h"
 #include "data/dbf/reads/lists/list_schemas.h"
 #include "data/dbf/values/dbf_identity.h"
@@ -288,6 +289,135 @@ int search_relevance(const std::vector<std::u16string>& texts, int32_t code_colu
   return 3;
 }
 
+// One page row of a decoded catalog row; `positions` are the requested columns' field indexes.
+DataRow make_row(const std::vector<database::Field>& fields, const std::vector<int32_t>& positions,
+                 const Selection& selection, const database::Row& record, uint64_t record_number,
+                 const std::u16string& kind, const std::u16string& catalog) {
+  const int32_t id_column = column_index(fields, "ID");
+  const int32_t parent_column = column_index(fields, "PARENTID");
+  const int32_t folder_column = column_index(fields, "ISFOLDER");
+  const int32_t mark_column = column_index(fields, "ISMARK");
+  const int32_t closed_column = column_index(fields, "CLOSED");
+  DataRow row;
+  row.record_number = record_number;
+  row.source = kind + u":DBF";
+  const std::string id =
+      id_column >= 0 ? record.values[static_cast<size_t>(id_column)].raw : std::string();
+  row.identity = trim_trailing(id).empty()
+                     ? u"record:" + decimal_text(static_cast<int64_t>(record_number))
+                     : make_dbf_identity(id);
+  row.key = ObjectKey{kind, catalog, row.identity, {}};
+  if (parent_column >= 0 && folder_column >= 0) {
+    const std::string parent = record.values[static_cast<size_t>(parent_column)].raw;
+    if (!is_blank_identity(parent)) row.parent_identity = make_dbf_identity(parent);
+    row.is_folder = folder_flag(record.values[static_cast<size_t>(folder_column)]);
+  }
+  if (mark_column >= 0) {
+    row.deletion_mark = parse_boolean_text(record.values[static_cast<size_t>(mark_column)]);
+  }
+  if (closed_column >= 0) {
+    row.closed_flag = text_flags_include(
+        field_value_to_text(record.values[static_cast<size_t>(closed_column)]), 1);
+  }
+  for (size_t c = 0; c < selection.columns.size(); ++c) {
+    FieldValue cell;
+    if (selection.columns[c].absent) {
+      cell.display = u"Отсутствует";
+    } else if (positions[c] >= 0) {
+      const database::FieldValue value = record.values[static_cast<size_t>(positions[c])];
+      cell.display = field_value_to_text(value);
+      cell.stored = cell.display;
+      cell.raw = value.raw;
+    }
+    row.cells.push_back(std::move(cell));
+  }
+  return row;
+}
+
+// The requested columns' field indexes in `fields`, and the column of standard field 1.
+std::vector<int32_t> column_positions(const std::vector<database::Field>& fields,
+                                      const Selection& selection, int32_t* code_column) {
+  std::vector<int32_t> positions;
+  for (size_t i = 0; i < selection.columns.size(); ++i) {
+    const Column& column = selection.columns[i];
+    positions.push_back(column.dbf_field.empty() ? -1 : column_index(fields, column.dbf_field));
+    if (column.field.kind == field::form::standard && column.field.number == 1) {
+      *code_column = static_cast<int32_t>(i);
+    }
+  }
+  return positions;
+}
+
+// No restriction of any kind: the page is a window of the live records in file order.
+bool unrestricted(const Selection& selection, const JournalPageRequest& request) {
+  return selection.restrictions.empty() && selection.equalities.empty() && !selection.sort &&
+         !selection.element_list && trim_whitespace(request.search_text).empty();
+}
+
+// The window of the active record index: only the page's rows are decoded.
+void select_window(DataPage& page, const std::u16string& table_path, const Selection& selection,
+                   const JournalPageRequest& request, const std::u16string& kind,
+                   const std::u16string& plan_key, uint64_t position,
+                   const std::optional<std::string>& anchor, uint32_t limit) {
+  const ActiveOrdinals ordinals = read_active_ordinals(table_path);
+  const std::filesystem::path path = database::to_fs_path(table_path);
+  if (anchor) {
+    const database::TableSelection found =
+        database::select_table_where_exact(path, {"ID"}, "ID", *anchor);
+    uint32_t live = 0;
+    uint32_t number = 0;
+    for (size_t i = 0; i < found.table.rows.size(); ++i) {
+      if (found.table.rows[i].deleted) continue;
+      ++live;
+      number = found.record_numbers[i];
+    }
+    if (live == 1) {
+      const auto at = std::lower_bound(ordinals->begin(), ordinals->end(), number);
+      if (at != ordinals->end() && *at == number) {
+        position = static_cast<uint64_t>(at - ordinals->begin());
+        page.plan += u";anchor=selected-row";
+      }
+    }
+  }
+  const uint64_t total = ordinals->size();
+  if (position > total) throw std::runtime_error("data page cursor is out of range");
+  std::vector<std::string> projection;
+  for (const Column& column : selection.columns) {
+    if (!column.dbf_field.empty()) projection.push_back(column.dbf_field);
+  }
+  const database::Table layout = database::read_table(path, false);
+  for (const char* name : {"ID", "PARENTID", "ISFOLDER", "ISMARK", "CLOSED"}) {
+    if (column_index(layout.fields, name) >= 0 &&
+        std::find(projection.begin(), projection.end(), name) == projection.end()) {
+      projection.emplace_back(name);
+    }
+  }
+  const uint64_t wanted = std::min<uint64_t>(total - position, limit);
+  database::TablePage window;
+  if (wanted > 0) {
+    window = database::read_table_page(path, projection, (*ordinals)[position],
+                                       static_cast<uint32_t>(wanted));
+  }
+  page.plan += u";count-source=active-record-index;active-scanned=" +
+               decimal_text(static_cast<int64_t>(total)) + u";window-decoded=" +
+               decimal_text(static_cast<int64_t>(window.table.rows.size()));
+  page.position = position;
+  page.total = total;
+  int32_t code_column = -1;
+  const std::vector<int32_t> positions =
+      column_positions(window.table.fields, selection, &code_column);
+  for (size_t i = 0; i < window.table.rows.size(); ++i) {
+    page.rows.push_back(make_row(window.table.fields, positions, selection, window.table.rows[i],
+                                 window.record_numbers[i], kind, request.metadata_identity));
+  }
+  const uint64_t emitted = page.rows.size();
+  if (position + emitted < total) {
+    page.has_more = true;
+    page.next_cursor = make_page_cursor(plan_key, static_cast<uint32_t>(position + emitted));
+  }
+  page.code = u"ok";
+}
+
 }  // namespace
 
 std::shared_ptr<const database::Table> read_shared_table(const std::u16string& path) {
@@ -353,6 +483,10 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
       anchor = parse_dbf_identity(request.anchor_identity);
     }
     const uint32_t limit = request.page_size();
+    if (limit > 0 && unrestricted(selection, request)) {
+      select_window(page, table_path, selection, request, kind, plan_key, position, anchor, limit);
+      return page;
+    }
 
     const std::shared_ptr<const database::Table> table = read_shared_table(table_path);
     const std::vector<database::Field>& fields = table->fields;
@@ -402,15 +536,8 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
         return descending ? keys[b] < keys[a] : keys[a] < keys[b];
       });
     }
-    std::vector<int32_t> positions;
     int32_t code_column = -1;
-    for (size_t i = 0; i < selection.columns.size(); ++i) {
-      const Column& column = selection.columns[i];
-      positions.push_back(column.dbf_field.empty() ? -1 : column_index(fields, column.dbf_field));
-      if (column.field.kind == field::form::standard && column.field.number == 1) {
-        code_column = static_cast<int32_t>(i);
-      }
-    }
+    const std::vector<int32_t> positions = column_positions(fields, selection, &code_column);
     const std::u16string search = to_lower(trim_whitespace(request.search_text));
     if (!search.empty()) {
       const std::vector<std::u16string> words = split_words(search);
@@ -445,48 +572,10 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     page.position = position;
     page.total = total;
 
-    const int32_t parent_column = column_index(fields, "PARENTID");
-    const int32_t folder_column = column_index(fields, "ISFOLDER");
-    const int32_t mark_column = column_index(fields, "ISMARK");
-    const int32_t closed_column = column_index(fields, "CLOSED");
-    const bool hierarchy = parent_column >= 0 && folder_column >= 0;
     uint64_t emitted = 0;
     for (uint64_t i = position; i < total && (limit == 0 || emitted < limit); ++i, ++emitted) {
-      const uint32_t index = candidates[i];
-      const database::Row& record = table->rows[index];
-      DataRow row;
-      row.record_number = index;
-      row.source = kind + u":DBF";
-      const std::string id =
-          id_column >= 0 ? record.values[static_cast<size_t>(id_column)].raw : std::string();
-      row.identity =
-          trim_trailing(id).empty() ? u"record:" + decimal_text(index) : make_dbf_identity(id);
-      row.key = ObjectKey{kind, request.metadata_identity, row.identity, {}};
-      if (hierarchy) {
-        const std::string parent = record.values[static_cast<size_t>(parent_column)].raw;
-        if (!is_blank_identity(parent)) row.parent_identity = make_dbf_identity(parent);
-        row.is_folder = folder_flag(record.values[static_cast<size_t>(folder_column)]);
-      }
-      if (mark_column >= 0) {
-        row.deletion_mark = parse_boolean_text(record.values[static_cast<size_t>(mark_column)]);
-      }
-      if (closed_column >= 0) {
-        row.closed_flag = text_flags_include(
-            field_value_to_text(record.values[static_cast<size_t>(closed_column)]), 1);
-      }
-      for (size_t c = 0; c < selection.columns.size(); ++c) {
-        FieldValue cell;
-        if (selection.columns[c].absent) {
-          cell.display = u"Отсутствует";
-        } else if (positions[c] >= 0) {
-          const database::FieldValue value = record.values[static_cast<size_t>(positions[c])];
-          cell.display = field_value_to_text(value);
-          cell.stored = cell.display;
-          cell.raw = value.raw;
-        }
-        row.cells.push_back(std::move(cell));
-      }
-      page.rows.push_back(std::move(row));
+      page.rows.push_back(make_row(fields, positions, selection, table->rows[candidates[i]],
+                                   candidates[i], kind, request.metadata_identity));
     }
     if (position + emitted < total) {
       page.has_more = true;

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "core/text/text.h"
+#include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/reads/lists/active_ordinals.h"
 #include "metadata/rights/session_access.h"
 #include "tests/data/dbf/demo_base_fixture.h"
+#include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -23,8 +27,8 @@ class CatalogPage : public ::testing::Test {
  protected:
   CatalogPage() {
     test::write_demo_base_into(dir_.path());
-    auto model = std::make_shared<application::ApplicationModel>(
-        demo::demo_model(test::demo_description()));
+    auto model =
+        std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
     session_ = open_data_session(wide(dir_.path()), model, 1);
     provider_ = session_->create_provider(wide(dir_ / "settings"));
   }
@@ -187,9 +191,65 @@ TEST_F(CatalogPage, RefusalsComeBackInThePage) {
 TEST_F(CatalogPage, TheSharedTableIsReadOnceWhileTheFileIsUnchanged) {
   clear_shared_tables();
   const uint64_t before = shared_table_reads();
-  ASSERT_EQ(provider_->read_catalog_list_page(goods(10)).code, u"ok");
-  ASSERT_EQ(provider_->read_catalog_list_page(goods(10)).code, u"ok");
+  JournalPageRequest sorted = goods(10);
+  sorted.sort_field = field::LogicalFieldRef::standard_field(2);
+  ASSERT_EQ(provider_->read_catalog_list_page(sorted).code, u"ok");
+  ASSERT_EQ(provider_->read_catalog_list_page(sorted).code, u"ok");
   EXPECT_EQ(shared_table_reads() - before, 1u);
+}
+
+TEST_F(CatalogPage, AnUnrestrictedPageDecodesOnlyItsWindow) {
+  const uint64_t scans = active_ordinal_scans();
+  const DataPage whole = provider_->read_catalog_list_page(goods(0));
+  ASSERT_EQ(whole.code, u"ok");
+  EXPECT_EQ(whole.plan.find(u";count-source="), std::u16string::npos);
+  JournalPageRequest request = goods(60);
+  request.start_position = 120;
+  const DataPage window = provider_->read_catalog_list_page(request);
+  ASSERT_EQ(window.code, u"ok");
+  EXPECT_NE(
+      window.plan.find(u";count-source=active-record-index;active-scanned=" +
+                       decimal_text(static_cast<int64_t>(whole.total)) + u";window-decoded=60"),
+      std::u16string::npos);
+  ASSERT_EQ(window.rows.size(), 60u);
+  EXPECT_EQ(window.total, whole.total);
+  for (size_t i = 0; i < window.rows.size(); ++i) {
+    EXPECT_EQ(window.rows[i].identity, whole.rows[120 + i].identity);
+    EXPECT_EQ(window.rows[i].parent_identity, whole.rows[120 + i].parent_identity);
+    EXPECT_EQ(window.rows[i].cells[1].display, whole.rows[120 + i].cells[1].display);
+  }
+  ASSERT_EQ(provider_->read_catalog_list_page(request).code, u"ok");
+  EXPECT_EQ(active_ordinal_scans() - scans, 1u);
+  request.start_position = whole.total + 1;
+  EXPECT_EQ(provider_->read_catalog_list_page(request).message,
+            u"data page cursor is out of range");
+  request.start_position = whole.total;
+  const DataPage end = provider_->read_catalog_list_page(request);
+  EXPECT_TRUE(end.rows.empty());
+  EXPECT_FALSE(end.has_more);
+}
+
+TEST(ActiveOrdinals, LiveRecordsInFileOrder) {
+  test::TempDir dir;
+  test::DbfSpec spec;
+  spec.fields = {{"ID", 'C', 9, 0}};
+  for (int i = 0; i < 4; ++i) spec.rows.push_back({i == 0 || i == 2, {std::to_string(i)}});
+  write_dbf(dir / "A.DBF", spec);
+  const ActiveOrdinals list = read_active_ordinals(wide(dir / "A.DBF"));
+  EXPECT_EQ(*list, (std::vector<uint32_t>{1, 3}));
+
+  // A header that claims more records than the file holds: only those present are read.
+  std::string bytes = test::build_dbf(spec);
+  bytes[4] = static_cast<char>(200);
+  std::ofstream(dir / "B.DBF", std::ios::binary) << bytes;
+  EXPECT_EQ(read_active_ordinals(wide(dir / "B.DBF"))->size(), 2u);
+  bytes[10] = 0;
+  bytes[11] = 0;
+  std::ofstream(dir / "C.DBF", std::ios::binary) << bytes;
+  EXPECT_EQ(test::error_of([&] { read_active_ordinals(wide(dir / "C.DBF")); }),
+            "DBF active ordinal header is invalid");
+  EXPECT_EQ(test::error_of([&] { read_active_ordinals(wide(dir / "none.DBF")); }),
+            "cannot stat DBF active ordinal source");
 }
 
 }  // namespace
