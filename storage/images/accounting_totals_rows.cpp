@@ -15,7 +15,7 @@ const std::string kNoSubcontoValue(13, ' ');
 std::string flags_of(const PostingSideView& side) { return std::string(side.flags); }
 
 std::string flags_of(const OwnedAccountSide& side) {
-  if (is_blank_or_zero(side.account)) return "0";
+  if (is_blank_or_zero_number(side.account)) return "0";
   const int digit = (side.account_flags[0] ? 1 : 0) + (side.account_flags[1] ? 2 : 0) +
                     (side.account_flags[2] ? 4 : 0);
   return std::string(1, static_cast<char>('0' + digit));

@@ -6,7 +6,7 @@
 
 namespace pelmora77::data {
 
-bool is_blank_or_zero(std::string_view bytes) {
+bool is_blank_or_zero_number(std::string_view bytes) {
   const std::string trimmed = database::trim_ascii_spaces(std::string(bytes));
   if (trimmed.empty()) return true;
   value::Decimal number;

@@ -19,8 +19,10 @@
 
 namespace pelmora77::data {
 
-// True for empty or white-space bytes and for a number equal to zero ("0", " 0.00 ", "-0").
-bool is_blank_or_zero(std::string_view bytes);
+// True for empty or white-space bytes and for a number equal to zero ("0", " 0.00 ", "-0"); the
+// numeric reading of an amount or flag column (is_blank_or_zero of dbf_field_text.h is the
+// stricter text test, for which "0.00" is not zero).
+bool is_blank_or_zero_number(std::string_view bytes);
 
 // Patterns: any document (kind 1, type code 10) and any reference (kind 1, type code 1), with
 // empty names.

@@ -96,6 +96,7 @@ DbfApplicationDataProvider::DbfApplicationDataProvider(ProviderSetup setup)
       dictionary_map_(std::move(setup.dictionary_map)),
       settings_folder_(std::move(setup.settings_folder)),
       option_flag_(setup.option_flag),
+      default_object_name_(std::move(setup.default_object_name)),
       model_(std::move(setup.model)),
       bindings_(std::move(setup.bindings)),
       posting_handler_(std::move(setup.posting_handler)),
@@ -158,6 +159,11 @@ ProviderCapabilities DbfApplicationDataProvider::describe_capabilities() const {
     result.flags[18] = backend.flags[18];
   }
   return result;
+}
+
+std::shared_ptr<IDataBackendHooks> DbfApplicationDataProvider::backend_hooks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hooks_;
 }
 
 void DbfApplicationDataProvider::set_backend_hooks(std::shared_ptr<IDataBackendHooks> hooks) {

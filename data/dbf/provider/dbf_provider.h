@@ -21,6 +21,7 @@
 
 #include "core/value/applied/logical_field_ref.h"
 #include "core/value/applied/v7_value.h"
+#include "data/dbf/provider/application_data_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "storage/cdx/cdx_reader_cache.h"
 
@@ -50,6 +51,8 @@ class IDataBackendHooks {
  public:
   virtual ~IDataBackendHooks() = default;
   virtual void describe_capabilities(ProviderCapabilities& capabilities) = 0;
+  // Sees the plan of each read before the read proceeds.
+  virtual void observe_read_plan(const DataPlan& plan) { (void)plan; }
 };
 
 class ICandidateSelectionScope {
@@ -68,7 +71,8 @@ struct ProviderSetup {
   std::u16string base_directory;
   DataDictionaryMap dictionary_map;
   std::u16string settings_folder;
-  bool option_flag = true;
+  bool option_flag = true;             // the dictionary map is confirmed (every session provider)
+  std::u16string default_object_name;  // the list a request without an id reads; may be empty
   SharedModel model;
   SharedBindings bindings;
   document_posting_handler posting_handler;
@@ -113,10 +117,10 @@ std::string describe_candidate_cohort(const DbfCandidateSelectionScope& scope);
 // A base holding 1Zu7.MD or 1Zu7.DD as a regular file.
 bool base_has_configuration_files(const std::u16string& base_directory);
 
-class DbfApplicationDataProvider {
+class DbfApplicationDataProvider : public IApplicationDataProvider {
  public:
   explicit DbfApplicationDataProvider(ProviderSetup setup);
-  virtual ~DbfApplicationDataProvider();
+  ~DbfApplicationDataProvider() override;
   DbfApplicationDataProvider(const DbfApplicationDataProvider&) = delete;
   DbfApplicationDataProvider& operator=(const DbfApplicationDataProvider&) = delete;
 
@@ -124,25 +128,92 @@ class DbfApplicationDataProvider {
   const DataDictionaryMap& dictionary_map() const { return dictionary_map_; }
   const std::u16string& settings_folder() const { return settings_folder_; }
   bool option_flag() const { return option_flag_; }
+  bool dictionary_confirmed() const { return option_flag_; }
+  const std::u16string& default_object_name() const { return default_object_name_; }
   const SharedModel& model() const { return model_; }
   const SharedBindings& bindings() const { return bindings_; }
   const std::shared_ptr<DbfStorageGeneration>& storage_generation() const { return generation_; }
+  std::shared_ptr<IDataBackendHooks> backend_hooks() const;
 
-  std::unique_ptr<ICandidateSelectionScope> open_candidate_selection_scope();
-  // Propagates errors of the base folder scan.
-  ProviderCapabilities describe_capabilities() const;
-  void set_backend_hooks(std::shared_ptr<IDataBackendHooks> hooks);
-  // The column-check-waived (confirmed) flag of an attribute's binding; part 0 document header,
-  // 1 document lines.
+  // 1
+  std::unique_ptr<ICandidateSelectionScope> open_candidate_selection_scope() override;
+  // 2
+  DocumentCandidates read_document_candidates(const RecordSelectionRequest& request,
+                                              const ReadViewLease& read_view) override;
+  // 3; propagates errors of the base folder scan.
+  ProviderCapabilities describe_capabilities() const override;
+  // 4: the session's access policy, then the data plan.
+  DataPlan check_access(const DataRequest& request) override;
+  // 5
+  void set_backend_hooks(std::shared_ptr<IDataBackendHooks> hooks) override;
+  // 6-8: list targets and schemas.
+  ListTarget resolve_list_target(const std::u16string& kind, const std::u16string& id) override;
+  ListSchema describe_list_schema(const std::u16string& kind, const std::u16string& id) override;
+  ListSchema describe_list_storage_schema(const std::u16string& kind,
+                                          const std::u16string& id) override;
+  ListSchema build_list_schema(const std::u16string& kind, const std::u16string& id,
+                               bool with_columns);
+  // 9-11: list pages.
+  DataPage read_catalog_list_page(const JournalPageRequest& request) override;
+  DataPage read_account_list_page(const JournalPageRequest& request) override;
+  DataPage read_journal_page(const JournalPageRequest& request) override;
+  // 12, 13: object reads.
+  ObjectRecord read_object_in_read_view(const ObjectKey& key,
+                                        const ReadViewLease& read_view) override;
+  ObjectRecord read_object(const ObjectKey& key) override;
+  // 14
+  LineSchemaAnswer describe_document_line_schema(const RecordSelectionRequest& request) override;
+  // 15: which candidates refer to the document, with their journal state; never throws, every
+  // failure is a result code (document_relations_read.h).
+  DocumentRelationMatches match_document_relations(const value::Reference& document,
+                                                   const std::vector<value::Reference>& candidates,
+                                                   const ReadViewLease& read_view) override;
+  // 16, 17
+  LineProjection read_document_line_projection(const std::u16string& document_kind,
+                                               const std::vector<field::LogicalFieldRef>& fields,
+                                               const RecordSelectionRequest& options) override;
+  JournalRowAnswer read_document_journal_row(const RecordSelectionRequest& request) override;
+  // 18: the column-check-waived (confirmed) flag of an attribute's binding; part 0 document
+  // header, 1 document lines.
   std::optional<uint8_t> find_binding_flag(const std::u16string& identity,
-                                           const field::LogicalFieldRef& field, uint8_t part) const;
-  void reset_caches() noexcept;
-  // "dbf-provider-session:<fingerprint>:<committed writes>"; clears the caches when the storage
-  // fingerprint moved since the last token.
-  std::u16string session_token();
-  std::shared_ptr<ProviderReadViewLease> acquire_read_view();
-  bool is_read_view_current(const std::shared_ptr<ProviderReadViewLease>& lease);
-  std::optional<value::V7Value> complete_presentation_from_cache(value::V7Value value) const;
+                                           const field::LogicalFieldRef& field,
+                                           uint8_t part) const override;
+  // 19
+  void reset_caches() noexcept override;
+  // 20: "dbf-provider-session:<fingerprint>:<committed writes>"; clears the caches when the
+  // storage fingerprint moved since the last token.
+  std::u16string session_token() override;
+  // 21, 22
+  ReadViewLease acquire_read_view() override;
+  bool is_read_view_current(const ReadViewLease& lease) override;
+  // 23-25
+  DocumentRead read_document_header_in_read_view(const DocumentReadRequest& request,
+                                                 const ReadViewLease& read_view) override;
+  DocumentRead read_document_header_fields(const DocumentReadRequest& request) override;
+  NativeReadbackResult read_back_native_object(
+      const ObjectKey& key, const std::vector<field::LogicalFieldRef>& fields) override;
+  // 26: the reference normalized and presented from storage; absent when it is broken or
+  // points nowhere.
+  std::optional<value::V7Value> resolve_presentations(value::V7Value value) override;
+  // 27
+  std::optional<value::V7Value> complete_presentation_from_cache(
+      value::V7Value value) const override;
+  // 28, 29
+  ObjectLockGrant acquire_object_lock(const ObjectKey& key) override;
+  AccountAnalytics read_account_analytics(const value::V7Value& account) override;
+  // 30-36: writes.
+  void create_object(MutationResult& result, const ObjectCreationRequest& request) override;
+  void apply_object_command(MutationResult& result, const CatalogObjectRequest& request) override;
+  void set_delete_mark(MutationResult& result, const DeleteMarkRequest& request) override;
+  void delete_permanently(MutationResult& result, const PermanentDeleteRequest& request) override;
+  void write_document_aggregate(MutationResult& result,
+                                const DocumentMutationRequest& request) override;
+  void execute_catalog_mutation(MutationResult& result, const CatalogObjectRequest& request,
+                                const ObjectMutationContext& context) override;
+  void execute_document_mutation(MutationResult& result, const DocumentMutationRequest& request,
+                                 const ObjectMutationContext& context) override;
+  // 37: each text without leading and trailing white space.
+  std::vector<std::u16string> trim_names(const std::vector<std::u16string>& names) const override;
 
   // For the reads and writes built on this core.
   void remember_presentation(const std::u16string& token, const value::V7Value& value);
@@ -151,11 +222,6 @@ class DbfApplicationDataProvider {
   void count_committed_write();
   uint64_t committed_writes() const;
 
-  // Which candidates refer to the document, with their journal state; never throws, every
-  // failure is a result code (document_relations_read.h).
-  DocumentRelationMatches match_document_relations(
-      const value::Reference& document, const std::vector<value::Reference>& candidates,
-      const std::shared_ptr<ProviderReadViewLease>& read_view);
   // The logical fields of a document kind's header (object kind code 1) or lines (2) table,
   // remembered per kind while the table's layout is unchanged; a read planning more than 256
   // sources describes its tables without the memo.
@@ -174,6 +240,7 @@ class DbfApplicationDataProvider {
   DataDictionaryMap dictionary_map_;
   std::u16string settings_folder_;
   bool option_flag_ = true;
+  std::u16string default_object_name_;
   SharedModel model_;
   SharedBindings bindings_;
   document_posting_handler posting_handler_;

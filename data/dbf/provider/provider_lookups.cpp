@@ -91,7 +91,7 @@ std::optional<value::V7Value> make_typed_reference(const metadata::MetadataUnive
                                    identity, is_document ? object.id : std::u16string(), {}));
 }
 
-void set_list_target(ListTarget& target, int32_t kind_code, const std::u16string& kind_word,
+void set_list_target(ListReadTarget& target, int32_t kind_code, const std::u16string& kind_word,
                      const std::u16string& identity) {
   target.kind_code = kind_code;
   target.kind_word = kind_word;
@@ -99,7 +99,7 @@ void set_list_target(ListTarget& target, int32_t kind_code, const std::u16string
   target.set = true;
 }
 
-bool set_account_list_target(ListTarget& target, const application::ApplicationModel& model,
+bool set_account_list_target(ListReadTarget& target, const application::ApplicationModel& model,
                              const std::u16string& chart_name) {
   const application::ChartOfAccountsDefinition* chart = model.find_chart_of_accounts(chart_name);
   if (chart == nullptr || chart->id.empty()) return false;

@@ -49,16 +49,16 @@ std::optional<value::V7Value> make_typed_reference(const metadata::MetadataUnive
 
 // The object a list read lists.
 inline constexpr int32_t kAccountListKindCode = 13;
-struct ListTarget {
+struct ListReadTarget {
   int32_t kind_code = 0;
   std::u16string kind_word;
   std::u16string identity;  // a metadata identity, or the chart's name for accounts
   bool set = false;
 };
-void set_list_target(ListTarget& target, int32_t kind_code, const std::u16string& kind_word,
+void set_list_target(ListReadTarget& target, int32_t kind_code, const std::u16string& kind_word,
                      const std::u16string& identity);
 // Lists the accounts of the chart the name resolves to; false, target unchanged, otherwise.
-bool set_account_list_target(ListTarget& target, const application::ApplicationModel& model,
+bool set_account_list_target(ListReadTarget& target, const application::ApplicationModel& model,
                              const std::u16string& chart_name);
 
 // The state planned for the field: the state at the position of the field in `fields`; null

@@ -16,6 +16,7 @@
 
 #include "core/value/applied/logical_field_ref.h"
 #include "core/value/applied/v7_value.h"
+#include "data/dbf/provider/provider_conditions.h"
 #include "storage/dbf/dbf_field.h"
 
 namespace pelmora77::application {
@@ -25,13 +26,6 @@ struct ApplicationModel;
 namespace pelmora77::data {
 
 class BindingRegistry;
-
-// A filter's value: typed, or a plain text.
-struct FilterValue {
-  bool has_typed = false;
-  value::V7Value typed;
-  std::u16string plain;
-};
 
 struct ListFilter {
   field::LogicalFieldRef field;

@@ -130,14 +130,6 @@ bool add_journal_selection_filter(ListPlanningContext& context, const ListFilter
 void add_document_filter_column(ListPlanningContext& context, const std::u16string& document_kind,
                                 const field::LogicalFieldRef& field);
 
-// One condition of a composite filter.
-struct FilterCondition {
-  field::LogicalFieldRef field;
-  int32_t comparison = comparison::equal;
-  FilterValue value;
-  int32_t connector = 0;  // 1: starts a new group joined by OR
-};
-
 // What the row tests look at: the table, its rows' key column (IDDOC of the journal), the
 // condition tested by row_fails_condition with its column, and one key set per condition.
 struct ConditionEvaluation {

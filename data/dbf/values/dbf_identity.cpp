@@ -102,7 +102,6 @@ std::optional<uint32_t> find_row_by_identity(const database::Table& table, int32
   if (column < 0 || identity.empty()) return std::nullopt;
   const std::optional<std::string> wanted = parse_dbf_identity(identity);
   if (!wanted) return std::nullopt;
-  const std::string wanted_trimmed = trim_spaces(*wanted);
   std::optional<uint32_t> candidate;
   bool ambiguous = false;
   for (size_t row = 0; row < table.rows.size(); ++row) {
@@ -110,7 +109,7 @@ std::optional<uint32_t> find_row_by_identity(const database::Table& table, int32
     if (record.deleted || static_cast<size_t>(column) >= record.values.size()) continue;
     const std::string raw = record.values[static_cast<size_t>(column)].raw;
     if (raw == *wanted) return static_cast<uint32_t>(row);
-    if (trim_spaces(raw) != wanted_trimmed) continue;
+    if (trim_spaces(raw) != *wanted) continue;  // the request itself is taken as it stands
     if (candidate) ambiguous = true;
     candidate = static_cast<uint32_t>(row);
   }

@@ -10,10 +10,10 @@ namespace {
 
 TEST(ProviderRecordPredicates, BlankOrZeroTexts) {
   for (const char* text : {"", "   ", "0", " 0.00 ", "-0", "\t0\r"}) {
-    EXPECT_TRUE(is_blank_or_zero(text)) << text;
+    EXPECT_TRUE(is_blank_or_zero_number(text)) << text;
   }
   for (const char* text : {"1", "0.01", "A", "0 0", "00A"}) {
-    EXPECT_FALSE(is_blank_or_zero(text)) << text;
+    EXPECT_FALSE(is_blank_or_zero_number(text)) << text;
   }
 }
 

@@ -41,10 +41,10 @@ AccountLayoutCache& cache() {
 
 void read_account_layout(AccountLayout& layout, Image& accounts, uint32_t row) {
   layout.id = field_text(accounts, row, "ID");
-  layout.keeps_currency = !is_blank_or_zero(field_text(accounts, row, "SCHV"));
-  layout.keeps_quantity = !is_blank_or_zero(field_text(accounts, row, "SCHKOL"));
+  layout.keeps_currency = !is_blank_or_zero_number(field_text(accounts, row, "SCHV"));
+  layout.keeps_quantity = !is_blank_or_zero_number(field_text(accounts, row, "SCHKOL"));
   layout.single = find_dbf_field(accounts.schema, "SCHSINGLE") >= 0 &&
-                  !is_blank_or_zero(field_text(accounts, row, "SCHSINGLE"));
+                  !is_blank_or_zero_number(field_text(accounts, row, "SCHSINGLE"));
   for (size_t i = 0; i < 3; ++i) {
     const std::string digit(1, static_cast<char>('0' + i));
     layout.subconto_kinds[i] = field_text(accounts, row, "SC" + digit);

@@ -142,6 +142,39 @@ TEST_F(Provider, CapabilitiesOfOwnStorageAndOfABackend) {
   EXPECT_EQ(provider_->describe_capabilities().identifier, u"dbf-own-storage-v2");
 }
 
+TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
+  IApplicationDataProvider& provider = *provider_;
+  const ObjectKey key{u"document", u"1", u"dbf-id:31", u""};
+  EXPECT_EQ(provider.read_journal_page(JournalPageRequest{}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_document_candidates({}, nullptr).code, kSlotUnavailableCode);
+  EXPECT_FALSE(provider.read_document_candidates({}, nullptr).answered);
+  EXPECT_EQ(provider.describe_document_line_schema({}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_document_line_projection(u"1", {}, {}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_document_journal_row({}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_document_header_fields({}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_back_native_object(key, {}).code, kSlotUnavailableCode);
+  EXPECT_FALSE(provider.acquire_object_lock(key).granted);
+  EXPECT_EQ(provider.read_account_analytics({}).code, kSlotUnavailableCode);
+  MutationResult result;
+  result.ok = true;
+  provider.delete_permanently(result, {key, 1, true});
+  EXPECT_FALSE(result.ok || result.committed);
+  EXPECT_EQ(result.code, kSlotUnavailableCode);
+  provider.write_document_aggregate(result, DocumentMutationRequest{});
+  EXPECT_EQ(result.code, kSlotUnavailableCode);
+}
+
+TEST_F(Provider, TrimNamesKeepsLengthAndOrder) {
+  const std::vector<std::u16string> names = {u"  Товары ", u"", u"\t x y\n", u"   "};
+  const std::vector<std::u16string> trimmed = provider_->trim_names(names);
+  ASSERT_EQ(trimmed.size(), names.size());
+  EXPECT_EQ(trimmed[0], u"Товары");
+  EXPECT_EQ(trimmed[1], u"");
+  EXPECT_EQ(trimmed[2], u"x y");
+  EXPECT_EQ(trimmed[3], u"");
+  EXPECT_EQ(names[0], u"  Товары ");
+}
+
 TEST(ProviderCapabilities, AnEmptyFolderIsAnEmptyBase) {
   test::TempDir dir;
   ProviderSetup setup;

@@ -117,7 +117,7 @@ TEST(ProviderLookups, TypedReferencesFromTypeNames) {
 
 TEST(ProviderLookups, ListTargetsColumnStatesAndProbes) {
   const LookupModel m;
-  ListTarget target;
+  ListReadTarget target;
   EXPECT_FALSE(set_account_list_target(target, m.model, u"Другой"));
   EXPECT_FALSE(target.set);
   EXPECT_TRUE(set_account_list_target(target, m.model, u"Хозрасчетный"));

@@ -84,5 +84,54 @@ TEST(ProviderRequests, DefaultsAndTheReferenceSearch) {
   EXPECT_TRUE(copy.qualifier.empty());
 }
 
+TEST(ProviderRequests, ADefaultRequestHoldsOnlyItsRowLimit) {
+  const RecordSelectionRequest request;
+  EXPECT_EQ(request.row_limit, -1);
+  EXPECT_TRUE(request.fields.empty() && request.search_text.empty() && request.cursor.empty());
+  EXPECT_FALSE(request.filter_field || request.filter_value || request.sort_field ||
+               request.start_position || request.filter_comparison || request.parent ||
+               request.journal || request.member_18);
+  EXPECT_TRUE(request.and_conditions.empty() && request.advanced_conditions.empty() &&
+              request.element_list.empty());
+  EXPECT_FALSE(request.sort_descending || request.journal_mode || request.journal_membership ||
+               request.identity_request || request.window_mode);
+  EXPECT_EQ(request.switches, 0u);
+  EXPECT_EQ(request.value_33, 0);
+  EXPECT_EQ(request.page_size(), 0u);
+}
+
+TEST(ProviderRequests, PageSizesAndTheFilterMapOntoTheRequest) {
+  JournalPageRequest request;
+  const std::pair<uint32_t, int32_t> sizes[] = {
+      {0, -1}, {1, 1}, {200, 200}, {0x7fffffffu, 0x7fffffff}, {0x80000000u, 0x7fffffff}};
+  for (const auto& [size, limit] : sizes) {
+    request.set_page_size(size);
+    EXPECT_EQ(request.row_limit, limit) << size;
+  }
+  request.set_page_size(0);
+  EXPECT_EQ(request.page_size(), 0u);
+
+  FilterCondition condition;
+  condition.field = field::LogicalFieldRef::standard_field(3);
+  condition.has_field = true;
+  condition.comparison = 5;
+  condition.value.plain = u"  12";
+  request.set_filter(condition);
+  const FilterCondition back = request.filter();
+  EXPECT_TRUE(back.has_field);
+  EXPECT_EQ(back.field, condition.field);
+  EXPECT_EQ(back.comparison, 5);
+  EXPECT_EQ(back.value.plain, u"  12");
+  EXPECT_FALSE(back.value.has_typed);
+  request.set_filter(FilterCondition{});
+  EXPECT_FALSE(request.filter_field || request.filter_comparison || request.filter().has_field);
+
+  request.set_switch(RecordSelectionRequest::kElementListGiven, true);
+  EXPECT_TRUE(request.element_list_given());
+  EXPECT_FALSE(request.anchor() || request.tail_check());
+  request.set_switch(RecordSelectionRequest::kElementListGiven, false);
+  EXPECT_EQ(request.switches, 0u);
+}
+
 }  // namespace
 }  // namespace pelmora77::data

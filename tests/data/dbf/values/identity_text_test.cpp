@@ -128,6 +128,10 @@ TEST(RecordSelector, RowNumbersAndIdentities) {
       {make_dbf_identity("B"), 1},   // trimmed match, only one candidate
       {make_dbf_identity("1A"), 5},  // two rows trim to 1A: none
       {make_dbf_identity("C"), 4},   // the deleted row does not count
+      // A padded request is taken as it stands: only a row holding exactly those bytes, or
+      // trimming to them, matches.
+      {make_dbf_identity(" B "), 5},
+      {make_dbf_identity("  C"), 5},
       {make_dbf_identity("nothing"), 5},
       {u"not an identity", 5},
       {u"", 5},

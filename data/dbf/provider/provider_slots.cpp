@@ -1,0 +1,169 @@
+// The provider operations whose work lives elsewhere (writes, journal and document reads) answer
+// here, until they are part of this provider, with the failure form of their result and the code
+// "provider-slot-unavailable"; and the one-line name trim of operation 37.
+#include <cwctype>
+
+#include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/session/object_lock_lease.h"
+
+namespace pelmora77::data {
+
+namespace {
+
+const std::u16string kUnavailable = kSlotUnavailableCode;
+
+void refuse(MutationResult& result) {
+  result = MutationResult{};
+  result.code = kUnavailable;
+}
+
+bool is_wide_space(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+
+}  // namespace
+
+DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
+    const RecordSelectionRequest&, const ReadViewLease&) {
+  DocumentCandidates result;
+  result.code = kUnavailable;
+  return result;
+}
+
+DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageRequest&) {
+  return make_error_page(kUnavailable, {});
+}
+
+ObjectRecord DbfApplicationDataProvider::read_object_in_read_view(const ObjectKey& key,
+                                                                  const ReadViewLease&) {
+  ObjectRecord record;
+  record.key = key;
+  record.code = kUnavailable;
+  return record;
+}
+
+ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
+  ObjectRecord record;
+  record.key = key;
+  record.code = kUnavailable;
+  return record;
+}
+
+std::optional<value::V7Value> DbfApplicationDataProvider::resolve_presentations(value::V7Value) {
+  return std::nullopt;
+}
+
+DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&) {
+  return make_error_page(kUnavailable, {});
+}
+
+LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
+    const RecordSelectionRequest&) {
+  LineSchemaAnswer result;
+  result.code = kUnavailable;
+  return result;
+}
+
+LineProjection DbfApplicationDataProvider::read_document_line_projection(
+    const std::u16string&, const std::vector<field::LogicalFieldRef>&,
+    const RecordSelectionRequest&) {
+  LineProjection result;
+  result.code = kUnavailable;
+  return result;
+}
+
+JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
+    const RecordSelectionRequest&) {
+  JournalRowAnswer result;
+  result.code = kUnavailable;
+  return result;
+}
+
+DocumentRead DbfApplicationDataProvider::read_document_header_in_read_view(
+    const DocumentReadRequest&, const ReadViewLease&) {
+  DocumentRead result;
+  result.code = kUnavailable;
+  return result;
+}
+
+DocumentRead DbfApplicationDataProvider::read_document_header_fields(const DocumentReadRequest&) {
+  DocumentRead result;
+  result.code = kUnavailable;
+  return result;
+}
+
+NativeReadbackResult DbfApplicationDataProvider::read_back_native_object(
+    const ObjectKey&, const std::vector<field::LogicalFieldRef>&) {
+  NativeReadbackResult result;
+  result.code = kUnavailable;
+  return result;
+}
+
+ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&) {
+  ObjectLockGrant result;
+  result.message = kUnavailable;
+  return result;
+}
+
+AccountAnalytics DbfApplicationDataProvider::read_account_analytics(const value::V7Value&) {
+  AccountAnalytics result;
+  result.code = kUnavailable;
+  return result;
+}
+
+void DbfApplicationDataProvider::create_object(MutationResult& result,
+                                               const ObjectCreationRequest&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::apply_object_command(MutationResult& result,
+                                                      const CatalogObjectRequest&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::set_delete_mark(MutationResult& result, const DeleteMarkRequest&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::delete_permanently(MutationResult& result,
+                                                    const PermanentDeleteRequest&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::write_document_aggregate(MutationResult& result,
+                                                          const DocumentMutationRequest&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::execute_catalog_mutation(MutationResult& result,
+                                                          const CatalogObjectRequest&,
+                                                          const ObjectMutationContext&) {
+  refuse(result);
+}
+
+void DbfApplicationDataProvider::execute_document_mutation(MutationResult& result,
+                                                           const DocumentMutationRequest&,
+                                                           const ObjectMutationContext&) {
+  refuse(result);
+}
+
+std::vector<std::u16string> DbfApplicationDataProvider::trim_names(
+    const std::vector<std::u16string>& names) const {
+  std::vector<std::u16string> trimmed;
+  trimmed.reserve(names.size());
+  for (const std::u16string& name : names) {
+    size_t begin = 0;
+    size_t end = name.size();
+    while (begin < end && is_wide_space(name[begin])) ++begin;
+    while (end > begin && is_wide_space(name[end - 1])) --end;
+    trimmed.push_back(name.substr(begin, end - begin));
+  }
+  return trimmed;
+}
+
+DataPage make_error_page(std::u16string code, std::u16string message) {
+  DataPage page;
+  page.code = std::move(code);
+  page.message = std::move(message);
+  return page;
+}
+
+}  // namespace pelmora77::data
