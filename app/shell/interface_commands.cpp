@@ -36,15 +36,15 @@ InterfaceCommandBinding* append_binding(State& state, std::u16string_view comman
   binding.id = kFirstInterfaceCommandId + static_cast<int32_t>(state.interface_commands.size());
   binding.command_text = std::u16string(command);
   binding.caption = binding.command_text;
+  state.interface_command_index.emplace(binding.command_text, state.interface_commands.size());
   state.interface_commands.push_back(std::move(binding));
   return &state.interface_commands.back();
 }
 
 InterfaceCommandBinding* find_by_text(State& state, std::u16string_view command) {
-  for (InterfaceCommandBinding& binding : state.interface_commands) {
-    if (binding.command_text == command) return &binding;
-  }
-  return nullptr;
+  const auto found = state.interface_command_index.find(std::u16string(command));
+  if (found == state.interface_command_index.end()) return nullptr;
+  return &state.interface_commands[found->second];
 }
 
 void classify_journal(const State& state, InterfaceCommandBinding& binding, bool posting) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
@@ -175,6 +176,7 @@ class State {
   uint64_t layout_loaded_at = 0;
   std::vector<InterfaceObjectRef> main_menu_entries;
   std::vector<InterfaceCommandBinding> interface_commands;
+  std::unordered_map<std::u16string, size_t> interface_command_index;  // command text -> entry
   std::vector<NavigatorEntry> navigator_entries;
   PanelPictures panel_pictures;
   bool diagnostic_contour = false;
