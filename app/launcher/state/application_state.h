@@ -31,6 +31,11 @@
 namespace pelmora77 {
 
 class IUserRegistry;
+struct LanguageSessionStatus;
+struct PolicyEvaluatorContext;
+namespace security {
+struct SessionPolicy;
+}
 
 using WindowHandle = void*;
 
@@ -183,6 +188,11 @@ class State {
   int32_t interface_style = 0;  // 0 classic, 1 modern, 2 integrated
   bool toolbar_labels = false;
   bool exclusive_session = false;  // the session holds the base exclusively
+  // The language session's start-up status (null until the language session exists), the
+  // session's access policy and what its evaluator is given.
+  std::shared_ptr<LanguageSessionStatus> language_session;
+  std::shared_ptr<security::SessionPolicy> session_policy;
+  std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
 
   // external reports and lifecycle
   bool external_session_authorized = false;
