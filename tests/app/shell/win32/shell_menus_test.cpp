@@ -125,7 +125,7 @@ uint32_t pixel_of(HBITMAP bitmap, int x, int y) {
 TEST(ShellMenus, PicturesFromThePanelStrip) {
   DemoSession session;
   ASSERT_TRUE(load_user_interface_layout(session.state, nullptr));
-  test::write_file(session.src() / "Интерфейсы" / "Общий" / "Панели.bmp",
+  test::write_file(session.src() / std::filesystem::path(u"Интерфейсы/Общий/Панели.bmp"),
                    bitmap_file(32, 16, [](int x, int y) -> uint32_t {
                      if (x == 16 && y == 0) return 0xFFFFFF;
                      if (x == 17 && y == 0) return 0xFEFFFF;
@@ -156,7 +156,7 @@ TEST(ShellMenus, PicturesFromThePanelStrip) {
   DestroyMenu(bar);
 
   // A strip too narrow for the second cell gives that command no picture.
-  test::write_file(session.src() / "Интерфейсы" / "Общий" / "Панели.bmp",
+  test::write_file(session.src() / std::filesystem::path(u"Интерфейсы/Общий/Панели.bmp"),
                    bitmap_file(16, 16, [](int, int) -> uint32_t { return 0x123456; }));
   load_panel_pictures(session.state);
   EXPECT_TRUE(session.state.panel_pictures.bitmaps.empty());
