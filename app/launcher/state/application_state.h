@@ -15,19 +15,27 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
 #include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
 #include "metadata/model/application_model.h"
+#include "metadata/model/metadata_universe.h"
 #include "platform/shared_library.h"
 
 namespace pelmora77 {
 
 class IUserRegistry;
+struct LanguageSessionStatus;
+struct PolicyEvaluatorContext;
+namespace security {
+struct SessionPolicy;
+}
 
 using WindowHandle = void*;
 
@@ -150,6 +158,41 @@ class State {
   // not be read, and then a logged-in user is refused everything.
   bool configuration_rights_loaded = false;
   std::optional<application::RightsDefinition> current_rights;
+
+  // configuration of the open base, as the model hand-over leaves it
+  int32_t source_kind = 0;  // 0 none, 1 the source tree "Src", 2 the configuration file
+  bool source_root_accepted = false;
+  std::u16string source_root;  // the accepted source tree's root folder
+  bool detailed_model_pending = false;
+  std::shared_ptr<const application::ApplicationModel> model;
+  std::shared_ptr<const metadata::MetadataUniverse> name_index;
+  uint32_t pending_source_adoptions = 0;
+
+  // user, rights and interface of the session
+  bool authorization = false;  // the base has a user list
+  int32_t login_outcome = 0;   // 1: authorization is off for the base
+  std::vector<LoadedRightsProfile> rights_profiles;
+  bool rights_profiles_rebinding = false;
+  int32_t active_rights_profile = -1;  // index into rights_profiles
+  UserInterfaceLayout user_layout;
+  std::u16string layout_source;     // shown after " Источник интерфейса: "
+  std::u16string layout_source_id;  // set when the interface entries are prepared
+  std::u16string layout_status;
+  uint64_t layout_loaded_at = 0;
+  std::vector<InterfaceObjectRef> main_menu_entries;
+  std::vector<InterfaceCommandBinding> interface_commands;
+  std::unordered_map<std::u16string, size_t> interface_command_index;  // command text -> entry
+  std::vector<NavigatorEntry> navigator_entries;
+  PanelPictures panel_pictures;
+  bool diagnostic_contour = false;
+  int32_t interface_style = 0;  // 0 classic, 1 modern, 2 integrated
+  bool toolbar_labels = false;
+  bool exclusive_session = false;  // the session holds the base exclusively
+  // The language session's start-up status (null until the language session exists), the
+  // session's access policy and what its evaluator is given.
+  std::shared_ptr<LanguageSessionStatus> language_session;
+  std::shared_ptr<security::SessionPolicy> session_policy;
+  std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
 
   // external reports and lifecycle
   bool external_session_authorized = false;
