@@ -288,6 +288,9 @@ std::u16string write_account_form_role(const std::u16string& title,
   switch (role.state) {
     case State::unsupported:
     case State::incomplete:
+    case State::unassigned:
+      // An empty value would open a block that never comes: the tree's reader refuses it, and
+      // no line means no form there as well.
       return {};
     case State::bound: {
       const application::FormEntry* target = nullptr;
@@ -302,9 +305,8 @@ std::u16string write_account_form_role(const std::u16string& title,
       break;
     }
     case State::target_missing:
+      if (role.text.empty()) return {};
       value = role.text;
-      break;
-    default:
       break;
   }
   return u"\t" + title + u": " + value + u"\r\n";

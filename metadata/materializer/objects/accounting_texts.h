@@ -27,8 +27,9 @@ void export_accounting_texts(const StreamIndex& index, const application::Applic
                              const AccountingSource& accounting, CandidateSet& candidates,
                              bool mxl_as_is, bool lenient);
 
-// One line of a form role ("Основная форма", "Форма для выбора") of the parameters text; empty
-// when the role names no form.
+// One line of a form role ("Основная форма", "Форма для выбора") of the parameters text: the
+// bound account list form by its full name, or the designation text as stored when it names no
+// form of the configuration; empty when the role designates no form.
 std::u16string write_account_form_role(const std::u16string& title,
                                        const application::FormDesignationSlot& role,
                                        const application::FormDesignationSet& account_forms);

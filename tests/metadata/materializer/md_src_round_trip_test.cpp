@@ -293,6 +293,24 @@ void object_differences(const application::MetadataObject& left,
 
 #undef PELMORA_DIFFER
 
+void forget_accounting_locations(application::AccountingDefinition& accounting) {
+  for (auto& chart : accounting.charts) {
+    chart.location = {};
+    for (auto& account : chart.accounts) {
+      account.location = {};
+      for (auto& slot : account.subconto_slots) slot.location = {};
+    }
+  }
+  for (auto& kind : accounting.subconto_kinds) {
+    kind.location = {};
+    for (auto& binding : kind.field_bindings) binding.location = {};
+  }
+  for (auto& parameter : accounting.parameters) parameter.location = {};
+  for (auto* attributes : {&accounting.posting_attributes, &accounting.account_attributes}) {
+    for (auto& attribute : *attributes) attribute.location = {};
+  }
+}
+
 TEST(MdSrcRoundTrip, FixtureTreeKeepsTheTextRulesAndLoadsIntoTheSameModel) {
   test::TempDir temp;
   const fs::path root = temp / "Src";
@@ -511,6 +529,45 @@ TEST(MdSrcRoundTrip, DemoConfigurationThroughTheMaterializationLoadsBackAsTheSam
   EXPECT_TRUE(from_src.task == from_md.task);
   EXPECT_TRUE(from_src.rights == from_md.rights);
   EXPECT_EQ(from_src.rights_loaded, from_md.rights_loaded);
+}
+
+// The fixture configuration, which has a chart of accounts, through the whole materialization:
+// its accounting texts load back into the accounting part the configuration file gave.
+TEST(MdSrcRoundTrip, AccountingPartThroughTheMaterializationLoadsBackAsTheSameModel) {
+  const compound_document::ParseResult parsed =
+      compound_document::parse(test::full_configuration_file(test::full_configuration_parts()));
+  ASSERT_TRUE(parsed.ok) << parsed.code;
+  Materialization materialized;
+  materialize_md(materialized, parsed.document, false, true, u"MD:fixture", nullptr, true, nullptr);
+  test::TempDir temp;
+  const fs::path root = temp / "Src";
+  fs::create_directory(root);
+  std::vector<CandidateManifestEntry> manifest;
+  write_src_candidate(test::wide(root), materialized.candidate.files, manifest, nullptr, nullptr);
+  application::ApplicationModel from_md = materialized.model;
+  application::ApplicationModel from_src = load_tree(test::wide(root));
+  ASSERT_TRUE(from_src.indexable) << utf8_text(from_src.status_text);
+  ASSERT_EQ(from_md.accounting.charts.size(), 1u);
+  ASSERT_EQ(from_src.accounting.charts.size(), 1u);
+  forget_accounting_locations(from_md.accounting);
+  forget_accounting_locations(from_src.accounting);
+  // With exactly one chart the parameters text names it as the main chart; the tree's reader
+  // keeps that line as a parameter, which the configuration file's record did not set here.
+  const auto main_chart = [](const application::AccountingParameter& parameter) {
+    return parameter.name == u"Основной план счетов";
+  };
+  ASSERT_TRUE(std::none_of(from_md.accounting.parameters.begin(),
+                           from_md.accounting.parameters.end(), main_chart));
+  const auto listed = std::find_if(from_src.accounting.parameters.begin(),
+                                   from_src.accounting.parameters.end(), main_chart);
+  ASSERT_NE(listed, from_src.accounting.parameters.end());
+  EXPECT_EQ(listed->display_value, from_md.accounting.charts[0].id);
+  from_src.accounting.parameters.erase(listed);
+  EXPECT_TRUE(from_src.accounting.charts[0] == from_md.accounting.charts[0]);
+  EXPECT_TRUE(from_src.accounting.subconto_kinds == from_md.accounting.subconto_kinds);
+  EXPECT_TRUE(from_src.accounting.posting_attributes == from_md.accounting.posting_attributes);
+  EXPECT_TRUE(from_src.accounting.parameters == from_md.accounting.parameters);
+  EXPECT_EQ(from_src.accounting_present, from_md.accounting_present);
 }
 
 }  // namespace
