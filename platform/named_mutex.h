@@ -1,9 +1,11 @@
-// A mutex that other processes find by name, taken only without waiting: the holder of a
-// compiled-module cache file's mutex is its only writer, and a second writer skips its write
-// instead of blocking. Windows: CreateMutexW and a zero-time wait (an abandoned mutex counts as
-// taken). Elsewhere: an exclusive flock on a file named after the mutex in a per-user folder.
+// A mutex that other processes find by name: the holder of a compiled-module cache file's mutex
+// is its only writer, and a second writer skips its write instead of blocking; the projection
+// cache of a configuration file waits a bounded time for its folder's mutex. Windows:
+// CreateMutexW and a wait (an abandoned mutex counts as taken). Elsewhere: an exclusive flock on
+// a file named after the mutex in a per-user folder, retried until the time is up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pelmora77::platform {
@@ -17,6 +19,8 @@ class NamedMutex {
 
   // Creates or opens the mutex and tries to take it without waiting; true when taken.
   bool try_acquire(const std::u16string& name);
+  // Creates or opens the mutex and waits at most timeout_ms for it; true when taken.
+  bool acquire(const std::u16string& name, uint32_t timeout_ms);
   // Gives it back when held and closes it.
   void release();
   bool held() const { return held_; }

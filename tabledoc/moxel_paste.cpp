@@ -66,6 +66,15 @@ bool break_overflows(const std::vector<uint32_t>& breaks, uint32_t shift) {
 
 }  // namespace
 
+bool outline_replaced_by_paste(const PastedRange& range, uint32_t outline_axes,
+                               const MoxelOutlineGroup& group) {
+  const bool rows = group.axis == 0;
+  if (outline_axes != 3 && outline_axes != (rows ? 1u : 2u)) return false;
+  const uint32_t first = rows ? range.first_row : range.first_column;
+  const uint32_t last = rows ? range.last_row : range.last_column;
+  return first <= group.first && group.last <= last;
+}
+
 MoxelStatus merge_font_table(const MoxelDocumentView& view,
                              const std::vector<MoxelFontEntry>& source_fonts,
                              std::deque<MoxelBinaryCell>& cells,
@@ -114,17 +123,17 @@ MoxelPasteOutcome paste_fragment(const MoxelDocumentView& view,
     const auto axis_kind = [](uint32_t axis) {
       return axis == 0 ? kSelectionRows : kSelectionColumns;
     };
+    const PastedRange pasted{dr, dc, bottom, right};
     for (const auto& group : *view.outline_groups) {
       const bool takes_part = kind == kSelectionTable || kind == axis_kind(group.axis);
       const uint32_t lo = group.axis == 0 ? dr : dc;
       const uint32_t hi = group.axis == 0 ? bottom : right;
-      if (takes_part && spans_meet(group.first, group.last, lo, hi)) {
-        if (!span_inside(group.first, group.last, lo, hi)) {
-          return fail(make_error("moxel-paste-outline-boundary-conflict"));
-        }
-        continue;  // replaced by the fragment's groups
+      if (takes_part && spans_meet(group.first, group.last, lo, hi) &&
+          !span_inside(group.first, group.last, lo, hi)) {
+        return fail(make_error("moxel-paste-outline-boundary-conflict"));
       }
-      groups.push_back(group);
+      // Groups inside the pasted span give way to the fragment's own.
+      if (!outline_replaced_by_paste(pasted, kind, group)) groups.push_back(group);
     }
     for (const auto& group : source.outline_groups) {
       if (kind != kSelectionTable && kind != axis_kind(group.axis)) {

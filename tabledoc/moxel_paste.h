@@ -22,6 +22,21 @@ struct MoxelPasteOutcome {
   std::vector<uint32_t> kept_objects;
 };
 
+// The cells a pasted area covers in the target; both ends inclusive.
+struct PastedRange {
+  uint32_t first_row = 0;
+  uint32_t first_column = 0;
+  uint32_t last_row = 0;
+  uint32_t last_column = 0;
+};
+
+// Whether a target outline group gives way to the pasted area's groups: outline_axes selects rows
+// (1), columns (2) or both (3); a group is measured only along its own axis (0 rows, any other
+// value columns) and goes when it lies wholly inside the pasted span of that axis. Any other
+// outline_axes keeps every group.
+bool outline_replaced_by_paste(const PastedRange& range, uint32_t outline_axes,
+                               const MoxelOutlineGroup& group);
+
 MoxelPasteOutcome paste_fragment(const MoxelDocumentView& view,
                                  std::vector<MoxelBinaryObject>& objects,
                                  const MoxelFragment& fragment, uint32_t row, uint32_t column,

@@ -508,7 +508,10 @@ std::optional<std::u16string> parse_container_profile(const std::u16string& text
       return std::nullopt;
     }
     if (!entries.emplace(name, value).second) return std::nullopt;
-    if (take(u',')) continue;
+    if (take(u',')) {
+      if (take(u'}')) break;  // a comma may also follow the last entry
+      continue;
+    }
     if (!take(u'}')) return std::nullopt;
     break;
   }

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/text_conversion.h"
 
@@ -39,6 +42,18 @@ bool NamedMutex::try_acquire(const std::u16string& name) {
   // as two processes do.
   held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
   return held_;
+}
+
+bool NamedMutex::acquire(const std::u16string& name, uint32_t timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (try_acquire(name)) return true;
+    release();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(25)));
+  }
 }
 
 void NamedMutex::release() {

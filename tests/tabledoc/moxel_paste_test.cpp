@@ -241,5 +241,34 @@ TEST(MoxelPaste, FontTableMergeAlone) {
   EXPECT_EQ(cells[0].font_number, 0);
 }
 
+// Whether a target group gives way to the pasted area's groups: the rows 4-6 and columns 2-3
+// are pasted.
+TEST(MoxelPasteOutline, ATargetGroupGoesOnlyWhenItLiesInsideThePastedSpanOfItsOwnAxis) {
+  const PastedRange range{4, 2, 6, 3};
+  struct Case {
+    const char* title;
+    uint32_t axes;
+    MoxelOutlineGroup group;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"row group covering exactly the pasted rows", 1, {0, 4, 6}, true},
+      {"row group one row before them", 1, {0, 3, 6}, false},
+      {"row group inside, rows and columns pasted", 3, {0, 5, 5}, true},
+      {"column group inside, only rows pasted", 1, {1, 2, 3}, false},
+      {"column group inside, columns pasted", 2, {1, 2, 3}, true},
+      {"column group inside, rows and columns pasted", 3, {7, 3, 3}, true},
+      {"row group inside, only columns pasted", 2, {0, 4, 6}, false},
+      {"row group inside, no axis selected", 0, {0, 4, 6}, false},
+      {"column group inside, an unknown selection", 4, {1, 2, 3}, false},
+      {"column group within the row numbers but outside the columns", 3, {1, 4, 6}, false},
+      {"row group past the last pasted row", 3, {0, 5, 7}, false},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.title);
+    EXPECT_EQ(outline_replaced_by_paste(range, item.axes, item.group), item.replaced);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora77::moxel

@@ -29,15 +29,34 @@ struct CandidateManifestEntry {
   std::string sha256;  // 64 lowercase hexadecimal digits
 };
 
-// The writer's share of the projection's statistics; times are elapsed milliseconds.
+// The statistics of one projection open: durations in milliseconds (0 for a step that did not
+// run), sizes and counters. The opener, the materialization and the tree writer each fill their
+// own fields.
 struct ProjectionStats {
-  uint64_t planned_files = 0;
-  uint64_t planned_bytes = 0;
+  uint64_t total_ms = 0;
+  uint64_t md_open_ms = 0;
+  uint64_t md_read_ms = 0;
+  uint64_t cfb_parse_ms = 0;
+  uint64_t sha256_ms = 0;
+  uint64_t mms_decode_ms = 0;
+  uint64_t model_parse_ms = 0;
+  uint64_t accounting_ms = 0;
+  uint64_t candidate_plan_ms = 0;
+  uint64_t finish_ms = 0;
+  uint64_t temp_root_ms = 0;
   uint64_t candidate_write_ms = 0;
   uint64_t manifest_ms = 0;
   uint64_t tree_check_ms = 0;
+  uint64_t cache_check_ms = 0;
+  uint64_t materialize_ms = 0;
+  uint64_t md_size = 0;
+  uint64_t planned_bytes = 0;
+  uint64_t planned_files = 0;
+  uint64_t md_read_count = 0;
+  uint64_t cfb_parse_count = 0;
   uint64_t candidate_write_count = 0;
   uint64_t candidate_check_count = 0;
+  bool cache_hit = false;
 };
 
 // A file in the root with this name belongs to whoever owns the root, not to the tree.

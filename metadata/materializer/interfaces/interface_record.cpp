@@ -101,20 +101,30 @@ std::u16string decimal_text(uint64_t value) {
   return text;
 }
 
-const std::u16string& require_line_value(const std::u16string& value) {
+std::u16string require_line_value(const std::u16string& value) {
   if (value.find(kCrLf) != std::u16string::npos) {
     throw_failure(u"interface_multiline_value_unsupported",
                   u"A line-oriented interface value contains an unsupported newline.");
   }
-  return value;
+  std::u16string line = value;
+  for (char16_t& unit : line) {
+    if (unit == u'\r' || unit == u'\n') unit = u' ';
+  }
+  return line;
 }
 
 std::u16string escape_line_feeds(const std::u16string& value) {
   std::u16string escaped;
   escaped.reserve(value.size());
-  for (const char16_t unit : value) {
-    if (unit == u'\n') {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char16_t unit = value[i];
+    if (unit == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') {
       escaped += u"~~";
+      ++i;
+    } else if (unit == u'\n') {
+      escaped += u"~~";
+    } else if (unit == u'\r') {
+      escaped.push_back(u' ');
     } else {
       escaped.push_back(unit);
     }

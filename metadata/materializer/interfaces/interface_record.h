@@ -78,14 +78,17 @@ CommandsById index_commands_by_id(const std::vector<InterfaceCommand>& commands)
 // the id in lowercase hexadecimal without leading zeros otherwise.
 std::u16string menu_command_text(const CommandsById& commands, uint32_t id);
 
-// The command, or the command, ":" and the parameter with every line feed written as "~~".
+// The command, or the command, ":" and the parameter with its line breaks escaped as
+// escape_line_feeds does.
 std::u16string command_reference_text(const InterfaceCommand& command);
 
-// Every line feed written as "~~" (a carriage return before it stays).
+// A line break (CR LF or a lone LF) written as "~~", which the tree's readers give back as LF; a
+// lone CR becomes a space. The tree's text rules refuse a bare CR or LF inside a line.
 std::u16string escape_line_feeds(const std::u16string& value);
 
-// The value unchanged; "interface_multiline_value_unsupported" when it holds a CR LF pair.
-const std::u16string& require_line_value(const std::u16string& value);
+// The value with a lone CR or LF as a space, so the line stays one line of the tree;
+// "interface_multiline_value_unsupported" when it holds a CR LF pair.
+std::u16string require_line_value(const std::u16string& value);
 
 // Lower-case hexadecimal digits of value, padded with zeros to at least min_digits.
 std::u16string hex_text(uint64_t value, int min_digits);

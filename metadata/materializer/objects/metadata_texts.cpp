@@ -67,12 +67,13 @@ void catalog_block(std::u16string& out, const MetadataObject& object,
   if (!object.main_presentation_text.empty()) {
     line(out, u"\tОсновное представление: " + object.main_presentation_text);
   }
+  // A designation names the form by its name, the form's identity in the tree's object list.
   const std::u16string forms = u"Справочник." + object.name + u".Form.";
-  if (!object.choice_form_name.empty()) {
-    line(out, u"\tФорма для выбора: " + forms + object.choice_form_name);
+  if (!object.choice_form_identity.empty()) {
+    line(out, u"\tФорма для выбора: " + forms + object.choice_form_identity);
   }
-  if (!object.main_form_name.empty())
-    line(out, u"\tОсновная форма: " + forms + object.main_form_name);
+  if (!object.main_form_identity.empty())
+    line(out, u"\tОсновная форма: " + forms + object.main_form_identity);
 }
 
 void document_block(std::u16string& out, const MetadataObject& object,
@@ -362,6 +363,8 @@ std::u16string quote_text(const std::u16string& text) {
       ++i;
     } else if (c == u'\n') {
       out += u"\\n";
+    } else if (c == u'\r') {
+      out += u' ';  // a lone CR would break the tree's line rule
     } else {
       out += c;
     }
@@ -573,11 +576,11 @@ std::u16string describe_metadata_object(const MetadataObject& object,
     definition = find_journal_definition(model, object.id);
     if (definition != nullptr) line(out, u"\tЖурнал общий: " + yes_no_text(definition->is_common));
     const std::u16string forms = u"Журнал." + object.name + u".Form.";
-    if (!object.choice_form_name.empty()) {
-      line(out, u"\tФорма выбора: " + forms + object.choice_form_name);
+    if (!object.choice_form_identity.empty()) {
+      line(out, u"\tФорма выбора: " + forms + object.choice_form_identity);
     }
-    if (!object.main_form_name.empty()) {
-      line(out, u"\tОсновная форма: " + forms + object.main_form_name);
+    if (!object.main_form_identity.empty()) {
+      line(out, u"\tОсновная форма: " + forms + object.main_form_identity);
     }
   }
   if (object.kind == u"document") {

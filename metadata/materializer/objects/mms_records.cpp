@@ -188,4 +188,57 @@ AccountingSource scan_accounting_source(const std::u16string& text) {
   return source;
 }
 
+std::vector<application::MetadataObject> scan_md_objects(const std::u16string& text) {
+  static const char16_t* const clearing[] = {
+      u"{\"Consts\"",        u"{\"SbCnts\"",     u"{\"Catalogs\"",  u"{\"Documents\"",
+      u"{\"Journalisters\"", u"{\"Journals\"",   u"{\"Registers\"", u"{\"Subconto\"",
+      u"{\"Plans\"",         u"{\"EnumList\"",   u"{\"CJ\"",        u"{\"Calendars\"",
+      u"{\"Algorithms\"",    u"{\"RecalcRules\""};
+  std::vector<application::MetadataObject> objects;
+  std::u16string kind;
+  size_t position = 0;
+  std::u16string line;
+  while (read_mms_line(text, position, line)) {
+    if (contains(line, u"{\"Reports\"") || contains(line, u"{\"ReportList\"")) {
+      kind = u"report";
+      continue;
+    }
+    if (contains(line, u"{\"Processings\"") || contains(line, u"{\"CalcVars\"")) {
+      kind = u"processing";
+      continue;
+    }
+    bool cleared = false;
+    for (const char16_t* marker : clearing) {
+      if (contains(line, marker)) {
+        cleared = true;
+        break;
+      }
+    }
+    if (cleared) {
+      kind.clear();
+      continue;
+    }
+    if (kind.empty()) continue;
+    MmsRow tokens = quoted_tokens(line);
+    if (tokens.size() != 4 || !all_digits(tokens[0]) || tokens[1].empty() ||
+        all_digits(tokens[1])) {
+      continue;
+    }
+    bool known = false;
+    for (const auto& object : objects) {
+      if (object.kind == kind && object.id == tokens[0]) known = true;
+    }
+    if (known) continue;
+    application::MetadataObject object;
+    object.id = tokens[0];
+    object.kind = kind;
+    object.name = tokens[1];
+    object.comment = tokens[2];
+    object.synonym = tokens[3];
+    object.presentation = tokens[3].empty() ? tokens[1] : tokens[3];
+    objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
 }  // namespace pelmora77::configuration_materializer

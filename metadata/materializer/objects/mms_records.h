@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "metadata/model/application_model.h"
+
 namespace pelmora77::configuration_materializer {
 
 using MmsRow = std::vector<std::u16string>;
@@ -48,5 +50,9 @@ MmsRow quoted_tokens(const std::u16string& line);
 MmsRow find_mms_record(const std::u16string& text, const std::u16string& marker);
 
 AccountingSource scan_accounting_source(const std::u16string& text);
+
+// The reports and processings the object lists of the text name, each once (by kind and
+// identifier), with name, comment, synonym and presentation from their four-token records.
+std::vector<application::MetadataObject> scan_md_objects(const std::u16string& text);
 
 }  // namespace pelmora77::configuration_materializer

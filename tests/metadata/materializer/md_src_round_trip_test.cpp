@@ -14,6 +14,7 @@
 #include "metadata/interfaces/src_interface_tree.h"
 #include "metadata/materializer/candidate/candidate_set.h"
 #include "metadata/materializer/candidate/src_candidate_writer.h"
+#include "metadata/materializer/driver/materialize_md.h"
 #include "metadata/materializer/interfaces/interface_export.h"
 #include "metadata/materializer/names/metadata_identities.h"
 #include "metadata/materializer/objects/chart_of_accounts_projection.h"
@@ -28,6 +29,7 @@
 #include "metadata/source/source_text.h"
 #include "metadata/source/src_workspace.h"
 #include "metadata/src_loader/src_model_loader.h"
+#include "tests/metadata/materializer/demo_configuration_md.h"
 #include "tests/metadata/materializer/full_configuration_fixture.h"
 #include "tests/metadata/materializer/materializer_failure_probe.h"
 #include "tests/support/temp_dir.h"
@@ -79,7 +81,7 @@ application::ApplicationModel load_tree(const std::u16string& root) {
 // Every difference between the model of the configuration file and the model of the tree that
 // the writer's own rules make, in one place. Both models pass through here before they are
 // compared.
-void forget_named_differences(application::ApplicationModel& model) {
+void forget_named_differences(application::ApplicationModel& model, bool forms_exported = false) {
   // Where each record was read: a stream label on one side, a file and line of the tree on the
   // other.
   for (auto& object : model.objects) {
@@ -127,8 +129,32 @@ void forget_named_differences(application::ApplicationModel& model) {
   model.diagnostics.clear();
 
   // Dialog forms and the list-form designations reach the tree with the dialog form export,
-  // which this writer does not run yet.
+  // which the writer of the fixture tree does not run; with it, only where the designations
+  // were read differs.
   for (auto& object : model.objects) {
+    if (forms_exported) {
+      // The configuration file designates a form by its id and "0" for none; the tree by its
+      // full name ("Справочник.Товары.Form.Список") and by no line for none. Both bind the same
+      // form (state and resolved form compared), and the file's reader also keeps every
+      // object's id as its main form id.
+      auto& forms = object.form_designations;
+      forms.authority.clear();
+      forms.designation_key.clear();
+      for (auto* slot : {&forms.main_form, &forms.choice_form}) {
+        slot->location = {};
+        slot->text.clear();
+        if (slot->state == application::FormDesignationState::unassigned) {
+          slot->state = application::FormDesignationState::incomplete;
+        }
+      }
+      for (auto& form : forms.forms) {
+        form.location = {};
+        form.key_path.clear();
+      }
+      object.main_form_id.clear();
+      for (auto& link : object.basis_links) link.location = {};
+      continue;
+    }
     object.main_form_name.clear();
     object.main_form_identity.clear();
     object.choice_form_name.clear();
@@ -137,7 +163,9 @@ void forget_named_differences(application::ApplicationModel& model) {
     object.main_form_id.clear();
     for (auto& link : object.basis_links) link.location = {};
   }
-  for (auto& journal : model.journals) journal.form_name.clear();
+  if (!forms_exported) {
+    for (auto& journal : model.journals) journal.form_name.clear();
+  }
 
   // The tree names an attribute's aggregate type in words ("Перечисление.СтатусДоговора"); the
   // configuration file's reader keeps only the kind and the target.
@@ -264,6 +292,24 @@ void object_differences(const application::MetadataObject& left,
 }
 
 #undef PELMORA_DIFFER
+
+void forget_accounting_locations(application::AccountingDefinition& accounting) {
+  for (auto& chart : accounting.charts) {
+    chart.location = {};
+    for (auto& account : chart.accounts) {
+      account.location = {};
+      for (auto& slot : account.subconto_slots) slot.location = {};
+    }
+  }
+  for (auto& kind : accounting.subconto_kinds) {
+    kind.location = {};
+    for (auto& binding : kind.field_bindings) binding.location = {};
+  }
+  for (auto& parameter : accounting.parameters) parameter.location = {};
+  for (auto* attributes : {&accounting.posting_attributes, &accounting.account_attributes}) {
+    for (auto& attribute : *attributes) attribute.location = {};
+  }
+}
 
 TEST(MdSrcRoundTrip, FixtureTreeKeepsTheTextRulesAndLoadsIntoTheSameModel) {
   test::TempDir temp;
@@ -397,6 +443,131 @@ TEST(MdSrcRoundTrip, DamagedStreamsStopTheWriteWithTheirCodesAndWriteNothing) {
     }
     EXPECT_EQ(written, std::vector<fs::path>{root});
   }
+}
+
+// The demo configuration's 1Zu7.MD goes through the whole materialization and its tree loads
+// back into the model the configuration file gave: objects, attributes, forms with their
+// designations, constants, enumerations, journals, rights; the module files and the interface
+// read back as stored, apart from the line breaks a line of the tree cannot hold.
+TEST(MdSrcRoundTrip, DemoConfigurationThroughTheMaterializationLoadsBackAsTheSameModel) {
+  const compound_document::ParseResult parsed =
+      compound_document::parse(test::demo_configuration_file());
+  ASSERT_TRUE(parsed.ok) << parsed.code;
+  Materialization materialized;
+  materialize_md(materialized, parsed.document, false, true, u"MD:demo", nullptr, true, nullptr);
+  test::TempDir temp;
+  const fs::path root = temp / "Src";
+  fs::create_directory(root);
+  std::vector<CandidateManifestEntry> manifest;
+  write_src_candidate(test::wide(root), materialized.candidate.files, manifest, nullptr, nullptr);
+  for (const CandidateManifestEntry& entry : manifest) {
+    if (entry.transformation.rfind(u"mms-", 0) != 0 &&
+        entry.relpath.find(u".txt") == std::u16string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(utf8_text(entry.relpath));
+    std::u16string generic = entry.relpath;
+    std::replace(generic.begin(), generic.end(), u'\\', u'/');
+    const std::vector<uint8_t> bytes = test::file_bytes(root / fs::path(generic));
+    EXPECT_NO_THROW(source::check_src_text_rules(std::string(bytes.begin(), bytes.end())));
+  }
+
+  application::ApplicationModel from_md = materialized.model;
+  application::ApplicationModel from_src = load_tree(test::wide(root));
+  ASSERT_TRUE(from_src.indexable) << utf8_text(from_src.status_text);
+
+  // Modules and form files read back byte for byte.
+  const auto text_of = [&](const char* relative) {
+    const std::vector<uint8_t> bytes = test::file_bytes(root / fs::u8path(relative));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(text_of("ГлобальныйМодуль.1s"),
+            "\xCF\xE5\xF0\xE5\xEC \xE3\xEB\xCE\xF0\xE3"
+            "\xE0\xED\xE8\xE7\xE0\xF6\xE8\xFF \xDD\xEA"
+            "\xF1\xEF\xEE\xF0\xF2;\r\n");
+  EXPECT_TRUE(fs::is_regular_file(root / fs::u8path("Справочники/Товары/МодульФормы.1s")));
+  EXPECT_TRUE(fs::is_regular_file(root / fs::u8path("Справочники/Товары/Таблица.mxl")));
+  EXPECT_TRUE(fs::is_regular_file(root / fs::u8path("Справочники/Товары/Список.fls/Форма.frm")));
+  EXPECT_TRUE(fs::is_regular_file(root / fs::u8path("Документы/Приход/МодульПроведения.1s")));
+  EXPECT_TRUE(fs::is_regular_file(root / fs::u8path("ОбщиеТаблицы/Прайс_лист.mxl")));
+  EXPECT_EQ(test::file_bytes(root / fs::u8path("Справочники/Товары/Форма.frm")),
+            test::file_bytes(test::source_folder() / ".." / "tools" / "demo_base" / "Src" /
+                             fs::u8path("Справочники/Товары/Форма.frm")));
+
+  // Known differences of the line rule: a parameter's CR LF and LF are written "~~", which the
+  // layout reader keeps and matches as LF (so CR LF comes back as LF); a lone LF of a
+  // description comes back as a space.
+  const interface_layout::InterfaceLayout layout =
+      interface_layout::enumerate_src_interfaces(test::wide(root), u"Общий");
+  ASSERT_EQ(layout.error, u"");
+  ASSERT_EQ(layout.commands.size(), 1u);
+  EXPECT_EQ(layout.commands[0].parameter, u"Приход~~товаров~~за день");
+  EXPECT_NE(text_of("Права/Администратор.txt")
+                .find("\xCE\xEF\xE8\xF1\xE0\xED\xE8\xE5: "
+                      "\xCF\xEE\xEB\xED\xFB\xE5 \xEF\xF0\xE0"
+                      "\xE2\xE0\r\n"),
+            std::string::npos);
+
+  // The designations bind on both sides.
+  const application::MetadataObject* goods = from_src.find_object(u"catalog", u"20");
+  ASSERT_NE(goods, nullptr);
+  EXPECT_EQ(goods->form_designations.main_form.state, application::FormDesignationState::bound);
+  EXPECT_EQ(goods->main_form_identity, u"Список");
+
+  forget_named_differences(from_md, true);
+  forget_named_differences(from_src, true);
+  ASSERT_EQ(from_src.objects.size(), from_md.objects.size());
+  std::vector<std::string> differences;
+  for (size_t i = 0; i < from_md.objects.size(); ++i) {
+    object_differences(from_md.objects[i], from_src.objects[i], utf8_text(from_md.objects[i].name),
+                       differences);
+  }
+  EXPECT_EQ(differences, std::vector<std::string>{});
+  EXPECT_TRUE(from_src.constants == from_md.constants);
+  EXPECT_TRUE(from_src.enumerations == from_md.enumerations);
+  EXPECT_TRUE(from_src.journals == from_md.journals);
+  EXPECT_TRUE(from_src.task == from_md.task);
+  EXPECT_TRUE(from_src.rights == from_md.rights);
+  EXPECT_EQ(from_src.rights_loaded, from_md.rights_loaded);
+}
+
+// The fixture configuration, which has a chart of accounts, through the whole materialization:
+// its accounting texts load back into the accounting part the configuration file gave.
+TEST(MdSrcRoundTrip, AccountingPartThroughTheMaterializationLoadsBackAsTheSameModel) {
+  const compound_document::ParseResult parsed =
+      compound_document::parse(test::full_configuration_file(test::full_configuration_parts()));
+  ASSERT_TRUE(parsed.ok) << parsed.code;
+  Materialization materialized;
+  materialize_md(materialized, parsed.document, false, true, u"MD:fixture", nullptr, true, nullptr);
+  test::TempDir temp;
+  const fs::path root = temp / "Src";
+  fs::create_directory(root);
+  std::vector<CandidateManifestEntry> manifest;
+  write_src_candidate(test::wide(root), materialized.candidate.files, manifest, nullptr, nullptr);
+  application::ApplicationModel from_md = materialized.model;
+  application::ApplicationModel from_src = load_tree(test::wide(root));
+  ASSERT_TRUE(from_src.indexable) << utf8_text(from_src.status_text);
+  ASSERT_EQ(from_md.accounting.charts.size(), 1u);
+  ASSERT_EQ(from_src.accounting.charts.size(), 1u);
+  forget_accounting_locations(from_md.accounting);
+  forget_accounting_locations(from_src.accounting);
+  // With exactly one chart the parameters text names it as the main chart; the tree's reader
+  // keeps that line as a parameter, which the configuration file's record did not set here.
+  const auto main_chart = [](const application::AccountingParameter& parameter) {
+    return parameter.name == u"Основной план счетов";
+  };
+  ASSERT_TRUE(std::none_of(from_md.accounting.parameters.begin(),
+                           from_md.accounting.parameters.end(), main_chart));
+  const auto listed = std::find_if(from_src.accounting.parameters.begin(),
+                                   from_src.accounting.parameters.end(), main_chart);
+  ASSERT_NE(listed, from_src.accounting.parameters.end());
+  EXPECT_EQ(listed->display_value, from_md.accounting.charts[0].id);
+  from_src.accounting.parameters.erase(listed);
+  EXPECT_TRUE(from_src.accounting.charts[0] == from_md.accounting.charts[0]);
+  EXPECT_TRUE(from_src.accounting.subconto_kinds == from_md.accounting.subconto_kinds);
+  EXPECT_TRUE(from_src.accounting.posting_attributes == from_md.accounting.posting_attributes);
+  EXPECT_TRUE(from_src.accounting.parameters == from_md.accounting.parameters);
+  EXPECT_EQ(from_src.accounting_present, from_md.accounting_present);
 }
 
 }  // namespace

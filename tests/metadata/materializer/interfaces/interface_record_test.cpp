@@ -97,7 +97,7 @@ TEST(InterfaceRecord, CommandsTextWritesEveryFieldOfACommand) {
           {u"Контейнер: UI1", u"Тип: Основной", u"ИмяИнтерфейса: Бухгалтер", u"Описание: Главный",
            u"ОтключитьМенюОперация: Да", u"ИспользоватьПриОтключеннойАвторизации: Да", u"{",
            u"\t0000001a:", u"\t{", u"\t\tПарам1: Справочник.Товары", u"\t\tHint: Открыть товары",
-           u"\t\tHotKey: 0b:0074", u"\t\tКоманда: ОткрытьФорму", u"\t\tПараметр: a\r~~b~~c", u"\t}",
+           u"\t\tHotKey: 0b:0074", u"\t\tКоманда: ОткрытьФорму", u"\t\tПараметр: a~~b~~c", u"\t}",
            // Modifiers without a key write no hot-key line.
            u"\t0000c351:", u"\t{", u"\t\tКоманда: Отчет", u"\t}"}) +
           u"}");
@@ -366,8 +366,11 @@ TEST(InterfaceRecord, DamagedPanelsGiveTheirCodes) {
   }
 }
 
+// A lone CR or LF would end the line in the tree, whose reader refuses a bare one: it becomes a
+// space; a parameter's line breaks become "~~" (read back as LF), so no bare CR stays either.
 TEST(InterfaceRecord, LineValuesRefuseOnlyTheCrLfPair) {
-  EXPECT_EQ(require_line_value(u"a\rb\nc"), u"a\rb\nc");
+  EXPECT_EQ(require_line_value(u"a\rb\nc"), u"a b c");
+  EXPECT_EQ(escape_line_feeds(u"a\r\nb\nc\rd"), u"a~~b~~c d");
   EXPECT_EQ(
       materializer_failure_of([] { require_line_value(u"a\r\nb"); }),
       std::make_pair(

@@ -45,7 +45,9 @@ ApplicationModel texts_model() {
   partners.description_length = 50;
   partners.edit_mode = 1;
   partners.main_presentation_text = u"ВидеНаименования";
-  partners.choice_form_name = u"ФормаВыбора";
+  // A designation is written with the form's name, its identity in the object list, not its id.
+  partners.choice_form_name = u"1104";
+  partners.choice_form_identity = u"ФормаВыбора";
   MetadataParameter inn = texts_attribute(u"1102", u"ИНН", u"S");
   inn.length = 12;
   inn.selection = true;
@@ -100,7 +102,8 @@ ApplicationModel texts_model() {
   journal.id = u"40";
   journal.kind = u"journal";
   journal.name = u"Накладные";
-  journal.choice_form_name = u"ФормаВыбора";
+  journal.choice_form_name = u"4002";
+  journal.choice_form_identity = u"ФормаВыбора";
   MetadataParameter column_attribute = texts_attribute(u"401", u"Контрагент", u"B");
   column_attribute.reference_kind = u"catalog";
   column_attribute.reference_target = u"11";
@@ -428,7 +431,8 @@ TEST(MetadataTexts, UnsafeObjectNameIsRefused) {
 
 TEST(MetadataTexts, SmallTextRules) {
   EXPECT_EQ(quote_text(u"a\"b\r\nc"), u"\"a\"\"b\\nc\"");
-  EXPECT_EQ(quote_text(u"x\\y\nz\r"), u"\"x\\\\y\\nz\r\"");
+  // A lone CR would break the tree's line rule.
+  EXPECT_EQ(quote_text(u"x\\y\nz\r"), u"\"x\\\\y\\nz \"");
   EXPECT_EQ(yes_no_text(true), u"Да");
   EXPECT_EQ(yes_no_text(false), u"Нет");
   const std::pair<const char16_t*, const char16_t*> types[] = {
