@@ -122,7 +122,7 @@ TEST_F(MdFormDialogStream, ReadsWellFramedFormsAndLeavesTheSlotAloneWhenNothingW
     SCOPED_TRACE(c.name);
     test::FakeUserRegistry registry;
     State state(registry);
-    state.runtime_library = library_;
+    state.runtime_binding.library = library_;
     state.md_form.object_name = u"previous";
     EXPECT_EQ(read_md_form_dialog_stream(state, c.object, c.kind, c.number), c.ok);
     if (!c.slot_replaced) {
@@ -152,7 +152,7 @@ TEST_F(MdFormDialogStream, ALibraryWithoutTheEntryFinderAnswersFalseWithoutTouch
   // A loaded library that publishes no ordinals.
   platform::SharedLibraryHandle other = platform::load_shared_library(u"libm.so.6");
   ASSERT_NE(other, nullptr);
-  state.runtime_library = other;
+  state.runtime_binding.library = other;
   EXPECT_FALSE(read_md_form_dialog_stream(state, u"Товары", u"SubList", u"7"));
   platform::free_shared_library(other);
 #endif
