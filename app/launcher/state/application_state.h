@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
+#include "app/launcher/startup/runtime_library_binding.h"
 #include "app/launcher/state/launch_options.h"
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
@@ -222,9 +223,9 @@ class State {
   uint64_t process_start_tick = 0;
 
   // runtime services of the open base
-  // The runtime library, loaded and released by the session start-up; its snapshot exports
-  // serve the configuration's entries.
-  platform::SharedLibraryHandle runtime_library = nullptr;
+  // The runtime library bound by the session start-up (bind_runtime_library): its handle, entry
+  // points, detail text and configuration entries; its snapshot exports serve the entries.
+  RuntimeLibrarySession runtime_binding;
   // The legacy platform's resource library, held for the session.
   form::ResourceModule resource_module;
   // The last form read out of the configuration file by read_md_form_dialog_stream.
