@@ -2,7 +2,11 @@
 // time limit; its pipe ends close with it, so a blocked write or read in this thread returns.
 // The child inherits its three standard handles only: pipes that other threads are making for
 // their own children at the same moment must not stay open in this one (the other child would
-// then never see the end of its input while this child lives).
+// then never see the end of its input while this child lives). It starts without a console
+// (DETACHED_PROCESS): it needs none, its standard handles being the pipes, and a hidden console
+// (CREATE_NO_WINDOW) is one more process, a console host, that the child must start and wait for
+// while it sets itself up; under heavy load that start failed now and then, the child ended
+// before it was set up and CreateProcessW reported the system's internal error.
 #include <windows.h>
 
 #include <atomic>
@@ -51,7 +55,7 @@ BOOL create_with_handles(std::wstring& line, const std::wstring& folder, STARTUP
   extended.StartupInfo = startup;
   extended.StartupInfo.cb = sizeof extended;
   extended.lpAttributeList = list;
-  const DWORD flags = CREATE_NO_WINDOW | (updated ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const DWORD flags = DETACHED_PROCESS | (updated ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                       folder.empty() ? nullptr : folder.c_str(),
                                       updated ? &extended.StartupInfo : &startup, &process);
@@ -96,9 +100,9 @@ FilterRunResult run_filter(const std::u16string& executable,
   if (startup.hStdError != out_write.get()) handles.push_back(startup.hStdError);
   BOOL started = FALSE;
   DWORD start_error = 0;
-  // A start can fail with the system's internal error when the child dies before it is set up,
-  // which the system reports for transient causes (no memory for it at that moment); a few
-  // tries with a short pause ride over that, any other error ends the run at once.
+  // A start can still fail with the system's internal error when the child dies before it is set
+  // up for a transient cause (no memory for it at that moment); a few tries with a short pause
+  // ride over that, any other error ends the run at once.
   for (DWORD attempt = 1; attempt <= kStartAttempts; ++attempt) {
     started = create_with_handles(line, folder, startup, handles, process);
     start_error = GetLastError();
