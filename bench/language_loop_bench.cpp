@@ -1,28 +1,41 @@
-// The source interpreter on a loop of 1,000,000 iterations with arithmetic, a string
-// concatenation and a procedure call, against the same loop in python3 in the same run (the
-// python side times its own loop, so its start-up is not counted). The target is at most twice
-// python3's time; the ratio is printed as the counter "ratio_to_python3" of the interpreter.
-// On a shared machine the wall-clock ratio swings with the load, so the CPU time of each side
-// is measured too and the ratio of the smallest CPU times is printed as "cpu_ratio_to_python3".
+// The source engine against python3 on a table of loop cases, each {module text, python3 text,
+// expected value}: the module's function Прогон and python's run() compute the same value, and
+// each side times only its own loop (python's start-up is not counted). Each case runs five
+// times on each side; the counter "ratio_to_python3" is the median engine time over the median
+// python3 time, and "cpu_ratio_to_python3" the same for CPU time (steadier on a loaded machine).
+// A result that differs from the expected value, on either side, fails the whole run.
+//
+// The IR engine adds its own column by running the same table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "language/source/source_module_program.h"
+#include "tests/support/test_runtime_context.h"
 
 namespace {
 
 using namespace pelmora77;
 
-constexpr const char* kModule = R"(Функция Добавить(А, Б)
+struct LoopCase {
+  const char* name;
+  const char* module;  // defines Функция Прогон()
+  const char* python;  // defines run()
+  const char* expected;
+};
+
+const LoopCase kCases[] = {
+    {"loop",
+     R"(Функция Добавить(А, Б)
 	Возврат А + Б;
 КонецФункции
-
-Процедура Прогон()
+Функция Прогон()
 	Сумма = 0;
 	Текст = "";
 	Для Н = 1 По 1000000 Цикл
@@ -30,12 +43,10 @@ constexpr const char* kModule = R"(Функция Добавить(А, Б)
 		Текст = "шаг " + Н;
 		Сумма = Добавить(Сумма, 1);
 	КонецЦикла;
-КонецПроцедуры
-)";
-
-constexpr const char* kPython = R"(python3 -c '
-import time
-def add(a, b):
+	Возврат Сумма;
+КонецФункции
+)",
+     R"(def add(a, b):
     return a + b
 def run():
     s = 0
@@ -44,77 +55,246 @@ def run():
         s = s + n * 2 - 1
         t = "шаг " + str(n)
         s = add(s, 1)
-start = time.perf_counter()
-cpu = time.process_time()
-run()
-print(time.perf_counter() - start, time.process_time() - cpu)
-')";
+    return s
+)",
+     "1000001000000"},
+    {"integer_sum",
+     R"(Функция Прогон()
+	С = 0;
+	Для Н = 1 По 2000000 Цикл
+		С = С + Н;
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def run():
+    s = 0
+    for n in range(1, 2000001):
+        s = s + n
+    return s
+)",
+     "2000001000000"},
+    {"decimal_sum",
+     R"(Функция Прогон()
+	С = 0;
+	Для Н = 1 По 500000 Цикл
+		С = С + 0.01;
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(from decimal import Decimal
+def run():
+    s = Decimal(0)
+    step = Decimal("0.01")
+    for n in range(1, 500001):
+        s = s + step
+    return format(s.normalize(), "f")
+)",
+     "5000"},
+    {"string_building",
+     R"(Функция Прогон()
+	Длина = 0;
+	Для Н = 1 По 300000 Цикл
+		Стр = "ключ " + Н + ":" + (Н % 7);
+		Длина = Длина + СтрДлина(Стр);
+	КонецЦикла;
+	Возврат Длина;
+КонецФункции
+)",
+     R"(def run():
+    total = 0
+    for n in range(1, 300001):
+        s = "ключ " + str(n) + ":" + str(n % 7)
+        total += len(s)
+    return total
+)",
+     "3788895"},
+    {"local_call",
+     R"(Функция Добавить(А, Б)
+	Возврат А + Б;
+КонецФункции
+Функция Прогон()
+	С = 0;
+	Для Н = 1 По 1000000 Цикл
+		С = Добавить(С, Н);
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def add(a, b):
+    return a + b
+def run():
+    s = 0
+    for n in range(1, 1000001):
+        s = add(s, n)
+    return s
+)",
+     "500000500000"},
+    {"while_and_or",
+     R"(Функция Прогон()
+	Н = 0;
+	С = 0;
+	Пока Н < 1000000 И (С >= 0 ИЛИ Н = -1) Цикл
+		Н = Н + 1;
+		Если Н % 3 = 0 ИЛИ Н % 5 = 0 Тогда
+			С = С + Н;
+		КонецЕсли;
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def run():
+    n = 0
+    c = 0
+    while n < 1000000 and (c >= 0 or n == -1):
+        n = n + 1
+        if n % 3 == 0 or n % 5 == 0:
+            c = c + n
+    return c
+)",
+     "233334166668"},
+    {"array_fill_scan",
+     R"(Функция Прогон()
+	Перем М[1000];
+	С = 0;
+	Для П = 1 По 200 Цикл
+		Для И = 0 По 1000 Цикл
+			М[И] = И * П;
+		КонецЦикла;
+		Для И = 0 По 1000 Цикл
+			С = С + М[И];
+		КонецЦикла;
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def run():
+    m = [0] * 1001
+    s = 0
+    for p in range(1, 201):
+        for i in range(0, 1001):
+            m[i] = i * p
+        for i in range(0, 1001):
+            s = s + m[i]
+    return s
+)",
+     "10060050000"},
+    {"try_every_tenth",
+     R"(Функция Прогон()
+	Прошло = 0;
+	Поймано = 0;
+	Для Н = 1 По 200000 Цикл
+		Попытка
+			Х = 1 / (Н % 10);
+			Прошло = Прошло + 1;
+		Исключение
+			Поймано = Поймано + 1;
+		КонецПопытки;
+	КонецЦикла;
+	Возврат Прошло * 1000000 + Поймано;
+КонецФункции
+)",
+     R"(def run():
+    passed = 0
+    caught = 0
+    for n in range(1, 200001):
+        try:
+            x = 1 / (n % 10)
+            passed = passed + 1
+        except ZeroDivisionError:
+            caught = caught + 1
+    return passed * 1000000 + caught
+)",
+     "180000020000"},
+};
 
-// Smallest CPU time seen on each side; 0 until measured.
-double python_cpu_min = 0;
-double interpreter_cpu_min = 0;
+constexpr int kRuns = 5;
 
-void keep_smallest(double& smallest, double seconds) {
-  if (seconds > 0) smallest = smallest > 0 ? std::min(smallest, seconds) : seconds;
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+[[noreturn]] void mismatch(const LoopCase& c, const char* side, const std::string& got) {
+  std::fprintf(stderr, "%s: %s gave %s, expected %s\n", c.name, side, got.c_str(), c.expected);
+  std::exit(1);
 }
 
-double python_seconds() {
-  FILE* pipe = popen(kPython, "r");
-  if (!pipe) return 0;
-  char buffer[96] = {};
-  const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+Timing python_run(const LoopCase& c) {
+  // The script goes through the shell's here-document, so no quoting of its text is needed.
+  const std::string command = std::string("python3 - <<'PELMORA_PY_END'\nimport time\n") +
+                              c.python +
+                              "start = time.perf_counter()\ncpu = time.process_time()\n"
+                              "result = run()\n"
+                              "print(time.perf_counter() - start, time.process_time() - cpu)\n"
+                              "print(result)\nPELMORA_PY_END\n";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) mismatch(c, "python3", "nothing (it did not start)");
+  char times[128] = {};
+  char value[128] = {};
+  const bool read = std::fgets(times, sizeof times, pipe) && std::fgets(value, sizeof value, pipe);
   pclose(pipe);
-  if (!read) return 0;
+  if (!read) mismatch(c, "python3", "no output");
+  std::string result(value);
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+  if (result != c.expected) mismatch(c, "python3", result);
+  Timing timing;
   char* rest = nullptr;
-  const double wall = std::strtod(buffer, &rest);
-  keep_smallest(python_cpu_min, std::strtod(rest, nullptr));
-  return wall;
+  timing.wall = std::strtod(times, &rest);
+  timing.cpu = std::strtod(rest, nullptr);
+  return timing;
 }
 
-double interpreter_seconds() {
-  const module::SourceModuleProgram program(kModule);
+Timing engine_run(const LoopCase& c) {
+  const module::SourceModuleProgram program(c.module);
+  test::TestRuntimeContext context;  // answers СтрДлина
+  const std::vector<module::RuntimeValue> none;
   const std::clock_t cpu = std::clock();
   const auto start = std::chrono::steady_clock::now();
-  const module::ExecutionOutcome outcome = program.run("Прогон");
+  const module::ExecutionOutcome outcome =
+      program.run_procedure_without_writeback("Прогон", none, &context);
   const auto end = std::chrono::steady_clock::now();
   const std::clock_t cpu_end = std::clock();
-  if (outcome.code != "ok") return 0;
-  keep_smallest(interpreter_cpu_min, static_cast<double>(cpu_end - cpu) / CLOCKS_PER_SEC);
-  return std::chrono::duration<double>(end - start).count();
+  if (outcome.code != "ok") mismatch(c, "the source engine", "the failure " + outcome.code);
+  const std::string result = test::TestRuntimeContext::display(outcome.value);
+  if (result != c.expected) mismatch(c, "the source engine", result);
+  return {std::chrono::duration<double>(end - start).count(),
+          static_cast<double>(cpu_end - cpu) / CLOCKS_PER_SEC};
 }
 
-double last_python = 0;
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
-void BM_Python3Loop(benchmark::State& state) {
+void run_case(benchmark::State& state, const LoopCase* c) {
+  std::vector<double> engine_wall;
+  std::vector<double> engine_cpu;
+  std::vector<double> python_wall;
+  std::vector<double> python_cpu;
   for (auto _ : state) {
-    last_python = python_seconds();
-    if (last_python <= 0) {
-      state.SkipWithError("python3 did not run");
-      return;
-    }
-    state.SetIterationTime(last_python);
+    const Timing python = python_run(*c);
+    const Timing engine = engine_run(*c);
+    python_wall.push_back(python.wall);
+    python_cpu.push_back(python.cpu);
+    engine_wall.push_back(engine.wall);
+    engine_cpu.push_back(engine.cpu);
+    state.SetIterationTime(engine.wall);
   }
+  state.counters["python3_ms"] = median(python_wall) * 1000;
+  state.counters["ratio_to_python3"] = median(engine_wall) / median(python_wall);
+  state.counters["cpu_ratio_to_python3"] = median(engine_cpu) / median(python_cpu);
 }
-BENCHMARK(BM_Python3Loop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_SourceInterpreterLoop(benchmark::State& state) {
-  double total = 0;
-  int64_t runs = 0;
-  for (auto _ : state) {
-    const double seconds = interpreter_seconds();
-    if (seconds <= 0) {
-      state.SkipWithError("the module failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-    total += seconds;
-    ++runs;
+const bool kRegistered = [] {
+  for (const LoopCase& c : kCases) {
+    benchmark::RegisterBenchmark((std::string("SourceEngine/") + c.name).c_str(), run_case, &c)
+        ->UseManualTime()
+        ->Iterations(kRuns)
+        ->Unit(benchmark::kMillisecond);
   }
-  if (last_python > 0 && runs > 0) state.counters["ratio_to_python3"] = total / runs / last_python;
-  if (python_cpu_min > 0 && interpreter_cpu_min > 0) {
-    state.counters["cpu_ratio_to_python3"] = interpreter_cpu_min / python_cpu_min;
-  }
-}
-BENCHMARK(BM_SourceInterpreterLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

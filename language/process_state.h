@@ -12,6 +12,8 @@
 // - executor frames (language/source/executor.cpp, frame_pool) and module-variable frames
 //   (language/source/source_module_program.cpp, acquire_frame): reused between calls, cleared
 //   when taken; dropped at thread exit. A frame keeps its prepared module alive only while busy.
+// - the interpreter run state (language/source/run_state.cpp): nesting level, active entries and
+//   the run object; emptied when the outermost run leaves (leave_execution_scope).
 //
 // - form-formula programs: at most 128 programs and 256 KiB of formula text, emptied whole when
 //   full (language/ir/form_formula.cpp). Filled by compile_form_formula; dropped at thread exit.
@@ -26,6 +28,9 @@
 //   set_compiler_time_limit_ms changed it; 0 restores it.
 // - the binding pass the decoder runs (language/ir/ir_decoder.cpp): none until the machine installs
 //   one with set_binding_pass; nullptr removes it.
+// - the 28 lazy-binding counters (language/ir/lazy_binding_metrics.cpp), kept only when
+//   PELMORA77_LAZY_BINDING_METRICS is "1" (read on first use). Reset: reset_lazy_binding_metrics,
+//   which also reads the switch again.
 // - constants built on first use: the name index of the linked global functions
 //   (language/source/linked_functions.cpp) and the folded keyword spellings of the executor.
 #pragma once

@@ -12,6 +12,7 @@
 #include "core/value/numbers/integer_text.h"
 #include "core/value/runtime/runtime_value_compare.h"
 #include "core/value/runtime/runtime_value_negate.h"
+#include "language/ir/lazy_binding_metrics.h"
 #include "language/source/linked_functions.h"
 
 namespace pelmora77::module {
@@ -1029,6 +1030,7 @@ bool evaluate_prepared(ExpressionCursor& cursor, const std::vector<SourceToken>&
     }
     return false;
   }
+  module_ir::record_lazy_binding_metric(module_ir::lazy_metric::tree_evaluation);
   if (cursor.evaluate_tree(*tree, result)) return true;
   if (cursor.error && cursor.error->empty())
     *cursor.error = parser_failed_text(tokens, cursor.error_position);

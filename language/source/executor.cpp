@@ -15,6 +15,7 @@
 #include "core/value/numbers/integer_text.h"
 #include "language/source/evaluator.h"
 #include "language/source/linked_functions.h"
+#include "language/source/run_state.h"
 
 namespace pelmora77::module {
 
@@ -1597,6 +1598,7 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   }
 
   FrameLease lease;
+  const ActiveEntryScope active({&module, *header});
   Frame& f = *lease.frame;
   f.run = &run;
   f.module = &module;

@@ -891,4 +891,11 @@ std::vector<std::string> split_compound_statement(std::string_view statement) {
   return pieces;
 }
 
+std::u16string_view trim_spaces_utf16(std::u16string_view text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const size_t last = text.find_last_not_of(u' ');
+  return text.substr(first, last - first + 1);
+}
+
 }  // namespace pelmora77::module

@@ -80,6 +80,8 @@ bool keyword_matches(std::string_view folded_word, std::string_view russian,
 bool starts_with_keyword(std::string_view statement, std::string_view keyword);
 std::string_view strip_comment(std::string_view line);
 std::string trim_blanks(std::string_view text);
+// The UTF-16 text without leading and trailing SPACE (U+0020 only: TAB and line ends stay).
+std::u16string_view trim_spaces_utf16(std::u16string_view text);
 std::string_view trim_blanks_view(std::string_view text);
 // Position of the top-level "=" of an assignment.
 std::optional<size_t> find_assignment(std::string_view statement);

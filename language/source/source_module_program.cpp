@@ -4,6 +4,7 @@
 #include "core/profiling/phase_span.h"
 #include "language/source/executor.h"
 #include "language/source/named_value_table.h"
+#include "language/source/run_state.h"
 
 namespace pelmora77::module {
 
@@ -39,8 +40,6 @@ VariableFrame& acquire_frame(const SharedPreparedModule& module) {
   return *chosen;
 }
 
-thread_local uint32_t run_nesting = 0;
-
 }  // namespace
 
 bool SourceModuleProgram::load(std::string_view text) {
@@ -71,9 +70,9 @@ ExecutionOutcome SourceModuleProgram::synchronize(const SharedPreparedModule& mo
     outcome.code = "source-module-program-unloaded";
     return outcome;
   }
-  ++run_nesting;
+  enter_execution_scope();
   struct Leave {
-    ~Leave() { --run_nesting; }
+    ~Leave() { leave_execution_scope(); }
   } leave;
   const bool scoped = context && context->enter_snapshot_scope();
   std::vector<RuntimeValue> local_by_reference;

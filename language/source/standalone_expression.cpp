@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/value/runtime/runtime_value_compare.h"
+#include "language/ir/lazy_binding_metrics.h"
 #include "language/source/executor.h"
 
 namespace pelmora77::module {
@@ -132,7 +133,11 @@ std::shared_ptr<const PreparedStandaloneExpression> prepare_standalone_expressio
   PlanCache& cache = plan_cache();
   std::string key = "standalone-expression-plan/v1:";
   key.append(text);
-  if (const auto it = cache.entries.find(key); it != cache.entries.end()) return it->second;
+  if (const auto it = cache.entries.find(key); it != cache.entries.end()) {
+    module_ir::record_lazy_binding_metric(module_ir::lazy_metric::standalone_plan_found);
+    return it->second;
+  }
+  module_ir::record_lazy_binding_metric(module_ir::lazy_metric::standalone_plan_built);
   auto prepared = std::make_shared<PreparedStandaloneExpression>();
   prepared->text = std::string(text);
   prepared->tokens = tokenize_expression(text);
@@ -153,6 +158,8 @@ std::shared_ptr<const PreparedStandaloneExpression> prepare_standalone_expressio
       }
     }
     size = estimate(*prepared);
+    if (size <= kStandalonePlanBudget && prepared->plan)
+      module_ir::record_lazy_binding_metric(module_ir::lazy_metric::standalone_plan_kept);
     if (size > kStandalonePlanBudget && prepared->plan) {
       // A plan that does not fit is dropped; the parse failure is still known from the tokens.
       prepared->plan.reset();
@@ -251,8 +258,10 @@ ExecutionOutcome evaluate_source_expression(std::string_view expression,
   RuntimeValue value;
   // A valid expression too large for a plan is parsed for this evaluation alone.
   std::optional<ExpressionTree> own_tree;
-  if (!prepared->plan && prepared->parses_without_plan)
+  if (!prepared->plan && prepared->parses_without_plan) {
+    module_ir::record_lazy_binding_metric(module_ir::lazy_metric::evaluation_without_plan);
     own_tree = ExpressionTreeBuilder::build(prepared->tokens, kUnlimitedTreeBudget, nullptr);
+  }
   const std::optional<ExpressionTree>& tree = prepared->plan ? prepared->plan : own_tree;
   if (evaluate_prepared(cursor, prepared->tokens, tree, prepared->failure, value)) {
     outcome.value = std::move(value);
@@ -261,6 +270,35 @@ ExecutionOutcome evaluate_source_expression(std::string_view expression,
   }
   outcome.code = error.empty() ? "expression-failed" : error;
   return outcome;
+}
+
+ExecutionOutcome evaluate_expression_with_locals(std::string_view expression,
+                                                 std::optional<std::string_view> module_text,
+                                                 const ValueResolver& resolver,
+                                                 IRuntimeContext* context,
+                                                 const NamedValues& named_values,
+                                                 size_t module_variable_count) {
+  return evaluate_source_expression(expression, module_text, nullptr, nullptr,
+                                    resolver ? &resolver : nullptr, context, named_values,
+                                    module_variable_count);
+}
+
+ExecutionOutcome evaluate_expression_in_context(std::string_view expression,
+                                                const LocalProcedureCaller* caller,
+                                                const ValueResolver* resolver,
+                                                IRuntimeContext* context,
+                                                const NamedValues& named_values) {
+  return evaluate_source_expression(expression, std::nullopt, nullptr, caller, resolver, context,
+                                    named_values, 0);
+}
+
+ExecutionOutcome evaluate_expression_in_context_const_args(std::string_view expression,
+                                                           const ConstProcedureCaller* caller,
+                                                           const ValueResolver* resolver,
+                                                           IRuntimeContext* context,
+                                                           const NamedValues& named_values) {
+  return evaluate_source_expression(expression, std::nullopt, caller, nullptr, resolver, context,
+                                    named_values, 0);
 }
 
 }  // namespace pelmora77::module

@@ -60,4 +60,25 @@ ExecutionOutcome evaluate_source_expression(std::string_view expression,
                                             const NamedValues& named_values,
                                             size_t module_variable_count);
 
+// The same entry with fewer parts, for the hosts that have them:
+// - without procedure callers; the resolver is passed only when it holds a function;
+ExecutionOutcome evaluate_expression_with_locals(std::string_view expression,
+                                                 std::optional<std::string_view> module_text,
+                                                 const ValueResolver& resolver,
+                                                 IRuntimeContext* context,
+                                                 const NamedValues& named_values,
+                                                 size_t module_variable_count);
+// - without module text, the host's caller that may change the arguments;
+ExecutionOutcome evaluate_expression_in_context(std::string_view expression,
+                                                const LocalProcedureCaller* caller,
+                                                const ValueResolver* resolver,
+                                                IRuntimeContext* context,
+                                                const NamedValues& named_values);
+// - without module text, the host's caller that sees the arguments read-only.
+ExecutionOutcome evaluate_expression_in_context_const_args(std::string_view expression,
+                                                           const ConstProcedureCaller* caller,
+                                                           const ValueResolver* resolver,
+                                                           IRuntimeContext* context,
+                                                           const NamedValues& named_values);
+
 }  // namespace pelmora77::module

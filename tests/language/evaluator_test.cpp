@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "language/ir/lazy_binding_metrics.h"
 #include "language/source/expression_tree.h"
 #include "language/source/standalone_expression.h"
+#include "platform/environment.h"
 #include "tests/support/test_runtime_context.h"
 
 namespace pelmora77::module {
@@ -199,6 +203,60 @@ TEST(StandalonePlans, AnExpressionTooLongForAPlanIsStillEvaluated) {
   const ExecutionOutcome broken = evaluate_source_expression(sum + " +", std::nullopt, nullptr,
                                                              nullptr, nullptr, nullptr, {}, 0);
   EXPECT_NE(broken.code, "ok");
+}
+
+TEST(Calls, EntriesWithFewerParts) {
+  const NamedValues named = {{"В", RuntimeValue::from_integer(1)},
+                             {"Х", RuntimeValue::from_integer(4)}};
+  const ValueResolver resolver = [](std::string_view name) -> std::optional<RuntimeValue> {
+    if (name == "р") return RuntimeValue::from_integer(10);
+    return std::nullopt;
+  };
+  const std::string module = "Функция Плюс(А)\nВозврат А + В;\nКонецФункции\n";
+  EXPECT_EQ(test::TestRuntimeContext::display(
+                evaluate_expression_with_locals("Плюс(Х) + Р", module, resolver, nullptr, named, 1)
+                    .value),
+            "15");
+  EXPECT_NE(
+      evaluate_expression_with_locals("Р", std::nullopt, ValueResolver(), nullptr, {}, 0).code,
+      "ok");
+  const LocalProcedureCaller changing = [](std::string_view, std::vector<RuntimeValue>& arguments) {
+    arguments.at(0) = RuntimeValue::from_integer(9);
+    return ExecutionOutcome();
+  };
+  EXPECT_EQ(evaluate_expression_in_context("Хост(Х)", &changing, nullptr, nullptr, named).code,
+            "ok");
+  const ConstProcedureCaller reading = [](std::string_view, const std::vector<RuntimeValue>& a) {
+    ExecutionOutcome outcome;
+    outcome.value = RuntimeValue::from_integer(a.at(0).integer() * 3);
+    return outcome;
+  };
+  EXPECT_EQ(test::TestRuntimeContext::display(evaluate_expression_in_context_const_args(
+                                                  "Хост(Х)", &reading, &resolver, nullptr, named)
+                                                  .value),
+            "12");
+}
+
+TEST(StandalonePlans, MetricsCountPlansAndEvaluationsWhenSwitchedOn) {
+  using namespace module_ir;
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_LAZY_BINDING_METRICS", u"1"));
+  reset_lazy_binding_metrics();
+  const std::string text = "17 * 3 + " + std::to_string(std::rand());
+  for (int i = 0; i < 2; ++i)
+    evaluate_source_expression(text, std::nullopt, nullptr, nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::standalone_plan_built), 1u);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::standalone_plan_found), 1u);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::standalone_plan_kept), 1u);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::tree_evaluation), 2u);
+  std::string sum = "1";
+  for (int i = 1; i < 6000; ++i) sum += " + 2";
+  evaluate_source_expression(sum, std::nullopt, nullptr, nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::evaluation_without_plan), 1u);
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_LAZY_BINDING_METRICS", std::nullopt));
+  reset_lazy_binding_metrics();
+  evaluate_source_expression(text, std::nullopt, nullptr, nullptr, nullptr, nullptr, {}, 0);
+  EXPECT_EQ(lazy_binding_metric(lazy_metric::standalone_plan_found), 0u);
+  EXPECT_FALSE(lazy_binding_metrics_enabled());
 }
 
 TEST(StandalonePlans, CachedOncePerTextAndFreeNames) {

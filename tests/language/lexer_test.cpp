@@ -40,6 +40,12 @@ TEST(Splitter, StatementsAndSemicolonBits) {
   EXPECT_FALSE(list.ended_by_semicolon[1]);
 }
 
+TEST(TextHelpers, TrimSpacesUtf16TouchesOnlySpaces) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"  абв  ", u"абв"}, {u"\tа б\n", u"\tа б\n"}, {u"    ", u""}, {u"", u""}, {u" \t ", u"\t"}};
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_spaces_utf16(text), trimmed);
+}
+
 TEST(Splitter, OneLineBlockHeadersStandApart) {
   const struct {
     const char* statement;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "language/source/run_state.h"
 #include "tests/support/test_runtime_context.h"
 
 namespace pelmora77::module {
@@ -137,6 +138,40 @@ TEST(ProgramState, UnloadedProgramAndCompanionText) {
   test::TestRuntimeContext context;
   EXPECT_EQ(program.run("__Pelmora77ModuleInitialize", nullptr, nullptr, &context).code, "ok");
   EXPECT_EQ(context.output, (std::vector<std::string>{"1"}));
+}
+
+// Answers Глубина() with the number of active entries and the nesting level of the thread.
+class DepthContext : public test::TestRuntimeContext {
+ public:
+  void call(RuntimeResponse& response, const RuntimeRequest& request) override {
+    if (request.name != "Глубина") return TestRuntimeContext::call(response, request);
+    const InterpreterRunState& state = interpreter_run_state();
+    response.handled = response.ok = true;
+    response.code = "ok";
+    response.value = RuntimeValue::from_integer(
+        static_cast<int64_t>(state.active_entries.size() * 10 + state.nesting));
+  }
+};
+
+TEST(RunState, EntriesAndNestingLastAsLongAsTheRun) {
+  DepthContext context;
+  const SourceModuleProgram program(
+      "Процедура Внешняя()\nСообщить(Глубина());\nВнутренняя();\nКонецПроцедуры\n"
+      "Процедура Внутренняя()\nСообщить(Глубина());\nКонецПроцедуры\n");
+  EXPECT_EQ(program.run("Внешняя", nullptr, nullptr, &context).code, "ok");
+  EXPECT_EQ(context.output, (std::vector<std::string>{"11", "21"}));
+  EXPECT_EQ(interpreter_run_state().nesting, 0u);
+  EXPECT_TRUE(interpreter_run_state().active_entries.empty());
+  // An entry is removed only by its own scope while on top.
+  push_active_entry({&program, 1});
+  pop_active_entry({&program, 2});
+  EXPECT_EQ(interpreter_run_state().active_entries.size(), 1u);
+  EXPECT_TRUE(enter_execution_scope());
+  EXPECT_FALSE(enter_execution_scope());
+  leave_execution_scope();
+  EXPECT_EQ(interpreter_run_state().active_entries.size(), 1u);
+  leave_execution_scope();
+  EXPECT_TRUE(interpreter_run_state().active_entries.empty());
 }
 
 TEST(EntryPoints, RunProcedureWritesArgumentsBackOnlyOnSuccess) {
