@@ -26,6 +26,7 @@ void lookup_identity_rows(IdentityLookup& result, const std::u16string& table_pa
                           const std::vector<std::string>& projection, const std::string& key_column,
                           const std::string& identity, std::u16string* reason) {
   result.ok = false;
+  result.record_numbers.clear();
   const int32_t column =
       find_dbf_field(header, std::u16string(key_column.begin(), key_column.end()));
   if (column < 0 || identity.empty()) {
@@ -67,6 +68,7 @@ void lookup_identity_rows(IdentityLookup& result, const std::u16string& table_pa
       // The page read skips deleted records: only the row itself counts.
       if (!page.record_numbers.empty() && page.record_numbers.front() == row) {
         result.rows = std::move(page.table);
+        result.record_numbers = {row};
       } else {
         result.rows = std::move(page.table);
         result.rows.rows.clear();

@@ -16,7 +16,8 @@
 namespace pelmora77::data {
 
 struct IdentityLookup {
-  database::Table rows;  // zero or one row, with the caller's projection
+  database::Table rows;                  // zero or one row, with the caller's projection
+  std::vector<uint32_t> record_numbers;  // 0-based, parallel to rows
   std::string tag;
   uint32_t nodes_visited = 0;
   bool ok = false;

@@ -245,6 +245,7 @@ TEST_F(CatalogPage, IdentityLookupsGoThroughTheLiveRowsTag) {
   ASSERT_EQ(found.rows.rows.size(), 1u);
   EXPECT_EQ(found.rows.rows[0].values[0].raw, id);
   EXPECT_EQ(found.tag, "ID");
+  ASSERT_EQ(found.record_numbers.size(), 1u);
   EXPECT_GT(found.nodes_visited, 0u);
 
   IdentityLookup absent;
