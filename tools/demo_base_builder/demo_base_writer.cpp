@@ -328,7 +328,8 @@ struct Builder {
         }
       }
     }
-    table.tags = {{"ID", "ID", ""}, {"CODE", "CODE", ""}, {"DESCR", "UPPER(DESCR)", ""}};
+    table.tags = {
+        {"ID", "ID", ".NOT.DELETED()"}, {"CODE", "CODE", ""}, {"DESCR", "UPPER(DESCR)", ""}};
     if (object.levels > 1) table.tags.push_back({"PARENT", "PARENTID+CODE", ""});
     catalog_rows[object.id] = rows;
     tables.push_back(std::move(table));
@@ -352,7 +353,7 @@ TableOut journal_table() {
                    {"ISMARK", 'C', 1, 0, u"Flag Document is Marked for Delete"},
                    {"ACTCNT", 'N', 6, 0, u"Action counter"},
                    {"VERSTAMP", 'C', 6, 0, u"Version stamp"}};
-  table.tags = {{"IDDOC", "IDDOC", ""},
+  table.tags = {{"IDDOC", "IDDOC", ".NOT.DELETED()"},
                 {"DATE", "DTOS(DATE)+TIME+IDDOC", ""},
                 {"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", ""}};
   return table;
@@ -431,7 +432,7 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
     for (const DemoAttribute& attribute : kind->attributes) {
       (attribute.line ? lines : header).columns.push_back(attribute_column(attribute));
     }
-    header.tags = {{"IDDOC", "IDDOC", ""}};
+    header.tags = {{"IDDOC", "IDDOC", ".NOT.DELETED()"}};
     lines.tags = {{"IDDOC", "IDDOC+STR(LINENO,4)", ""}};
     kind_tables[kind] = {builder.tables.size(), builder.tables.size() + 1};
     builder.tables.push_back(std::move(header));

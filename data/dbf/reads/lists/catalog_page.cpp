@@ -16,6 +16,7 @@
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/lists/active_ordinals.h"
 #include "data/dbf/reads/lists/data_plans.h"
+#include "data/dbf/reads/lists/identity_lookup.h"
 #include "data/dbf/reads/lists/list_schemas.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/field_value_text.h"
@@ -362,18 +363,25 @@ void select_window(DataPage& page, const std::u16string& table_path, const Selec
   const ActiveOrdinals ordinals = read_active_ordinals(table_path);
   const std::filesystem::path path = database::to_fs_path(table_path);
   if (anchor) {
-    const database::TableSelection found =
-        database::select_table_where_exact(path, {"ID"}, "ID", *anchor);
-    uint32_t live = 0;
-    uint32_t number = 0;
-    for (size_t i = 0; i < found.table.rows.size(); ++i) {
-      if (found.table.rows[i].deleted) continue;
-      ++live;
-      number = found.record_numbers[i];
+    // The anchor row through the identity tag; a table without a usable tag is read by key.
+    std::optional<uint32_t> number;
+    IdentityLookup lookup;
+    const database::Table header = database::read_table(path, false);
+    lookup_identity_rows(lookup, table_path, header.fields, {"ID"}, "ID", *anchor, nullptr);
+    if (lookup.ok) {
+      if (lookup.record_numbers.size() == 1) number = lookup.record_numbers.front();
+    } else {
+      const database::TableSelection found =
+          database::select_table_where_exact(path, {"ID"}, "ID", *anchor);
+      std::vector<uint32_t> numbers;
+      for (size_t i = 0; i < found.table.rows.size(); ++i) {
+        if (!found.table.rows[i].deleted) numbers.push_back(found.record_numbers[i]);
+      }
+      if (numbers.size() == 1) number = numbers.front();
     }
-    if (live == 1) {
-      const auto at = std::lower_bound(ordinals->begin(), ordinals->end(), number);
-      if (at != ordinals->end() && *at == number) {
+    if (number) {
+      const auto at = std::lower_bound(ordinals->begin(), ordinals->end(), *number);
+      if (at != ordinals->end() && *at == *number) {
         position = static_cast<uint64_t>(at - ordinals->begin());
         page.plan += u";anchor=selected-row";
       }

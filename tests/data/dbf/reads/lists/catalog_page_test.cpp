@@ -11,7 +11,10 @@
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/lists/active_ordinals.h"
+#include "data/dbf/reads/lists/identity_lookup.h"
+#include "data/dbf/values/dbf_identity.h"
 #include "metadata/rights/session_access.h"
+#include "storage/transaction/system_failure.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
@@ -227,6 +230,56 @@ TEST_F(CatalogPage, AnUnrestrictedPageDecodesOnlyItsWindow) {
   const DataPage end = provider_->read_catalog_list_page(request);
   EXPECT_TRUE(end.rows.empty());
   EXPECT_FALSE(end.has_more);
+}
+
+TEST_F(CatalogPage, IdentityLookupsGoThroughTheLiveRowsTag) {
+  const DataPage page = provider_->read_catalog_list_page(goods(5));
+  ASSERT_EQ(page.code, u"ok");
+  const std::u16string path = *session_->dictionary_map().find_catalog_table(u"20");
+  const database::Table header = database::read_table(database::to_fs_path(path), false);
+  const std::string id = *parse_dbf_identity(page.rows[3].identity);
+  IdentityLookup found;
+  std::u16string reason;
+  lookup_identity_rows(found, path, header.fields, {"ID", "DESCR"}, "ID", id, &reason);
+  ASSERT_TRUE(found.ok) << utf16_to_utf8(reason);
+  ASSERT_EQ(found.rows.rows.size(), 1u);
+  EXPECT_EQ(found.rows.rows[0].values[0].raw, id);
+  EXPECT_EQ(found.tag, "ID");
+  ASSERT_EQ(found.record_numbers.size(), 1u);
+  EXPECT_GT(found.nodes_visited, 0u);
+
+  IdentityLookup absent;
+  lookup_identity_rows(absent, path, header.fields, {"ID"}, "ID", std::string(9, 'Z'), &reason);
+  EXPECT_TRUE(absent.ok);
+  EXPECT_TRUE(absent.rows.rows.empty());
+
+  struct Case {
+    std::string column;
+    std::string identity;
+    std::u16string reason;
+  };
+  const Case refusals[] = {
+      {"NOSUCH", id, u"identity-unavailable"},
+      {"ID", "", u"identity-unavailable"},
+      {"ID", id.substr(1), u"identity-key-width"},
+      {"CODE", "    1", u"identity-tag-incompatible"},  // a tag over every row
+  };
+  for (const Case& c : refusals) {
+    IdentityLookup refused;
+    std::u16string why;
+    lookup_identity_rows(refused, path, header.fields, {"ID"}, c.column, c.identity, &why);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(why, c.reason) << c.column;
+  }
+  test::TempDir bare;
+  test::DbfSpec spec;
+  spec.fields = {{"ID", 'C', 9, 0}};
+  spec.rows = {{false, {id}}};
+  write_dbf(bare / "T.DBF", spec);
+  IdentityLookup no_index;
+  lookup_identity_rows(no_index, wide(bare / "T.DBF"), header.fields, {"ID"}, "ID", id, &reason);
+  EXPECT_FALSE(no_index.ok);
+  EXPECT_EQ(reason, u"identity-cdx-unavailable");
 }
 
 TEST(ActiveOrdinals, LiveRecordsInFileOrder) {
