@@ -30,6 +30,9 @@ inline constexpr int32_t object_member = 2;
 // The code of a response that nobody handled.
 inline constexpr std::string_view kRuntimeContextUnhandled = "runtime-context-unhandled";
 
+// A caller's variable: its UTF-8 name and its value.
+using NamedRuntimeValue = std::pair<std::string, RuntimeValue>;
+
 struct RuntimeRequest {
   int32_t kind = request_kind::global_name;
   std::string name;    // UTF-8: the global name or the object type name
@@ -37,14 +40,14 @@ struct RuntimeRequest {
   std::string member;  // UTF-8; "__set" with one argument assigns it to the name
   std::vector<RuntimeValue> arguments;
   // One entry per argument: the variable passed, when the argument was a plain variable name.
-  std::vector<std::optional<std::string>> argument_names;
-  bool result_wanted = true;
+  std::vector<std::optional<std::string>> argument_targets;
+  bool result_expected = false;  // copied from the caller's call view, passed on unchanged
   // The caller's local values that the callee asked for: (folded name, value) pairs, the first
-  // `snapshot_module_variable_count` of them module variables.
-  std::vector<std::pair<std::string, RuntimeValue>> snapshot;
+  // `snapshot_module_variable_count` of them module variables; the count is reset with them.
+  std::vector<NamedRuntimeValue> snapshot_values;
   int32_t snapshot_module_variable_count = 0;
-  bool snapshot_supplied = false;
-  bool nested = false;  // the call is part of a larger expression
+  bool snapshot_supplied = false;  // set on the repeated request that carries snapshot_values
+  bool nested = false;             // the call is part of a larger expression
   std::string receiver_name;
 };
 
@@ -55,15 +58,15 @@ struct RuntimeResponse {
   RuntimeValue value;
   // One entry per call argument; an engaged entry is written back to that argument.
   std::vector<std::optional<RuntimeValue>> out_arguments;
-  // A written-back argument that was no variable is accepted when the position is optional.
-  bool out_arguments_optional = false;
-  uint64_t optional_out_positions = 0;  // bit i: position i is optional
+  bool out_arguments_set = false;  // out_arguments holds one entry per argument
+  // Per argument: a written-back value may be dropped when the argument was no variable.
+  std::vector<bool> optional_out_arguments;
   // Names of the caller's locals the callee needs; the caller repeats the call once with them.
-  std::vector<std::string> requested_snapshot_names;
+  std::vector<std::string> snapshot_names;
+  std::vector<std::string> response_notes;  // carried, copied and moved with the response
 
   bool out_argument_optional(size_t position) const {
-    return out_arguments_optional ||
-           (position < 64 && (optional_out_positions >> position & 1u) != 0);
+    return position < optional_out_arguments.size() && optional_out_arguments[position];
   }
 };
 
@@ -72,7 +75,7 @@ struct MemberCallView {
   const RuntimeValue& receiver;
   std::string_view member;
   std::vector<RuntimeValue>& arguments;
-  const std::vector<std::optional<std::string>>& argument_names;
+  const std::vector<std::optional<std::string>>& argument_targets;
   std::string_view receiver_name;
   bool nested = false;
 };
