@@ -39,6 +39,8 @@ struct RuntimeRequest {
   std::string owner;   // UTF-8: the object's handle for a member request
   std::string member;  // UTF-8; "__set" with one argument assigns it to the name
   std::vector<RuntimeValue> arguments;
+  bool assigns = false;   // a property assignment (indexed assignment uses the member "[]=")
+  std::string call_site;  // describes the call site, copied from the caller's call view
   // One entry per argument: the variable passed, when the argument was a plain variable name.
   std::vector<std::optional<std::string>> argument_targets;
   bool result_expected = false;  // copied from the caller's call view, passed on unchanged
@@ -118,6 +120,23 @@ class IRuntimeContext {
     request.member = "__set";
     request.arguments.push_back(value);
     call(response, request);
+  }
+  // Whether the name is registered with the context (a global function, a constant).
+  virtual bool has_symbol(std::string_view /*name*/) { return false; }
+  // The outermost context of a chain of wrapping contexts.
+  virtual IRuntimeContext* root_context() { return this; }
+  virtual bool is_available() { return true; }
+  // The context made this object handle and still holds its object.
+  virtual bool holds_object(const RuntimeValue& /*value*/) { return false; }
+  // 0 not answered, 1 resolved into `out`, 2 failed with `error`.
+  virtual int32_t resolve_enumeration_value(std::string_view /*enumeration*/,
+                                            std::string_view /*value_name*/, RuntimeValue& /*out*/,
+                                            std::string& /*error*/) {
+    return 0;
+  }
+  // Stores a module variable of the context; false when the context keeps none.
+  virtual bool assign_variable(std::string_view /*name*/, const RuntimeValue& /*value*/) {
+    return false;
   }
   virtual bool can_assign(std::string_view /*name*/) { return false; }
   virtual bool is_object_available(const RuntimeValue& /*value*/) { return true; }
