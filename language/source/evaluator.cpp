@@ -705,11 +705,11 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
       descriptor.russian_name = std::string(linked->member_name);
       descriptor.english_name = std::string(linked->member_name);
       request.arguments = arguments;
-      request.argument_names = argument_names;
+      request.argument_targets = argument_names;
       context->call_registered(response, descriptor, request);
       if (!response.handled) {
         request.arguments.clear();
-        request.argument_names.clear();
+        request.argument_targets.clear();
         response = RuntimeResponse();
       }
     }
@@ -721,30 +721,31 @@ bool ExpressionCursor::call_member(RuntimeValue& receiver, std::string_view head
   }
   if (!response.handled) {
     request.arguments = std::move(arguments);
-    request.argument_names = argument_names;
+    request.argument_targets = argument_names;
     response = RuntimeResponse();
     context->call(response, request);
   }
-  if (!response.requested_snapshot_names.empty()) {
-    request.snapshot.clear();
-    for (const std::string& requested : response.requested_snapshot_names) {
+  if (!response.snapshot_names.empty()) {
+    request.snapshot_values.clear();
+    request.snapshot_module_variable_count = 0;
+    for (const std::string& requested : response.snapshot_names) {
       const std::string folded = fold(requested);
       if (const RuntimeValue* local = locals ? locals->find(folded) : nullptr) {
-        request.snapshot.emplace_back(folded, *local);
+        request.snapshot_values.emplace_back(folded, *local);
       } else if (known_names && known_names->count(folded)) {
-        request.snapshot.emplace_back(folded, RuntimeValue());
+        request.snapshot_values.emplace_back(folded, RuntimeValue());
       }
     }
     if (snapshot_supplier && *snapshot_supplier)
-      (*snapshot_supplier)(request, response.requested_snapshot_names);
+      (*snapshot_supplier)(request, response.snapshot_names);
     request.snapshot_supplied = true;
     if (request.arguments.empty() && !arguments.empty()) {
       request.arguments = std::move(arguments);
-      request.argument_names = argument_names;
+      request.argument_targets = argument_names;
     }
     response = RuntimeResponse();
     context->call(response, request);
-    if (!response.requested_snapshot_names.empty()) return fail("lexical-snapshot-repeat-request");
+    if (!response.snapshot_names.empty()) return fail("lexical-snapshot-repeat-request");
   }
   if (response.handled && response.ok) {
     for (size_t i = 0; i < response.out_arguments.size() && i < argument_names.size(); ++i) {

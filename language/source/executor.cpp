@@ -819,13 +819,13 @@ void supply_lexical_snapshot(Frame& f, RuntimeRequest& request,
   std::vector<std::string> folded;
   for (const std::string& name : names) folded.push_back(fold(name));
   auto listed = [&request](const std::string& name) {
-    return std::any_of(request.snapshot.begin(), request.snapshot.end(),
+    return std::any_of(request.snapshot_values.begin(), request.snapshot_values.end(),
                        [&name](const auto& entry) { return entry.first == name; });
   };
   for (const std::string& name : folded) {
     if (listed(name)) continue;
     if (const RuntimeValue* value = f.locals.find(name))
-      request.snapshot.emplace_back(name, *value);
+      request.snapshot_values.emplace_back(name, *value);
   }
   if (NamedValueTable* table = f.run->module_variables) {
     std::vector<std::pair<std::string, RuntimeValue>> fresh;
@@ -833,15 +833,15 @@ void supply_lexical_snapshot(Frame& f, RuntimeRequest& request,
     for (const std::string& name : folded) {
       const RuntimeValue* variable = table->find(name);
       if (!variable || !taken.insert(name).second) continue;
-      const auto old = std::find_if(request.snapshot.begin(), request.snapshot.end(),
+      const auto old = std::find_if(request.snapshot_values.begin(), request.snapshot_values.end(),
                                     [&name](const auto& entry) { return entry.first == name; });
-      fresh.emplace_back(name, old != request.snapshot.end() ? old->second : *variable);
+      fresh.emplace_back(name, old != request.snapshot_values.end() ? old->second : *variable);
     }
     request.snapshot_module_variable_count = static_cast<int32_t>(fresh.size());
-    for (auto& entry : request.snapshot) {
+    for (auto& entry : request.snapshot_values) {
       if (!taken.count(entry.first)) fresh.push_back(std::move(entry));
     }
-    request.snapshot = std::move(fresh);
+    request.snapshot_values = std::move(fresh);
   }
   for (const std::string& name : folded) {
     if (!f.procedure->metadata->local_names.count(name) || listed(name)) continue;
@@ -851,7 +851,7 @@ void supply_lexical_snapshot(Frame& f, RuntimeRequest& request,
       if (f.run->context) f.run->context->read_value(response, name);
       cached = f.read_cache.emplace(name, response.handled && response.ok).first;
     }
-    if (!cached->second) request.snapshot.emplace_back(name, RuntimeValue());
+    if (!cached->second) request.snapshot_values.emplace_back(name, RuntimeValue());
   }
 }
 
@@ -882,7 +882,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     request.name = std::string(name);
     request.member = std::string(name);
     request.arguments = arguments;
-    request.argument_names = names;
+    request.argument_targets = names;
     RuntimeResponse response;
     context->call(response, request);
     if (response.handled) return apply_runtime_response(f, names, response, result);
@@ -934,7 +934,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     request.name = linked ? std::string(linked->russian) : std::string(name);
     request.member = request.name;
     request.arguments = arguments;
-    request.argument_names = names;
+    request.argument_targets = names;
   }
   profiling::PhaseSpan span("operation:" + request.name + "." + request.member);
   RuntimeResponse response;
@@ -955,14 +955,15 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     }
   };
   dispatch();
-  if (!response.requested_snapshot_names.empty()) {
-    const std::vector<std::string> requested = std::move(response.requested_snapshot_names);
-    request.snapshot.clear();
+  if (!response.snapshot_names.empty()) {
+    const std::vector<std::string> requested = std::move(response.snapshot_names);
+    request.snapshot_values.clear();
+    request.snapshot_module_variable_count = 0;
     supply_lexical_snapshot(f, request, requested);
     request.snapshot_supplied = true;
     response = RuntimeResponse();
     dispatch();
-    if (!response.requested_snapshot_names.empty()) {
+    if (!response.snapshot_names.empty()) {
       f.error = "lexical-snapshot-repeat-request";
       return false;
     }

@@ -110,10 +110,10 @@ void TestRuntimeContext::call(module::RuntimeResponse& response,
   if (name == text::utf8_copy_or_empty("Снимок")) {
     ++snapshot_requests;
     if (!request.snapshot_supplied || a.size() == 1) {
-      response.requested_snapshot_names = {"Х"};
+      response.snapshot_names = {"Х"};
       return;
     }
-    for (const auto& [folded, value] : request.snapshot) {
+    for (const auto& [folded, value] : request.snapshot_values) {
       if (folded == text::utf8_copy_or_empty("Х")) return answer(response, value);
     }
     return answer(response, {});

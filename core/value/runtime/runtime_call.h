@@ -30,21 +30,26 @@ inline constexpr int32_t object_member = 2;
 // The code of a response that nobody handled.
 inline constexpr std::string_view kRuntimeContextUnhandled = "runtime-context-unhandled";
 
+// A caller's variable: its UTF-8 name and its value.
+using NamedRuntimeValue = std::pair<std::string, RuntimeValue>;
+
 struct RuntimeRequest {
   int32_t kind = request_kind::global_name;
   std::string name;    // UTF-8: the global name or the object type name
   std::string owner;   // UTF-8: the object's handle for a member request
   std::string member;  // UTF-8; "__set" with one argument assigns it to the name
   std::vector<RuntimeValue> arguments;
+  bool assigns = false;   // a property assignment (indexed assignment uses the member "[]=")
+  std::string call_site;  // describes the call site, copied from the caller's call view
   // One entry per argument: the variable passed, when the argument was a plain variable name.
-  std::vector<std::optional<std::string>> argument_names;
-  bool result_wanted = true;
+  std::vector<std::optional<std::string>> argument_targets;
+  bool result_expected = false;  // copied from the caller's call view, passed on unchanged
   // The caller's local values that the callee asked for: (folded name, value) pairs, the first
-  // `snapshot_module_variable_count` of them module variables.
-  std::vector<std::pair<std::string, RuntimeValue>> snapshot;
+  // `snapshot_module_variable_count` of them module variables; the count is reset with them.
+  std::vector<NamedRuntimeValue> snapshot_values;
   int32_t snapshot_module_variable_count = 0;
-  bool snapshot_supplied = false;
-  bool nested = false;  // the call is part of a larger expression
+  bool snapshot_supplied = false;  // set on the repeated request that carries snapshot_values
+  bool nested = false;             // the call is part of a larger expression
   std::string receiver_name;
 };
 
@@ -55,15 +60,15 @@ struct RuntimeResponse {
   RuntimeValue value;
   // One entry per call argument; an engaged entry is written back to that argument.
   std::vector<std::optional<RuntimeValue>> out_arguments;
-  // A written-back argument that was no variable is accepted when the position is optional.
-  bool out_arguments_optional = false;
-  uint64_t optional_out_positions = 0;  // bit i: position i is optional
+  bool out_arguments_set = false;  // out_arguments holds one entry per argument
+  // Per argument: a written-back value may be dropped when the argument was no variable.
+  std::vector<bool> optional_out_arguments;
   // Names of the caller's locals the callee needs; the caller repeats the call once with them.
-  std::vector<std::string> requested_snapshot_names;
+  std::vector<std::string> snapshot_names;
+  std::vector<std::string> response_notes;  // carried, copied and moved with the response
 
   bool out_argument_optional(size_t position) const {
-    return out_arguments_optional ||
-           (position < 64 && (optional_out_positions >> position & 1u) != 0);
+    return position < optional_out_arguments.size() && optional_out_arguments[position];
   }
 };
 
@@ -72,7 +77,7 @@ struct MemberCallView {
   const RuntimeValue& receiver;
   std::string_view member;
   std::vector<RuntimeValue>& arguments;
-  const std::vector<std::optional<std::string>>& argument_names;
+  const std::vector<std::optional<std::string>>& argument_targets;
   std::string_view receiver_name;
   bool nested = false;
 };
@@ -115,6 +120,23 @@ class IRuntimeContext {
     request.member = "__set";
     request.arguments.push_back(value);
     call(response, request);
+  }
+  // Whether the name is registered with the context (a global function, a constant).
+  virtual bool has_symbol(std::string_view /*name*/) { return false; }
+  // The outermost context of a chain of wrapping contexts.
+  virtual IRuntimeContext* root_context() { return this; }
+  virtual bool is_available() { return true; }
+  // The context made this object handle and still holds its object.
+  virtual bool holds_object(const RuntimeValue& /*value*/) { return false; }
+  // 0 not answered, 1 resolved into `out`, 2 failed with `error`.
+  virtual int32_t resolve_enumeration_value(std::string_view /*enumeration*/,
+                                            std::string_view /*value_name*/, RuntimeValue& /*out*/,
+                                            std::string& /*error*/) {
+    return 0;
+  }
+  // Stores a module variable of the context; false when the context keeps none.
+  virtual bool assign_variable(std::string_view /*name*/, const RuntimeValue& /*value*/) {
+    return false;
   }
   virtual bool can_assign(std::string_view /*name*/) { return false; }
   virtual bool is_object_available(const RuntimeValue& /*value*/) { return true; }

@@ -1,0 +1,98 @@
+// The state that all module contexts of one language session share through a shared pointer:
+// the global module's variables, text, programs and start outcome, the owners of objects that
+// variables hold, the session-wide object storages and the session's working date.
+//
+// Promises: every field below is read and changed only under `mutex`, which is recursive so
+// that module code started while a caller holds it briefly may take it again on the same
+// thread; nobody holds it while module code runs. The storages are shared by reference count
+// and may outlive the state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/value/dates/calendar_date.h"
+#include "core/value/runtime/runtime_value.h"
+
+namespace pelmora77::module_ir {
+class ModuleProgram;
+}
+
+namespace pelmora77::module {
+
+class SourceModuleProgram;
+class ValueTableSessionStorage;
+
+// A session storage of objects that variables may hold (accounting totals, account cursors,
+// operation cursors): the state only asks whether a handle is alive and releases handles that
+// no variable refers to any more.
+class ISessionObjectStorage {
+ public:
+  virtual ~ISessionObjectStorage() = default;
+  virtual bool contains(std::string_view handle) const = 0;
+  virtual void release(std::string_view handle) = 0;
+};
+
+// What a session remembers of capabilities that module code asked for and did not find.
+struct CapabilityGapRecord {
+  std::string context;
+  std::string code;
+};
+
+struct RuntimeSessionState {
+  std::recursive_mutex mutex;
+
+  value::V7Date session_date;  // the working date; 0001-01-01 00:00:00 when created
+  int64_t session_date_mode = 0;
+
+  // Session storages.
+  std::shared_ptr<ValueTableSessionStorage> value_table_storage;
+  std::shared_ptr<ISessionObjectStorage> accounting_totals_storage;
+  std::shared_ptr<ISessionObjectStorage> account_cursor_storage;
+  std::shared_ptr<ISessionObjectStorage> operation_cursor_storage;
+  std::shared_ptr<void> crypto_storage;  // made on first use by the crypto storage members
+  std::set<std::string> text_object_handles;
+  uint64_t next_text_handle = 1;
+
+  // Accounting settings of the session.
+  bool accounting_operations_available = false;
+  std::u16string selected_chart_name;
+
+  // Global module: its variables and their owners.
+  std::map<std::string, RuntimeValue> global_variables;  // folded names
+  std::set<std::string> global_assignable_names;
+  std::map<std::string, std::set<std::string>> object_owners;  // tracked key -> owner tags
+  // Global module: text, programs and start-up.
+  std::string module_text;
+  std::shared_ptr<SourceModuleProgram> source_program;
+  std::string compile_key;
+  std::shared_ptr<module_ir::ModuleProgram> global_program;
+  std::set<std::string> exported_procedures;  // folded names
+  std::map<std::string, std::string> legacy_catalog_kinds;
+  bool catalog_exports_prepared = false;
+  bool started = false;
+  bool starting = false;
+  std::string start_code;
+
+  // Capability gaps (guarded by their own mutex so that a listener may read the session).
+  std::mutex gap_mutex;
+  std::map<std::string, std::string> capability_gaps;  // context text -> code
+  std::function<void(const CapabilityGapRecord&)> gap_listener;
+
+  RuntimeSessionState();
+  RuntimeSessionState(const RuntimeSessionState&) = delete;
+  RuntimeSessionState& operator=(const RuntimeSessionState&) = delete;
+};
+
+// Remembers the code for the context text (ignoring empty texts and codes; the same code again
+// changes nothing) and notifies the session's gap listener with a copy.
+void record_capability_gap(RuntimeSessionState& session, std::string_view context,
+                           std::string_view code);
+
+}  // namespace pelmora77::module
