@@ -62,7 +62,7 @@ void store_layout(State& state, InterfaceLayout layout, std::u16string path) {
 }
 
 bool load_src_layout(State& state, std::u16string* error, uint64_t start) {
-  if (state.user_interface_name.empty() && (state.authorization || state.login_outcome != 1)) {
+  if (state.user_interface_name.empty() && state.authorization_state != 1) {
     return fail(error, u"Для пользователя не задан интерфейс Src.");
   }
   if (!state.user_rights_name.empty()) {
@@ -75,12 +75,13 @@ bool load_src_layout(State& state, std::u16string* error, uint64_t start) {
     }
   }
   InterfaceLayout layout =
-      interface_layout::enumerate_src_interfaces(state.source_root, state.user_interface_name);
+      interface_layout::enumerate_src_interfaces(state.src_root_folder, state.user_interface_name);
   std::u16string path = folder_of(layout.commands_location);
   store_layout(state, std::move(layout), std::move(path));
   if (!state.user_layout.valid) return fail(error, state.user_layout.error);
   apply_layout_commands(state, u"Src/" + state.user_layout.path);
-  state.layout_source = state.source_kind == 1 ? kSrcUserLayout : kMdProjectedUserLayout;
+  state.layout_source =
+      state.configuration_authority == 1 ? kSrcUserLayout : kMdProjectedUserLayout;
   state.layout_loaded_at = start;
   return true;
 }

@@ -17,7 +17,7 @@ constexpr char16_t kRightsFolder[] = u"Права/";
 bool read_profile_text(State& state, const std::u16string& name, std::u16string* text,
                        std::u16string* relative_path) {
   source::SrcWorkspace workspace;
-  if (state.source_root.empty() || !source::check_src_root(workspace, state.source_root)) {
+  if (state.src_root_folder.empty() || !source::check_src_root(workspace, state.src_root_folder)) {
     return false;
   }
   *relative_path = kRightsFolder + name + u".txt";

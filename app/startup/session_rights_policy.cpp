@@ -85,13 +85,13 @@ std::vector<PolicySource> policy_sources(const State& state) {
   const std::u16string& base = state.selected_base.path;
   add_source(sources, join(join(base, u"usrdef"), u"users.usr"), true);
   add_source(sources, join(base, u"1Zu7.MD"), false);
-  if (!state.source_root.empty()) {
-    add_source(sources, join(state.source_root, u"ГлобальныйМодуль.1s"), false);
+  if (!state.src_root_folder.empty()) {
+    add_source(sources, join(state.src_root_folder, u"ГлобальныйМодуль.1s"), false);
   }
-  if (!state.user_rights_name.empty() && !state.source_root.empty()) {
+  if (!state.user_rights_name.empty() && !state.src_root_folder.empty()) {
     try {
       const std::u16string file = rights_profile_file_name(state.user_rights_name);
-      add_source(sources, join(join(state.source_root, u"Права"), file), false);
+      add_source(sources, join(join(state.src_root_folder, u"Права"), file), false);
     } catch (const std::exception&) {
       // A name without a safe file name has no file to watch.
     }
@@ -154,7 +154,7 @@ std::string session_policy_mode(const dovoruzudi_data_access::CustomLibrary& plu
 void ensure_session_policy(State& state) { ensure_session_policy(state, executable_folder()); }
 
 void ensure_session_policy(State& state, const std::u16string& plugin_folder) {
-  if (state.session_policy || state.selected_base.path.empty() || !state.name_index ||
+  if (state.session_policy || state.selected_base.path.empty() || !state.metadata_index ||
       !state.language_session) {
     return;
   }
@@ -186,8 +186,8 @@ void ensure_session_policy(State& state, const std::u16string& plugin_folder) {
   }
   context->rights_name = utf16_to_utf8(state.user_rights_name);
   context->base_folder = state.selected_base.path;
-  context->authenticated = state.user_logged_in && state.login_outcome == 3;
-  context->authorization_disabled = !state.user_logged_in && state.login_outcome == 1;
+  context->authenticated = state.user_logged_in && state.authorization_state == 3;
+  context->authorization_disabled = !state.user_logged_in && state.authorization_state == 1;
   context->sources = policy_sources(state);
 
   policy->policy_id = std::to_string(state.session_identity) + ":" + digest;

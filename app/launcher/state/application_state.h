@@ -160,17 +160,17 @@ class State {
   std::optional<application::RightsDefinition> current_rights;
 
   // configuration of the open base, as the model hand-over leaves it
-  int32_t source_kind = 0;  // 0 none, 1 the source tree "Src", 2 the configuration file
+  int32_t configuration_authority = 0;  // 0 none, 1 the source tree "Src", 2 the configuration file
   bool source_root_accepted = false;
-  std::u16string source_root;  // the accepted source tree's root folder
+  std::u16string src_root_folder;  // the accepted source tree's root folder
   bool detailed_model_pending = false;
   std::shared_ptr<const application::ApplicationModel> model;
-  std::shared_ptr<const metadata::MetadataUniverse> name_index;
+  std::shared_ptr<metadata::MetadataUniverse> metadata_index;
   uint32_t pending_source_adoptions = 0;
 
   // user, rights and interface of the session
-  bool authorization = false;  // the base has a user list
-  int32_t login_outcome = 0;   // 1: authorization is off for the base
+  // 0 not decided, 1 no users in the base (authorization off), 3 logged in.
+  int32_t authorization_state = 0;
   std::vector<LoadedRightsProfile> rights_profiles;
   bool rights_profiles_rebinding = false;
   int32_t active_rights_profile = -1;  // index into rights_profiles
@@ -180,8 +180,8 @@ class State {
   std::u16string layout_status;
   uint64_t layout_loaded_at = 0;
   std::vector<InterfaceObjectRef> main_menu_entries;
-  std::vector<InterfaceCommandBinding> interface_commands;
-  std::unordered_map<std::u16string, size_t> interface_command_index;  // command text -> entry
+  std::vector<InterfaceCommandBinding> interface_bindings;
+  std::unordered_map<std::u16string, size_t> interface_binding_index;  // command text -> entry
   std::vector<NavigatorEntry> navigator_entries;
   PanelPictures panel_pictures;
   bool diagnostic_contour = false;
