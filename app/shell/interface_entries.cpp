@@ -49,7 +49,7 @@ bool prepare_interface_entries(State& state, std::u16string* error) {
   if (!layout_loaded(state)) {
     if (from_src) {
       const interface_layout::InterfaceLayout chosen = interface_layout::enumerate_src_interfaces(
-          state.src_root_folder, state.user_interface_name);
+          src_root_folder(state), state.user_interface_name);
       if (!chosen.error.empty()) {
         if (error != nullptr) *error = chosen.error;
         return false;

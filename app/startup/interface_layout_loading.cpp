@@ -75,7 +75,7 @@ bool load_src_layout(State& state, std::u16string* error, uint64_t start) {
     }
   }
   InterfaceLayout layout =
-      interface_layout::enumerate_src_interfaces(state.src_root_folder, state.user_interface_name);
+      interface_layout::enumerate_src_interfaces(src_root_folder(state), state.user_interface_name);
   std::u16string path = folder_of(layout.commands_location);
   store_layout(state, std::move(layout), std::move(path));
   if (!state.user_layout.valid) return fail(error, state.user_layout.error);
@@ -245,6 +245,23 @@ bool apply_interface_command_stream(const InterfaceCommandStream& stream,
     rest.remove_prefix(end + 1);
   }
   return true;
+}
+
+void reset_user_interface_and_rights(State& state) {
+  state.rights_profiles.clear();
+  state.rights_profiles_rebinding = false;
+  state.active_rights_profile = -1;
+  state.user_layout = UserInterfaceLayout{};
+  state.layout_source.clear();
+  state.layout_source_id.clear();
+  state.layout_status.clear();
+  state.layout_loaded_at = 0;
+  state.main_menu_entries.clear();
+  state.interface_bindings.clear();
+  state.interface_binding_index.clear();
+  state.navigator_entries.clear();
+  state.session_policy.reset();
+  state.session_policy_context.reset();
 }
 
 bool load_user_interface_layout(State& state, std::u16string* error) {

@@ -15,11 +15,13 @@ DemoSession::DemoSession(const std::u16string& user, const std::u16string& right
   src_ = dir_ / "Src";
   std::filesystem::copy(source_folder() / ".." / "tools" / "demo_base" / "Src", src_,
                         std::filesystem::copy_options::recursive);
-  state.configuration_authority = 1;
+  state.configuration_authority = kConfigurationSourceSrc;
   state.source_root_accepted = true;
   state.src_registration_active = true;
-  state.src_root_folder = wide(src_);
+  state.source_root = std::make_shared<source::SrcWorkspace>();
+  EXPECT_TRUE(source::check_src_root(*state.source_root, wide(src_)));
   state.selected_base.path = wide(dir_.path());
+  state.current_base_path = state.selected_base.path;
   state.authorization_state = user.empty() ? 1 : 3;
   state.user_logged_in = !user.empty();
   state.login = user;
@@ -43,7 +45,7 @@ void DemoSession::put(const std::u16string& relative, const std::string& utf8) c
 
 void DemoSession::reload_model() {
   source::SrcWorkspace workspace;
-  ASSERT_TRUE(source::check_src_root(workspace, state.src_root_folder));
+  ASSERT_TRUE(source::check_src_root(workspace, wide(src_)));
   auto model = std::make_shared<application::ApplicationModel>();
   application::load_src_application_model(*model, workspace, nullptr, {}, nullptr, nullptr,
                                           application::standard_src_load_steps());
