@@ -31,20 +31,20 @@ bool split_command(std::u16string_view command, std::u16string_view* kind,
 }
 
 InterfaceCommandBinding* append_binding(State& state, std::u16string_view command) {
-  if (state.interface_commands.size() >= kMaxInterfaceCommands) return nullptr;
+  if (state.interface_bindings.size() >= kMaxInterfaceCommands) return nullptr;
   InterfaceCommandBinding binding;
-  binding.id = kFirstInterfaceCommandId + static_cast<int32_t>(state.interface_commands.size());
+  binding.id = kFirstInterfaceCommandId + static_cast<int32_t>(state.interface_bindings.size());
   binding.command_text = std::u16string(command);
   binding.caption = binding.command_text;
-  state.interface_command_index.emplace(binding.command_text, state.interface_commands.size());
-  state.interface_commands.push_back(std::move(binding));
-  return &state.interface_commands.back();
+  state.interface_binding_index.emplace(binding.command_text, state.interface_bindings.size());
+  state.interface_bindings.push_back(std::move(binding));
+  return &state.interface_bindings.back();
 }
 
 InterfaceCommandBinding* find_by_text(State& state, std::u16string_view command) {
-  const auto found = state.interface_command_index.find(std::u16string(command));
-  if (found == state.interface_command_index.end()) return nullptr;
-  return &state.interface_commands[found->second];
+  const auto found = state.interface_binding_index.find(std::u16string(command));
+  if (found == state.interface_binding_index.end()) return nullptr;
+  return &state.interface_bindings[found->second];
 }
 
 void classify_journal(const State& state, InterfaceCommandBinding& binding, bool posting) {
@@ -175,7 +175,7 @@ const NavigatorEntry* find_navigator_entry_for_command(const State& state,
 }
 
 bool accounting_journal_allowed(const State& state, bool posting) {
-  if (!(state.authorization && state.user_logged_in)) return true;
+  if (!(state.user_logged_in && state.authorization_state == 3)) return true;
   const auto may_view = [&state](const char16_t* path) {
     return query_object_rights(state, path, u"").read != 0;
   };
@@ -218,7 +218,7 @@ InterfaceCommandBinding* bind_navigator_command(State& state, size_t navigator_i
 }
 
 const InterfaceCommandBinding* find_interface_command(const State& state, int32_t id) {
-  for (const InterfaceCommandBinding& binding : state.interface_commands) {
+  for (const InterfaceCommandBinding& binding : state.interface_bindings) {
     if (binding.id == id) return &binding;
   }
   return nullptr;

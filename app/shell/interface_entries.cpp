@@ -48,8 +48,8 @@ bool prepare_interface_entries(State& state, std::u16string* error) {
   const bool from_src = state.source_root_accepted;
   if (!layout_loaded(state)) {
     if (from_src) {
-      const interface_layout::InterfaceLayout chosen =
-          interface_layout::enumerate_src_interfaces(state.source_root, state.user_interface_name);
+      const interface_layout::InterfaceLayout chosen = interface_layout::enumerate_src_interfaces(
+          src_root_folder(state), state.user_interface_name);
       if (!chosen.error.empty()) {
         if (error != nullptr) *error = chosen.error;
         return false;

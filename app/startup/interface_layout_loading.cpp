@@ -62,7 +62,7 @@ void store_layout(State& state, InterfaceLayout layout, std::u16string path) {
 }
 
 bool load_src_layout(State& state, std::u16string* error, uint64_t start) {
-  if (state.user_interface_name.empty() && (state.authorization || state.login_outcome != 1)) {
+  if (state.user_interface_name.empty() && state.authorization_state != 1) {
     return fail(error, u"Для пользователя не задан интерфейс Src.");
   }
   if (!state.user_rights_name.empty()) {
@@ -75,12 +75,13 @@ bool load_src_layout(State& state, std::u16string* error, uint64_t start) {
     }
   }
   InterfaceLayout layout =
-      interface_layout::enumerate_src_interfaces(state.source_root, state.user_interface_name);
+      interface_layout::enumerate_src_interfaces(src_root_folder(state), state.user_interface_name);
   std::u16string path = folder_of(layout.commands_location);
   store_layout(state, std::move(layout), std::move(path));
   if (!state.user_layout.valid) return fail(error, state.user_layout.error);
   apply_layout_commands(state, u"Src/" + state.user_layout.path);
-  state.layout_source = state.source_kind == 1 ? kSrcUserLayout : kMdProjectedUserLayout;
+  state.layout_source =
+      state.configuration_authority == 1 ? kSrcUserLayout : kMdProjectedUserLayout;
   state.layout_loaded_at = start;
   return true;
 }
@@ -244,6 +245,23 @@ bool apply_interface_command_stream(const InterfaceCommandStream& stream,
     rest.remove_prefix(end + 1);
   }
   return true;
+}
+
+void reset_user_interface_and_rights(State& state) {
+  state.rights_profiles.clear();
+  state.rights_profiles_rebinding = false;
+  state.active_rights_profile = -1;
+  state.user_layout = UserInterfaceLayout{};
+  state.layout_source.clear();
+  state.layout_source_id.clear();
+  state.layout_status.clear();
+  state.layout_loaded_at = 0;
+  state.main_menu_entries.clear();
+  state.interface_bindings.clear();
+  state.interface_binding_index.clear();
+  state.navigator_entries.clear();
+  state.session_policy.reset();
+  state.session_policy_context.reset();
 }
 
 bool load_user_interface_layout(State& state, std::u16string* error) {

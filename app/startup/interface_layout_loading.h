@@ -61,6 +61,10 @@ bool apply_interface_command_stream(const InterfaceCommandStream& stream,
                                     std::vector<std::u16string>* commands, std::u16string* error);
 
 bool load_user_interface_layout(State& state, std::u16string* error);
+
+// Forgets the previous entry's profiles, layout, command table, menu and navigator entries and
+// access policy (the menu pictures are released with the shell's menus).
+void reset_user_interface_and_rights(State& state);
 bool load_user_interface_layout(State& state, std::u16string* error,
                                 const ConfigurationSnapshotAccess& access);
 

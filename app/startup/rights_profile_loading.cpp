@@ -16,10 +16,8 @@ constexpr char16_t kRightsFolder[] = u"Права/";
 
 bool read_profile_text(State& state, const std::u16string& name, std::u16string* text,
                        std::u16string* relative_path) {
-  source::SrcWorkspace workspace;
-  if (state.source_root.empty() || !source::check_src_root(workspace, state.source_root)) {
-    return false;
-  }
+  if (!state.source_root) return false;
+  source::SrcWorkspace& workspace = *state.source_root;
   *relative_path = kRightsFolder + name + u".txt";
   if (source::read_src_resource(workspace, *relative_path, text)) return true;
   try {

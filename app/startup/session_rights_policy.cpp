@@ -82,16 +82,16 @@ void add_source(std::vector<PolicySource>& sources, const std::u16string& path,
 
 std::vector<PolicySource> policy_sources(const State& state) {
   std::vector<PolicySource> sources;
-  const std::u16string& base = state.selected_base.path;
+  const std::u16string& base = state.current_base_path;
   add_source(sources, join(join(base, u"usrdef"), u"users.usr"), true);
   add_source(sources, join(base, u"1Zu7.MD"), false);
-  if (!state.source_root.empty()) {
-    add_source(sources, join(state.source_root, u"ГлобальныйМодуль.1s"), false);
+  if (!src_root_folder(state).empty()) {
+    add_source(sources, join(src_root_folder(state), u"ГлобальныйМодуль.1s"), false);
   }
-  if (!state.user_rights_name.empty() && !state.source_root.empty()) {
+  if (!state.user_rights_name.empty() && !src_root_folder(state).empty()) {
     try {
       const std::u16string file = rights_profile_file_name(state.user_rights_name);
-      add_source(sources, join(join(state.source_root, u"Права"), file), false);
+      add_source(sources, join(join(src_root_folder(state), u"Права"), file), false);
     } catch (const std::exception&) {
       // A name without a safe file name has no file to watch.
     }
@@ -101,7 +101,7 @@ std::vector<PolicySource> policy_sources(const State& state) {
 
 void publish(State& state, std::shared_ptr<security::SessionPolicy> policy) {
   state.session_policy = policy;
-  security::publish_session_policy(state.selected_base.path, std::move(policy));
+  security::publish_session_policy(state.current_base_path, std::move(policy));
 }
 
 void publish_unavailable_policy(State& state) {
@@ -154,7 +154,7 @@ std::string session_policy_mode(const dovoruzudi_data_access::CustomLibrary& plu
 void ensure_session_policy(State& state) { ensure_session_policy(state, executable_folder()); }
 
 void ensure_session_policy(State& state, const std::u16string& plugin_folder) {
-  if (state.session_policy || state.selected_base.path.empty() || !state.name_index ||
+  if (state.session_policy || state.current_base_path.empty() || !state.metadata_index ||
       !state.language_session) {
     return;
   }
@@ -185,9 +185,9 @@ void ensure_session_policy(State& state, const std::u16string& plugin_folder) {
     context->rights = std::make_shared<const application::RightsDefinition>(*state.current_rights);
   }
   context->rights_name = utf16_to_utf8(state.user_rights_name);
-  context->base_folder = state.selected_base.path;
-  context->authenticated = state.user_logged_in && state.login_outcome == 3;
-  context->authorization_disabled = !state.user_logged_in && state.login_outcome == 1;
+  context->base_folder = state.current_base_path;
+  context->authenticated = state.user_logged_in && state.authorization_state == 3;
+  context->authorization_disabled = !state.user_logged_in && state.authorization_state == 1;
   context->sources = policy_sources(state);
 
   policy->policy_id = std::to_string(state.session_identity) + ":" + digest;

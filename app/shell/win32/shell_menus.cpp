@@ -52,7 +52,7 @@ std::u16string strip_path(const State& state) {
   for (char16_t& unit : folder) {
     if (unit == u'/') unit = u'\\';
   }
-  std::u16string root = state.source_root;
+  std::u16string root = src_root_folder(state);
   if (!root.empty() && root.back() != u'\\' && root.back() != u'/') root += u'\\';
   return root + folder + u"\\Панели.bmp";
 }

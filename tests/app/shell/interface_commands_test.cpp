@@ -89,12 +89,12 @@ TEST(InterfaceCommands, ATextKeepsItsIdAndTheTableStopsAtItsLimit) {
   const int32_t first = bind_interface_command(state, u"Задача.Выполнить:А()")->id;
   bind_interface_command(state, u"Задача.Выполнить:Б()");
   EXPECT_EQ(bind_interface_command(state, u"Задача.Выполнить:А()")->id, first);
-  EXPECT_EQ(state.interface_commands.size(), 2u);
-  for (size_t i = state.interface_commands.size(); i < kMaxInterfaceCommands; ++i) {
+  EXPECT_EQ(state.interface_bindings.size(), 2u);
+  for (size_t i = state.interface_bindings.size(); i < kMaxInterfaceCommands; ++i) {
     bind_interface_command(
         state, u"Задача.Выполнить:" + std::u16string(1, u'a') + utf8_to_utf16(std::to_string(i)));
   }
-  EXPECT_EQ(state.interface_commands.back().id, 44999);
+  EXPECT_EQ(state.interface_bindings.back().id, 44999);
   EXPECT_EQ(bind_interface_command(state, u"Задача.Выполнить:новая()"), nullptr);
   EXPECT_NE(bind_interface_command(state, u"Задача.Выполнить:А()"), nullptr);
 }

@@ -62,7 +62,7 @@ TEST(InterfaceEntries, ALayoutThatCannotBeReadStopsOrFallsBack) {
     SCOPED_TRACE("configuration file without the runtime library");
     DemoSession session;
     session.state.source_root_accepted = false;
-    session.state.source_kind = 2;
+    session.state.configuration_authority = 2;
     std::u16string error;
     EXPECT_FALSE(prepare_interface_entries(session.state, &error));
     EXPECT_EQ(error, u"Не доступен API чтения разметки пользовательского интерфейса.");

@@ -66,9 +66,9 @@ TEST(MenuPlan, TheDemoInterfaceBetweenTheRuntimeMenus) {
   EXPECT_EQ(ids(bar[6].children), (std::vector<int32_t>{45002, 45003, 45004}));
 
   // A rebuild gives the same commands the same ids.
-  const size_t bound = state.interface_commands.size();
+  const size_t bound = state.interface_bindings.size();
   const MenuPlan again = plan_menu_bar(state, {});
-  EXPECT_EQ(state.interface_commands.size(), bound);
+  EXPECT_EQ(state.interface_bindings.size(), bound);
   EXPECT_EQ(ids(again[2].children), ids(catalogs.children));
 }
 

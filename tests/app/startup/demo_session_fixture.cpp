@@ -15,13 +15,14 @@ DemoSession::DemoSession(const std::u16string& user, const std::u16string& right
   src_ = dir_ / "Src";
   std::filesystem::copy(source_folder() / ".." / "tools" / "demo_base" / "Src", src_,
                         std::filesystem::copy_options::recursive);
-  state.source_kind = 1;
+  state.configuration_authority = kConfigurationSourceSrc;
   state.source_root_accepted = true;
   state.src_registration_active = true;
-  state.source_root = wide(src_);
+  state.source_root = std::make_shared<source::SrcWorkspace>();
+  EXPECT_TRUE(source::check_src_root(*state.source_root, wide(src_)));
   state.selected_base.path = wide(dir_.path());
-  state.authorization = !user.empty();
-  state.login_outcome = user.empty() ? 1 : 3;
+  state.current_base_path = state.selected_base.path;
+  state.authorization_state = user.empty() ? 1 : 3;
   state.user_logged_in = !user.empty();
   state.login = user;
   state.user_rights_name = rights;
@@ -44,14 +45,14 @@ void DemoSession::put(const std::u16string& relative, const std::string& utf8) c
 
 void DemoSession::reload_model() {
   source::SrcWorkspace workspace;
-  ASSERT_TRUE(source::check_src_root(workspace, state.source_root));
+  ASSERT_TRUE(source::check_src_root(workspace, wide(src_)));
   auto model = std::make_shared<application::ApplicationModel>();
   application::load_src_application_model(*model, workspace, nullptr, {}, nullptr, nullptr,
                                           application::standard_src_load_steps());
   ASSERT_TRUE(model->indexable) << utf8_text(model->status_text);
   state.configuration_rights_loaded = model->rights_loaded;
   state.model = model;
-  state.name_index = std::make_shared<metadata::MetadataUniverse>(model.get());
+  state.metadata_index = std::make_shared<metadata::MetadataUniverse>(model.get());
 }
 
 std::u16string wide_text(const std::string& utf8) { return utf8_to_utf16(utf8); }

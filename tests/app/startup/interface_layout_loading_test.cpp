@@ -37,7 +37,7 @@ TEST(InterfaceLayoutLoading, TheStorekeeperGetsTheDemoInterfaceAndProfile) {
 
 TEST(InterfaceLayoutLoading, AProjectedTreeIsNamedAsSuch) {
   DemoSession session;
-  session.state.source_kind = 2;
+  session.state.configuration_authority = 2;
   ASSERT_TRUE(load_user_interface_layout(session.state, nullptr));
   EXPECT_EQ(session.state.layout_source, u"md-projected-user-layout");
 }
@@ -167,7 +167,7 @@ void add_user_def(FakeSnapshot& snapshot, bool garbled_panels_size) {
 
 TEST(InterfaceLayoutLoading, ConfigurationFileInterfaceWithAnUnreadableSecondPage) {
   DemoSession session(u"Кладовщик", u"", u"склад");
-  session.state.source_kind = 2;
+  session.state.configuration_authority = 2;
   session.state.source_root_accepted = false;
   session.state.pending_source_adoptions = 3;
   FakeSnapshot snapshot;
@@ -203,7 +203,7 @@ TEST(InterfaceLayoutLoading, ConfigurationFileFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DemoSession session(u"Кладовщик", u"", c.interface_name);
-    session.state.source_kind = 2;
+    session.state.configuration_authority = 2;
     session.state.source_root_accepted = false;
     FakeSnapshot snapshot;
     if (c.damage == 3) {

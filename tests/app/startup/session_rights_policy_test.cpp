@@ -94,10 +94,10 @@ TEST(SessionRightsPolicy, AnUnusableGlobalModuleGivesTheUnavailablePolicy) {
   EXPECT_EQ(state.session_policy->mode, "unavailable");
   EXPECT_EQ(state.session_policy->policy_id, "77:global-policy-unavailable");
   const security::Verdict verdict =
-      security::evaluate_session_access(state.selected_base.path, catalog_resource(), true, false);
+      security::evaluate_session_access(state.current_base_path, catalog_resource(), true, false);
   EXPECT_EQ(verdict.code, 2);
   EXPECT_STREQ(verdict.reason, "global-policy-unavailable");
-  security::revoke_session_policy(state.selected_base.path);
+  security::revoke_session_policy(state.current_base_path);
 }
 
 TEST(SessionRightsPolicy, WithoutThePlugInTheConfigurationDecides) {
@@ -117,13 +117,17 @@ TEST(SessionRightsPolicy, WithoutThePlugInTheConfigurationDecides) {
   EXPECT_TRUE(context.authenticated);
   EXPECT_FALSE(context.authorization_disabled);
   EXPECT_EQ(context.rights_name, "Кладовщик");
-  // The base has neither a user list nor a configuration file; the tree has no global module
-  // file, but it has the user's profile.
-  ASSERT_EQ(context.sources.size(), 2u);
+  // The base has neither a user list nor a configuration file; the tree has its global module
+  // and the user's profile.
+  ASSERT_EQ(context.sources.size(), 3u);
   EXPECT_FALSE(context.sources[0].exists);
-  EXPECT_EQ(test::utf8_text(context.sources[0].path).find("users.usr") != std::string::npos, true);
+  EXPECT_NE(test::utf8_text(context.sources[0].path).find("users.usr"), std::string::npos);
   EXPECT_TRUE(context.sources[1].exists);
-  EXPECT_NE(test::utf8_text(context.sources[1].path).find("Кладовщик.txt"), std::string::npos);
+  EXPECT_NE(test::utf8_text(context.sources[1].path).find("ГлобальныйМодуль.1s"),
+            std::string::npos);
+  EXPECT_TRUE(context.sources[2].exists);
+  EXPECT_NE(test::utf8_text(context.sources[2].path).find("Кладовщик.txt"), std::string::npos);
+  EXPECT_NE(context.sources[2].write_time, 0);
 
   // A second call keeps the first policy.
   const auto first = state.session_policy;
@@ -131,10 +135,10 @@ TEST(SessionRightsPolicy, WithoutThePlugInTheConfigurationDecides) {
   EXPECT_EQ(state.session_policy, first);
   // Until the session evaluator is bound, reads are not answered from the policy.
   EXPECT_STREQ(
-      security::evaluate_session_access(state.selected_base.path, catalog_resource(), true, false)
+      security::evaluate_session_access(state.current_base_path, catalog_resource(), true, false)
           .reason,
       "policy_not_ready");
-  security::revoke_session_policy(state.selected_base.path);
+  security::revoke_session_policy(state.current_base_path);
 }
 
 TEST(SessionRightsPolicy, APlugInThatDoesNotLoadLeavesTheModeUnresolved) {
@@ -151,7 +155,7 @@ TEST(SessionRightsPolicy, APlugInThatDoesNotLoadLeavesTheModeUnresolved) {
   EXPECT_EQ(state.session_policy_context->plugin->profile, nullptr);
   EXPECT_NE(state.session_policy->policy_id, std::string("0:") + kEmptyDigest);
   EXPECT_EQ(state.session_policy->policy_id.size(), 2u + 64u);
-  security::revoke_session_policy(state.selected_base.path);
+  security::revoke_session_policy(state.current_base_path);
 }
 
 TEST(SessionRightsPolicy, ModesOfThePlugInBinding) {
