@@ -27,6 +27,9 @@ SharedLibraryHandle load_shared_library(const std::u16string& path, uint32_t* er
 // The export with that ordinal; nullptr for a null handle or a missing ordinal.
 void* find_export_by_ordinal(SharedLibraryHandle library, uint32_t ordinal);
 
+// The export with that name; nullptr for a null handle or a missing name.
+void* find_export_by_name(SharedLibraryHandle library, const char* name);
+
 // Releases the library; harmless for nullptr.
 void free_shared_library(SharedLibraryHandle library);
 

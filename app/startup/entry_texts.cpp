@@ -42,9 +42,9 @@ std::u16string session_summary(const State& state) {
   }
   size_t commands = 0;
   static const char16_t* const kKinds[] = {nullptr, u"catalog", u"document", u"journal"};
-  for (const std::u16string& kind : state.interface_commands) {
+  for (const InterfaceObjectRef& entry : state.main_menu_entries) {
     const int32_t restriction = state.interface_object_kind;
-    if (restriction <= 0 || restriction > 3 || kind == kKinds[restriction]) ++commands;
+    if (restriction <= 0 || restriction > 3 || entry.kind == kKinds[restriction]) ++commands;
   }
   const size_t objects = state.metadata_index ? state.metadata_index->objects().size() : 0;
   auto number = [](size_t n) {
@@ -53,7 +53,7 @@ std::u16string session_summary(const State& state) {
   };
   return u"Сессия открыта собственным runtime. Пользовательский интерфейс построен по " +
          configuration_source_name(state.configuration_authority, state.force_md_authority) +
-         u".\n" + user_part + u" Источник интерфейса: " + state.interface_source_text +
+         u".\n" + user_part + u" Источник интерфейса: " + state.layout_source +
          u". Команд интерфейса: " + number(commands) + u"; объектов: " + number(objects) +
          u"; диагностик интерфейса: " + number(static_cast<size_t>(state.interface_diagnostics)) +
          u".";

@@ -5,8 +5,10 @@
 
 #include "app/launcher/state/launcher_internal.h"
 #include "app/startup/data_session_opening.h"
+#include "app/startup/interface_layout_loading.h"
 #include "core/text/text.h"
 #include "metadata/model/metadata_universe.h"
+#include "metadata/rights/session_access.h"
 
 namespace pelmora77 {
 namespace {
@@ -49,6 +51,8 @@ void release_session_runtime(State& state) {
   state.data_session.reset();
   state.session_runtime = std::make_shared<SessionRuntimeRecord>();
   state.authorization_state = 0;
+  if (state.session_policy) security::revoke_session_policy(state.current_base_path);
+  reset_user_interface_and_rights(state);
 }
 
 bool install_preloaded_model(State& state, StartupPreloadResult result, std::u16string* message) {

@@ -43,6 +43,10 @@ struct Resource {
 
 struct SessionPolicy {
   std::function<Verdict(const Resource&)> evaluate;  // empty until the policy is ready
+  // The session number and the digest of the rights declaration, "<number>:<digest>".
+  std::string policy_id;
+  // "unavailable", "configuration-only", "src", "quorvane" or "unresolved".
+  std::string mode;
   std::atomic<bool> revoked{false};
   // False when the configuration's rights profiles could not be read at load.
   bool rights_loaded = true;

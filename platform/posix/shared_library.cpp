@@ -28,6 +28,11 @@ void* find_export_by_ordinal(SharedLibraryHandle library, uint32_t ordinal) {
   return nullptr;
 }
 
+void* find_export_by_name(SharedLibraryHandle library, const char* name) {
+  if (library == nullptr || name == nullptr) return nullptr;
+  return ::dlsym(library, name);
+}
+
 void free_shared_library(SharedLibraryHandle library) {
   if (library != nullptr) ::dlclose(library);
 }

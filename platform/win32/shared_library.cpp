@@ -19,6 +19,11 @@ void* find_export_by_ordinal(SharedLibraryHandle library, uint32_t ordinal) {
       GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(static_cast<WORD>(ordinal))));
 }
 
+void* find_export_by_name(SharedLibraryHandle library, const char* name) {
+  if (library == nullptr || name == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
 void free_shared_library(SharedLibraryHandle library) {
   if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
 }

@@ -2,6 +2,7 @@
 
 #include "app/launcher/state/launcher_internal.h"
 #include "app/launcher/state/user_registry.h"
+#include "metadata/source/src_workspace.h"
 #include "platform/environment.h"
 #include "platform/text_conversion.h"
 
@@ -114,6 +115,10 @@ uint64_t make_session_identity(uint64_t tick, uint32_t process_id) {
   const uint32_t low = static_cast<uint32_t>(tick);
   const uint32_t high = process_id ^ static_cast<uint32_t>(tick >> 32);
   return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+std::u16string src_root_folder(const State& state) {
+  return state.source_root ? state.source_root->root : std::u16string();
 }
 
 }  // namespace pelmora77

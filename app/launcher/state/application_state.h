@@ -15,10 +15,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
 #include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
@@ -26,11 +28,17 @@
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
 #include "metadata/model/application_model.h"
+#include "metadata/model/metadata_universe.h"
 #include "platform/shared_library.h"
 
 namespace pelmora77 {
 
 class IUserRegistry;
+struct LanguageSessionStatus;
+struct PolicyEvaluatorContext;
+namespace security {
+struct SessionPolicy;
+}
 
 namespace data {
 class DbfApplicationDataProvider;
@@ -162,6 +170,34 @@ class State {
   bool configuration_rights_loaded = false;
   std::optional<application::RightsDefinition> current_rights;
 
+  // configuration of the open base beside the model hand-over's fields below
+  bool detailed_model_pending = false;
+  uint32_t pending_source_adoptions = 0;
+
+  // user, rights and interface of the session
+  std::vector<LoadedRightsProfile> rights_profiles;
+  bool rights_profiles_rebinding = false;
+  int32_t active_rights_profile = -1;  // index into rights_profiles
+  UserInterfaceLayout user_layout;
+  std::u16string layout_source;     // shown after " Источник интерфейса: "
+  std::u16string layout_source_id;  // set when the interface entries are prepared
+  std::u16string layout_status;
+  uint64_t layout_loaded_at = 0;
+  std::vector<InterfaceObjectRef> main_menu_entries;
+  std::vector<InterfaceCommandBinding> interface_bindings;
+  std::unordered_map<std::u16string, size_t> interface_binding_index;  // command text -> entry
+  std::vector<NavigatorEntry> navigator_entries;
+  PanelPictures panel_pictures;
+  bool diagnostic_contour = false;
+  int32_t interface_style = 0;  // 0 classic, 1 modern, 2 integrated
+  bool toolbar_labels = false;
+  bool exclusive_session = false;  // the session holds the base exclusively
+  // The language session's start-up status (null until the language session exists), the
+  // session's access policy and what its evaluator is given.
+  std::shared_ptr<LanguageSessionStatus> language_session;
+  std::shared_ptr<security::SessionPolicy> session_policy;
+  std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
+
   // external reports and lifecycle
   bool external_session_authorized = false;
   bool keep_authorization = false;
@@ -234,11 +270,9 @@ class State {
   bool on_demand_startup = false;
   int32_t on_demand_stage = 0;  // 0 none, 1 running, 2 done, 3 failed
 
-  // interface of the session (filled by the interface and menu stages; the user's interface
-  // and rights names are user_interface_name and user_rights_name)
-  std::u16string interface_source_text;
-  std::vector<std::u16string> interface_commands;  // object kind of each command
-  int32_t interface_object_kind = 0;               // 0 none, 1 catalogs, 2 documents, 3 journals
+  // interface of the session beside the layout and commands above (the user's interface and
+  // rights names are user_interface_name and user_rights_name)
+  int32_t interface_object_kind = 0;  // 0 none, 1 catalogs, 2 documents, 3 journals
   int32_t interface_diagnostics = 0;
   bool menus_built = false;
 
@@ -283,6 +317,9 @@ bool acceptance_flag();
 
 // The last used base: the settings text "LauncherLastDatabasePath", empty when absent.
 std::u16string read_last_database_path(IUserRegistry& registry);
+
+// The root folder of the session's accepted source tree; empty without one.
+std::u16string src_root_folder(const State& state);
 
 // The 64-bit session identity from a tick count and the process id.
 uint64_t make_session_identity(uint64_t tick, uint32_t process_id);

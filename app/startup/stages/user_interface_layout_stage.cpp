@@ -1,13 +1,14 @@
-// Until the interface loader exists the stage names the user's interface as its source and
-// keeps the rights definition that the model hand-over chose.
+// The stage loads the logged-in user's interface layout and, on the way, the user's rights
+// profile (app/startup/interface_layout_loading.h).
 #include "app/startup/stages/user_interface_layout_stage.h"
+
+#include "app/startup/interface_layout_loading.h"
 
 namespace pelmora77 {
 
 bool run_user_interface_layout_stage(State& state, std::u16string* message) {
   message->clear();
-  state.interface_source_text = state.user_interface_name;
-  return true;
+  return load_user_interface_layout(state, message);
 }
 
 }  // namespace pelmora77

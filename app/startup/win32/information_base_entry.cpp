@@ -14,6 +14,7 @@
 #include "app/presentation/win32/modal_scope.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/entry_texts.h"
+#include "app/startup/interface_layout_loading.h"
 #include "app/startup/session_lifecycle.h"
 #include "app/startup/stages/business_session_stage.h"
 #include "app/startup/stages/menus_and_panels_stage.h"
@@ -353,8 +354,7 @@ bool enter_information_base(State& state) {
     state.user_interface_name.clear();
     state.user_rights_name.clear();
     state.current_rights.reset();
-    state.interface_commands.clear();
-    state.interface_source_text.clear();
+    reset_user_interface_and_rights(state);
     state.menus_built = false;
     const std::u16string users_path = join_path(join_path(entry.path, u"usrdef"), u"users.usr");
     const platform::PathStatus users_status = platform::path_status(users_path);

@@ -64,8 +64,8 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
   report +=
       line("current_rights", state.current_rights ? state.current_rights->name : std::u16string());
   report += line("interface", state.user_interface_name);
-  report += line("interface_source", state.interface_source_text);
-  report += line("interface_commands", std::to_string(state.interface_commands.size()));
+  report += line("interface_source", state.layout_source);
+  report += line("interface_commands", std::to_string(state.main_menu_entries.size()));
   report += line("menus_built", std::string(state.menus_built ? "1" : "0"));
   report += line("global_module", state.global_module_outcome);
   report += line("data_provider", std::string(provider ? "1" : "0"));

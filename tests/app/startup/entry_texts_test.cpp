@@ -101,20 +101,24 @@ TEST(EntryTexts, SummaryAndRemembering) {
   test::FakeUserRegistry registry;
   State state(registry);
   state.configuration_authority = kConfigurationSourceSrc;
-  state.interface_source_text = u"Общий";
-  state.interface_commands = {u"catalog", u"document", u"catalog"};
+  state.layout_source = u"src-user-layout";
+  for (const char16_t* kind : {u"catalog", u"document", u"catalog"}) {
+    InterfaceObjectRef entry;
+    entry.kind = kind;
+    state.main_menu_entries.push_back(entry);
+  }
   EXPECT_EQ(session_summary(state),
             u"Сессия открыта собственным runtime. Пользовательский интерфейс построен по Src.\n"
-            u" Авторизация в этой базе отключена. Источник интерфейса: Общий. Команд интерфейса: "
-            u"3; объектов: 0; диагностик интерфейса: 0.");
+            u" Авторизация в этой базе отключена. Источник интерфейса: src-user-layout. Команд "
+            u"интерфейса: 3; объектов: 0; диагностик интерфейса: 0.");
   state.user_logged_in = true;
   state.logged_in_user.name = u"Кладовщик";
   state.user_interface_name = u"Общий";
   state.user_rights_name = u"Кладовщик";
   state.interface_object_kind = 1;
   EXPECT_NE(session_summary(state).find(u" Пользователь: Кладовщик; интерфейс: Общий; права: "
-                                        u"Кладовщик. Источник интерфейса: Общий. Команд "
-                                        u"интерфейса: 2;"),
+                                        u"Кладовщик. Источник интерфейса: src-user-layout. "
+                                        u"Команд интерфейса: 2;"),
             std::u16string::npos);
 
   EXPECT_EQ(remember_entry(registry, u"C:\\База\\", &state.logged_in_user), 0u);
