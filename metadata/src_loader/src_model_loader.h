@@ -55,11 +55,13 @@ struct SrcLoadSteps {
 // attribute, presentation-field and journal-object readers, and the rights profiles bound.
 SrcLoadSteps standard_src_load_steps();
 
+// A caller that names no steps gets the standard ones: a model without accounting and rights
+// must be asked for explicitly (an empty SrcLoadSteps), never obtained by leaving them out.
 void load_src_application_model(ApplicationModel& model, source::SrcWorkspace& context,
                                 const SrcPreloadResult* preload, const SrcLoadOptions& options,
                                 SrcLoadTimings* timings,
                                 std::vector<source::ObjectFormResource>* forms,
-                                const SrcLoadSteps& steps = {});
+                                const SrcLoadSteps& steps = standard_src_load_steps());
 
 // The class of an identity rooted at "Бухгалтерия" (0 chart ... 9 anything else).
 int32_t classify_accounting_identity(const std::vector<std::u16string>& segments);

@@ -51,7 +51,7 @@ std::string read_environment_text(std::u16string_view name) {
   return value ? platform::utf16_to_utf8(*value) : std::string();
 }
 
-void apply_launch_options(State& state, const LaunchOptions& options,
+void apply_launch_options(State& state, LaunchOptions& options,
                           const EnvironmentReader& environment) {
   state.api_own_session = !options.database.empty() && options.credentials_given &&
                           environment(u"PELMORA_API_PIPE").has_value() &&
@@ -77,7 +77,17 @@ void apply_launch_options(State& state, const LaunchOptions& options,
     std::u16string password = options.password;
     state.password.assign(password);
   }
+  // Once protected, the options keep no plain copy.
+  wipe_text(options.password);
   state.legacy_platform_enabled = !options.own_runtime_only;
+  // Standard mode is only ever switched on by the tests of the entry, which give a stand-in for
+  // the legacy platform's folder.
+  if (switch_is(environment, u"PELMORA77_TEST_STANDARD_MODE", u'1')) {
+    state.standard_mode_requested = 1;
+    state.legacy_platform_enabled = true;
+    if (const std::optional<std::u16string> folder = environment(u"PELMORA77_TEST_LEGACY_FOLDER"))
+      state.legacy_platform_folder = *folder;
+  }
   state.acceptance = options.acceptance;
   acceptance_switch.exchange(!options.acceptance.switches.empty());
 }

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
-#include "app/launcher/startup/runtime_library_binding.h"
 #include "app/launcher/state/launch_options.h"
 #include "app/launcher/state/startup_background_tasks.h"
+#include "app/startup/configuration_source.h"
+#include "app/startup/global_module_preparation.h"
+#include "app/startup/runtime_library_binding.h"
+#include "metadata/compound/users_file.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
 #include "metadata/model/application_model.h"
@@ -29,6 +32,13 @@
 namespace pelmora77 {
 
 class IUserRegistry;
+
+namespace data {
+class DbfApplicationDataProvider;
+}
+namespace metadata {
+class MetadataUniverse;
+}
 
 using WindowHandle = void*;
 
@@ -131,6 +141,7 @@ class State {
   std::string failure_code;
   std::u16string failure_message;
   int32_t failure_number = 0;
+  std::u16string failure_area;
   bool start_failed = false;
 
   // user
@@ -175,6 +186,63 @@ class State {
   std::shared_ptr<BackgroundDataSessionTask> background_data_session;
   std::future<BackgroundDataSessionResult> background_data_session_future;
 
+  // entering a base
+  // The lock file "1zu7.lck" of the open base (a system handle), held from the lock until the
+  // session closes or the attempt fails.
+  void* lock_file = nullptr;
+  bool locked_exclusively = false;
+  std::u16string current_base_path;
+  int32_t configuration_authority = kConfigurationSourceNone;  // 1 Src, 2 MD
+  int32_t startup_state = 0;  // 1 started, 2 model handed over, 3 model failed
+  // Advanced by every invalidation and once more by each successful lock; results of another
+  // generation belong to an earlier entry.
+  uint64_t startup_generation = 0;
+  std::future<StartupPreloadResult> preload_future;
+  std::future<StartupGlobalModuleResult> global_module_future;
+  bool global_module_future_taken = false;
+  uint64_t entry_start_tick = 0;
+  uint64_t preload_start_tick = 0;
+  uint64_t model_handed_over_tick = 0;
+  uint64_t business_session_start_tick = 0;
+  uint64_t business_session_end_tick = 0;
+  bool defer_business_session = false;
+  bool eager_business_session = false;
+  // 0 not decided, 1 no users in the base (authorization off), 3 logged in.
+  int32_t authorization_state = 0;
+  UserRecord logged_in_user;
+  // The stage texts of the current entry in the order they were shown.
+  std::vector<std::u16string> stage_history;
+
+  // the configuration model of the open session
+  std::shared_ptr<const application::ApplicationModel> model;
+  std::shared_ptr<metadata::MetadataUniverse> metadata_index;
+  bool model_index_ready = false;
+  std::u16string model_index_error;
+  std::u16string model_identity;  // identifies the loaded model (the runtime binding key)
+  std::shared_ptr<source::SrcWorkspace> source_root;  // the validated Src root, kind 1
+  bool source_root_accepted = false;
+  std::u16string runtime_note;
+  // Prepared global module and the other start-up programs shared by the session's forms.
+  std::shared_ptr<SessionRuntimeRecord> session_runtime = std::make_shared<SessionRuntimeRecord>();
+  // The outcome of the global module's preparation at the session start: "ok" or its error.
+  std::string global_module_outcome;
+
+  // data of the open session, made on first use
+  std::shared_ptr<ApplicationDataSession> data_session;
+  std::shared_ptr<data::DbfApplicationDataProvider> data_provider;
+  std::u16string user_settings_folder;  // "Настройки" of the base, made when first needed
+  bool user_settings_watched = false;
+  bool on_demand_startup = false;
+  int32_t on_demand_stage = 0;  // 0 none, 1 running, 2 done, 3 failed
+
+  // interface of the session (filled by the interface and menu stages; the user's interface
+  // and rights names are user_interface_name and user_rights_name)
+  std::u16string interface_source_text;
+  std::vector<std::u16string> interface_commands;  // object kind of each command
+  int32_t interface_object_kind = 0;               // 0 none, 1 catalogs, 2 documents, 3 journals
+  int32_t interface_diagnostics = 0;
+  bool menus_built = false;
+
   // start-up identity
   uint64_t session_identity = 0;
   uint64_t process_start_tick = 0;
@@ -197,8 +265,13 @@ EnvironmentReader process_environment();
 
 // Applies the launch options and the environment switches to the state: the API own session,
 // the authority override, the fast-runtime switches, the external report and the copied fields.
-void apply_launch_options(State& state, const LaunchOptions& options,
+// The password is protected in the state and wiped from the options.
+void apply_launch_options(State& state, LaunchOptions& options,
                           const EnvironmentReader& environment);
+inline void apply_launch_options(State& state, LaunchOptions&& options,
+                                 const EnvironmentReader& environment) {
+  apply_launch_options(state, options, environment);
+}
 
 // True when start-up timing traces are asked for: never with fast runtime; otherwise exactly
 // when "PELMORA77_STARTUP_TIMING" is the one character "1". Read anew on every call.

@@ -44,6 +44,8 @@ const std::vector<std::pair<std::u16string_view, ValueHandler>>& value_options()
        }},
       {u"--password",
        [](LaunchOptions& o, const std::u16string& v) {
+         // Kept off the short-string buffer, so that moving the options leaves no copy behind.
+         o.password.reserve(16);
          o.password = v;
          o.credentials_given = true;
          return true;

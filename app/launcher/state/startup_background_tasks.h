@@ -3,9 +3,10 @@
 // how each runs and how its result reaches the waiting side; the task bodies are the session
 // start-up's and are passed in.
 //
-// Promises: a task body's exception reaches the waiter through the future; the data session
-// thread is detached and owns what it needs, so the UI side may abandon it at any time
-// (abandon_background_data_session) without waiting.
+// Promises: a task body's exception reaches the waiter through the future; every task runs on a
+// detached thread that owns what it needs, so the UI side may drop a future or abandon the data
+// session (abandon_background_data_session) at any time without waiting: dropping a future
+// never blocks (these are not std::async futures, whose last copy waits for the task).
 #pragma once
 
 #include <atomic>
@@ -17,12 +18,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace pelmora77 {
 
 class State;
-class ApplicationDataSession;  // the data library's open session
-class ApplicationModel;        // the configuration model of the base
+
+namespace data {
+class DbfApplicationDataSession;
+}
+namespace application {
+struct ApplicationModel;
+}
+using ApplicationDataSession = data::DbfApplicationDataSession;
+using application::ApplicationModel;
 
 // Runs the configuration preload on its own thread, raised above normal priority.
 template <typename Result>
@@ -33,8 +42,9 @@ std::future<Result> start_global_module_task(std::function<Result()> body);
 
 struct BackgroundDataSessionResult {
   std::shared_ptr<ApplicationDataSession> data_session;
-  int32_t status_code = 0;
+  int32_t status_code = 0;  // 0 opened; -1 failed (message says why)
   int32_t detail_code = 0;
+  uint64_t duration_ms = 0;
   std::u16string message;
 };
 
@@ -55,6 +65,9 @@ struct BackgroundDataSessionTask {
   bool ready = false;                                 // under mutex
   std::atomic<int32_t> completion{kBackgroundRunning};
   std::atomic<bool> notification_target{false};
+  // The state's start-up generation when the task was started; a result of another generation
+  // belongs to an earlier entry and is never adopted.
+  uint64_t entry_generation = 0;
 };
 
 using DataSessionOpener = std::function<BackgroundDataSessionResult(
@@ -74,17 +87,31 @@ namespace detail {
 void raise_startup_priority();
 }
 
+// Runs body on a detached thread; the result or the exception goes to the returned future.
+// Throws std::system_error when no thread can start.
+template <typename Result>
+std::future<Result> start_detached_task(std::function<Result()> body, bool raise_priority) {
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = promise->get_future();
+  std::thread([promise, body = std::move(body), raise_priority]() mutable {
+    if (raise_priority) detail::raise_startup_priority();
+    try {
+      promise->set_value(body());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  }).detach();
+  return future;
+}
+
 template <typename Result>
 std::future<Result> start_preload_task(std::function<Result()> body) {
-  return std::async(std::launch::async, [body = std::move(body)] {
-    detail::raise_startup_priority();
-    return body();
-  });
+  return start_detached_task<Result>(std::move(body), true);
 }
 
 template <typename Result>
 std::future<Result> start_global_module_task(std::function<Result()> body) {
-  return std::async(std::launch::async, std::move(body));
+  return start_detached_task<Result>(std::move(body), false);
 }
 
 }  // namespace pelmora77

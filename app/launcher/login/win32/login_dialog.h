@@ -67,14 +67,3 @@ LoginOutcome own_runtime_login(HWND owner, const BaseEntry& entry, UserList user
                                State* external_report_state);
 
 }  // namespace pelmora77
-
-namespace pelmora77 {
-
-// The login step of entering a base. Without a user list the base has no authorization and
-// anyone enters. Credentials from the command line are checked without a window; otherwise the
-// login window asks. An accepted user and its protected password go into the state and the
-// base and user are remembered for the next start. False when nobody entered: the user was
-// told why, unless the login was cancelled or the runtime API drives the session.
-bool log_in_to_base(State& state, const BaseEntry& entry);
-
-}  // namespace pelmora77

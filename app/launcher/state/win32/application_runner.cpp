@@ -126,7 +126,8 @@ int run_application(LaunchOptions options) {
   apply_launch_options(state, options, process_environment());
   state.session_identity = make_session_identity(GetTickCount64(), GetCurrentProcessId());
   state.process_start_tick = GetTickCount64();
-  state.legacy_platform_folder = locate_legacy_platform_folder(u"", state.program_folder);
+  if (state.legacy_platform_folder.empty())
+    state.legacy_platform_folder = locate_legacy_platform_folder(u"", state.program_folder);
 
   bool maximized = false;
   const RECT rect = initial_window_rect(state.external_report_mode, maximized);

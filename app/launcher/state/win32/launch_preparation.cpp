@@ -37,6 +37,7 @@ LaunchPreparation prepare_launch(State& state, const BaseEntry& entry) {
 
 void set_launcher_status(State& state, const std::wstring& text) {
   state.launcher_status.assign(text.begin(), text.end());
+  state.stage_history.push_back(state.launcher_status);
   if (state.launch_preparing) publish_startup_stage(state.launcher_status);
   auto* splash = static_cast<LoadingSplashState*>(state.splash_controller);
   if (splash == nullptr) return;

@@ -73,7 +73,8 @@ TEST(ApplicationState, ApiOwnSessionNeedsDatabaseCredentialsPipeAndExactSwitch) 
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     State state(registry);
-    apply_launch_options(state, cases[i].options, reader(cases[i].environment));
+    LaunchOptions options = cases[i].options;
+    apply_launch_options(state, options, reader(cases[i].environment));
     EXPECT_EQ(state.api_own_session, cases[i].expected) << i;
   }
 }
@@ -131,6 +132,34 @@ TEST(ApplicationState, OptionsReachTheState) {
   EXPECT_TRUE(state.credentials_from_command_line);
   EXPECT_EQ(state.login, u"user");
   EXPECT_FALSE(state.legacy_platform_enabled);
+}
+
+TEST(ApplicationState, ThePasswordIsProtectedAndLeavesTheOptions) {
+  test::FakeUserRegistry registry;
+  State state(registry);
+  LaunchOptions options;
+  options.credentials_given = true;
+  options.login = u"Кладовщик";
+  options.password = u"склад77";
+  apply_launch_options(state, options, reader({}));
+  EXPECT_TRUE(options.password.empty());
+  ASSERT_TRUE(state.password.held());
+  EXPECT_EQ(state.password.reveal().text(), u"склад77");
+}
+
+TEST(ApplicationState, StandardModeOnlyUnderTheTestSwitch) {
+  test::FakeUserRegistry registry;
+  State plain(registry);
+  apply_launch_options(plain, LaunchOptions{}, reader({}));
+  EXPECT_EQ(plain.standard_mode_requested, 0);
+  EXPECT_FALSE(plain.legacy_platform_enabled);
+  State tested(registry);
+  apply_launch_options(tested, LaunchOptions{},
+                       reader({{u"PELMORA77_TEST_STANDARD_MODE", u"1"},
+                               {u"PELMORA77_TEST_LEGACY_FOLDER", u"C:\\Legacy"}}));
+  EXPECT_EQ(tested.standard_mode_requested, 1);
+  EXPECT_TRUE(tested.legacy_platform_enabled);
+  EXPECT_EQ(tested.legacy_platform_folder, u"C:\\Legacy");
 }
 
 TEST(ApplicationState, StartupTimingSwitch) {

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "app/launcher/state/user_registry.h"
+#include "platform/environment.h"
+#include "tests/app/startup/startup_test_base.h"
+#include "tests/support/temp_dir.h"
 
 namespace pelmora77 {
 namespace {
@@ -190,6 +195,92 @@ TEST(LauncherProgram, ExitCodesOfRefusedStarts) {
     EXPECT_EQ(process.wait_exit_code(20000) & 0xFF, c.expected)
         << std::string(c.arguments, c.arguments + lstrlenW(c.arguments));
   }
+  // An existing folder that is not a base ends the process the same way.
+  test::TempDir empty;
+  Process process;
+  ASSERT_TRUE(start(process, L"--database \"" + empty.path().wstring() + L"\""));
+  EXPECT_EQ(process.wait_exit_code(20000) & 0xFF, 3u);
+}
+
+// The values a test-hook report of the program holds, one "key=value" per line (UTF-8).
+std::map<std::string, std::string> read_report(const std::filesystem::path& path) {
+  std::map<std::string, std::string> values;
+  const std::vector<uint8_t> bytes = test::file_bytes(path);
+  std::string text(bytes.begin(), bytes.end());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    at = end + 1;
+  }
+  return values;
+}
+
+std::string u8(const wchar_t* text) {
+  const std::wstring wide(text);
+  std::u16string units(wide.begin(), wide.end());
+  std::string out;
+  for (char16_t c : units) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The main road: the program enters the demo base with a login from the command line, through
+// every stage, up to the working window; the test hook reports what the session held there.
+TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
+  AssociationCheckOff no_association_prompt;
+  test::TempDir dir;
+  test::write_demo_base_copy(dir / "demo", true);
+  const std::filesystem::path report = dir / "entry-report.txt";
+  test::BuildCompilerScope compiler;
+  platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", test::wide(report));
+  Process process;
+  const bool started = start(process, L"--database \"" + (dir / "demo").wstring() +
+                                          L"\" --login Кладовщик --password склад77");
+  platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", std::nullopt);
+  ASSERT_TRUE(started);
+  // The session closes again at the working window, and the launcher shows its list.
+  HWND launcher = find_launcher(process.info.dwProcessId, 90000);
+  ASSERT_NE(launcher, nullptr);
+  ASSERT_TRUE(std::filesystem::exists(report));
+  const auto values = read_report(report);
+  EXPECT_EQ(values.at("stages"),
+            u8(L"Подготовка запуска...|Передача подготовленной модели runtime...|"
+               L"Подготовка запуска...|Подключение собственного runtime...|"
+               L"Проверка структуры информационной базы...|"
+               L"Использование стартового индекса метаданных...|"
+               L"Загрузка прав и интерфейса пользователя...|Формирование меню и панелей...|"
+               L"Подключение сервисов runtime...|Открытие рабочего окна..."));
+  EXPECT_EQ(values.at("source"), "Src");
+  EXPECT_NE(values.at("model_objects"), "0");
+  EXPECT_EQ(values.at("model_rights_loaded"), "1");
+  EXPECT_EQ(values.at("user"), u8(L"Кладовщик"));
+  EXPECT_EQ(values.at("current_rights"), u8(L"Кладовщик"));
+  EXPECT_EQ(values.at("interface"), u8(L"Общий"));
+  EXPECT_EQ(values.at("global_module"), "ok");
+  EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
+  EXPECT_EQ(values.at("lock_held"), "1");
+  EXPECT_EQ(values.at("password_held"), "0");
+  // The lock file was released when the session closed: an exclusive open succeeds.
+  HANDLE lock = CreateFileW((dir / "demo" / "1zu7.lck").wstring().c_str(),
+                            GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(lock, INVALID_HANDLE_VALUE);
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.wait_exit_code(20000), 0u);
 }
 
 }  // namespace

@@ -194,13 +194,13 @@ TEST_F(LoginWindowTest, TheAdministratorEntersWithoutAPassword) {
   }));
   EXPECT_EQ(title, L"Вход в Pelmora");
   EXPECT_TRUE(launcher_hidden) << "the launcher hides while the login window is open";
-  EXPECT_NE(text.find(L"«База» пока не может быть открыта"), std::wstring::npos)
-      << "the step after the login is reached";
+  // The base holds an empty Src folder: the entry goes past the login to the model hand-over,
+  // which refuses the folder.
+  EXPECT_EQ(caption, L"Pelmora: рабочий каталог Src") << "the step after the login is reached";
   EXPECT_EQ(state_->login, u"Администратор");
   EXPECT_EQ(state_->user_interface_name, u"Общий");
   EXPECT_TRUE(state_->user_logged_in);
-  ASSERT_TRUE(state_->password.held());
-  EXPECT_EQ(state_->password.reveal().text(), u"");
+  EXPECT_FALSE(state_->password.held()) << "a failed entry wipes the password";
   EXPECT_EQ(read_settings_text(user_registry(), u"LauncherLastUserLogin"), u"Администратор");
   EXPECT_EQ(read_settings_text(user_registry(), u"LauncherLastUserDatabasePath"), base_path_);
   EXPECT_TRUE(IsWindowVisible(window_)) << "the launcher is back";
@@ -241,10 +241,10 @@ TEST_F(LoginWindowTest, AWrongPasswordIsRefusedAndTheStorekeeperThenEnters) {
   EXPECT_TRUE(stayed_open) << "the dialog stays after a refusal";
   EXPECT_TRUE(edit_emptied);
   EXPECT_TRUE(paused) << "a refusal pauses the next try";
-  EXPECT_NE(text.find(L"пока не может быть открыта"), std::wstring::npos);
+  EXPECT_EQ(caption, L"Pelmora: рабочий каталог Src");
   EXPECT_EQ(state_->login, u"Кладовщик");
   EXPECT_EQ(state_->user_rights_name, u"Кладовщик");
-  EXPECT_EQ(state_->password.reveal().text(), kStorekeeperPassword);
+  EXPECT_FALSE(state_->password.held());
 
   // The next entry offers the same user first; cancelling gives the launcher back silently.
   std::wstring preselected;
@@ -296,7 +296,7 @@ TEST_F(LoginWindowTest, ThePauseOfEarlierRefusalsHoldsInANewWindow) {
   }));
   ASSERT_TRUE(pausing) << "the window came up within the pause";
   EXPECT_TRUE(disabled_while_pausing);
-  EXPECT_NE(text.find(L"пока не может быть открыта"), std::wstring::npos)
+  EXPECT_EQ(caption, L"Pelmora: рабочий каталог Src")
       << "the pause ends by itself and the login goes ahead";
 }
 

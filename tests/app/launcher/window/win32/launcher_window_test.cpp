@@ -322,7 +322,9 @@ TEST_F(LauncherWindowTest, EnteringABaseReportsAndThenOffersTheAssociationCheck)
   list_base(u16((dir / "base").wstring() + L"\\"), u"База");
   const std::wstring text =
       box_text_of([&] { SendMessageW(window, kEnterSelectedBaseMessage, 0, 0); });
-  EXPECT_NE(text.find(L"«База»"), std::wstring::npos);
+  // An empty Src folder is refused at the model hand-over.
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(state->failure_code, "src-workspace-rejected");
   MSG next{};
   EXPECT_TRUE(PeekMessageW(&next, window, kShowBaseListMessage, kShowBaseListMessage, PM_REMOVE));
 

@@ -1,0 +1,131 @@
+#include "app/startup/data_session_opening.h"
+
+#include <chrono>
+#include <exception>
+
+#include "app/launcher/state/launcher_internal.h"
+#include "core/text/text.h"
+#include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/session/data_session.h"
+#include "platform/file_system.h"
+#include "platform/thread_priority.h"
+#include "storage/transaction/write_lock.h"
+
+namespace pelmora77 {
+namespace {
+
+uint64_t now_ms() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+constexpr unsigned kSchemaWorkers = 4;
+
+}  // namespace
+
+BackgroundDataSessionResult open_background_data_session(
+    const std::u16string& base_folder, const std::shared_ptr<const ApplicationModel>& model) {
+  BackgroundDataSessionResult result;
+  const uint64_t start = now_ms();
+  try {
+    if (model == nullptr || !model->indexable) {
+      result.status_code = -1;
+      result.message = u"Компактный индекс конфигурации не готов для provider.";
+    } else {
+      result.data_session = data::open_data_session(base_folder, model, kSchemaWorkers);
+    }
+  } catch (const std::exception& failure) {
+    result.status_code = -1;
+    std::u16string text = utf8_to_utf16(failure.what());
+    if (text.empty())
+      text.assign(failure.what(), failure.what() + std::char_traits<char>::length(failure.what()));
+    result.message = u"Ошибка фоновой подготовки DBF/CDX для списков: " + text;
+  } catch (...) {
+    result.status_code = -1;
+    result.message = u"Неизвестная ошибка фоновой подготовки DBF/CDX для списков.";
+  }
+  result.duration_ms = now_ms() - start;
+  return result;
+}
+
+void start_background_data_session(State& state, const std::u16string& base_folder) {
+  if (state.configuration_authority == kConfigurationSourceNone ||
+      state.background_data_session != nullptr || !state.model_index_ready)
+    return;
+  int32_t lock_wait_seconds = 15;
+  if (state.session_runtime != nullptr) {
+    std::lock_guard lock(state.session_runtime->mutex);
+    lock_wait_seconds = state.session_runtime->lock_wait_seconds;
+  }
+  database::set_lease_timeout_ms(static_cast<uint32_t>(lock_wait_seconds) * 1000u);
+  state.background_data_session = start_background_data_session_thread(
+      state.background_data_session_future, base_folder, state.model,
+      platform::kThreadPriorityAboveNormal, open_background_data_session);
+  state.background_data_session->entry_generation = state.startup_generation;
+}
+
+bool adopt_background_data_session(State& state) {
+  const std::shared_ptr<BackgroundDataSessionTask> task = state.background_data_session;
+  if (state.data_session != nullptr || task == nullptr ||
+      task->entry_generation != state.startup_generation ||
+      task->completion.load() == kBackgroundAbandoned)
+    return false;
+  std::unique_lock lock(task->mutex);
+  task->ready_changed.wait(lock, [&] { return task->ready; });
+  if (!task->result.has_value() || task->result->data_session == nullptr) return false;
+  state.data_session = task->result->data_session;
+  return true;
+}
+
+bool watch_user_settings_folder(State& state) {
+  if (state.user_settings_watched && !state.user_settings_folder.empty()) return true;
+  const std::u16string folder = join_path(state.current_base_path, u"Настройки");
+  if (!platform::create_folders(folder)) return false;
+  state.user_settings_folder = folder;
+  state.user_settings_watched = true;
+  return true;
+}
+
+std::shared_ptr<data::DbfApplicationDataProvider> open_application_data_session(
+    State& state, std::u16string* error) {
+  if (!watch_user_settings_folder(state)) {
+    if (error != nullptr) *error = u"Не удалось открыть каталог настроек пользователя.";
+    return nullptr;
+  }
+  if (state.data_session == nullptr)
+    state.data_session =
+        data::open_data_session(state.current_base_path, state.model, kSchemaWorkers);
+  return state.data_session->create_provider(state.user_settings_folder);
+}
+
+std::shared_ptr<data::DbfApplicationDataProvider> acquire_application_data_session(
+    State& state, std::u16string* error) {
+  adopt_background_data_session(state);
+  if (state.data_provider == nullptr) {
+    try {
+      state.data_provider = open_application_data_session(state, error);
+    } catch (const std::exception& failure) {
+      if (error != nullptr) *error = utf8_to_utf16(failure.what());
+      state.data_provider.reset();
+    }
+  }
+  return state.data_provider;
+}
+
+bool complete_on_demand_startup(State& state, std::u16string* message) {
+  if (!state.on_demand_startup) return true;
+  abandon_background_data_session(state);
+  state.on_demand_stage = 1;
+  // The entry installs the whole model at the hand-over, so nothing of the model is left to
+  // load: the remaining start-up is the data session.
+  state.on_demand_startup = false;
+  if (acquire_application_data_session(state, message) == nullptr) {
+    state.on_demand_stage = 3;
+    return false;
+  }
+  state.on_demand_stage = 2;
+  return true;
+}
+
+}  // namespace pelmora77

@@ -1,0 +1,113 @@
+#include "app/startup/session_lifecycle.h"
+
+#include <chrono>
+#include <exception>
+
+#include "app/launcher/state/launcher_internal.h"
+#include "app/startup/data_session_opening.h"
+#include "app/startup/runtime_library_binding.h"
+#include "core/text/text.h"
+#include "metadata/model/metadata_universe.h"
+
+namespace pelmora77 {
+namespace {
+
+uint64_t now_ms() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// The rights definition of the model's index named as the session's rights, or none.
+void choose_current_rights(State& state) {
+  state.current_rights.reset();
+  if (state.metadata_index == nullptr || state.user_rights_name.empty()) return;
+  const std::u16string& name = state.user_rights_name;
+  const application::RightsDefinition* found =
+      state.metadata_index->find_rights(name.data(), name.size());
+  if (found != nullptr) state.current_rights = *found;
+}
+
+}  // namespace
+
+void invalidate_startup_generation(State& state) {
+  state.preload_future = std::future<StartupPreloadResult>();
+  state.global_module_future = std::future<StartupGlobalModuleResult>();
+  state.global_module_future_taken = false;
+  abandon_background_data_session(state);
+  ++state.startup_generation;
+  state.entry_start_tick = 0;
+  state.preload_start_tick = 0;
+  state.model_handed_over_tick = 0;
+  state.business_session_start_tick = 0;
+  state.business_session_end_tick = 0;
+  state.on_demand_startup = false;
+  state.on_demand_stage = 0;
+}
+
+void release_session_runtime(State& state) {
+  release_runtime_library(state.runtime_binding);
+  state.data_provider.reset();
+  state.data_session.reset();
+  state.session_runtime = std::make_shared<SessionRuntimeRecord>();
+  state.authorization_state = 0;
+}
+
+bool install_preloaded_model(State& state, StartupPreloadResult result, std::u16string* message) {
+  if (!result.error.empty() || result.model == nullptr) {
+    *message = result.error.empty() ? u"Не выбран источник конфигурации." : result.error;
+    state.model.reset();
+    state.metadata_index.reset();
+    state.startup_state = 3;
+    return false;
+  }
+  std::shared_ptr<const application::ApplicationModel> model = std::move(result.model);
+  state.model = model;
+  state.metadata_index = std::make_shared<metadata::MetadataUniverse>(model.get());
+  state.model_index_ready = state.metadata_index->indexed();
+  state.model_index_error =
+      state.model_index_ready ? std::u16string() : u"Индекс метаданных конфигурации не построен.";
+  state.source_root = result.source_root;
+  state.source_root_accepted = result.from_source_tree && result.source_root != nullptr;
+  state.src_registration_active = state.source_root_accepted;
+  state.configuration_rights_loaded = model->rights_loaded;
+  state.model_identity = state.source_root != nullptr
+                             ? state.source_root->root
+                             : join_path(state.current_base_path, u"1Zu7.MD");
+  choose_current_rights(state);
+  return true;
+}
+
+void start_startup_futures(State& state, const std::u16string& base_folder) {
+  const int32_t kind = state.configuration_authority;
+  state.preload_start_tick = now_ms();
+  state.preload_future = start_preload_task<StartupPreloadResult>(
+      [base_folder, kind] { return preload_configuration_source(base_folder, kind); });
+  if (kind == kConfigurationSourceSrc) {
+    const std::u16string root = join_path(base_folder, u"Src");
+    state.global_module_future = start_global_module_task<StartupGlobalModuleResult>(
+        [root] { return prepare_src_global_module(root); });
+    state.global_module_future_taken = false;
+  }
+}
+
+bool prepare_runtime_model(State& state, const std::u16string& base_folder,
+                           std::u16string* message) {
+  if (!state.preload_future.valid()) {
+    state.preload_start_tick = now_ms();
+    const int32_t kind = state.configuration_authority;
+    state.preload_future = start_preload_task<StartupPreloadResult>(
+        [base_folder, kind] { return preload_configuration_source(base_folder, kind); });
+  }
+  StartupPreloadResult result;
+  try {
+    result = state.preload_future.get();
+  } catch (const std::exception& failure) {
+    result.error = utf8_to_utf16(failure.what());
+    if (result.error.empty()) result.error = u"Не удалось подготовить модель конфигурации.";
+  }
+  state.model_handed_over_tick = now_ms();
+  return install_preloaded_model(state, std::move(result), message);
+}
+
+}  // namespace pelmora77

@@ -1,0 +1,93 @@
+// The data session of an entry: the background task opens the demo base's session, the provider
+// is made once and kept, a task of an earlier entry is never adopted, and a damaged table is
+// reported by the task and again where the provider is first asked for.
+#include "app/startup/data_session_opening.h"
+
+#include <gtest/gtest.h>
+
+#include "app/startup/session_lifecycle.h"
+#include "data/dbf/session/data_session.h"
+#include "tests/app/launcher/state/fake_user_registry.h"
+#include "tests/app/startup/startup_test_base.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelmora77 {
+namespace {
+
+class DataSessionOpening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::write_demo_base_copy(dir_.path(), true);
+    state_.current_base_path = test::wide(dir_.path()) + u"/";
+    state_.configuration_authority = kConfigurationSourceSrc;
+    std::u16string message;
+    ASSERT_TRUE(prepare_runtime_model(state_, state_.current_base_path, &message));
+  }
+  test::TempDir dir_;
+  test::FakeUserRegistry registry_;
+  State state_{registry_};
+};
+
+TEST_F(DataSessionOpening, TheBackgroundSessionIsAdoptedAndTheProviderKept) {
+  start_background_data_session(state_, state_.current_base_path);
+  ASSERT_NE(state_.background_data_session, nullptr);
+  EXPECT_EQ(state_.background_data_session->entry_generation, state_.startup_generation);
+  std::u16string error;
+  const auto provider = acquire_application_data_session(state_, &error);
+  ASSERT_NE(provider, nullptr) << std::string(error.begin(), error.end());
+  ASSERT_NE(state_.data_session, nullptr);
+  EXPECT_EQ(state_.data_session, state_.background_data_session->result->data_session)
+      << "the background session was taken over, not opened again";
+  EXPECT_EQ(acquire_application_data_session(state_), provider) << "made once";
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Настройки"));
+  std::u16string message;
+  EXPECT_TRUE(complete_on_demand_startup(state_, &message)) << "nothing pending";
+  EXPECT_EQ(state_.on_demand_stage, 0);
+}
+
+TEST_F(DataSessionOpening, ATaskOfAnEarlierEntryIsNotAdopted) {
+  start_background_data_session(state_, state_.current_base_path);
+  const auto earlier = state_.background_data_session;
+  invalidate_startup_generation(state_);
+  EXPECT_EQ(state_.background_data_session, nullptr);
+  EXPECT_EQ(earlier->completion.load() == kBackgroundAbandoned ||
+                earlier->completion.load() == kBackgroundFinished,
+            true);
+  EXPECT_FALSE(adopt_background_data_session(state_));
+  const auto provider = acquire_application_data_session(state_);
+  ASSERT_NE(provider, nullptr) << "opened in the foreground instead";
+  {
+    std::unique_lock lock(earlier->mutex);
+    earlier->ready_changed.wait(lock, [&] { return earlier->ready; });
+  }
+  EXPECT_NE(state_.data_session, earlier->result->data_session);
+}
+
+TEST_F(DataSessionOpening, ADamagedTableIsReportedByTheTaskAndWhereTheProviderIsAsked) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("SC", 0) == 0 && entry.path().extension() == ".DBF") {
+      test::write_file(entry.path(), "broken");
+      break;
+    }
+  }
+  start_background_data_session(state_, state_.current_base_path);
+  const auto task = state_.background_data_session;
+  {
+    std::unique_lock lock(task->mutex);
+    task->ready_changed.wait(lock, [&] { return task->ready; });
+  }
+  EXPECT_EQ(task->result->message.rfind(u"Ошибка фоновой подготовки DBF/CDX для списков: ", 0), 0u);
+  std::u16string error;
+  EXPECT_EQ(acquire_application_data_session(state_, &error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(DataSessionOpeningWithoutModel, TheTaskRefusesAnUnreadyIndex) {
+  const BackgroundDataSessionResult result = open_background_data_session(u"C:\\Base\\", nullptr);
+  EXPECT_EQ(result.status_code, -1);
+  EXPECT_EQ(result.message, u"Компактный индекс конфигурации не готов для provider.");
+}
+
+}  // namespace
+}  // namespace pelmora77
