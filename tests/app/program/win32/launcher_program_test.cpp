@@ -270,6 +270,9 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_EQ(values.at("user"), u8(L"Кладовщик"));
   EXPECT_EQ(values.at("current_rights"), u8(L"Кладовщик"));
   EXPECT_EQ(values.at("interface"), u8(L"Общий"));
+  EXPECT_FALSE(values.at("interface_source").empty());
+  EXPECT_NE(values.at("interface_commands"), "0") << "the interface's menus were prepared";
+  EXPECT_EQ(values.at("menus_built"), "1");
   EXPECT_EQ(values.at("global_module"), "ok");
   EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
   EXPECT_EQ(values.at("lock_held"), "1");
