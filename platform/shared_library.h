@@ -1,7 +1,9 @@
-// Libraries of the system loaded at run time and their plain exports found by ordinal. On
-// Windows a library is a DLL whose unnamed exports are numbered by its module-definition file;
-// natively it is a shared object that stands in for the numbers with one exported table
-// (SharedLibraryOrdinal records under kOrdinalTableSymbol, ended by ordinal 0).
+// Libraries of the system loaded at run time and their plain exports found by ordinal or by
+// name. On Windows a library is a DLL whose unnamed exports are numbered by its module-definition
+// file; natively it is a shared object that stands in for the numbers with one exported table
+// (SharedLibraryOrdinal records under kOrdinalTableSymbol, ended by ordinal 0), and for names
+// that a shared object's symbols cannot carry with another (SharedLibraryNamedExport records
+// under kNamedTableSymbol, ended by a null name).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,19 @@ struct SharedLibraryOrdinal {
   void* function = nullptr;
 };
 
-// The symbol under which a native shared library publishes its ordinal table.
+// One export of a native shared library under a name that is not a plain symbol.
+struct SharedLibraryNamedExport {
+  const char* name = nullptr;
+  void* function = nullptr;
+};
+
+// The symbols under which a native shared library publishes its ordinal and name tables.
 inline constexpr const char* kOrdinalTableSymbol = "pelmora_ordinal_exports";
+inline constexpr const char* kNamedTableSymbol = "pelmora_named_exports";
+
+// The file name of a library of the system from its stem: "Pelmora" -> "Pelmora.dll" on
+// Windows, "libPelmora.so" natively.
+std::u16string shared_library_file_name(const std::u16string& stem);
 
 // Loads the library at the path; nullptr on failure with the system error in *error (when
 // given).

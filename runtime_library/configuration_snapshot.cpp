@@ -1,6 +1,7 @@
 // The snapshot over the system's own compound-file reader: the configuration file is read and
-// parsed once when the snapshot opens; its entries are listed storage before contents, and a
-// stream too large to hold is read again from the file when a range of it is asked for.
+// parsed once when the snapshot opens; its entries are listed storage before contents. A stream
+// too large to hold keeps the runs of the file where its sectors lie: a range of it is read
+// from there with the file opened for that read alone.
 #include "runtime_library/configuration_snapshot.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "metadata/compound/compound_document.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_status.h"
 
@@ -50,11 +52,15 @@ bool contains(const std::u16string& text, std::u16string_view part) {
 
 // Reads and parses the configuration file; an empty text on success.
 std::u16string read_document(const std::u16string& base_folder,
-                             compound_document::Document& document) {
+                             compound_document::Document& document, ConfigurationFileStamp& stamp) {
+  const std::u16string path = join(base_folder, u"1Zu7.MD");
+  const auto info = platform::file_info(path);
   std::vector<uint8_t> bytes;
-  if (!platform::read_whole_file(join(base_folder, u"1Zu7.MD"), kMaxConfigurationFile, &bytes)) {
+  if (!info || !platform::read_whole_file(path, kMaxConfigurationFile, &bytes) ||
+      bytes.size() != info->size) {
     return u"1Zu7.MD structured storage open failed; file-unreadable";
   }
+  stamp = {info->size, info->write_time};
   auto parsed = compound_document::parse(bytes);
   if (!parsed.ok) {
     return u"1Zu7.MD structured storage open failed; " +
@@ -112,47 +118,51 @@ struct DirectoryWalk {
     const uint64_t size = element.data.size();
     const size_t preview = static_cast<size_t>(std::min<uint64_t>(size, kPreviewSize));
     entry.preview.assign(element.data.begin(), element.data.begin() + preview);
-    if (size > kMaxHeldStream || held_bytes + size > kHeldStreamBudget) return;
+    if (size > kMaxHeldStream || held_bytes + size > kHeldStreamBudget) {
+      entry.extents = std::move(element.extents);
+      return;
+    }
     held_bytes += size;
     entry.content = std::move(element.data);
     entry.held = true;
   }
 };
 
-// Bytes of a stream that is not held, read again from the configuration file.
-bool read_stream_range(const std::u16string& base_folder, const std::u16string& name,
-                       uint64_t offset, uint8_t* buffer, uint32_t count) {
-  compound_document::Document document;
-  if (!read_document(base_folder, document).empty()) return false;
-  const std::u16string path = u"/" + name;
-  for (const auto& element : document.entries) {
-    if (element.path != path || element.type != compound_document::kStreamEntry) continue;
-    if (offset > element.data.size() || element.data.size() - offset < count) return false;
-    std::copy_n(element.data.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
-    return true;
-  }
-  return false;
+std::u16string decimal(uint32_t value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
 }
 
-}  // namespace
-
-std::u16string read_configuration_directory(const std::u16string& base_folder,
-                                            std::vector<SnapshotEntry>& entries, uint32_t& streams,
-                                            uint32_t& storages) {
-  compound_document::Document document;
-  const std::u16string message = read_document(base_folder, document);
-  if (!message.empty()) return message;
-  DirectoryWalk walk{{}, entries, streams, storages};
-  for (auto& element : document.entries) {
-    if (element.type == compound_document::kRootEntry || element.path.size() < 2) continue;
-    walk.children[parent_of(element.path.substr(1))].push_back(&element);
+// The host's records as caller-supplied entries; an empty text when every record is valid.
+std::u16string take_directory(const SnapshotDirectoryEntry* directory, uint32_t count,
+                              std::vector<SnapshotEntry>& entries, uint32_t& streams,
+                              uint32_t& storages) {
+  if (count > kMaxEntries) return u"snapshot-directory-too-large";
+  entries.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const SnapshotDirectoryEntry& record = directory[i];
+    const bool named = record.name != nullptr && record.name[0] != u'\0';
+    const bool kind_known = record.kind == kStorageEntry || record.kind == kStreamEntry;
+    const bool data_present =
+        record.kind != kStreamEntry || record.size == 0 || record.data != nullptr;
+    if (!named || !kind_known || (record.size >> 32) != 0 || !data_present) {
+      return u"snapshot-directory-invalid";
+    }
+    SnapshotEntry entry;
+    entry.name = record.name;
+    entry.kind = record.kind;
+    entry.size = record.size;
+    entry.caller_data = record.data;
+    entry.caller_supplied = true;
+    ++(record.kind == kStreamEntry ? streams : storages);
+    entries.push_back(std::move(entry));
   }
-  if (!walk.walk(std::u16string())) return kTooManyEntries;
   return {};
 }
 
-int32_t open_snapshot(ConfigurationSnapshot& snapshot, const std::u16string& base_folder,
-                      const std::u16string& mode, std::u16string& status) {
+int32_t open_snapshot_from(ConfigurationSnapshot& snapshot, const std::u16string& base_folder,
+                           const std::u16string& mode, const SnapshotDirectoryEntry* directory,
+                           uint32_t directory_count, std::u16string& status) {
   if (!is_information_base(base_folder) || mode.empty()) {
     status = u"invalid-database-or-mode";
     return 1;
@@ -193,19 +203,74 @@ int32_t open_snapshot(ConfigurationSnapshot& snapshot, const std::u16string& bas
   uint32_t streams = 0;
   uint32_t storages = 0;
   std::u16string message =
-      read_configuration_directory(base_folder, snapshot.entries, streams, storages);
+      directory != nullptr
+          ? take_directory(directory, directory_count, snapshot.entries, streams, storages)
+          : read_configuration_directory(base_folder, snapshot.entries, streams, storages,
+                                         &snapshot.file);
   if (!message.empty()) return fail(std::move(message));
   if (!forced && has_src_folder(base_folder)) {
     return fail(u"selected-MD-authority-invalidated-by-Src-during-open");
   }
-  const auto decimal = [](uint32_t value) {
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-  };
   status = u"replacement-pelmora-session-open; authority=MD; forced=" +
            std::u16string(forced ? u"yes" : u"no") + u"; cfb-streams=" + decimal(streams) +
            u"; cfb-storages=" + decimal(storages) + u"; native-dependencies=none";
   return 0;
+}
+
+}  // namespace
+
+std::u16string read_configuration_directory(const std::u16string& base_folder,
+                                            std::vector<SnapshotEntry>& entries, uint32_t& streams,
+                                            uint32_t& storages, ConfigurationFileStamp* stamp) {
+  compound_document::Document document;
+  ConfigurationFileStamp read_stamp;
+  const std::u16string message = read_document(base_folder, document, read_stamp);
+  if (!message.empty()) return message;
+  if (stamp != nullptr) *stamp = read_stamp;
+  DirectoryWalk walk{{}, entries, streams, storages};
+  for (auto& element : document.entries) {
+    if (element.type == compound_document::kRootEntry || element.path.size() < 2) continue;
+    walk.children[parent_of(element.path.substr(1))].push_back(&element);
+  }
+  if (!walk.walk(std::u16string())) return kTooManyEntries;
+  return {};
+}
+
+bool read_stream_range(const ConfigurationSnapshot& snapshot, const SnapshotEntry& entry,
+                       uint64_t offset, uint8_t* buffer, uint32_t count) {
+  const std::u16string path = join(snapshot.base_folder, u"1Zu7.MD");
+  const auto info = platform::file_info(path);
+  if (!info || info->size != snapshot.file.size || info->write_time != snapshot.file.write_time) {
+    return false;
+  }
+  platform::ReadOnlyFile file;
+  if (!file.open(path) || file.size() != snapshot.file.size) return false;
+  uint32_t done = 0;
+  for (const compound_document::Extent& extent : entry.extents) {
+    if (done == count) break;
+    if (offset >= extent.length) {
+      offset -= extent.length;
+      continue;
+    }
+    const uint32_t take =
+        static_cast<uint32_t>(std::min<uint64_t>(extent.length - offset, count - done));
+    if (file.read_at(extent.offset + offset, buffer + done, take) != take) return false;
+    done += take;
+    offset = 0;
+  }
+  return done == count;
+}
+
+int32_t open_snapshot(ConfigurationSnapshot& snapshot, const std::u16string& base_folder,
+                      const std::u16string& mode, std::u16string& status) {
+  return open_snapshot_from(snapshot, base_folder, mode, nullptr, 0, status);
+}
+
+int32_t open_snapshot_with_directory(ConfigurationSnapshot& snapshot,
+                                     const std::u16string& base_folder, const std::u16string& mode,
+                                     const SnapshotDirectoryEntry* directory, uint32_t count,
+                                     std::u16string& status) {
+  return open_snapshot_from(snapshot, base_folder, mode, directory, count, status);
 }
 
 void close_snapshot(ConfigurationSnapshot& snapshot) {
@@ -224,6 +289,39 @@ int32_t find_entry(const ConfigurationSnapshot& snapshot, const std::u16string& 
   return kSnapshotNotFound;
 }
 
+int32_t read_entry(const ConfigurationSnapshot& snapshot, uint32_t index, uint8_t* buffer,
+                   uint32_t buffer_size, uint32_t* length) {
+  if (!snapshot.open) return kSnapshotNotOpen;
+  if (index >= snapshot.entries.size()) return kSnapshotNotFound;
+  const SnapshotEntry& entry = snapshot.entries[index];
+  if (entry.kind != kStreamEntry) return kSnapshotNotStream;
+  const uint32_t preview = entry.caller_supplied
+                               ? static_cast<uint32_t>(std::min<uint64_t>(entry.size, kPreviewSize))
+                               : static_cast<uint32_t>(entry.preview.size());
+  if (length != nullptr) *length = preview;
+  if (buffer == nullptr || buffer_size < preview) return kSnapshotBadArgument;
+  if (preview == 0) return kSnapshotOk;
+  std::copy_n(entry.caller_supplied ? entry.caller_data : entry.preview.data(), preview, buffer);
+  return kSnapshotOk;
+}
+
+int32_t entry_info(const ConfigurationSnapshot& snapshot, uint32_t index, char16_t* name,
+                   uint32_t capacity, int32_t* kind, uint64_t* size) {
+  if (!snapshot.open) return kSnapshotNotOpen;
+  if (index >= snapshot.entries.size()) return kSnapshotNotFound;
+  const SnapshotEntry& entry = snapshot.entries[index];
+  if (kind != nullptr) *kind = entry.kind;
+  if (size != nullptr) *size = entry.size;
+  if (name == nullptr || capacity == 0) return kSnapshotBadArgument;
+  if (capacity < entry.name.size() + 1) {
+    name[0] = u'\0';
+    return kSnapshotBadArgument;
+  }
+  std::copy(entry.name.begin(), entry.name.end(), name);
+  name[entry.name.size()] = u'\0';
+  return kSnapshotOk;
+}
+
 int32_t read_chunk(const ConfigurationSnapshot& snapshot, uint32_t index, uint64_t offset,
                    uint8_t* buffer, uint32_t count, uint32_t* read, uint64_t* size) {
   if (read != nullptr) *read = 0;
@@ -239,9 +337,11 @@ int32_t read_chunk(const ConfigurationSnapshot& snapshot, uint32_t index, uint64
   if (count == 0 || offset == entry.size) return kSnapshotOk;
   const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(count, entry.size - offset));
   try {
-    if (entry.held && entry.content.size() == entry.size) {
+    if (entry.caller_supplied) {
+      std::copy_n(entry.caller_data + offset, length, buffer);
+    } else if (entry.held && entry.content.size() == entry.size) {
       std::copy_n(entry.content.begin() + static_cast<std::ptrdiff_t>(offset), length, buffer);
-    } else if (!read_stream_range(snapshot.base_folder, entry.name, offset, buffer, length)) {
+    } else if (!read_stream_range(snapshot, entry, offset, buffer, length)) {
       return kSnapshotReadFailed;
     }
   } catch (...) {

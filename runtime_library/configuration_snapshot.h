@@ -1,17 +1,19 @@
 // The runtime library's configuration snapshot: the directory of a base's configuration file,
-// taken when the host opens the snapshot, whose entries the host then finds by path and reads in
-// ranged chunks. Small streams are held in memory; the others are read again from the file on
-// demand. Every operation answers a fixed result code and never throws to its caller.
+// taken when the host opens the snapshot (or handed over by the host), whose entries the host
+// then finds by path and reads in ranged chunks. Small streams are held in memory; for the
+// others the snapshot keeps where their bytes lie in the file and opens the file again for each
+// ranged read, so that no handle stays on the configuration file between calls. Every operation
+// answers a fixed result code and never throws to its caller.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace pelmora77::runtime_library {
+#include "metadata/compound/compound_document.h"
+#include "metadata/interfaces/runtime_library_exports.h"
 
-inline constexpr int32_t kStorageEntry = 1;
-inline constexpr int32_t kStreamEntry = 2;
+namespace pelmora77::runtime_library {
 
 inline constexpr uint32_t kMaxEntries = 100000;
 inline constexpr uint32_t kMaxStorageDepth = 32;
@@ -27,6 +29,18 @@ struct SnapshotEntry {
   std::vector<uint8_t> preview;
   std::vector<uint8_t> content;  // the whole stream when it is held
   bool held = false;
+  // A stream not held: where its bytes lie in the configuration file.
+  std::vector<compound_document::Extent> extents;
+  // An entry of a directory handed over by the host: its bytes stay the host's.
+  const uint8_t* caller_data = nullptr;
+  bool caller_supplied = false;
+};
+
+// The configuration file as it was when the snapshot read its directory; a ranged read refuses a
+// file that has changed since, whose sectors no longer hold the streams listed.
+struct ConfigurationFileStamp {
+  uint64_t size = 0;
+  int64_t write_time = 0;
 };
 
 struct ConfigurationSnapshot {
@@ -34,6 +48,7 @@ struct ConfigurationSnapshot {
   bool open = false;
   std::vector<SnapshotEntry> entries;
   uint32_t context_flags = 0;
+  ConfigurationFileStamp file;
 };
 
 // Result codes of the snapshot operations.
@@ -54,12 +69,29 @@ enum SnapshotResult : int32_t {
 int32_t open_snapshot(ConfigurationSnapshot& snapshot, const std::u16string& base_folder,
                       const std::u16string& mode, std::u16string& status);
 
+// The same open with the MD authority's directory taken from the host's records in place of the
+// configuration file (more than kMaxEntries records or an invalid record give result 3).
+int32_t open_snapshot_with_directory(ConfigurationSnapshot& snapshot,
+                                     const std::u16string& base_folder, const std::u16string& mode,
+                                     const SnapshotDirectoryEntry* directory, uint32_t count,
+                                     std::u16string& status);
+
 // Back to closed and empty, context flags cleared.
 void close_snapshot(ConfigurationSnapshot& snapshot);
 
 // The lowest index whose name equals the path exactly.
 int32_t find_entry(const ConfigurationSnapshot& snapshot, const std::u16string& name,
                    uint32_t& index);
+
+// The preview of a stream (at most kPreviewSize bytes) into the buffer; *length (when given)
+// receives its length before the buffer is checked.
+int32_t read_entry(const ConfigurationSnapshot& snapshot, uint32_t index, uint8_t* buffer,
+                   uint32_t buffer_size, uint32_t* length);
+
+// Kind and size (when asked for), then the path with its terminator when capacity allows it;
+// otherwise an empty name and kSnapshotBadArgument.
+int32_t entry_info(const ConfigurationSnapshot& snapshot, uint32_t index, char16_t* name,
+                   uint32_t capacity, int32_t* kind, uint64_t* size);
 
 // Up to count (at most kMaxChunk) bytes of a stream at the offset into the buffer; *read and
 // *size receive the bytes delivered and the entry's size. A count of 0 (null buffer allowed)
@@ -68,9 +100,15 @@ int32_t read_chunk(const ConfigurationSnapshot& snapshot, uint32_t index, uint64
                    uint8_t* buffer, uint32_t count, uint32_t* read, uint64_t* size);
 
 // The directory of the configuration file "1Zu7.MD" in the base folder; an empty message on
-// success, else what failed.
+// success, else what failed. *stamp (when given) receives the file's size and write time.
 std::u16string read_configuration_directory(const std::u16string& base_folder,
                                             std::vector<SnapshotEntry>& entries, uint32_t& streams,
-                                            uint32_t& storages);
+                                            uint32_t& storages,
+                                            ConfigurationFileStamp* stamp = nullptr);
+
+// count bytes of a stream that is not held, at the offset, read again from the configuration
+// file, which is opened for this read only. False when the file changed or the read fell short.
+bool read_stream_range(const ConfigurationSnapshot& snapshot, const SnapshotEntry& entry,
+                       uint64_t offset, uint8_t* buffer, uint32_t count);
 
 }  // namespace pelmora77::runtime_library

@@ -219,6 +219,7 @@ class Parser {
   void build_paths() {
     paths_.resize(records_.size());
     data_.resize(records_.size());
+    extents_.resize(records_.size());
     paths_[0].assign(1, u'/');
     std::vector<bool> visited(records_.size(), false);
     std::vector<std::pair<uint32_t, size_t>> stack;  // entry number, index of the parent
@@ -247,7 +248,17 @@ class Parser {
     }
   }
 
-  std::vector<uint8_t> read_regular(uint32_t start, uint64_t size, const char* failure) const {
+  // Appends a run to a stream's extents, joined to the last one when it follows it directly.
+  static void add_extent(std::vector<Extent>& extents, uint64_t offset, uint64_t length) {
+    if (!extents.empty() && extents.back().offset + extents.back().length == offset) {
+      extents.back().length += length;
+      return;
+    }
+    extents.push_back({offset, length});
+  }
+
+  std::vector<uint8_t> read_regular(uint32_t start, uint64_t size, const char* failure,
+                                    std::vector<Extent>* extents = nullptr) const {
     if (size == 0) {
       if (start != kEndOfChain && start != kFreeSector) fail(failure);
       return {};
@@ -260,6 +271,7 @@ class Parser {
     for (uint32_t sector : chain) {
       const uint64_t offset = sector_offset(sector);
       const uint64_t take = std::min<uint64_t>(sector_size_, size - data.size());
+      if (extents != nullptr) add_extent(*extents, offset, take);
       data.insert(data.end(), bytes_.begin() + static_cast<ptrdiff_t>(offset),
                   bytes_.begin() + static_cast<ptrdiff_t>(offset + take));
     }
@@ -276,9 +288,22 @@ class Parser {
     }
     mini_stream_ =
         read_regular(records_[0].start, records_[0].size, "compound-document-ministream-invalid");
+    if (records_[0].size > 0) {
+      for (uint32_t sector :
+           walk_chain(records_[0].start, "compound-document-ministream-invalid")) {
+        mini_stream_sectors_.push_back(sector_offset(sector));
+      }
+    }
   }
 
-  std::vector<uint8_t> read_mini(const Record& record) const {
+  // The file offset of a byte of the mini stream (a mini sector never spans two sectors).
+  uint64_t mini_stream_file_offset(uint64_t offset) const {
+    const uint64_t sector = offset / sector_size_;
+    if (sector >= mini_stream_sectors_.size()) fail("compound-document-ministream-out-of-range");
+    return mini_stream_sectors_[static_cast<size_t>(sector)] + offset % sector_size_;
+  }
+
+  std::vector<uint8_t> read_mini(const Record& record, std::vector<Extent>& extents) const {
     constexpr const char* kChainInvalid = "compound-document-ministream-chain-invalid";
     if (record.size == 0) {
       if (record.start != kEndOfChain && record.start != kFreeSector) fail(kChainInvalid);
@@ -300,6 +325,7 @@ class Parser {
         fail(kChainInvalid);
       }
       const uint64_t take = std::min<uint64_t>(kMiniSectorSize, record.size - data.size());
+      add_extent(extents, mini_stream_file_offset(offset), take);
       data.insert(data.end(), mini_stream_.begin() + static_cast<ptrdiff_t>(offset),
                   mini_stream_.begin() + static_cast<ptrdiff_t>(offset + take));
       current = minifat_[current];
@@ -314,8 +340,8 @@ class Parser {
       if (record.type != kStreamEntry) continue;
       const bool regular = (record.size >> 32) != 0 || record.size >= cutoff_;
       data_[i] = regular ? read_regular(record.start, record.size,
-                                        "compound-document-stream-chain-invalid")
-                         : read_mini(record);
+                                        "compound-document-stream-chain-invalid", &extents_[i])
+                         : read_mini(record, extents_[i]);
     }
   }
 
@@ -336,6 +362,7 @@ class Parser {
       entry.size = record.size;
       entry.clsid = record.clsid;
       entry.data = std::move(data_[i]);
+      entry.extents = std::move(extents_[i]);
       document.entries.push_back(std::move(entry));
     }
     return document;
@@ -363,6 +390,8 @@ class Parser {
   std::vector<Record> records_;
   std::vector<std::u16string> paths_;
   std::vector<std::vector<uint8_t>> data_;
+  std::vector<std::vector<Extent>> extents_;
+  std::vector<uint64_t> mini_stream_sectors_;  // file offset of each sector of the mini stream
 };
 
 ParseResult failed(const char* code) {

@@ -3,7 +3,9 @@
 //
 // parse() validates the header, the allocation tables, the directory tree and every stream chain
 // and reports the first defect as one stable code; it never throws and returns nothing partial.
-// The document owns copies of all stream bytes and does not refer to the input afterwards.
+// The document owns copies of all stream bytes and does not refer to the input afterwards; each
+// stream also says where its bytes lie in the file, so that a reader can fetch a range of it
+// again from the file without parsing it anew.
 #pragma once
 
 #include <array>
@@ -19,6 +21,12 @@ inline constexpr uint8_t kStorageEntry = 1;
 inline constexpr uint8_t kStreamEntry = 2;
 inline constexpr uint8_t kRootEntry = 5;
 
+// A run of a stream's bytes in the file: length bytes at the file offset.
+struct Extent {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
 struct Entry {
   uint32_t index = 0;   // position of the record in the directory
   uint8_t type = 0;     // kStorageEntry, kStreamEntry or kRootEntry
@@ -27,6 +35,9 @@ struct Entry {
   uint64_t size = 0;    // as stored (for the root: the mini stream's size)
   ClassId clsid{};
   std::vector<uint8_t> data;  // streams only: exactly size bytes
+  // Streams only: where the size bytes lie in the file, in stream order, adjacent runs merged
+  // (sectors of the file, or mini sectors inside the mini stream's sectors).
+  std::vector<Extent> extents;
 };
 
 struct Document {

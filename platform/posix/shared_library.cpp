@@ -1,10 +1,12 @@
 // Shared objects loaded with dlopen; an ordinal is looked up in the library's exported ordinal
-// table, which stands in for the numbered exports of a DLL.
+// table, which stands in for the numbered exports of a DLL, and a name that is no symbol of the
+// library in its table of named exports.
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/text_conversion.h"
 
@@ -30,7 +32,18 @@ void* find_export_by_ordinal(SharedLibraryHandle library, uint32_t ordinal) {
 
 void* find_export_by_name(SharedLibraryHandle library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
-  return ::dlsym(library, name);
+  if (void* symbol = ::dlsym(library, name)) return symbol;
+  const auto* table =
+      static_cast<const SharedLibraryNamedExport*>(::dlsym(library, kNamedTableSymbol));
+  if (table == nullptr) return nullptr;
+  for (; table->name != nullptr; ++table) {
+    if (std::strcmp(table->name, name) == 0) return table->function;
+  }
+  return nullptr;
+}
+
+std::u16string shared_library_file_name(const std::u16string& stem) {
+  return u"lib" + stem + u".so";
 }
 
 void free_shared_library(SharedLibraryHandle library) {

@@ -1,5 +1,5 @@
-// DLLs loaded with their own folder searched first for their dependencies; exports by ordinal
-// through GetProcAddress with the ordinal in place of a name.
+// DLLs loaded with their own folder searched first for their dependencies; exports by name, or
+// by ordinal through GetProcAddress with the ordinal in place of a name.
 #include "platform/shared_library.h"
 
 #include <windows.h>
@@ -23,6 +23,8 @@ void* find_export_by_name(SharedLibraryHandle library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
+
+std::u16string shared_library_file_name(const std::u16string& stem) { return stem + u".dll"; }
 
 void free_shared_library(SharedLibraryHandle library) {
   if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));

@@ -24,6 +24,7 @@
 #include "app/launcher/state/startup_background_tasks.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
+#include "app/startup/runtime_library_binding.h"
 #include "metadata/compound/users_file.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
@@ -281,9 +282,9 @@ class State {
   uint64_t process_start_tick = 0;
 
   // runtime services of the open base
-  // The runtime library, loaded and released by the session start-up; its snapshot exports
-  // serve the configuration's entries.
-  platform::SharedLibraryHandle runtime_library = nullptr;
+  // The runtime library bound by the session start-up (bind_runtime_library): its handle, entry
+  // points, detail text and configuration entries; its snapshot exports serve the entries.
+  RuntimeLibrarySession runtime_binding;
   // The legacy platform's resource library, held for the session.
   form::ResourceModule resource_module;
   // The last form read out of the configuration file by read_md_form_dialog_stream.

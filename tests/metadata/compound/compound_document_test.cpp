@@ -26,6 +26,35 @@ const Entry* find(const Document& document, const std::u16string& path) {
   return nullptr;
 }
 
+// The extents of every stream, read back from the file bytes in order, give the stream itself:
+// regular sectors and mini sectors alike, and a mini stream that is itself fragmented.
+TEST(CompoundDocumentParse, ExtentsLocateEveryStreamInTheFile) {
+  for (uint16_t version : {3, 4}) {
+    CompoundFileOptions options;
+    options.version = version;
+    CompoundFileWriter writer(options);
+    const std::vector<size_t> sizes = {0, 1, 64, 100, 4095, 4096, 5000, 70000};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      writer.add_stream(u"A/S" + std::u16string(1, char16_t(u'0' + i)),
+                        pattern(sizes[i], static_cast<uint8_t>(i + 3)));
+    }
+    const std::vector<uint8_t> bytes = writer.write().bytes;
+    const auto result = parse(bytes);
+    ASSERT_TRUE(result.ok) << result.code;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const Entry* entry = find(result.document, u"/A/S" + std::u16string(1, char16_t(u'0' + i)));
+      ASSERT_NE(entry, nullptr);
+      std::vector<uint8_t> joined;
+      for (const Extent& extent : entry->extents) {
+        ASSERT_LE(extent.offset + extent.length, bytes.size());
+        joined.insert(joined.end(), bytes.begin() + static_cast<ptrdiff_t>(extent.offset),
+                      bytes.begin() + static_cast<ptrdiff_t>(extent.offset + extent.length));
+      }
+      EXPECT_EQ(joined, entry->data) << "version " << version << " size " << sizes[i];
+    }
+  }
+}
+
 TEST(CompoundDocumentParse, ReadsTreeAndStreamsOfBothVersions) {
   for (uint16_t version : {3, 4}) {
     CompoundFileOptions options;

@@ -122,7 +122,9 @@ TEST_F(MdFormDialogStream, ReadsWellFramedFormsAndLeavesTheSlotAloneWhenNothingW
     SCOPED_TRACE(c.name);
     test::FakeUserRegistry registry;
     State state(registry);
-    state.runtime_library = library_;
+    // The state owns its reference of the library and releases it when it is destroyed.
+    state.runtime_binding.library =
+        platform::load_shared_library(test::built_library_path(PELMORA_RUNTIME_LIBRARY));
     state.md_form.object_name = u"previous";
     EXPECT_EQ(read_md_form_dialog_stream(state, c.object, c.kind, c.number), c.ok);
     if (!c.slot_replaced) {
@@ -152,9 +154,8 @@ TEST_F(MdFormDialogStream, ALibraryWithoutTheEntryFinderAnswersFalseWithoutTouch
   // A loaded library that publishes no ordinals.
   platform::SharedLibraryHandle other = platform::load_shared_library(u"libm.so.6");
   ASSERT_NE(other, nullptr);
-  state.runtime_library = other;
+  state.runtime_binding.library = other;
   EXPECT_FALSE(read_md_form_dialog_stream(state, u"Товары", u"SubList", u"7"));
-  platform::free_shared_library(other);
 #endif
   EXPECT_EQ(state.md_form.object_name, u"previous");
 }

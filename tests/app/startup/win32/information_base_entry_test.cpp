@@ -146,7 +146,8 @@ TEST_F(InformationBaseEntry, RefusedCommandLineLoginsUseTheLoginRow) {
 TEST_F(InformationBaseEntry, BrokenConfigurationsFailAtTheModelHandOver) {
   const std::filesystem::path tree = dir_ / "tree";
   test::write_demo_base_copy(tree, false);
-  test::write_file(tree / "Src" / "ОбъектыМетаданных.txt", "\xff garbage {{{\r\n");
+  test::write_file(tree / "Src" / std::filesystem::path(u"ОбъектыМетаданных.txt"),
+                   "\xff garbage {{{\r\n");
   list(tree);
   Box box;
   ASSERT_TRUE(enter(box));

@@ -1,21 +1,22 @@
 // Chunked reads of snapshot entries with strict checks on every answer of the library.
-#include "app/launcher/legacy/snapshot_entry_bytes.h"
+#include "app/startup/configuration_stream.h"
 
 #include <algorithm>
 
 namespace pelmora77 {
 
-bool read_snapshot_entry_bytes(platform::SharedLibraryHandle runtime_library, uint32_t entry,
+bool read_configuration_stream(platform::SharedLibraryHandle runtime_library, uint32_t entry,
                                uint64_t max_size, std::vector<uint8_t>* bytes, uint64_t* size) {
   if (runtime_library == nullptr) return false;
   const auto read_chunk =
       reinterpret_cast<runtime_library::SnapshotReadChunkFunction>(platform::find_export_by_ordinal(
           runtime_library, runtime_library::kSnapshotReadChunkOrdinal));
-  return read_snapshot_entry_with(read_chunk, entry, max_size, bytes, size);
+  return read_configuration_stream_with(read_chunk, entry, max_size, bytes, size);
 }
 
-bool read_snapshot_entry_with(runtime_library::SnapshotReadChunkFunction read_chunk, uint32_t entry,
-                              uint64_t max_size, std::vector<uint8_t>* bytes, uint64_t* size) {
+bool read_configuration_stream_with(runtime_library::SnapshotReadChunkFunction read_chunk,
+                                    uint32_t entry, uint64_t max_size, std::vector<uint8_t>* bytes,
+                                    uint64_t* size) {
   if (read_chunk == nullptr || bytes == nullptr || size == nullptr) return false;
   uint32_t delivered = 1;
   uint64_t total = 0;

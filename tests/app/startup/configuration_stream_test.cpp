@@ -1,6 +1,6 @@
 // Whole snapshot entries read in chunks: against a scripted chunk function for every answer
 // the library may give, and against the built runtime library over a configuration file.
-#include "app/launcher/legacy/snapshot_entry_bytes.h"
+#include "app/startup/configuration_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ int32_t scripted_chunk(uint32_t, uint32_t low, uint32_t high, uint8_t* buffer, u
   return 0;
 }
 
-TEST(SnapshotEntryBytes, ReadsInChunksAndRefusesEveryIncompleteAnswer) {
+TEST(ConfigurationStream, ReadsInChunksAndRefusesEveryIncompleteAnswer) {
   struct Case {
     const char* name;
     Script script;
@@ -71,7 +71,7 @@ TEST(SnapshotEntryBytes, ReadsInChunksAndRefusesEveryIncompleteAnswer) {
     script = &c.script;
     std::vector<uint8_t> bytes;
     uint64_t size = 99;
-    EXPECT_EQ(read_snapshot_entry_with(scripted_chunk, 3, c.max_size, &bytes, &size), c.ok);
+    EXPECT_EQ(read_configuration_stream_with(scripted_chunk, 3, c.max_size, &bytes, &size), c.ok);
     EXPECT_EQ(c.script.chunks.size(), c.chunk_calls);
     if (!c.ok) {
       EXPECT_EQ(size, 99u);
@@ -90,20 +90,20 @@ TEST(SnapshotEntryBytes, ReadsInChunksAndRefusesEveryIncompleteAnswer) {
   script = nullptr;
 }
 
-TEST(SnapshotEntryBytes, MissingFunctionHandleOrOutputsFail) {
+TEST(ConfigurationStream, MissingFunctionHandleOrOutputsFail) {
   Script quiet{.total = 4};
   script = &quiet;
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
-  EXPECT_FALSE(read_snapshot_entry_with(nullptr, 0, 100, &bytes, &size));
-  EXPECT_FALSE(read_snapshot_entry_with(scripted_chunk, 0, 100, nullptr, &size));
-  EXPECT_FALSE(read_snapshot_entry_with(scripted_chunk, 0, 100, &bytes, nullptr));
-  EXPECT_FALSE(read_snapshot_entry_bytes(nullptr, 0, 100, &bytes, &size));
-  EXPECT_TRUE(read_snapshot_entry_with(scripted_chunk, 0, 100, &bytes, &size));
+  EXPECT_FALSE(read_configuration_stream_with(nullptr, 0, 100, &bytes, &size));
+  EXPECT_FALSE(read_configuration_stream_with(scripted_chunk, 0, 100, nullptr, &size));
+  EXPECT_FALSE(read_configuration_stream_with(scripted_chunk, 0, 100, &bytes, nullptr));
+  EXPECT_FALSE(read_configuration_stream(nullptr, 0, 100, &bytes, &size));
+  EXPECT_TRUE(read_configuration_stream_with(scripted_chunk, 0, 100, &bytes, &size));
   script = nullptr;
 }
 
-TEST(SnapshotEntryBytes, ReadsAnEntryOfTheBuiltRuntimeLibrary) {
+TEST(ConfigurationStream, ReadsAnEntryOfTheBuiltRuntimeLibrary) {
   test::TempDir base;
   std::vector<uint8_t> stream(65537);
   for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i % 253);
@@ -127,13 +127,13 @@ TEST(SnapshotEntryBytes, ReadsAnEntryOfTheBuiltRuntimeLibrary) {
 
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
-  EXPECT_TRUE(read_snapshot_entry_bytes(library, index, 0x400000, &bytes, &size));
+  EXPECT_TRUE(read_configuration_stream(library, index, 0x400000, &bytes, &size));
   EXPECT_EQ(size, stream.size());
   EXPECT_EQ(bytes, stream);
-  EXPECT_FALSE(read_snapshot_entry_bytes(library, index, 65536, &bytes, &size));
+  EXPECT_FALSE(read_configuration_stream(library, index, 65536, &bytes, &size));
   uint32_t storage = 0;
   ASSERT_EQ(find(u"Metadata", &storage), 0);
-  EXPECT_FALSE(read_snapshot_entry_bytes(library, storage, 0x400000, &bytes, &size));
+  EXPECT_FALSE(read_configuration_stream(library, storage, 0x400000, &bytes, &size));
   close();
   platform::free_shared_library(library);
 }
