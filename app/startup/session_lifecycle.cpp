@@ -6,6 +6,7 @@
 #include "app/launcher/state/launcher_internal.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/interface_layout_loading.h"
+#include "app/startup/runtime_library_binding.h"
 #include "core/text/text.h"
 #include "metadata/model/metadata_universe.h"
 #include "metadata/rights/session_access.h"
@@ -47,6 +48,7 @@ void invalidate_startup_generation(State& state) {
 }
 
 void release_session_runtime(State& state) {
+  release_runtime_library(state.runtime_binding);
   state.data_provider.reset();
   state.data_session.reset();
   state.session_runtime = std::make_shared<SessionRuntimeRecord>();

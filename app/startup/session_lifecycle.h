@@ -14,8 +14,8 @@ namespace pelmora77 {
 // clears the start-up stage fields.
 void invalidate_startup_generation(State& state);
 
-// Releases the open session's data provider, data session and session programs and resets the
-// authorization state; the lock file stays with its owner.
+// Releases the open session's runtime library (its snapshot closed), data provider, data session
+// and session programs and resets the authorization state; the lock file stays with its owner.
 void release_session_runtime(State& state);
 
 // Installs a preload result: the model, its metadata index, the source root and the session's

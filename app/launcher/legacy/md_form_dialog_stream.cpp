@@ -1,7 +1,7 @@
 // Binds the form dialog reader to the state's runtime library, entry reader and form slot.
 #include "app/launcher/legacy/md_form_dialog_stream.h"
 
-#include "app/launcher/startup/configuration_stream.h"
+#include "app/startup/configuration_stream.h"
 #include "metadata/interfaces/md_form_dialog_stream.h"
 
 namespace pelmora77 {

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/launcher/login/protected_text.h"
-#include "app/launcher/startup/runtime_library_binding.h"
 #include "app/launcher/state/launch_options.h"
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
+#include "app/startup/runtime_library_binding.h"
 #include "metadata/compound/users_file.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"

@@ -1,5 +1,6 @@
 #include "app/launcher/state/startup_background_tasks.h"
 
+#include <deque>
 #include <thread>
 
 #include "app/launcher/state/application_state.h"
@@ -49,6 +50,61 @@ void run_data_session(DataSessionStart start) {
 namespace detail {
 void raise_startup_priority() {
   platform::set_current_thread_priority(platform::kThreadPriorityAboveNormal);
+}
+
+namespace {
+
+struct StartupJob {
+  std::function<void()> run;
+  bool raise_priority = false;
+};
+
+struct StartupWorkers {
+  std::mutex mutex;
+  std::condition_variable job_added;
+  std::deque<StartupJob> jobs;
+  size_t idle = 0;
+};
+
+// Never destroyed: the workers outlive every static of the process.
+StartupWorkers& startup_workers() {
+  static StartupWorkers* workers = new StartupWorkers;
+  return *workers;
+}
+
+void startup_worker_loop(StartupWorkers* workers) {
+  for (;;) {
+    StartupJob job;
+    {
+      std::unique_lock lock(workers->mutex);
+      ++workers->idle;
+      workers->job_added.wait(lock, [&] { return !workers->jobs.empty(); });
+      --workers->idle;
+      job = std::move(workers->jobs.front());
+      workers->jobs.pop_front();
+    }
+    platform::set_current_thread_priority(job.raise_priority ? platform::kThreadPriorityAboveNormal
+                                                             : platform::kThreadPriorityNormal);
+    job.run();
+  }
+}
+
+}  // namespace
+
+void run_on_startup_worker(std::function<void()> job, bool raise_priority) {
+  StartupWorkers& workers = startup_workers();
+  std::lock_guard lock(workers.mutex);
+  workers.jobs.push_back({std::move(job), raise_priority});
+  if (workers.idle >= workers.jobs.size()) {
+    workers.job_added.notify_one();
+    return;
+  }
+  try {
+    std::thread(startup_worker_loop, &workers).detach();
+  } catch (...) {
+    workers.jobs.pop_back();
+    throw;
+  }
 }
 }  // namespace detail
 

@@ -85,22 +85,28 @@ bool abandon_background_data_session(State& state);
 
 namespace detail {
 void raise_startup_priority();
-}
+// Runs the job on an idle start-up worker, or on a new one when all are busy. Workers live for
+// the rest of the process and are never joined: a task that nobody waits for any more simply
+// finishes, and no worker thread ends while the process runs (so the language's per-thread
+// caches are never torn down on a worker).
+void run_on_startup_worker(std::function<void()> job, bool raise_priority);
+}  // namespace detail
 
-// Runs body on a detached thread; the result or the exception goes to the returned future.
-// Throws std::system_error when no thread can start.
+// Runs body on a start-up worker (see run_on_startup_worker); the result or the exception goes to
+// the returned future. Throws std::system_error when no worker can start.
 template <typename Result>
 std::future<Result> start_detached_task(std::function<Result()> body, bool raise_priority) {
   auto promise = std::make_shared<std::promise<Result>>();
   std::future<Result> future = promise->get_future();
-  std::thread([promise, body = std::move(body), raise_priority]() mutable {
-    if (raise_priority) detail::raise_startup_priority();
-    try {
-      promise->set_value(body());
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
-  }).detach();
+  detail::run_on_startup_worker(
+      [promise, body = std::move(body)] {
+        try {
+          promise->set_value(body());
+        } catch (...) {
+          promise->set_exception(std::current_exception());
+        }
+      },
+      raise_priority);
   return future;
 }
 

@@ -65,6 +65,10 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
       line("current_rights", state.current_rights ? state.current_rights->name : std::u16string());
   report += line("interface", state.user_interface_name);
   report += line("interface_source", state.layout_source);
+  report += line("rights_profile",
+                 state.active_rights_profile >= 0
+                     ? state.rights_profiles[static_cast<size_t>(state.active_rights_profile)].name
+                     : std::u16string());
   report += line("interface_commands", std::to_string(state.main_menu_entries.size()));
   report += line("menus_built", std::string(state.menus_built ? "1" : "0"));
   report += line("global_module", state.global_module_outcome);

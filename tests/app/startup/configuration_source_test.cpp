@@ -57,7 +57,8 @@ TEST(ConfigurationSource, PreloadFailuresNameTheirSource) {
   // A tree whose object list is damaged is refused with the loader's own text.
   test::TempDir broken;
   test::write_demo_base_copy(broken.path(), false);
-  test::write_file(broken / "Src" / "ОбъектыМетаданных.txt", "\xff\xfe garbage {{{\r\n");
+  test::write_file(broken / "Src" / std::filesystem::path(u"ОбъектыМетаданных.txt"),
+                   "\xff\xfe garbage {{{\r\n");
   const StartupPreloadResult damaged_tree =
       preload_configuration_source(test::wide(broken.path()), kConfigurationSourceSrc);
   EXPECT_FALSE(damaged_tree.error.empty());

@@ -39,7 +39,7 @@ TEST_F(DataSessionOpening, TheBackgroundSessionIsAdoptedAndTheProviderKept) {
   EXPECT_EQ(state_.data_session, state_.background_data_session->result->data_session)
       << "the background session was taken over, not opened again";
   EXPECT_EQ(acquire_application_data_session(state_), provider) << "made once";
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Настройки"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / std::filesystem::path(u"Настройки")));
   std::u16string message;
   EXPECT_TRUE(complete_on_demand_startup(state_, &message)) << "nothing pending";
   EXPECT_EQ(state_.on_demand_stage, 0);

@@ -34,9 +34,9 @@ TEST(GlobalModulePreparation, MissingAndBrokenModulesAreRefused) {
   test::TempDir dir;
   test::write_demo_base_copy(dir.path(), false);
   const std::u16string root = test::wide(dir / "Src");
-  std::filesystem::remove(dir / "Src" / "ГлобальныйМодуль.1s");
+  std::filesystem::remove(dir / "Src" / std::filesystem::path(u"ГлобальныйМодуль.1s"));
   EXPECT_EQ(prepare_src_global_module(root).error.rfind("src-global-module-unavailable", 0), 0u);
-  test::write_file(dir / "Src" / "ГлобальныйМодуль.1s",
+  test::write_file(dir / "Src" / std::filesystem::path(u"ГлобальныйМодуль.1s"),
                    "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 (\r\n");
   EXPECT_EQ(prepare_src_global_module(root).error.rfind("src-global-module-compile-failed:", 0),
             0u);

@@ -270,6 +270,10 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_EQ(values.at("user"), u8(L"Кладовщик"));
   EXPECT_EQ(values.at("current_rights"), u8(L"Кладовщик"));
   EXPECT_EQ(values.at("interface"), u8(L"Общий"));
+  EXPECT_EQ(values.at("interface_source"), "src-user-layout");
+  EXPECT_EQ(values.at("rights_profile"), u8(L"Кладовщик"));
+  EXPECT_EQ(values.at("interface_commands"), "7");
+  EXPECT_EQ(values.at("menus_built"), "1");
   EXPECT_EQ(values.at("global_module"), "ok");
   EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
   EXPECT_EQ(values.at("lock_held"), "1");

@@ -146,7 +146,8 @@ TEST_F(InformationBaseEntry, RefusedCommandLineLoginsUseTheLoginRow) {
 TEST_F(InformationBaseEntry, BrokenConfigurationsFailAtTheModelHandOver) {
   const std::filesystem::path tree = dir_ / "tree";
   test::write_demo_base_copy(tree, false);
-  test::write_file(tree / "Src" / "ОбъектыМетаданных.txt", "\xff garbage {{{\r\n");
+  test::write_file(tree / "Src" / std::filesystem::path(u"ОбъектыМетаданных.txt"),
+                   "\xff garbage {{{\r\n");
   list(tree);
   Box box;
   ASSERT_TRUE(enter(box));
@@ -163,6 +164,41 @@ TEST_F(InformationBaseEntry, BrokenConfigurationsFailAtTheModelHandOver) {
   EXPECT_EQ(box.text.rfind(L"md-resource-projection-failed:", 0), 0u) << box.text;
   EXPECT_EQ(state_->failure_code, "md-configuration-index-rejected");
   expect_given_back(md);
+}
+
+TEST_F(InformationBaseEntry, ADamagedInterfaceOrProfileStopsAtTheRightsAndInterfaceStage) {
+  struct Case {
+    const char* name;
+    const char16_t* file;
+    const char* text;
+    const wchar_t* start;  // the beginning of the message, when it is fixed
+  } cases[] = {
+      {"interface", u"Src/Интерфейсы/Общий/Меню.txt", "{\r\n", nullptr},
+      {"profile", u"Src/Права/Кладовщик.txt", "x:\r\n{\r\n", L"Права/Кладовщик.txt"},
+  };
+  const std::wstring suffix =
+      L"\nТехнический контур можно включить только для диагностики разметки.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path base = dir_ / c.name;
+    test::write_demo_base_copy(base, true);
+    test::write_file(base / std::filesystem::path(c.file), c.text);
+    list(base);
+    credentials(u"Кладовщик", u"склад77");
+    Box box;
+    ASSERT_TRUE(enter(box));
+    EXPECT_FALSE(entered_);
+    EXPECT_EQ(box.caption, L"Pelmora: интерфейс пользователя");
+    EXPECT_EQ(state_->failure_code, "src-user-interface-layout-rejected");
+    EXPECT_EQ(state_->failure_area, u"Src/Права|Интерфейсы");
+    EXPECT_EQ(state_->failure_number, 11);
+    ASSERT_GT(box.text.size(), suffix.size());
+    EXPECT_EQ(box.text.substr(box.text.size() - suffix.size()), suffix) << box.text;
+    if (c.start != nullptr) {
+      EXPECT_EQ(box.text.rfind(c.start, 0), 0u) << box.text;
+    }
+    expect_given_back(base);
+  }
 }
 
 TEST_F(InformationBaseEntry, AnExclusiveEntryIntoAHeldBaseIsRefused) {

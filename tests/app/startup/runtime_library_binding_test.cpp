@@ -2,7 +2,7 @@
 // its own: opening over a configuration file, a source tree and the program's own directory,
 // the listing of entries, streams read by name, and each failure with its box and what is left
 // loaded (nothing).
-#include "app/launcher/startup/runtime_library_binding.h"
+#include "app/startup/runtime_library_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/launcher/startup/runtime_library_stage.h"
 #include "app/presentation/win32/modal_scope.h"
+#include "app/startup/runtime_library_stage.h"
 
 namespace pelmora77 {
 

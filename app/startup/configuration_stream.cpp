@@ -1,5 +1,5 @@
 // Chunked reads of snapshot entries with strict checks on every answer of the library.
-#include "app/launcher/startup/configuration_stream.h"
+#include "app/startup/configuration_stream.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Whole snapshot entries read in chunks: against a scripted chunk function for every answer
 // the library may give, and against the built runtime library over a configuration file.
-#include "app/launcher/startup/configuration_stream.h"
+#include "app/startup/configuration_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The runtime-library stage of the base entry over the portable binding.
-#include "app/launcher/startup/runtime_library_stage.h"
+// The runtime library's binding over the application state.
+#include "app/startup/runtime_library_stage.h"
 
 #include <cstdio>
 #include <string>
@@ -36,28 +36,6 @@ bool bind_runtime_library(State& state, const std::u16string& base_path,
   release_runtime_library(state.runtime_binding);
   return bind_runtime_library(state.runtime_binding, request, launcher_failure_reporter(state),
                               trace_to_standard_error);
-}
-
-bool connect_runtime_library(State& state, const std::u16string& base_path, int source_kind,
-                             bool exclusive, const std::vector<ProjectedEntry>* projected) {
-  if (source_kind == kSourceKindSrc) {
-    state.runtime_binding.detail = kSrcRuntimeDetail;
-    return true;
-  }
-  if (!probe_runtime_library(state.program_folder)) {
-    if (auto report = launcher_failure_reporter(state)) {
-      report(
-          u"Не найдена наша Pelmora.dll. Автоматический запуск штатного 1zu7.exe запрещён для "
-          u"собственного runtime.",
-          u"Pelmora: собственный runtime");
-    }
-    return false;
-  }
-  if (!bind_runtime_library(state, base_path, state.mode, exclusive, source_kind, projected)) {
-    return false;
-  }
-  list_configuration_entries(state.runtime_binding);
-  return true;
 }
 
 }  // namespace pelmora77

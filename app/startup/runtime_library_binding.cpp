@@ -1,12 +1,12 @@
 // Binding of the runtime library: loading, the snapshot opening, the legacy context definitions
 // and the listing of entries, each step undone on failure.
-#include "app/launcher/startup/runtime_library_binding.h"
+#include "app/startup/runtime_library_binding.h"
 
 #include <algorithm>
 #include <string>
 #include <tuple>
 
-#include "app/launcher/startup/configuration_stream.h"
+#include "app/startup/configuration_stream.h"
 
 namespace pelmora77 {
 namespace {
