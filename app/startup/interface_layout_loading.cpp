@@ -5,8 +5,8 @@
 #include <exception>
 #include <span>
 
-#include "app/launcher/legacy/snapshot_entry_bytes.h"
 #include "app/launcher/state/application_state.h"
+#include "app/startup/configuration_stream.h"
 #include "app/startup/rights_profile_loading.h"
 #include "metadata/interfaces/interface_selection.h"
 #include "metadata/interfaces/src_interface_tree.h"
@@ -184,7 +184,7 @@ bool load_md_layout(State& state, std::u16string* error,
 
 ConfigurationSnapshotAccess bind_configuration_snapshot_access(const State& state) {
   ConfigurationSnapshotAccess access;
-  const platform::SharedLibraryHandle library = state.runtime_library;
+  const platform::SharedLibraryHandle library = state.runtime_binding.library;
   const auto count = reinterpret_cast<EntryCountFunction>(
       platform::find_export_by_ordinal(library, kEntryCountOrdinal));
   const auto info = reinterpret_cast<EntryInfoFunction>(
@@ -208,7 +208,7 @@ ConfigurationSnapshotAccess bind_configuration_snapshot_access(const State& stat
                           uint64_t max_size) -> std::optional<std::vector<uint8_t>> {
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
-    if (!read_snapshot_entry_bytes(library, index, max_size, &bytes, &size)) return std::nullopt;
+    if (!read_configuration_stream(library, index, max_size, &bytes, &size)) return std::nullopt;
     return bytes;
   };
   return access;
