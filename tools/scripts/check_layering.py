@@ -19,15 +19,17 @@ import subprocess
 import sys
 
 # Which top folders a library's files may include (its own folder is always allowed). Libraries
-# not named here (app/, tools/, tabledoc/, runtime_library/, ...) are not checked.
+# not named here (app/, tools/, runtime_library/, ...) are not checked. Table documents use
+# only core, so the configuration export (metadata/) may normalise them.
 MAY_INCLUDE = {
     "platform": set(),
     "core": {"platform"},
     "storage": {"platform", "core"},
-    "metadata": {"platform", "core", "storage"},
-    "data": {"platform", "core", "storage", "metadata"},
+    "tabledoc": {"platform", "core"},
+    "metadata": {"platform", "core", "storage", "tabledoc"},
+    "data": {"platform", "core", "storage", "metadata", "tabledoc"},
     "language": {"platform", "core"},
-    "runtime": {"platform", "core", "storage", "metadata", "data", "language"},
+    "runtime": {"platform", "core", "storage", "metadata", "data", "language", "tabledoc"},
     "forms": {"platform", "core", "storage", "metadata", "data", "language", "runtime",
               "tabledoc"},
 }
