@@ -80,7 +80,7 @@ TEST_F(MdProjection, FirstOpenWritesTheTreeSecondReusesItChangedContentGetsItsOw
   EXPECT_GT(first.stats.planned_files, 0u);
   ASSERT_NE(first.model, nullptr);
   EXPECT_NE(first.model->find_object(u"catalog", u"20"), nullptr);
-  EXPECT_TRUE(fs::is_regular_file(fs::path(first.src_root) / "ОбъектыМетаданных.txt"));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(first.src_root) / fs::u8path("ОбъектыМетаданных.txt")));
   const std::string marker = "pelmora77-trial-r4-md-view-v20:" + digest() + "\r\n";
   EXPECT_EQ(test::file_bytes(cache_folder() / ".pelmora77-md-projection-cache"),
             std::vector<uint8_t>(marker.begin(), marker.end()));
