@@ -5,6 +5,7 @@
 
 #include "app/launcher/state/application_state.h"
 #include "app/launcher/state/launcher_internal.h"
+#include "app/launcher/state/startup_timing.h"
 #include "app/startup/md_configuration_model.h"
 #include "core/text/text.h"
 #include "metadata/src_loader/src_model_loader.h"
@@ -12,12 +13,6 @@
 
 namespace pelmora77 {
 namespace {
-
-uint64_t now_ms() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 void preload_source_tree(const std::u16string& base_folder, StartupPreloadResult& result) {
   result.from_source_tree = true;
@@ -31,12 +26,12 @@ void preload_source_tree(const std::u16string& base_folder, StartupPreloadResult
     return;
   }
   auto root = std::make_shared<source::SrcWorkspace>();
-  const uint64_t check_start = now_ms();
+  const uint64_t check_start = startup_tick_milliseconds();
   if (!source::check_src_root(*root, folder)) {
     result.error = root->last_error.empty() ? u"Не удалось открыть каталог Src." : root->last_error;
     return;
   }
-  result.root_check_ms = now_ms() - check_start;
+  result.root_check_ms = startup_tick_milliseconds() - check_start;
   result.source_root = root;
   auto model = std::make_shared<application::ApplicationModel>();
   application::SrcLoadOptions options;
@@ -51,9 +46,9 @@ void preload_source_tree(const std::u16string& base_folder, StartupPreloadResult
 }
 
 void preload_configuration_file(const std::u16string& base_folder, StartupPreloadResult& result) {
-  const uint64_t start = now_ms();
+  const uint64_t start = startup_tick_milliseconds();
   MdConfigurationModel opened = open_md_configuration_model(base_folder);
-  result.md_read_ms = now_ms() - start;
+  result.md_read_ms = startup_tick_milliseconds() - start;
   if (!opened.code.empty()) {
     result.error = u"md-resource-projection-failed:" + opened.code + u":" + opened.detail;
     return;
@@ -79,7 +74,7 @@ ConfigurationSourceKind choose_configuration_source(const std::u16string& base_f
 
 StartupPreloadResult preload_configuration_source(const std::u16string& base_folder, int32_t kind) {
   StartupPreloadResult result;
-  result.started = now_ms();
+  result.started = startup_tick_milliseconds();
   if (kind == kConfigurationSourceSrc) {
     preload_source_tree(base_folder, result);
   } else if (kind == kConfigurationSourceMd) {
@@ -87,7 +82,7 @@ StartupPreloadResult preload_configuration_source(const std::u16string& base_fol
   } else {
     result.error = u"Не выбран источник конфигурации.";
   }
-  result.finished = now_ms();
+  result.finished = startup_tick_milliseconds();
   return result;
 }
 

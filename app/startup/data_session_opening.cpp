@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/launcher/state/launcher_internal.h"
+#include "app/launcher/state/startup_timing.h"
 #include "core/text/text.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
@@ -14,12 +15,6 @@
 namespace pelmora77 {
 namespace {
 
-uint64_t now_ms() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 constexpr unsigned kSchemaWorkers = 4;
 
 }  // namespace
@@ -27,7 +22,7 @@ constexpr unsigned kSchemaWorkers = 4;
 BackgroundDataSessionResult open_background_data_session(
     const std::u16string& base_folder, const std::shared_ptr<const ApplicationModel>& model) {
   BackgroundDataSessionResult result;
-  const uint64_t start = now_ms();
+  const uint64_t start = startup_tick_milliseconds();
   try {
     if (model == nullptr || !model->indexable) {
       result.status_code = -1;
@@ -45,7 +40,7 @@ BackgroundDataSessionResult open_background_data_session(
     result.status_code = -1;
     result.message = u"Неизвестная ошибка фоновой подготовки DBF/CDX для списков.";
   }
-  result.duration_ms = now_ms() - start;
+  result.duration_ms = startup_tick_milliseconds() - start;
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/launcher/state/application_state.h"
+#include "app/launcher/state/startup_timing.h"
 #include "app/startup/stages/read_md_global_module.h"
 #include "core/text/text.h"
 #include "language/ir/module_request.h"
@@ -14,12 +15,6 @@
 
 namespace pelmora77 {
 namespace {
-
-uint64_t now_ms() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 std::string module_text_of(const module::SourceModuleProgram& program) {
   const module::SharedPreparedModule prepared = program.module();
@@ -90,7 +85,7 @@ bool prepare_from_configuration_file(State& state, std::string* text, std::strin
 StartupGlobalModuleResult prepare_src_global_module(const std::u16string& src_root) {
   StartupGlobalModuleResult result;
   result.thread = std::hash<std::thread::id>()(std::this_thread::get_id());
-  result.started = now_ms();
+  result.started = startup_tick_milliseconds();
   source::SrcWorkspace root;
   std::u16string text;
   const bool valid = source::check_src_root(root, src_root);
@@ -98,20 +93,20 @@ StartupGlobalModuleResult prepare_src_global_module(const std::u16string& src_ro
     result.error = "src-global-module-unavailable";
     const std::u16string& diagnostic = root.last_error;
     if (!diagnostic.empty()) result.error += ":" + module::utf16_to_utf8(diagnostic);
-    result.finished = now_ms();
+    result.finished = startup_tick_milliseconds();
     return result;
   }
   std::string utf8 = module::utf16_to_utf8(text);
-  result.read_ms = now_ms() - result.started;
+  result.read_ms = startup_tick_milliseconds() - result.started;
   if (utf8.empty() && !text.empty()) {
     result.error = "src-global-module-utf8-invalid";
-    result.finished = now_ms();
+    result.finished = startup_tick_milliseconds();
     return result;
   }
-  const uint64_t prepare_start = now_ms();
+  const uint64_t prepare_start = startup_tick_milliseconds();
   result.source_program = std::make_shared<module::SourceModuleProgram>(utf8);
-  result.prepare_ms = now_ms() - prepare_start;
-  const uint64_t compile_start = now_ms();
+  result.prepare_ms = startup_tick_milliseconds() - prepare_start;
+  const uint64_t compile_start = startup_tick_milliseconds();
   auto program = std::make_shared<module_ir::ModuleProgram>();
   std::string message;
   if (!module_ir::load_module_program(*program, std::move(utf8), module::utf16_to_utf8(src_root),
@@ -120,8 +115,8 @@ StartupGlobalModuleResult prepare_src_global_module(const std::u16string& src_ro
   } else {
     result.ir_program = std::move(program);
   }
-  result.compile_ms = now_ms() - compile_start;
-  result.finished = now_ms();
+  result.compile_ms = startup_tick_milliseconds() - compile_start;
+  result.finished = startup_tick_milliseconds();
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/launcher/state/application_state.h"
+#include "app/launcher/state/startup_timing.h"
 #include "app/startup/configuration_stream.h"
 #include "app/startup/rights_profile_loading.h"
 #include "metadata/interfaces/interface_selection.h"
@@ -26,12 +27,6 @@ constexpr uint32_t kEntryNameCapacity = 1024;
 
 using EntryCountFunction = runtime_library::SnapshotEntryCountFunction;
 using EntryInfoFunction = runtime_library::SnapshotEntryInfoFunction;
-
-uint64_t tick_milliseconds() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 bool fail(std::u16string* error, std::u16string text) {
   if (error != nullptr) *error = std::move(text);
@@ -269,7 +264,7 @@ bool load_user_interface_layout(State& state, std::u16string* error) {
 
 bool load_user_interface_layout(State& state, std::u16string* error,
                                 const ConfigurationSnapshotAccess& access) {
-  const uint64_t start = tick_milliseconds();
+  const uint64_t start = startup_tick_milliseconds();
   if (state.source_root_accepted) return load_src_layout(state, error, start);
   return load_md_layout(state, error, access);
 }

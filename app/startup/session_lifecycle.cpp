@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/launcher/state/launcher_internal.h"
+#include "app/launcher/state/startup_timing.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/interface_layout_loading.h"
 #include "app/startup/runtime_library_binding.h"
@@ -13,12 +14,6 @@
 
 namespace pelmora77 {
 namespace {
-
-uint64_t now_ms() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 // The rights definition of the model's index named as the session's rights, or none.
 void choose_current_rights(State& state) {
@@ -84,7 +79,7 @@ bool install_preloaded_model(State& state, StartupPreloadResult result, std::u16
 
 void start_startup_futures(State& state, const std::u16string& base_folder) {
   const int32_t kind = state.configuration_authority;
-  state.preload_start_tick = now_ms();
+  state.preload_start_tick = startup_tick_milliseconds();
   state.preload_future = start_preload_task<StartupPreloadResult>(
       [base_folder, kind] { return preload_configuration_source(base_folder, kind); });
   if (kind == kConfigurationSourceSrc) {
@@ -98,7 +93,7 @@ void start_startup_futures(State& state, const std::u16string& base_folder) {
 bool prepare_runtime_model(State& state, const std::u16string& base_folder,
                            std::u16string* message) {
   if (!state.preload_future.valid()) {
-    state.preload_start_tick = now_ms();
+    state.preload_start_tick = startup_tick_milliseconds();
     const int32_t kind = state.configuration_authority;
     state.preload_future = start_preload_task<StartupPreloadResult>(
         [base_folder, kind] { return preload_configuration_source(base_folder, kind); });
@@ -110,7 +105,7 @@ bool prepare_runtime_model(State& state, const std::u16string& base_folder,
     result.error = utf8_to_utf16(failure.what());
     if (result.error.empty()) result.error = u"Не удалось подготовить модель конфигурации.";
   }
-  state.model_handed_over_tick = now_ms();
+  state.model_handed_over_tick = startup_tick_milliseconds();
   return install_preloaded_model(state, std::move(result), message);
 }
 

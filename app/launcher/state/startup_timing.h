@@ -13,6 +13,9 @@ namespace pelmora77 {
 
 class State;
 
+// Milliseconds of the monotonic clock: the stamps of start-up stages and the waits between them.
+uint64_t startup_tick_milliseconds();
+
 struct StartupTimingSpan {
   std::string_view label;
   uint64_t elapsed_milliseconds = 0;
