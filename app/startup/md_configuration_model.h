@@ -1,7 +1,5 @@
-// The application model of a base whose configuration comes from its 1Zu7.MD. Until the
-// read-only projection cache of the configuration file exists, the file is read whole and its
-// main metadata stream decoded here, on the preload's thread; the projection replaces the body of
-// open_md_configuration_model and nothing else.
+// The application model of a base whose configuration comes from its 1Zu7.MD, opened through the
+// read-only projection cache of the file on the preload's thread.
 #pragma once
 
 #include <memory>
@@ -13,7 +11,8 @@ namespace pelmora77 {
 
 struct MdConfigurationModel {
   std::shared_ptr<application::ApplicationModel> model;
-  std::u16string code;    // empty on success, else the failure's code ("md_read_failed", ...)
+  std::u16string
+      code;  // empty on success, else the projection's failure code ("md_open_failed", ...)
   std::u16string detail;  // the failure's text
 };
 

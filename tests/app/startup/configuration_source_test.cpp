@@ -47,11 +47,11 @@ TEST(ConfigurationSource, PreloadFailuresNameTheirSource) {
             u"Не выбран источник конфигурации.");
   const StartupPreloadResult missing_md =
       preload_configuration_source(base, kConfigurationSourceMd);
-  EXPECT_EQ(missing_md.error.rfind(u"md-resource-projection-failed:md_read_failed:", 0), 0u);
+  EXPECT_EQ(missing_md.error.rfind(u"md-resource-projection-failed:md_open_failed:", 0), 0u);
   test::write_file(dir / "1Zu7.MD", "not a compound file at all");
   const StartupPreloadResult damaged_md =
       preload_configuration_source(base, kConfigurationSourceMd);
-  EXPECT_EQ(damaged_md.error.rfind(u"md-resource-projection-failed:md_container_invalid:", 0), 0u);
+  EXPECT_EQ(damaged_md.error.rfind(u"md-resource-projection-failed:cfb_rejected:", 0), 0u);
   EXPECT_GE(damaged_md.finished, damaged_md.started);
 
   // A tree whose object list is damaged is refused with the loader's own text.
