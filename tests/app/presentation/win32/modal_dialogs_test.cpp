@@ -116,6 +116,14 @@ TEST_F(ModalDialogsTest, BuiltinDialogClosesWithItsResultAndFocusReturns) {
                                                    reinterpret_cast<LPARAM>(second));
   EXPECT_EQ(result, 42) << "the first result is kept";
   EXPECT_TRUE(IsWindowEnabled(owner));
+  // Wine hands the focus back through messages of its own after the owner is enabled again: the
+  // program's message loop runs them, so the test does too, for a bounded while.
+  const ULONGLONG deadline = GetTickCount64() + 3000;
+  while (GetFocus() != second && GetTickCount64() < deadline) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
   EXPECT_EQ(GetFocus(), second);
   EXPECT_EQ(run_builtin_form_presentation(owner, nullptr, 300, 200, nullptr, 0), -1);
 }
