@@ -120,8 +120,7 @@ TEST_F(ModalDialogsTest, BuiltinDialogClosesWithItsResultAndFocusReturns) {
   // program's message loop runs them, so the test does too, for a bounded while.
   const ULONGLONG deadline = GetTickCount64() + 3000;
   while (GetFocus() != second && GetTickCount64() < deadline) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    test::pump_messages();
     Sleep(10);
   }
   EXPECT_EQ(GetFocus(), second);
