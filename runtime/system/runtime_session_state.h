@@ -19,6 +19,7 @@
 
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_value.h"
+#include "runtime/functions/function_session_state.h"
 
 namespace pelmora77::module_ir {
 class ModuleProgram;
@@ -50,6 +51,8 @@ struct RuntimeSessionState {
 
   value::V7Date session_date;  // the working date; 0001-01-01 00:00:00 when created
   int64_t session_date_mode = 0;
+  // Spelling tables, system parameters, journal and accounting bounds of the built-in functions.
+  FunctionSessionState functions;
 
   // Session storages.
   std::shared_ptr<ValueTableSessionStorage> value_table_storage;
