@@ -5,6 +5,9 @@
 // python3 time, and "cpu_ratio_to_python3" the same for CPU time (steadier on a loaded machine).
 // A result that differs from the expected value, on either side, fails the whole run.
 //
+// The cases "format_mask" and "string_functions" call the built-in function library (Формат,
+// Найти, Сред, СтрЗаменить, ...) through a global context, as module contexts hold it.
+//
 // The IR engine adds its own column by running the same table.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,9 @@
 #include <vector>
 
 #include "language/source/source_module_program.h"
+#include "runtime/functions/function_table.h"
+#include "runtime/registry/global_context.h"
+#include "runtime/system/runtime_session_state.h"
 #include "tests/support/test_runtime_context.h"
 
 namespace {
@@ -28,6 +34,7 @@ struct LoopCase {
   const char* module;  // defines Функция Прогон()
   const char* python;  // defines run()
   const char* expected;
+  bool library = false;  // runs against the built-in function library instead of the test context
 };
 
 const LoopCase kCases[] = {
@@ -207,6 +214,46 @@ def run():
     return passed * 1000000 + caught
 )",
      "180000020000"},
+    {"format_mask",
+     R"(Функция Прогон()
+	Длина = 0;
+	Для Н = 1 По 200000 Цикл
+		Т = Формат(Н / 100, "Ч15.2, ");
+		Длина = Длина + СтрДлина(СокрЛ(Т));
+	КонецЦикла;
+	Возврат Длина;
+КонецФункции
+)",
+     R"(def run():
+    total = 0
+    for n in range(1, 200001):
+        t = (format(n // 100, ",").replace(",", " ") + "," + format(n % 100, "02d")).rjust(15)
+        total += len(t.lstrip())
+    return total
+)",
+     "1389004", true},
+    {"string_functions",
+     R"(Функция Прогон()
+	С = 0;
+	Для Н = 1 По 200000 Цикл
+		Т = "Строка номер " + Н + " из списка";
+		С = С + Найти(Т, "из") + СтрДлина(Сред(Т, 3, 5)) + СтрЧислоВхождений(Т, "о");
+		Т = СтрЗаменить(Врег(Т), "СТРОКА", "ряд");
+		С = С + СтрДлина(Лев(Т, 4));
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def run():
+    c = 0
+    for n in range(1, 200001):
+        t = "Строка номер " + str(n) + " из списка"
+        c += (t.find("из") + 1) + len(t[2:7]) + t.count("о")
+        t = t.upper().replace("СТРОКА", "ряд")
+        c += len(t[:4])
+    return c
+)",
+     "6288895", true},
 };
 
 constexpr int kRuns = 5;
@@ -248,12 +295,19 @@ Timing python_run(const LoopCase& c) {
 
 Timing engine_run(const LoopCase& c) {
   const module::SourceModuleProgram program(c.module);
-  test::TestRuntimeContext context;  // answers СтрДлина
+  test::TestRuntimeContext test_context;  // answers СтрДлина
+  module::GlobalContext library;          // the built-in functions, as module contexts hold them
+  module::FunctionServices services;
+  services.session = std::make_shared<module::RuntimeSessionState>();
+  module::register_core_functions(library, services);
+  library.seal();
+  module::IRuntimeContext* context =
+      c.library ? static_cast<module::IRuntimeContext*>(&library) : &test_context;
   const std::vector<module::RuntimeValue> none;
   const std::clock_t cpu = std::clock();
   const auto start = std::chrono::steady_clock::now();
   const module::ExecutionOutcome outcome =
-      program.run_procedure_without_writeback("Прогон", none, &context);
+      program.run_procedure_without_writeback("Прогон", none, context);
   const auto end = std::chrono::steady_clock::now();
   const std::clock_t cpu_end = std::clock();
   if (outcome.code != "ok") mismatch(c, "the source engine", "the failure " + outcome.code);
