@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/value/dates/calendar_date.h"
 
@@ -75,5 +77,16 @@ bool standard_interval(const SystemParameters& parameters, value::V7Date* begin,
 bool resolve_accounting_period(const AccountingPeriodSelector& selector,
                                const SystemParameters& parameters, value::V7Date* begin,
                                value::V7Date* end, std::string* detail);
+
+// The stored form: the value text "pelmora77.system-parameters.v1" and named text fields.
+inline constexpr const char* kSystemParametersValue = "pelmora77.system-parameters.v1";
+struct StoredSystemParameters {
+  std::string value;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+StoredSystemParameters encode_system_parameters(const SystemParameters& parameters);
+// False, with the output untouched, for any value, field or name that does not read.
+bool decode_system_parameters(const StoredSystemParameters& stored, SystemParameters& out);
 
 }  // namespace pelmora77::module

@@ -284,5 +284,56 @@ TEST(SystemParameters, StandardIntervalAndValidation) {
   EXPECT_EQ(detail, "standard-interval-value-invalid");
 }
 
+std::string& field(StoredSystemParameters& stored, const std::string& name) {
+  for (auto& [key, text] : stored.fields) {
+    if (key == name) return text;
+  }
+  ADD_FAILURE() << name;
+  static std::string none;
+  return none;
+}
+
+void erase_field(StoredSystemParameters& stored, const std::string& name) {
+  std::erase_if(stored.fields, [&](const auto& entry) { return entry.first == name; });
+}
+
+TEST(SystemParameters, StoredForm) {
+  SystemParameters parameters = make_own_default_system_parameters(day(2024, 5, 17));
+  parameters.lock_catalogs_and_constants = true;
+  parameters.accounting.mode = 4;
+  const StoredSystemParameters stored = encode_system_parameters(parameters);
+  EXPECT_EQ(stored.fields.front().first, "working_date");
+  EXPECT_EQ(stored.fields.front().second, "2024-05-17 00:00:00");
+  EXPECT_EQ(stored.fields.back().first, "accounting.interval_end");
+  SystemParameters read;
+  ASSERT_TRUE(decode_system_parameters(stored, read));
+  EXPECT_EQ(encode_system_parameters(read).fields, stored.fields);
+
+  // The three late keys are optional; every other one is required.
+  StoredSystemParameters older = stored;
+  erase_field(older, "lock_catalogs_and_constants");
+  ASSERT_TRUE(decode_system_parameters(older, read));
+  EXPECT_FALSE(read.lock_catalogs_and_constants);
+  StoredSystemParameters missing = stored;
+  erase_field(missing, "lock_wait_seconds");
+  EXPECT_FALSE(decode_system_parameters(missing, read));
+
+  StoredSystemParameters relative = stored;
+  field(relative, "journal.begin.kind") = "1";
+  field(relative, "journal.begin.relative_days") = "999993";
+  ASSERT_TRUE(decode_system_parameters(relative, read));
+  EXPECT_EQ(read.journal_begin.kind, 1);
+  EXPECT_EQ(read.journal_begin.relative_days, -7);
+  field(relative, "journal.begin.relative_days") = "2000001";
+  EXPECT_FALSE(decode_system_parameters(relative, read));
+
+  StoredSystemParameters twice = stored;
+  twice.fields.push_back(twice.fields.front());
+  EXPECT_FALSE(decode_system_parameters(twice, read));
+  StoredSystemParameters other = stored;
+  other.value = "something-else";
+  EXPECT_FALSE(decode_system_parameters(other, read));
+}
+
 }  // namespace
 }  // namespace pelmora77::module
