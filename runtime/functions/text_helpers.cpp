@@ -141,6 +141,23 @@ std::string cp1251_byte_to_utf8(unsigned char byte, bool& ok) {
   return encode_utf8_code_point((*wide)[0]);
 }
 
+bool code_page_to_utf8(std::string_view bytes, uint32_t code_page, std::string& out) {
+  if (bytes.empty()) {
+    out.clear();
+    return true;
+  }
+  if (code_page == 65001) {
+    if (!is_well_formed_utf8(bytes.data(), bytes.size())) return false;
+    out.assign(bytes);
+    return true;
+  }
+  if (code_page != 1251) return false;
+  const std::optional<std::u16string> wide = decode_cp1251_strict(bytes);
+  if (!wide) return false;
+  out = utf16_to_utf8(*wide);
+  return true;
+}
+
 std::string lower_first_letter(std::string_view text) {
   std::vector<size_t> bounds;
   if (text.empty() || !utf8_character_boundaries(text.data(), text.size(), bounds))
@@ -274,6 +291,20 @@ bool split_decimal_integer_fraction(const value::Decimal& number, uint64_t& inte
   for (const char c : whole) n = n * 10 + static_cast<uint64_t>(c - '0');
   integer_part = n;
   fraction_digits = digits.substr(digits.size() - strict.scale);
+  return true;
+}
+
+bool read_number_flag_argument(const std::vector<RuntimeValue>& arguments, size_t position,
+                               bool* flag) {
+  if (!flag) return false;
+  if (position >= arguments.size() ||
+      (arguments[position].kind() == runtime_kind::none && !arguments[position].typed())) {
+    *flag = false;
+    return true;
+  }
+  value::Decimal number;
+  if (!read_number_argument(arguments[position], number)) return false;
+  *flag = value::decimal_compare(number, value::Decimal(false, "1", 0)) != 0;
   return true;
 }
 

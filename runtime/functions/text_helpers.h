@@ -34,6 +34,9 @@ bool is_well_formed_utf8(const char* bytes, size_t length);
 size_t utf8_character_count(const char* bytes, size_t length);
 // The character of the byte in Windows-1251; ok false and empty for 0x98.
 std::string cp1251_byte_to_utf8(unsigned char byte, bool& ok);
+// Bytes of a Windows code page as UTF-8, refusing bytes the code page does not define (the
+// output is then left as it was); code pages 1251 and 65001 (UTF-8) are known, others refused.
+bool code_page_to_utf8(std::string_view bytes, uint32_t code_page, std::string& out);
 // Lowers only the first letter (A-Z, А-Я, Ё); anything else is returned unchanged.
 std::string lower_first_letter(std::string_view text);
 
@@ -68,5 +71,9 @@ bool is_empty_date_argument(const RuntimeValue& value);
 bool timeout_seconds_to_milliseconds(const RuntimeValue& value, uint64_t& out);
 bool split_decimal_integer_fraction(const value::Decimal& number, uint64_t& integer_part,
                                     std::string& fraction_digits);
+// The numeric flag at `position` of the arguments: absent or undefined is false; a number is
+// true unless it equals 1; false (failure) for anything else or without an output.
+bool read_number_flag_argument(const std::vector<RuntimeValue>& arguments, size_t position,
+                               bool* flag);
 
 }  // namespace pelmora77::module

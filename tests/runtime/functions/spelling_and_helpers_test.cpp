@@ -161,6 +161,31 @@ TEST(TextHelpers, Utf8AndCodePages) {
   EXPECT_EQ(text::lower_first_letter("Январь"), "январь");
   EXPECT_EQ(text::lower_first_letter("Ёлка"), "ёлка");
   EXPECT_EQ(text::lower_first_letter("1a"), "1a");
+  std::string converted = "kept";
+  EXPECT_TRUE(text::code_page_to_utf8("\xCF\xF0\xE8", 1251, converted));
+  EXPECT_EQ(converted, "При");
+  converted = "kept";
+  EXPECT_FALSE(text::code_page_to_utf8("a\x98", 1251, converted));
+  EXPECT_FALSE(text::code_page_to_utf8("\xFF", 65001, converted));
+  EXPECT_EQ(converted, "kept");
+  EXPECT_TRUE(text::code_page_to_utf8("", 866, converted));
+  EXPECT_EQ(converted, "");
+}
+
+TEST(TextHelpers, NumberFlagArgument) {
+  const std::vector<RuntimeValue> arguments = {make_integer_result(1), make_integer_result(0),
+                                               RuntimeValue(), make_text_result("1")};
+  bool flag = true;
+  EXPECT_TRUE(read_number_flag_argument(arguments, 0, &flag));
+  EXPECT_FALSE(flag);
+  EXPECT_TRUE(read_number_flag_argument(arguments, 1, &flag));
+  EXPECT_TRUE(flag);
+  EXPECT_TRUE(read_number_flag_argument(arguments, 2, &flag));
+  EXPECT_FALSE(flag);
+  EXPECT_TRUE(read_number_flag_argument(arguments, 9, &flag));
+  EXPECT_FALSE(flag);
+  EXPECT_FALSE(read_number_flag_argument(arguments, 3, &flag));
+  EXPECT_FALSE(read_number_flag_argument(arguments, 0, nullptr));
 }
 
 TEST(TextHelpers, DocumentPosition) {
