@@ -55,7 +55,12 @@ bool decode_utf8_code_points(const char* bytes, size_t length, std::vector<uint3
   out.clear();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes);
   size_t position = 0;
+  out.reserve(length);
   while (position < length) {
+    if (data[position] < 0x80) {
+      out.push_back(data[position++]);
+      continue;
+    }
     uint32_t code = 0;
     if (!decode_one(data, length, position, code)) return false;
     out.push_back(code);
@@ -91,8 +96,13 @@ bool utf8_character_boundaries(const char* bytes, size_t length, std::vector<siz
   out.clear();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes);
   size_t position = 0;
+  out.reserve(length + 1);
   while (position < length) {
     out.push_back(position);
+    if (data[position] < 0x80) {
+      ++position;
+      continue;
+    }
     uint32_t code = 0;
     if (!decode_one(data, length, position, code)) {
       out.clear();
