@@ -417,22 +417,48 @@ std::string chronology_key(const Plan& plan, const JournalRow& row) {
   return key;
 }
 
-// Reads the given rows (sorted or not; each once) with every field.
-std::vector<JournalRow> read_rows(const JournalTable& table, std::vector<uint32_t> indexes,
+// Reads the given rows (sorted or not; each once) with every field. Records that lie close
+// together are read with one positioned read of the span between them, so a chronological batch
+// of records scattered through the file costs a few reads, not one read per record.
+std::vector<JournalRow> read_rows(const JournalTable& table, const std::vector<uint32_t>& indexes,
                                   bool keep_order, uint64_t* scanned) {
+  constexpr uint64_t kGap = 8192;          // largest gap read through instead of skipped
+  constexpr uint64_t kSpan = 1024 * 1024;  // largest single read
   std::vector<uint32_t> sorted = indexes;
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   std::vector<JournalRow> rows;
   rows.reserve(sorted.size());
-  const uint32_t visited = database::visit_dbf_rows(
-      table.path, table.layout, sorted,
-      [&](uint32_t number, const uint8_t* record, uint32_t length) {
-        if (record[0] == '*') return;
-        rows.push_back({number, std::string(reinterpret_cast<const char*>(record), length)});
-      },
-      true);
-  if (scanned != nullptr) *scanned += visited;
+  const uint64_t length = table.layout.record_length;
+  if (length == 0) throw std::runtime_error("invalid DBF row visitor");
+  platform::ReadOnlyFile file;
+  if (!file.open(table.path.u16string())) throw std::runtime_error("cannot open DBF row source");
+  const std::optional<uint64_t> size = file.size();
+  const uint64_t usable = !size || *size <= table.layout.header_length
+                              ? 0
+                              : (*size - table.layout.header_length) / length;
+  std::vector<char> buffer;
+  for (size_t i = 0; i < sorted.size();) {
+    const uint32_t first = sorted[i];
+    if (first >= usable) throw std::runtime_error("DBF physical row outside source");
+    size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] < usable &&
+           (uint64_t{sorted[j + 1]} - sorted[j]) * length <= kGap &&
+           (uint64_t{sorted[j + 1]} - first + 1) * length <= kSpan) {
+      ++j;
+    }
+    buffer.resize((uint64_t{sorted[j]} - first + 1) * length);
+    const std::optional<size_t> got = file.read_at(
+        table.layout.header_length + uint64_t{first} * length, buffer.data(), buffer.size());
+    if (!got || *got < buffer.size()) throw std::runtime_error("cannot read DBF projected row");
+    for (size_t k = i; k <= j; ++k) {
+      const char* record = buffer.data() + (uint64_t{sorted[k]} - first) * length;
+      if (scanned != nullptr) ++*scanned;
+      if (record[0] == '*') continue;
+      rows.push_back({sorted[k], std::string(record, length)});
+    }
+    i = j + 1;
+  }
   if (!keep_order) return rows;
   std::unordered_map<uint32_t, size_t> at;
   for (size_t i = 0; i < rows.size(); ++i) at[rows[i].index] = i;
@@ -440,7 +466,7 @@ std::vector<JournalRow> read_rows(const JournalTable& table, std::vector<uint32_
   ordered.reserve(rows.size());
   for (uint32_t index : indexes) {
     const auto found = at.find(index);
-    if (found != at.end()) ordered.push_back(rows[found->second]);
+    if (found != at.end()) ordered.push_back(std::move(rows[found->second]));
   }
   return ordered;
 }
@@ -533,9 +559,7 @@ struct Loaded {
   bool has_more = false;
 };
 
-uint64_t header_record_count(const JournalTable& table) {
-  return database::read_table(table.path, false).record_count;
-}
+uint64_t header_record_count(const JournalTable& table) { return table.layout.record_count; }
 
 // The bounded window: the chronology tag scanned in batches from the period's lower (or upper)
 // end; only the page and one more row are collected.
@@ -566,7 +590,7 @@ bool bounded_window(DataPage& page, Plan& plan, const JournalPageRequest& reques
   std::string upper = tag.prefix + *plan.upper_key;
   const uint32_t batch = std::min(page_size + 1, kBatchLimit);
   uint64_t counter = 0;
-  std::vector<uint32_t> collected;
+  std::vector<JournalRow> collected;
   bool has_more = false;
   database::scan_cdx_range(
       plan.table.cdx, tag.name, as_key(lower), as_key(upper), batch,
@@ -574,21 +598,21 @@ bool bounded_window(DataPage& page, Plan& plan, const JournalPageRequest& reques
         std::vector<uint32_t> indexes;
         for (uint32_t number : records)
           indexes.push_back(row_of(number, "invalid journal CDX row"));
-        for (const JournalRow& row : read_rows(plan.table, indexes, true, scanned)) {
+        for (JournalRow& row : read_rows(plan.table, indexes, true, scanned)) {
           if (!predicates_hold(plan, row) || !journal_member(plan, plan.table, row)) continue;
           if (counter >= position) {
             if (collected.size() == page_size) {
               has_more = true;
               return false;
             }
-            collected.push_back(row.index);
+            collected.push_back(std::move(row));
           }
           ++counter;
         }
         return true;
       },
       plan.descending);
-  loaded.rows = read_rows(plan.table, collected, true, scanned);
+  loaded.rows = std::move(collected);
   loaded.ordered = true;
   loaded.final_window = true;
   loaded.has_more = has_more;
@@ -940,9 +964,16 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
       headers;
   std::map<std::u16string, std::set<std::string>> absent_fields;
   std::map<std::u16string, std::vector<std::string>> by_kind;
+  // The decimal kind of each row; a page holds few kinds, each decoded once.
+  std::map<std::string, std::u16string, std::less<>> kinds;
+  std::vector<const std::u16string*> row_kinds;
+  row_kinds.reserve(rows.size());
   for (const JournalRow* row : rows) {
-    by_kind[decimal_kind(field_bytes(plan.table, *row, plan.iddocdef))].push_back(
-        std::string(field_bytes(plan.table, *row, plan.iddoc)));
+    const std::string_view stored = field_bytes(plan.table, *row, plan.iddocdef);
+    auto kind = kinds.find(stored);
+    if (kind == kinds.end()) kind = kinds.emplace(std::string(stored), decimal_kind(stored)).first;
+    row_kinds.push_back(&kind->second);
+    by_kind[kind->second].push_back(std::string(field_bytes(plan.table, *row, plan.iddoc)));
   }
   for (const auto& [kind, ids] : by_kind) {
     const std::u16string* path = dictionary.find_document_table(kind);
@@ -985,10 +1016,11 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
       headers.erase(kind);
     }
   }
-  for (const JournalRow* source : rows) {
-    const JournalRow& row = *source;
+  page.rows.reserve(page.rows.size() + rows.size());
+  for (size_t at = 0; at < rows.size(); ++at) {
+    const JournalRow& row = *rows[at];
     const std::string iddoc(field_bytes(plan.table, row, plan.iddoc));
-    const std::u16string kind = decimal_kind(field_bytes(plan.table, row, plan.iddocdef));
+    const std::u16string& kind = *row_kinds[at];
     DataRow out;
     out.identity = make_dbf_identity(iddoc);
     out.second_identity = out.identity;
@@ -1019,6 +1051,8 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
       out.posted = (flags & 1) != 0;
       out.closed_flag = (flags & 4) != 0;
     }
+    // Cells hold typed values whose copies are dear: room first, so they are never moved again.
+    out.cells.reserve(plan.columns.size());
     for (const ColumnRoute& column : plan.columns) {
       FieldValue cell;
       if (column.not_stored) {

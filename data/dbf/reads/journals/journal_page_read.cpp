@@ -7,6 +7,7 @@
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/journals/journal_page.h"
 #include "platform/file.h"
+#include "storage/cdx/cdx_reader_cache.h"
 #include "storage/transaction/read_coordination.h"
 
 namespace pelmora77::data {
@@ -28,6 +29,9 @@ DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&
   } catch (const std::exception& error) {
     return make_error_page(u"storage-busy", widen(error.what()));
   }
+  // The read's own CDX counters: the files, tag lists and pages it walks are opened and parsed
+  // once for the whole read.
+  database::CdxReadStats cdx_reads;
   if (dictionary_map_.journal_table.empty() ||
       !platform::file_info(dictionary_map_.journal_table)) {
     return make_error_page(u"provider-unavailable",
