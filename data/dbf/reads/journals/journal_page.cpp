@@ -14,6 +14,7 @@
 #include "core/text/text.h"
 #include "data/dbf/bindings/logical_field_routes.h"
 #include "data/dbf/bindings/name_keys.h"
+#include "data/dbf/reads/lists/complex_filters.h"
 #include "data/dbf/reads/lists/list_schemas.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/field_value_text.h"
@@ -188,45 +189,6 @@ struct ConditionEntry {
   int32_t journal_field = -1;  // source journal when >= 0, else the document tables
 };
 
-std::u16string condition_text(const FilterValue& value) {
-  if (value.has_typed) {
-    if (value.typed.has_reference && !value.typed.reference.storage.empty())
-      return value.typed.reference.storage;
-    if (const std::optional<std::string> encoded = value_to_field_text(value.typed))
-      return utf8_to_utf16(*encoded);
-  }
-  return value.plain;
-}
-
-// Whether a stored value satisfies a complex condition: references compare by identity bytes,
-// everything else by trimmed text (numbers numerically when both sides are numbers).
-bool condition_holds(std::string_view raw, const std::u16string& text,
-                     const AdvancedCondition& condition) {
-  const int32_t op = condition.operation;
-  if (op >= 6) return match_text_condition(text, condition_text(condition.value), op);
-  int comparison = 0;
-  const std::u16string wanted = condition_text(condition.value);
-  if (std::optional<std::string> identity = parse_dbf_identity(wanted)) {
-    if (op != 0 && op != 1) return false;
-    comparison = trim_spaces(raw) == trim_spaces(*identity) ? 0 : 1;
-  } else {
-    const std::u16string have = trim_whitespace(text);
-    const std::u16string want = trim_whitespace(wanted);
-    char* end_a = nullptr;
-    char* end_b = nullptr;
-    const std::string a = narrow(have);
-    const std::string b = narrow(want);
-    const double x = std::strtod(a.c_str(), &end_a);
-    const double y = std::strtod(b.c_str(), &end_b);
-    if (!a.empty() && !b.empty() && *end_a == '\0' && *end_b == '\0') {
-      comparison = x < y ? -1 : (x > y ? 1 : 0);
-    } else {
-      comparison = have < want ? -1 : (have > want ? 1 : 0);
-    }
-  }
-  return database::comparison_holds(static_cast<database::ComparisonOp>(op), comparison);
-}
-
 // Everything a read decided before its seek.
 struct Plan {
   JournalTable table;
@@ -324,7 +286,7 @@ void prepare_conditions(Plan& plan, const JournalPageRequest& request,
   for (const FilterCondition& condition : conditions) {
     if (!condition.has_field) continue;
     if (condition.field.kind == field::form::standard && condition.field.number == 10) {
-      const std::u16string kind = trim_whitespace(condition_text(condition.value));
+      const std::u16string kind = trim_whitespace(complex_condition_text(condition.value));
       if (!decimal_digits(kind)) {
         refuse(u"provider-unavailable",
                u"metadata id вида документа не является подтвержденным десятичным "
@@ -353,7 +315,7 @@ void prepare_conditions(Plan& plan, const JournalPageRequest& request,
     Predicate predicate;
     predicate.field = field;
     predicate.kind = Predicate::text_equal;
-    predicate.text = trim_whitespace(condition_text(condition.value));
+    predicate.text = trim_whitespace(complex_condition_text(condition.value));
     if (std::optional<std::string> identity = parse_dbf_identity(predicate.text)) {
       predicate.kind = Predicate::raw_equal;
       predicate.bytes = *identity;
@@ -682,26 +644,6 @@ std::optional<std::string> journal_upper_period_key(const std::u16string& end_te
   return dtos(*day);
 }
 
-bool match_text_condition(const std::u16string& value, const std::u16string& condition,
-                          int32_t operation) {
-  const std::u16string have = lower(value);
-  const std::u16string want = lower(condition);
-  switch (operation) {
-    case 6:
-      return have.find(want) != std::u16string::npos;
-    case 7:
-      return have.find(want) == std::u16string::npos;
-    case 8:
-      return have.rfind(want, 0) == 0;
-    case 9:
-      return trim_whitespace(have).empty();
-    case 10:
-      return !trim_whitespace(have).empty();
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 // Keeps the rows whose documents satisfy the complex conditions; the header tables are read only
@@ -715,8 +657,9 @@ void apply_conditions(DataPage& page, const Plan& plan, const JournalPageRequest
   for (size_t i = 0; i < rows.size(); ++i) {
     for (const ConditionEntry& entry : plan.conditions) {
       if (entry.journal_field < 0) continue;
-      if (!condition_holds(field_bytes(plan.table, rows[i], entry.journal_field),
-                           field_text(plan.table, rows[i], entry.journal_field), entry.condition)) {
+      if (!matches_complex_condition(field_bytes(plan.table, rows[i], entry.journal_field),
+                                     field_text(plan.table, rows[i], entry.journal_field),
+                                     entry.condition)) {
         pass[i] = false;
       }
     }
@@ -760,7 +703,7 @@ void apply_conditions(DataPage& page, const Plan& plan, const JournalPageRequest
             database::read_table_with_stats(header, {"IDDOC", entry.field}, found.rows, false, 0);
         for (const database::Row& row : selected.table.rows) {
           const database::FieldValue value = row.values[1];
-          if (condition_holds(value.raw, field_value_to_text(value), entry.condition)) {
+          if (matches_complex_condition(value.raw, field_value_to_text(value), entry.condition)) {
             satisfied.insert(row.values[0].raw);
           }
         }
@@ -1017,6 +960,7 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
     }
   }
   page.rows.reserve(page.rows.size() + rows.size());
+  std::map<std::u16string, std::u16string> kind_names;
   for (size_t at = 0; at < rows.size(); ++at) {
     const JournalRow& row = *rows[at];
     const std::string iddoc(field_bytes(plan.table, row, plan.iddoc));
@@ -1042,11 +986,11 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
     out.deletion_mark =
         plan.ismark >= 0 && trim_spaces(field_bytes(plan.table, row, plan.ismark)) == "*";
     if (plan.closed >= 0) {
-      const std::u16string closed = trim_whitespace(field_text(plan.table, row, plan.closed));
+      // CLOSED is a number: its digits, read straight from the stored bytes.
       uint64_t flags = 0;
-      for (char16_t c : closed) {
-        if (c < u'0' || c > u'9') break;
-        flags = flags * 10 + static_cast<uint64_t>(c - u'0');
+      for (char c : trim_spaces(field_bytes(plan.table, row, plan.closed))) {
+        if (c < '0' || c > '9') break;
+        flags = flags * 10 + static_cast<uint64_t>(c - '0');
       }
       out.posted = (flags & 1) != 0;
       out.closed_flag = (flags & 4) != 0;
@@ -1075,8 +1019,15 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
         cell.stored = field_text(plan.table, row, column.journal_field);
         cell.display = cell.stored;
         if (column.field.kind == field::form::standard && column.field.number == 10) {
-          const application::MetadataObject* document = find_document(model, kind);
-          cell.display = document != nullptr ? document->name : u"<вид документа не найден>";
+          auto name = kind_names.find(kind);
+          if (name == kind_names.end()) {
+            const application::MetadataObject* document = find_document(model, kind);
+            name = kind_names
+                       .emplace(kind,
+                                document != nullptr ? document->name : u"<вид документа не найден>")
+                       .first;
+          }
+          cell.display = name->second;
         } else if (column.field.kind == field::form::standard && column.field.number == 9) {
           cell.display = format_time_of_day(cell.stored);
         }

@@ -69,9 +69,4 @@ void read_journal_rows(DataPage& page, const DataDictionaryMap& dictionary,
                        const std::vector<std::u16string>* candidate_kinds,
                        const std::vector<uint32_t>* record_numbers);
 
-// Text operators of complex filters (6 contains, 7 does not contain, 8 begins with, 9 is empty,
-// 10 is not empty), case-insensitive; other operators never match.
-bool match_text_condition(const std::u16string& value, const std::u16string& condition,
-                          int32_t operation);
-
 }  // namespace pelmora77::data

@@ -373,13 +373,5 @@ TEST_F(JournalPage, WindowWithoutTheChronologyTagIsRefused) {
   EXPECT_EQ(provider_->read_journal_page(request).code, u"tail-index-unavailable");
 }
 
-TEST(JournalConditions, TextOperators) {
-  EXPECT_TRUE(match_text_condition(u"Гвозди", u"", 6));
-  EXPECT_FALSE(match_text_condition(u"Гвозди", u"", 7));
-  EXPECT_TRUE(match_text_condition(u"Гвозди", u"гв", 8));
-  EXPECT_TRUE(match_text_condition(u"  ", u"", 9));
-  EXPECT_FALSE(match_text_condition(u"x", u"x", 11));
-}
-
 }  // namespace
 }  // namespace pelmora77::data
