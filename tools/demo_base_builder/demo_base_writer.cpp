@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/text/text.h"
@@ -88,12 +90,19 @@ struct TagOut {
   std::string filter;
 };
 
+struct TableOut;
+std::string build_key(const TableOut& table, const test::DbfRowSpec& row,
+                      const std::string& expression);
+
+// A table whose rows go to its file as they are made: only the row being filled and one key per
+// row and index tag stay in memory, so a base of a million rows is written in bounded memory.
 struct TableOut {
   std::string name;
   std::u16string description;
   std::vector<ColumnOut> columns;
-  std::vector<test::DbfRowSpec> rows;
   std::vector<TagOut> tags;
+  fs::path folder;  // set before the first row
+  uint32_t row_count = 0;
 
   size_t column(const std::string& column_name) const {
     for (size_t index = 0; index < columns.size(); ++index) {
@@ -101,13 +110,16 @@ struct TableOut {
     }
     throw std::runtime_error("demo table " + name + " has no column " + column_name);
   }
+  // The row to fill; the previous one is written first.
   test::DbfRowSpec& add_row() {
-    test::DbfRowSpec row;
+    flush();
+    pending.values.clear();
     for (const ColumnOut& out : columns) {
-      row.values.push_back(out.type == 'N' ? right("0", out.length) : std::string(out.length, ' '));
+      pending.values.push_back(out.type == 'N' ? right("0", out.length)
+                                               : std::string(out.length, ' '));
     }
-    rows.push_back(std::move(row));
-    return rows.back();
+    pending_set = true;
+    return pending;
   }
   void set(test::DbfRowSpec& row, const std::string& column_name, const std::string& bytes) {
     const ColumnOut& out = columns[column(column_name)];
@@ -115,6 +127,19 @@ struct TableOut {
                                           ? right(bytes, out.length)
                                           : left(bytes, out.length);
   }
+  // Writes the last row, the end mark, the record count and the CDX of the tags.
+  void finish();
+
+ private:
+  void open();
+  void flush();
+
+  test::DbfRowSpec pending;
+  bool pending_set = false;
+  std::unique_ptr<std::ofstream> file;
+  std::vector<std::string> keys;  // per tag: the keys of the indexed rows, back to back
+  std::vector<std::vector<uint32_t>> key_rows;
+  std::vector<size_t> key_lengths;
 };
 
 // One term of a key expression: a field, DTOS(field), UPPER(field) or STR(field,n).
@@ -155,41 +180,79 @@ std::string build_key(const TableOut& table, const test::DbfRowSpec& row,
   return key;
 }
 
-void write_table(const TableOut& table, const fs::path& folder) {
+void TableOut::open() {
   test::DbfSpec spec;
-  for (const ColumnOut& column : table.columns) {
-    spec.fields.push_back({column.name, column.type, column.length, column.decimals});
+  for (const ColumnOut& out : columns) {
+    spec.fields.push_back({out.name, out.type, out.length, out.decimals});
   }
-  spec.rows = table.rows;
-  test::write_dbf(folder / (table.name + ".DBF"), spec);
-  if (table.tags.empty()) return;
-  test::CdxTemplateSpec tags;
+  std::string header = test::build_dbf(spec);
+  header.pop_back();  // the end mark follows the last row
+  file =
+      std::make_unique<std::ofstream>(folder / (name + ".DBF"), std::ios::binary | std::ios::trunc);
+  file->write(header.data(), static_cast<std::streamsize>(header.size()));
   test::DbfRowSpec blank;
-  for (const ColumnOut& column : table.columns)
-    blank.values.push_back(std::string(column.length, ' '));
-  for (const TagOut& tag : table.tags) {
-    test::CdxTagSpec out;
-    out.name = tag.name;
-    out.key_expression = tag.expression;
-    out.filter_expression = tag.filter;
-    out.key_length = static_cast<uint16_t>(build_key(table, blank, tag.expression).size());
-    tags.tags.push_back(out);
+  for (const ColumnOut& out : columns) blank.values.push_back(std::string(out.length, ' '));
+  keys.assign(tags.size(), {});
+  key_rows.assign(tags.size(), {});
+  key_lengths.clear();
+  for (const TagOut& tag : tags)
+    key_lengths.push_back(build_key(*this, blank, tag.expression).size());
+}
+
+void TableOut::flush() {
+  if (!pending_set) return;
+  if (!file) open();
+  if (keys.size() != tags.size()) throw std::logic_error("demo table tags changed after rows");
+  std::string bytes(1, pending.deleted ? '*' : ' ');
+  for (const std::string& value : pending.values) bytes += value;
+  file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ++row_count;
+  for (size_t t = 0; t < tags.size(); ++t) {
+    if (tags[t].filter == ".NOT.DELETED()" && pending.deleted) continue;
+    keys[t] += build_key(*this, pending, tags[t].expression);
+    key_rows[t].push_back(row_count);
   }
-  const fs::path template_path = folder / (table.name + ".cdx-template");
-  test::write_cdx_template(template_path, tags);
+  pending_set = false;
+}
+
+void TableOut::finish() {
+  flush();
+  if (!file) open();
+  file->put(0x1A);
+  char count[4];
+  for (int i = 0; i < 4; ++i) count[i] = static_cast<char>((row_count >> (8 * i)) & 0xFF);
+  file->seekp(4);
+  file->write(count, 4);
+  file->close();
+  if (!*file) throw std::runtime_error("cannot write " + name + ".DBF");
+  file.reset();
+  if (tags.empty()) return;
+  test::CdxTemplateSpec spec;
+  for (size_t t = 0; t < tags.size(); ++t) {
+    test::CdxTagSpec out;
+    out.name = tags[t].name;
+    out.key_expression = tags[t].expression;
+    out.filter_expression = tags[t].filter;
+    out.key_length = static_cast<uint16_t>(key_lengths[t]);
+    spec.tags.push_back(out);
+  }
+  const fs::path template_path = folder / (name + ".cdx-template");
+  test::write_cdx_template(template_path, spec);
   database::write_cdx(
-      template_path, folder / (table.name + ".CDX"), [&](const database::CdxTagMetadata& metadata) {
+      template_path, folder / (name + ".CDX"), [&](const database::CdxTagMetadata& metadata) {
         database::CdxTagEntries entries;
         entries.name = metadata.name;
-        const TagOut* tag = nullptr;
-        for (const TagOut& candidate : table.tags) {
-          if (candidate.name == metadata.name) tag = &candidate;
-        }
-        for (size_t row = 0; row < table.rows.size(); ++row) {
-          if (tag->filter == ".NOT.DELETED()" && table.rows[row].deleted) continue;
-          const std::string key = build_key(table, table.rows[row], tag->expression);
-          entries.entries.push_back(
-              {database::CdxKey(key.begin(), key.end()), static_cast<uint32_t>(row + 1)});
+        for (size_t t = 0; t < tags.size(); ++t) {
+          if (tags[t].name != metadata.name) continue;
+          const size_t length = key_lengths[t];
+          entries.entries.reserve(key_rows[t].size());
+          for (size_t at = 0; at < key_rows[t].size(); ++at) {
+            const auto* key = reinterpret_cast<const uint8_t*>(keys[t].data() + at * length);
+            entries.entries.push_back({database::CdxKey(key, key + length), key_rows[t][at]});
+          }
+          // The keys of a tag are needed once: free them for the next tag.
+          std::string().swap(keys[t]);
+          std::vector<uint32_t>().swap(key_rows[t]);
         }
         return entries;
       });
@@ -238,6 +301,7 @@ struct Builder {
   std::map<std::u16string, uint32_t> catalog_rows;  // catalog id -> rows written
   TableOut blob;
   Sequence random{77};
+  fs::path folder;
 
   std::string reference_bytes(const DemoAttribute& attribute) {
     if (attribute.type == 'E') {
@@ -267,6 +331,7 @@ struct Builder {
 
   void add_catalog(const DemoObject& object, uint32_t rows) {
     TableOut table;
+    table.folder = folder;
     table.name = "SC" + utf16_to_utf8(object.id);
     table.description = u"Справочник " + object.name;
     table.columns.push_back({"ID", 'C', 9, 0, u"ID object"});
@@ -287,13 +352,20 @@ struct Builder {
       }
       table.columns.push_back(attribute_column(attribute));
     }
+    table.tags = {
+        {"ID", "ID", ".NOT.DELETED()"}, {"CODE", "CODE", ""}, {"DESCR", "UPPER(DESCR)", ""}};
+    if (object.levels > 1) table.tags.push_back({"PARENT", "PARENTID+CODE", ""});
     const uint32_t folders = object.levels > 1 ? std::min(object.folders, rows) : 0;
     for (uint32_t row = 0; row < rows; ++row) {
       test::DbfRowSpec& out = table.add_row();
       const bool folder = row < folders;
       const std::string id = demo_object_id(row + 1);
       table.set(out, "ID", id);
-      table.set(out, "CODE", std::to_string(row + 1));
+      // Codes are decimal while they fit the code length; a large generated catalog goes on in
+      // base 36.
+      std::string code = std::to_string(row + 1);
+      if (code.size() > static_cast<size_t>(object.code_length)) code = base36(row + 1);
+      table.set(out, "CODE", code);
       std::u16string name =
           object.names.empty() ? object.name : object.names[row % object.names.size()];
       if (folder)
@@ -328,9 +400,6 @@ struct Builder {
         }
       }
     }
-    table.tags = {
-        {"ID", "ID", ".NOT.DELETED()"}, {"CODE", "CODE", ""}, {"DESCR", "UPPER(DESCR)", ""}};
-    if (object.levels > 1) table.tags.push_back({"PARENT", "PARENTID+CODE", ""});
     catalog_rows[object.id] = rows;
     tables.push_back(std::move(table));
   }
@@ -353,9 +422,10 @@ TableOut journal_table() {
                    {"ISMARK", 'C', 1, 0, u"Flag Document is Marked for Delete"},
                    {"ACTCNT", 'N', 6, 0, u"Action counter"},
                    {"VERSTAMP", 'C', 6, 0, u"Version stamp"}};
+  // The chronology tags the journal reads seek: all kinds, and one kind by its IDDOCDEF prefix.
   table.tags = {{"IDDOC", "IDDOC", ".NOT.DELETED()"},
-                {"DATE", "DTOS(DATE)+TIME+IDDOC", ""},
-                {"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", ""}};
+                {"ACDATETIM", "DTOS(DATE)+TIME+IDDOC", ".NOT.DELETED()"},
+                {"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", ".NOT.DELETED()"}};
   return table;
 }
 
@@ -392,7 +462,9 @@ void write_users(const std::vector<DemoUser>& users, const fs::path& base) {
 void write_demo_base(const DemoDescription& description, const std::u16string& folder,
                      const DemoBuildOptions& options) {
   const fs::path base = database::to_fs_path(folder);
-  Builder builder{description, {}, {}, {}};
+  fs::create_directories(base);
+  Builder builder{description, {}, {}, {}, Sequence{77}, base};
+  builder.blob.folder = base;
   builder.blob.name = "1SBLOB";
   builder.blob.description = u"Длинные строки";
   builder.blob.columns = {{"FIELDID", 'C', 4, 0, u"Field ID"},
@@ -408,7 +480,8 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   }
   for (const DemoObject& object : description.objects) {
     if (object.kind != u"catalog") continue;
-    builder.add_catalog(object, &object == biggest && options.rows ? *options.rows : object.rows);
+    const std::optional<uint32_t> rows = options.catalog_rows ? options.catalog_rows : options.rows;
+    builder.add_catalog(object, &object == biggest && rows ? *rows : object.rows);
   }
 
   // Documents: header and line tables per kind, every document in the journal.
@@ -421,10 +494,12 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   std::map<const DemoObject*, std::pair<size_t, size_t>> kind_tables;
   for (const DemoObject* kind : kinds) {
     TableOut header;
+    header.folder = base;
     header.name = "DH" + utf16_to_utf8(kind->id);
     header.description = u"Документ " + kind->name;
     header.columns.push_back({"IDDOC", 'C', 9, 0, u"ID Document"});
     TableOut lines;
+    lines.folder = base;
     lines.name = "DT" + utf16_to_utf8(kind->id);
     lines.description = u"Документ (мн.ч.) " + kind->name;
     lines.columns.push_back({"IDDOC", 'C', 9, 0, u"ID Document"});
@@ -439,8 +514,13 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
     builder.tables.push_back(std::move(lines));
   }
   TableOut journal_rows = journal_table();
+  journal_rows.folder = base;
   const DemoData& data = description.data;
-  const uint32_t documents = kinds.empty() ? 0 : (options.rows ? *options.rows : data.documents);
+  const std::optional<uint32_t> journal_size =
+      options.journal_rows ? options.journal_rows : options.rows;
+  const uint32_t documents = kinds.empty() ? 0 : (journal_size ? *journal_size : data.documents);
+  const uint32_t max_lines = std::min(data.max_lines, options.max_lines.value_or(data.max_lines));
+  const uint32_t min_lines = std::min(data.min_lines, max_lines);
   std::map<const DemoObject*, uint32_t> numbers;
   for (uint32_t index = 0; index < documents; ++index) {
     const DemoObject* kind = kinds[index % kinds.size()];
@@ -474,8 +554,7 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
     test::DbfRowSpec& header_row = header.add_row();
     header.set(header_row, "IDDOC", id);
     TableOut& lines = builder.tables[kind_tables[kind].second];
-    const uint32_t line_count =
-        data.min_lines + builder.random.next(data.max_lines - data.min_lines + 1);
+    const uint32_t line_count = min_lines + builder.random.next(max_lines - min_lines + 1);
     for (const DemoAttribute& attribute : kind->attributes) {
       if (!attribute.line) {
         header.set(header_row, "SP" + utf16_to_utf8(attribute.id),
@@ -497,6 +576,7 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   builder.tables.push_back(std::move(journal_rows));
 
   TableOut constants;
+  constants.folder = base;
   constants.name = "1SCONST";
   constants.description = u"Константы";
   constants.columns = {{"OBJID", 'C', 9, 0, u"ID object"},
@@ -525,6 +605,7 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   builder.tables.push_back(std::move(constants));
 
   TableOut identities;
+  identities.folder = base;
   identities.name = "1SUIDCTL";
   identities.description = u"Счетчики идентификаторов";
   identities.columns = {{"TYPEID", 'C', 4, 0, u"Type of object"}, {"MAXID", 'C', 9, 0, u"Max ID"}};
@@ -540,9 +621,8 @@ void write_demo_base(const DemoDescription& description, const std::u16string& f
   builder.tables.push_back(std::move(identities));
   builder.tables.push_back(std::move(builder.blob));
 
-  fs::create_directories(base);
   write_dictionary(builder.tables, base);
-  for (const TableOut& table : builder.tables) write_table(table, base);
+  for (TableOut& table : builder.tables) table.finish();
   write_users(description.users, base);
 }
 

@@ -16,6 +16,11 @@ namespace pelmora77::demo {
 struct DemoBuildOptions {
   // Rows of the biggest catalog and documents of the journal, instead of the description's.
   std::optional<uint32_t> rows;
+  // The same for the biggest catalog alone and the journal alone (each wins over `rows`).
+  std::optional<uint32_t> catalog_rows;
+  std::optional<uint32_t> journal_rows;
+  // At most this many lines per document (large journals for benchmarks).
+  std::optional<uint32_t> max_lines;
 };
 
 // Writes into an existing folder, replacing files of the same names. Throws std::runtime_error.

@@ -296,6 +296,7 @@ application::ApplicationModel demo_model(const DemoDescription& description) {
       journal.id = object.id;
       journal.name = object.name;
       journal.member_document_ids = object.members;
+      journal.membership_resolved = true;
       model.journals.push_back(std::move(journal));
     }
   }

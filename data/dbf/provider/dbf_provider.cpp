@@ -193,6 +193,7 @@ void DbfApplicationDataProvider::reset_caches() noexcept {
   remembered_fingerprint_.clear();
   presentation_cache_.clear();
   relation_images_.clear();
+  journal_windows_.reset();
 }
 
 void DbfApplicationDataProvider::forget_presentations_and_write_state() noexcept {

@@ -32,6 +32,7 @@ struct Table;
 namespace pelmora77::data {
 
 struct DocumentRelationMatches;
+struct JournalWindowCache;
 struct RelationReadCounters;
 struct RelationSourceImage;
 struct TableLogicalField;
@@ -253,6 +254,8 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
   std::map<std::u16string, std::shared_ptr<const RelationSourceImage>> relation_images_;
   std::shared_ptr<DbfStorageGeneration> generation_;
+  // The journal reads' windows and saved orders; made by the first journal page.
+  std::shared_ptr<JournalWindowCache> journal_windows_;
 
   std::u16string token_text(const std::u16string& fingerprint) const;
 };

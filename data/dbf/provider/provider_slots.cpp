@@ -51,10 +51,6 @@ std::optional<value::V7Value> DbfApplicationDataProvider::resolve_presentations(
   return std::nullopt;
 }
 
-DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&) {
-  return make_error_page(kUnavailable, {});
-}
-
 LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
     const RecordSelectionRequest&) {
   LineSchemaAnswer result;

@@ -15,6 +15,7 @@
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/lists/active_ordinals.h"
+#include "data/dbf/reads/lists/complex_filters.h"
 #include "data/dbf/reads/lists/data_plans.h"
 #include "data/dbf/reads/lists/identity_lookup.h"
 #include "data/dbf/reads/lists/list_schemas.h"
@@ -135,10 +136,17 @@ std::optional<std::string> condition_identity(const FilterCondition& condition, 
   return parse_dbf_identity(condition.value.plain);
 }
 
+// An active condition of the complex filter and the column it tests.
+struct Complex {
+  AdvancedCondition condition;
+  std::string column;
+};
+
 struct Selection {
   std::vector<Column> columns;
   std::vector<Restriction> restrictions;
   std::vector<Equality> equalities;
+  std::vector<Complex> complex;
   std::optional<std::pair<std::string, bool>> sort;
   std::unordered_set<std::string> elements;
   bool element_list = false;
@@ -226,10 +234,19 @@ bool prepare(DataPage& page, Selection& selection, const std::vector<database::F
   }
   for (const AdvancedCondition& condition : request.advanced_conditions) {
     if (!condition.active) continue;
-    // Complex filters are not evaluated by this page yet: refusing keeps a list from showing rows
+    // A condition on a column the table does not store is refused: the list never shows rows
     // its filter would hide.
-    return fail(page, u"logical-field-unresolved",
-                u"поле сложного фильтра не разрешено в подтверждённой схеме");
+    LogicalFieldRoute route;
+    std::u16string error;
+    if (!condition.field.is_consistent() ||
+        !resolve_logical_field_route(layout, condition.field, object_kind::catalog, catalog, model,
+                                     bindings, &route, &error) ||
+        route.not_stored || route.column.empty() ||
+        column_index(layout, narrow_ascii(route.column)) < 0) {
+      return fail(page, u"logical-field-unresolved",
+                  u"поле сложного фильтра не разрешено в подтверждённой схеме");
+    }
+    selection.complex.push_back({condition, narrow_ascii(route.column)});
   }
   if (request.sort_field) {
     LogicalFieldRoute route;
@@ -351,8 +368,9 @@ std::vector<int32_t> column_positions(const std::vector<database::Field>& fields
 
 // No restriction of any kind: the page is a window of the live records in file order.
 bool unrestricted(const Selection& selection, const JournalPageRequest& request) {
-  return selection.restrictions.empty() && selection.equalities.empty() && !selection.sort &&
-         !selection.element_list && trim_whitespace(request.search_text).empty();
+  return selection.restrictions.empty() && selection.equalities.empty() &&
+         selection.complex.empty() && !selection.sort && !selection.element_list &&
+         trim_whitespace(request.search_text).empty();
 }
 
 // The window of the active record index: only the page's rows are decoded.
@@ -508,6 +526,10 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     for (const Equality& equality : selection.equalities) {
       equality_columns.push_back(column_index(fields, equality.column));
     }
+    std::vector<int32_t> complex_columns;
+    for (const Complex& complex : selection.complex) {
+      complex_columns.push_back(column_index(fields, complex.column));
+    }
     for (uint32_t row = 0; row < table->rows.size(); ++row) {
       const database::Row& record = table->rows[row];
       if (record.deleted) continue;
@@ -526,6 +548,11 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
                trim_whitespace(
                    field_value_to_text(record.values[static_cast<size_t>(equality_columns[i])])) ==
                    selection.equalities[i].text;
+      }
+      for (size_t i = 0; keep && i < selection.complex.size(); ++i) {
+        const database::FieldValue value = record.values[static_cast<size_t>(complex_columns[i])];
+        keep = matches_complex_condition(value.raw, field_value_to_text(value),
+                                         selection.complex[i].condition);
       }
       if (keep && selection.element_list) {
         keep = id_column >= 0 &&

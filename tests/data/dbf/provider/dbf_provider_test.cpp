@@ -145,7 +145,8 @@ TEST_F(Provider, CapabilitiesOfOwnStorageAndOfABackend) {
 TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
   IApplicationDataProvider& provider = *provider_;
   const ObjectKey key{u"document", u"1", u"dbf-id:31", u""};
-  EXPECT_EQ(provider.read_journal_page(JournalPageRequest{}).code, kSlotUnavailableCode);
+  // The journal page is carried: a read that names no membership is refused as such.
+  EXPECT_NE(provider.read_journal_page(JournalPageRequest{}).code, kSlotUnavailableCode);
   EXPECT_EQ(provider.read_document_candidates({}, nullptr).code, kSlotUnavailableCode);
   EXPECT_FALSE(provider.read_document_candidates({}, nullptr).answered);
   EXPECT_EQ(provider.describe_document_line_schema({}).code, kSlotUnavailableCode);

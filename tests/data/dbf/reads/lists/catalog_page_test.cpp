@@ -173,6 +173,51 @@ TEST_F(CatalogPage, SearchKeepsRowsWithEveryWord) {
   }
 }
 
+TEST_F(CatalogPage, ComplexFiltersKeepTheRowsThatSatisfyEveryCondition) {
+  const DataPage all = provider_->read_catalog_list_page(goods(0));
+  ASSERT_EQ(all.code, u"ok");
+  AdvancedCondition dear;  // price above 500.00
+  dear.field = field::LogicalFieldRef::attribute_field(u"21");
+  dear.operation = 4;
+  dear.value.plain = u"500";
+  dear.active = true;
+  AdvancedCondition nails;  // the name contains "гвозди"
+  nails.field = field::LogicalFieldRef::standard_field(2);
+  nails.operation = 6;
+  nails.value.plain = u"гвозди";
+  nails.active = true;
+  std::vector<std::u16string> expected;
+  for (const DataRow& row : all.rows) {
+    const std::string price = utf16_to_utf8(trim_whitespace(row.cells[2].display));
+    if (!price.empty() && std::stod(price) > 500 &&
+        row.cells[1].display.find(u"Гвозди") != std::u16string::npos) {
+      expected.push_back(row.identity);
+    }
+  }
+  ASSERT_FALSE(expected.empty());
+  JournalPageRequest filtered = goods(7);
+  filtered.advanced_conditions = {dear, nails};
+  std::vector<std::u16string> rows;
+  for (int pages = 0; pages < 100; ++pages) {
+    const DataPage page = provider_->read_catalog_list_page(filtered);
+    ASSERT_EQ(page.code, u"ok") << utf16_to_utf8(page.message);
+    for (const DataRow& row : page.rows) rows.push_back(row.identity);
+    if (!page.has_more) break;
+    filtered.cursor = page.next_cursor;
+  }
+  EXPECT_EQ(rows, expected);
+  // An inactive condition changes nothing; one on a field the catalog lacks refuses the page.
+  JournalPageRequest inactive = goods(0);
+  nails.active = false;
+  inactive.advanced_conditions = {nails};
+  EXPECT_EQ(provider_->read_catalog_list_page(inactive).rows.size(), all.rows.size());
+  JournalPageRequest unknown = goods(0);
+  AdvancedCondition missing = dear;
+  missing.field = field::LogicalFieldRef::attribute_field(u"999");
+  unknown.advanced_conditions = {missing};
+  EXPECT_EQ(provider_->read_catalog_list_page(unknown).code, u"logical-field-unresolved");
+}
+
 TEST_F(CatalogPage, RefusalsComeBackInThePage) {
   JournalPageRequest unknown = goods(10);
   unknown.metadata_identity = u"99";

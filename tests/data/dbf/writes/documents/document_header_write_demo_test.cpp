@@ -172,7 +172,7 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
   };
   const TagKey keys[] = {
       {"1SJOURN", "IDDOC", "    2T   ", 101},
-      {"1SJOURN", "DATE", "202701167579C0    2U   ", 102},
+      {"1SJOURN", "ACDATETIM", "202701167579C0    2U   ", 102},
       {"1SJOURN", "DOCTYPE", "  1E202603207579C0    2V   ", 103},
       {"DH50", "IDDOC", "    2V   ", 53},
       {"DT50", "IDDOC", "    2U      2", 0},
