@@ -17,6 +17,7 @@
 
 #include "core/value/runtime/runtime_value.h"
 #include "language/ir/compiler_process.h"
+#include "language/ir/linked_shape.h"
 #include "language/ir/module.h"
 
 namespace pelmora77::module_ir {
@@ -34,11 +35,6 @@ struct ModuleIdentity {
 bool prepare_interprocedural_types(const char* source, size_t length, std::string_view context_name,
                                    const CompilerDescriptor& compiler, ModuleIdentity* identity,
                                    std::string* status);
-
-struct ProcedureIndexEntry {
-  uint32_t id = 0;
-  bool runnable = false;  // not a forward declaration and carrying executable IR
-};
 
 class ModuleProgram {
  public:
