@@ -385,6 +385,7 @@ std::string bound_program_failure(Procedure& procedure) {
   const std::vector<BoundStatement>& program = procedure.bound_program;
   const size_t size = program.size();
   if (size == 0) return "method-empty";
+  // Records the walk never reaches keep depth 0.
   std::vector<int64_t> depth_at(size, -1);
   std::vector<uint32_t> work{0};
   depth_at[0] = 0;
@@ -471,6 +472,8 @@ std::string bound_program_failure(Procedure& procedure) {
     }
     if (!ok) return failure;
   }
+  for (size_t i = 0; i < size; ++i)
+    procedure.bound_program[i].depth = depth_at[i] < 0 ? 0 : static_cast<uint32_t>(depth_at[i]);
   procedure.operand_depth = static_cast<uint32_t>(deepest);
   return "";
 }

@@ -194,6 +194,9 @@ struct BoundStatement {
   uint32_t target_binding = 0;
   uint32_t target_slot = 0;
   std::string target_name;
+  // Operand slots in use before the record runs, set by the bind-time check; a class-0 record's
+  // operands are the slots [depth - argument_count, depth) and its result goes to the first.
+  uint32_t depth = 0;
 };
 
 }  // namespace pelmora77::module_ir

@@ -144,7 +144,7 @@ std::string dump_bound_module(const Module& module) {
     }
     for (size_t r = 0; r < procedure.bound_program.size(); ++r) {
       const BoundStatement& record = procedure.bound_program[r];
-      out << "  " << r << ": s" << record.statement << " ";
+      out << "  " << r << ": s" << record.statement << " d" << record.depth << " ";
       if (record.statement_class == statement_class::expression_step) {
         out << "op" << int(record.opcode) << " operand=" << record.operand
             << " argc=" << record.argument_count << " node=n" << record.node;
