@@ -30,11 +30,11 @@ std::shared_ptr<const LinkedPreparationShape> make_linked_preparation_shape(cons
   shape->registered_descriptors.reserve(module.linked_calls.size());
   for (const LinkedCall& entry : module.linked_calls)
     shape->registered_descriptors.push_back(registered_descriptor(entry));
+  build_procedure_index(shape->procedure_index, module);
   return shape;
 }
 
-std::unordered_map<std::string, ProcedureIndexEntry>& build_procedure_index(
-    std::unordered_map<std::string, ProcedureIndexEntry>& index, const Module& module) {
+ProcedureIndex& build_procedure_index(ProcedureIndex& index, const Module& module) {
   const size_t count = module.procedures.size();
   std::unordered_map<std::string, size_t> positions;
   std::vector<std::string> keys(count);

@@ -19,6 +19,13 @@
 
 namespace pelmora77::module_ir {
 
+struct ProcedureIndexEntry {
+  uint32_t id = 0;
+  bool runnable = false;  // callable: it and everything it calls by name have a bound program
+};
+
+using ProcedureIndex = std::unordered_map<std::string, ProcedureIndexEntry>;
+
 struct LinkedPreparationShape {
   // Procedure id -> its first bound-program record in the module's flat numbering.
   std::unordered_map<uint32_t, uint32_t> statement_offsets;
@@ -27,6 +34,8 @@ struct LinkedPreparationShape {
   uint32_t expression_count = 0;
   // One per linked-call entry, in table order (a node's linked_call slot indexes it).
   std::vector<module::RegisteredCallDescriptor> registered_descriptors;
+  // Folded procedure name -> entry, copied into every program that installs the module.
+  ProcedureIndex procedure_index;
 };
 
 std::shared_ptr<const LinkedPreparationShape> make_linked_preparation_shape(const Module& module);
@@ -34,13 +43,7 @@ std::shared_ptr<const LinkedPreparationShape> make_linked_preparation_shape(cons
 // The registered-call form of one linked-call entry.
 module::RegisteredCallDescriptor registered_descriptor(const LinkedCall& entry);
 
-struct ProcedureIndexEntry {
-  uint32_t id = 0;
-  bool runnable = false;  // callable: it and everything it calls by name have a bound program
-};
-
 // Folded procedure name -> entry; the first procedure of a name keeps it.
-std::unordered_map<std::string, ProcedureIndexEntry>& build_procedure_index(
-    std::unordered_map<std::string, ProcedureIndexEntry>& index, const Module& module);
+ProcedureIndex& build_procedure_index(ProcedureIndex& index, const Module& module);
 
 }  // namespace pelmora77::module_ir

@@ -52,7 +52,7 @@ class ModuleProgram {
 
   std::string source;
   SharedModule module;
-  std::unordered_map<std::string, ProcedureIndexEntry> procedure_index;  // folded names
+  ProcedureIndex procedure_index;  // folded names
   std::vector<module::RuntimeValue> variables;
   std::unordered_map<std::string, uint32_t> variable_index;  // folded names
   std::shared_ptr<uint8_t> alive;

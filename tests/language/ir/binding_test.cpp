@@ -482,12 +482,41 @@ TEST(Binding, ProcedureIndexMarksCallersOfWhatCannotRun) {
       "Функция Зовет()\nВозврат Плохая();\nКонецФункции\n"
       "Функция ЗоветЗовущую()\nВозврат Зовет();\nКонецФункции\n"
       "Функция Сама()\nВозврат 1;\nКонецФункции");
-  std::unordered_map<std::string, ProcedureIndexEntry> index;
-  build_procedure_index(index, module);
+  ASSERT_TRUE(module.linked_shape);
+  const ProcedureIndex& index = module.linked_shape->procedure_index;
   EXPECT_FALSE(index.at("плохая").runnable);
   EXPECT_FALSE(index.at("зовет").runnable);
   EXPECT_FALSE(index.at("зоветзовущую").runnable);
   EXPECT_TRUE(index.at("сама").runnable);
+}
+
+}  // namespace
+}  // namespace pelmora77::module_ir
+
+namespace pelmora77::module_ir {
+namespace {
+
+TEST(Binding, ArgumentProofsRebindOnlyTheNamedProceduresAndLowerAgain) {
+  Module module = bind_text(
+      "Процедура П(Док)\nСообщить(Док.Номер);\nКонецПроцедуры\n"
+      "Процедура Р(Док)\nСообщить(Док.Номер);\nКонецПроцедуры");
+  ASSERT_TRUE(module.known_member_plans.empty());
+  const size_t late = module.binding_report.late_bound_notes.size();
+  const ArgumentProofs proofs{
+      {0, {module::ModuleArgumentTypeProof{proof_kind::document_object, {}}}}};
+  const std::unordered_set<uint32_t> rebind{0};
+  prepare_binding_descriptors(module, &proofs, &rebind);
+  ASSERT_EQ(module.known_member_plans.size(), 1u);
+  EXPECT_EQ(module.known_member_plans[0].plan_kind, 1);
+  EXPECT_EQ(module.known_member_plans[0].receiver_proof_kind, proof_kind::document_object);
+  EXPECT_EQ(module.binding_report.late_bound_notes.size(), late);  // kept, not redone
+  bool served = false;
+  for (const BoundStatement& record : module.procedures[0].bound_program)
+    served = served || record.opcode == opcode::known_member;
+  EXPECT_TRUE(served);
+  for (const BoundStatement& record : module.procedures[1].bound_program)
+    EXPECT_NE(record.opcode, opcode::known_member);
+  EXPECT_EQ(module.procedures[1].bound_program_start, module.procedures[0].bound_program_end);
 }
 
 }  // namespace
