@@ -72,6 +72,8 @@ void index_procedures(ModuleState& state) {
   Module& module = state.module;
   module.procedures_by_id.clear();
   state.modifies_parameter.assign(module.procedures.size(), {});
+  state.name_uses.clear();
+  state.name_uses.resize(module.procedures.size());
   for (size_t i = 0; i < module.procedures.size(); ++i) {
     Procedure& procedure = module.procedures[i];
     procedure.id = static_cast<uint32_t>(i);
@@ -204,15 +206,11 @@ void bind_enumeration_roots(ModuleState& state, ProcedureState& bound) {
     const StaticEnumerationValue entry{1, nodes[middle].text, nodes[i].text,
                                        "static-root/member-read/member-read; "
                                        "lexical-frame-module-clear"};
-    uint32_t index = 0;
-    for (; index < module.static_enumeration_values.size(); ++index) {
-      const StaticEnumerationValue& present = module.static_enumeration_values[index];
-      if (present.kind == entry.kind && present.kind_name == entry.kind_name &&
-          present.value_name == entry.value_name && present.note == entry.note)
-        break;
-    }
-    if (index == module.static_enumeration_values.size())
-      module.static_enumeration_values.push_back(entry);
+    const auto [found, added] = state.enumeration_values.emplace(
+        entry.kind_name + '\0' + entry.value_name,
+        static_cast<uint32_t>(module.static_enumeration_values.size()));
+    if (added) module.static_enumeration_values.push_back(entry);
+    const uint32_t index = found->second;
     procedure.nodes[i].binding_kind = binding_kind::static_enumeration_value;
     procedure.nodes[i].slot = index;
     bound.consumed[middle] = 1;
@@ -333,6 +331,10 @@ bool prepare_binding_descriptors(Module& module, const ArgumentProofs* argument_
     module.static_roots.clear();
     module.static_enumeration_values.clear();
     module.binding_report = BindingReport();
+  }
+  for (uint32_t i = 0; i < module.static_enumeration_values.size(); ++i) {
+    const StaticEnumerationValue& value = module.static_enumeration_values[i];
+    state.enumeration_values.emplace(value.kind_name + '\0' + value.value_name, i);
   }
   bool changed = false;
   for (Procedure& procedure : module.procedures) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,15 @@ namespace pelmora77::module_ir::binding_detail {
 
 std::string fold(std::string_view name);
 
+// How one procedure uses names: the assignment targets and, per name, the calls by name that
+// pass it as a plain identifier (callee id and position; kUnknownCallee for a callee that is
+// neither a procedure of the module nor a linked function). Built once per procedure and pass.
+inline constexpr uint32_t kUnknownCallee = 0xFFFFFFFFu;
+struct NameUses {
+  std::unordered_set<std::string> assigned;
+  std::unordered_map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> passed;
+};
+
 // Module-wide indexes of one pass.
 struct ModuleState {
   Module& module;
@@ -24,7 +34,11 @@ struct ModuleState {
   std::unordered_map<std::string, uint32_t> procedure_index;  // folded name -> id
   // Per procedure and parameter: 0 unknown, 1 being decided, 2 keeps it, 3 may change it.
   std::vector<std::vector<uint8_t>> modifies_parameter;
+  std::vector<std::unique_ptr<NameUses>> name_uses;  // per procedure, built on first need
+  uint32_t modification_depth = 0;
   std::vector<TypeProof> variable_proofs;
+  // kind name NUL value name -> static enumeration value index (entries all share one note).
+  std::unordered_map<std::string, uint32_t> enumeration_values;
 
   explicit ModuleState(Module& bound) : module(bound) {}
   const Procedure* find_procedure(const std::string& folded_name) const;

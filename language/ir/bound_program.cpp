@@ -329,6 +329,10 @@ bool weave(Procedure& procedure) {
   program.clear();
   procedure.bound_program_window = 0;
   const size_t count = procedure.statements.size();
+  // Statements of one tree share no code, so a bound program is at most the compact code, one
+  // record per statement and the end record; an image whose statements repeat the same large
+  // expression is allowed twice that before it is refused.
+  const size_t limit = 2 * (procedure.compact_code.size() + count) + kCodeAllowance;
   std::vector<uint32_t> starts(count + 1, 0);
   std::vector<std::pair<size_t, uint32_t>> pending;
   for (size_t m = 0; m < count; ++m) {
@@ -338,6 +342,7 @@ bool weave(Procedure& procedure) {
       if (statement.expression >= procedure.node_code_ranges.size()) return false;
       const auto [start, end] = procedure.node_code_ranges[statement.expression];
       if (start > end || end > procedure.compact_code.size()) return false;
+      if (program.size() + (end - start) > limit) return false;
       const uint32_t first = static_cast<uint32_t>(program.size());
       for (uint32_t i = start; i < end; ++i) {
         const CompactInstruction& instruction = procedure.compact_code[i];

@@ -34,6 +34,10 @@ class ProcedureProver {
     const Procedure& procedure = bound_.procedure;
     const size_t count = procedure.statements.size();
     if (count == 0) return;
+    // One state per statement: a procedure whose states would not fit proves nothing.
+    if (count * (procedure.frame_slot_names.size() + state_.variable_proofs.size() + 1) >
+        kMaxStateEntries)
+      return;
     ProofState entry;
     entry.slots.assign(procedure.frame_slot_names.size(), TypeProof());
     entry.variables = state_.variable_proofs;
@@ -100,6 +104,11 @@ class ProcedureProver {
         states[next] = std::move(merged);
         work.push_back(next);
       }
+      if (exhausted_) break;
+    }
+    if (exhausted_) {
+      bound_.recorded.assign(bound_.recorded.size(), TypeProof());
+      bound_.evaluated.assign(bound_.evaluated.size(), 1);
     }
   }
 
@@ -113,6 +122,11 @@ class ProcedureProver {
   }
 
   TypeProof evaluate(uint32_t index, ProofState& current) {
+    if (budget_ == 0) {
+      exhausted_ = true;
+      return TypeProof();
+    }
+    --budget_;
     const ExpressionNode& node = bound_.procedure.nodes[index];
     std::vector<TypeProof> operands;
     operands.reserve(node.children.size());
@@ -195,8 +209,19 @@ class ProcedureProver {
     }
   }
 
+  // A crafted image may share one node under many parents (or repeat huge expressions), so that
+  // evaluating every statement on every visit never ends; past this many node evaluations the
+  // procedure proves nothing at all, which is always safe.
+  static constexpr size_t kEvaluationsPerRecord = 256;
+  static constexpr size_t kEvaluationAllowance = 1 << 16;
+  static constexpr size_t kMaxStateEntries = size_t{1} << 22;
+
   ModuleState& state_;
   ProcedureState& bound_;
+  size_t budget_ =
+      (bound_.procedure.nodes.size() + bound_.procedure.statements.size()) * kEvaluationsPerRecord +
+      kEvaluationAllowance;
+  bool exhausted_ = false;
 };
 
 }  // namespace
@@ -259,6 +284,33 @@ bool update_return_proof(ProcedureState& bound) {
   return true;
 }
 
+const NameUses& name_uses(ModuleState& state, uint32_t procedure_id) {
+  std::unique_ptr<NameUses>& uses = state.name_uses[procedure_id];
+  if (uses) return *uses;
+  uses = std::make_unique<NameUses>();
+  const Procedure& procedure = state.module.procedures[procedure_id];
+  for (const Statement& statement : procedure.statements)
+    if (statement.kind == ir_statement::assign) uses->assigned.insert(fold(statement.text));
+  for (const ExpressionNode& node : procedure.nodes) {
+    if (node.kind != ir_node::call) continue;
+    const auto callee = state.procedure_index.find(fold(node.text));
+    uint32_t target = kUnknownCallee;
+    if (callee != state.procedure_index.end())
+      target = callee->second;
+    else if (module::find_linked_owner_kind(node.text) != nullptr)
+      continue;  // a linked function changes none of its arguments
+    for (uint32_t k = 0; k < node.children.size(); ++k) {
+      const ExpressionNode& argument = procedure.nodes[node.children[k]];
+      if (argument.kind == ir_node::identifier)
+        uses->passed[fold(argument.text)].emplace_back(target, k);
+    }
+  }
+  return *uses;
+}
+
+// Deeper chains of procedures handing a parameter on are taken to change it.
+constexpr uint32_t kMaxModificationDepth = 256;
+
 bool procedure_modifies_parameter(ModuleState& state, uint32_t procedure_id, uint32_t parameter) {
   if (procedure_id >= state.modifies_parameter.size() ||
       parameter >= state.modifies_parameter[procedure_id].size())
@@ -266,38 +318,28 @@ bool procedure_modifies_parameter(ModuleState& state, uint32_t procedure_id, uin
   uint8_t& known = state.modifies_parameter[procedure_id][parameter];
   if (known == 1 || known == 3) return true;
   if (known == 2) return false;
+  if (state.modification_depth >= kMaxModificationDepth) return true;
   known = 1;
-  const Procedure& procedure = state.module.procedures[procedure_id];
-  const std::string name = fold(procedure.parameters[parameter].name);
-  bool modifies = false;
-  for (const Statement& statement : procedure.statements) {
-    if (statement.kind == ir_statement::assign && fold(statement.text) == name) {
-      modifies = true;
-      break;
-    }
-  }
-  for (size_t n = 0; !modifies && n < procedure.nodes.size(); ++n) {
-    const ExpressionNode& node = procedure.nodes[n];
-    if (node.kind != ir_node::call) continue;
-    const auto callee = state.procedure_index.find(fold(node.text));
-    const bool linked = module::find_linked_owner_kind(node.text) != nullptr;
-    for (uint32_t k = 0; !modifies && k < node.children.size(); ++k) {
-      const ExpressionNode& argument = procedure.nodes[node.children[k]];
-      if (argument.kind != ir_node::identifier || fold(argument.text) != name) continue;
-      if (callee != state.procedure_index.end()) {
-        if (callee->second >= state.module.procedures.size()) {
-          modifies = true;
-          break;
-        }
-        const Procedure& target = state.module.procedures[callee->second];
-        if (k < target.parameters.size() && !target.parameters[k].by_value &&
-            procedure_modifies_parameter(state, callee->second, k))
-          modifies = true;
-      } else if (!linked) {
+  ++state.modification_depth;
+  const std::string name = fold(state.module.procedures[procedure_id].parameters[parameter].name);
+  const NameUses& uses = name_uses(state, procedure_id);
+  bool modifies = uses.assigned.count(name) != 0;
+  const auto passed = uses.passed.find(name);
+  if (!modifies && passed != uses.passed.end()) {
+    for (const auto& [callee, k] : passed->second) {
+      if (callee == kUnknownCallee || callee >= state.module.procedures.size()) {
         modifies = true;
+        break;
+      }
+      const Procedure& target = state.module.procedures[callee];
+      if (k < target.parameters.size() && !target.parameters[k].by_value &&
+          procedure_modifies_parameter(state, callee, k)) {
+        modifies = true;
+        break;
       }
     }
   }
+  --state.modification_depth;
   state.modifies_parameter[procedure_id][parameter] = modifies ? 3 : 2;
   return modifies;
 }

@@ -521,3 +521,32 @@ TEST(Binding, ArgumentProofsRebindOnlyTheNamedProceduresAndLowerAgain) {
 
 }  // namespace
 }  // namespace pelmora77::module_ir
+
+namespace pelmora77::module_ir {
+namespace {
+
+// An image may share one node under both operands of its parent, level upon level: expanded as
+// trees that would be 2^200 nodes. Binding stays bounded and the procedure loses `lowered`.
+TEST(Binding, SharedNodesAreRefusedNotExpanded) {
+  Module module;
+  Procedure procedure;
+  procedure.name = "П";
+  procedure.lowered = true;
+  procedure.nodes.push_back(ExpressionNode{ir_node::number, "1"});
+  for (uint32_t k = 1; k < 200; ++k)
+    procedure.nodes.push_back(
+        ExpressionNode{k % 2 ? ir_node::add : ir_node::call, "Ф", {k - 1, k - 1}});
+  Statement statement;
+  statement.kind = ir_statement::discard;
+  statement.has_expression = true;
+  statement.expression = 199;
+  procedure.statements.assign(50, statement);
+  module.procedures.push_back(procedure);
+  prepare_binding_descriptors(module);
+  EXPECT_FALSE(module.procedures[0].lowered);
+  EXPECT_EQ(module.procedures[0].unlowered_reason, "compact-code-invalid");
+  EXPECT_TRUE(module.procedures[0].bound_program.empty());
+}
+
+}  // namespace
+}  // namespace pelmora77::module_ir
