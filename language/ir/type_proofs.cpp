@@ -35,7 +35,8 @@ class ProcedureProver {
     const size_t count = procedure.statements.size();
     if (count == 0) return;
     // One state per statement: a procedure whose states would not fit proves nothing.
-    if (count * (procedure.frame_slot_names.size() + state_.variable_proofs.size() + 1) >
+    if (uint64_t{count} *
+            (uint64_t{procedure.frame_slot_names.size()} + state_.variable_proofs.size() + 1) >
         kMaxStateEntries)
       return;
     ProofState entry;
@@ -214,7 +215,7 @@ class ProcedureProver {
   // procedure proves nothing at all, which is always safe.
   static constexpr size_t kEvaluationsPerRecord = 256;
   static constexpr size_t kEvaluationAllowance = 1 << 16;
-  static constexpr size_t kMaxStateEntries = size_t{1} << 22;
+  static constexpr uint64_t kMaxStateEntries = uint64_t{1} << 22;
 
   ModuleState& state_;
   ProcedureState& bound_;
