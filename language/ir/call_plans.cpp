@@ -223,7 +223,7 @@ void plan_member(ModuleState& state, ProcedureState& bound, uint32_t index) {
              named(node, {"Выбран", "selected", "Код", "code", "Валютный", "Забалансовый",
                           "Количественный", "КоличествоСубконто", "subcontocount"})) {
     set(1, 1);
-  } else if (call && (operands == 2 || operands == 3) && named(node, {"Получить"}) &&
+  } else if (call && (operands == 1 || operands == 2) && named(node, {"Получить"}) &&
              proof.kind == proof_kind::object_member) {
     set(5, 3);
     plan.receiver_proof_kind = proof_kind::object_member;

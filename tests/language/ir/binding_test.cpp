@@ -550,3 +550,27 @@ TEST(Binding, SharedNodesAreRefusedNotExpanded) {
 
 }  // namespace
 }  // namespace pelmora77::module_ir
+
+namespace pelmora77::module_ir {
+namespace {
+
+TEST(Binding, PeriodicReadOfAProvenDocumentMember) {
+  Module module = bind_text("Процедура П(Док)\nСообщить(Док.Цена.Получить(1));\nКонецПроцедуры");
+  const ArgumentProofs proofs{
+      {0, {module::ModuleArgumentTypeProof{proof_kind::document, {"Счет"}}}}};
+  const std::unordered_set<uint32_t> rebind{0};
+  prepare_binding_descriptors(module, &proofs, &rebind);
+  ASSERT_EQ(module.known_member_plans.size(), 2u);
+  EXPECT_EQ(module.known_member_plans[0].plan_kind, 4);
+  EXPECT_EQ(module.known_member_plans[0].owner_name, "счет");
+  EXPECT_EQ(module.known_member_plans[1].plan_kind, 5);
+  EXPECT_EQ(module.known_member_plans[1].receiver_proof_kind, proof_kind::object_member);
+  EXPECT_EQ(module.known_member_plans[1].periodic_read, 1);
+  bool periodic = false;
+  for (const BoundStatement& record : module.procedures[0].bound_program)
+    periodic = periodic || record.opcode == opcode::known_member_periodic;
+  EXPECT_TRUE(periodic);
+}
+
+}  // namespace
+}  // namespace pelmora77::module_ir
