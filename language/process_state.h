@@ -26,8 +26,8 @@
 //   bound (set_cache_disk_limit_bytes, 0 restores 256 MiB).
 // - the compiler run's time limit (language/ir/compiler_process.cpp): 60 s unless
 //   set_compiler_time_limit_ms changed it; 0 restores it.
-// - the binding pass the decoder runs (language/ir/ir_decoder.cpp): none until the machine installs
-//   one with set_binding_pass; nullptr removes it.
+// - the binding pass the decoder runs (language/ir/ir_decoder.cpp): run_binding_pass unless
+//   set_binding_pass replaced it; nullptr leaves decoded modules unbound.
 // - the 28 lazy-binding counters (language/ir/lazy_binding_metrics.cpp), kept only when
 //   PELMORA77_LAZY_BINDING_METRICS is "1" (read on first use). Reset: reset_lazy_binding_metrics,
 //   which also reads the switch again.

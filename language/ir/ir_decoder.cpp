@@ -8,6 +8,7 @@
 
 #include "core/text/lower_hex.h"
 #include "core/text/text.h"
+#include "language/ir/binding.h"
 #include "language/ir/ir_format.h"
 
 namespace pelmora77::module_ir {
@@ -19,7 +20,7 @@ namespace {
 constexpr size_t kMinNodeBytes = 1 + 4 + 4;
 constexpr size_t kMinStatementBytes = 1 + 4 + 1;
 
-std::atomic<BindingPass> g_binding_pass{nullptr};
+std::atomic<BindingPass> g_binding_pass{&run_binding_pass};
 
 std::string folded(const std::string& name) { return text::utf8_copy_or_empty(name); }
 

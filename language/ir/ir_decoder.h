@@ -62,7 +62,7 @@ class IrReader {
 };
 
 // Runs binding over a freshly decoded module; true while another pass may find more. The pass
-// comes with the machine that runs bound programs; until one is installed none runs.
+// is run_binding_pass (binding.h) unless replaced; nullptr leaves a decoded module unbound.
 using BindingPass = bool (*)(Module& module);
 void set_binding_pass(BindingPass pass);
 

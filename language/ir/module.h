@@ -1,10 +1,10 @@
 // The decoded binary IR of one module: its header facts, module variable names and procedures
 // with their expression nodes and statements, plus the link fields that binding fills later.
 //
-// Promises: a Module is filled once by decode_module and then shared read-only (a shared pointer
-// to a constant Module); every index held by a node or statement stays valid while it lives.
-// The link fields are seams for the binding pass: decoding leaves them empty and
-// binding_layout_version 0, and nothing here depends on them.
+// Promises: a Module is filled once by decode_module (which runs binding) and then shared
+// read-only (a shared pointer to a constant Module); every index held by a node or statement
+// stays valid while it lives. The link fields are filled by binding (binding.h); a module bound
+// completely has binding_layout_version 19.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/value/runtime/runtime_value.h"
+#include "language/ir/bound_records.h"
 
 namespace pelmora77::module_ir {
 
@@ -61,12 +62,7 @@ struct Statement {
   SourceSpan span;  // all zero when the image gives none
 };
 
-// Records of the bound program; they come with the machine that runs it and stay opaque here.
-struct CompactInstruction;
-struct CallSite;
-struct BoundStatement;
-struct LinkedCall;
-struct KnownMemberPlan;
+struct LinkedPreparationShape;
 
 struct Procedure {
   uint32_t id = 0;
@@ -90,13 +86,17 @@ struct Procedure {
   std::vector<module::RuntimeValue> parameter_defaults;
   std::vector<uint8_t> implicit_local_flags;
   std::vector<module::RuntimeValue> constants;
-  std::vector<std::shared_ptr<const CallSite>> call_sites;
-  std::vector<std::shared_ptr<const CompactInstruction>> compact_code;
+  std::vector<CallSite> call_sites;
+  std::vector<CompactInstruction> compact_code;
   std::vector<std::pair<uint32_t, uint32_t>> node_code_ranges;
-  std::vector<std::shared_ptr<const BoundStatement>> bound_program;
+  std::vector<BoundStatement> bound_program;
   uint32_t bound_program_window = 0;
   uint32_t return_proof_kind = 0;
   std::vector<std::string> return_proof_names;
+  // The deepest operand stack the bound program needs (at least 1 once checked), and why a
+  // procedure lost `lowered` while it was bound (empty when it kept it or never had it).
+  uint32_t operand_depth = 0;
+  std::string unlowered_reason;
 };
 
 struct StaticRoot {
@@ -135,13 +135,16 @@ struct Module {
   std::vector<std::string> module_variables;
   std::vector<Procedure> procedures;
   // Link fields, filled by binding.
-  std::vector<std::shared_ptr<const LinkedCall>> linked_calls;
-  std::vector<std::shared_ptr<const KnownMemberPlan>> known_member_plans;
+  std::vector<LinkedCall> linked_calls;
+  std::vector<KnownMemberPlan> known_member_plans;
   std::vector<StaticRoot> static_roots;
   std::vector<StaticEnumerationValue> static_enumeration_values;
   BindingReport binding_report;
   uint32_t binding_layout_version = 0;
   std::vector<const Procedure*> procedures_by_id;
+  // Where each procedure starts in the module's flat numbering and the registered-call
+  // descriptors of linked_calls, built once by the last binding pass.
+  std::shared_ptr<const LinkedPreparationShape> linked_shape;
 };
 
 using SharedModule = std::shared_ptr<const Module>;

@@ -52,11 +52,10 @@ bool ModuleProgram::install_module(std::string source_text, SharedModule compile
   }
   source = std::move(source_text);
   module = std::move(compiled);
-  for (const Procedure& procedure : module->procedures) {
-    procedure_index.emplace(
-        text::utf8_copy_or_empty(procedure.name),
-        ProcedureIndexEntry{procedure.id, !procedure.forward && procedure.lowered});
-  }
+  if (module->linked_shape)
+    procedure_index = module->linked_shape->procedure_index;
+  else
+    build_procedure_index(procedure_index, *module);
   variables.resize(module->module_variables.size());
   for (size_t i = 0; i < module->module_variables.size(); ++i)
     variable_index.emplace(text::utf8_copy_or_empty(module->module_variables[i]),

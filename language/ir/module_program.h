@@ -17,6 +17,7 @@
 
 #include "core/value/runtime/runtime_value.h"
 #include "language/ir/compiler_process.h"
+#include "language/ir/linked_shape.h"
 #include "language/ir/module.h"
 
 namespace pelmora77::module_ir {
@@ -35,11 +36,6 @@ bool prepare_interprocedural_types(const char* source, size_t length, std::strin
                                    const CompilerDescriptor& compiler, ModuleIdentity* identity,
                                    std::string* status);
 
-struct ProcedureIndexEntry {
-  uint32_t id = 0;
-  bool runnable = false;  // not a forward declaration and carrying executable IR
-};
-
 class ModuleProgram {
  public:
   ModuleProgram() : alive(std::make_shared<uint8_t>(0)) {}
@@ -56,7 +52,7 @@ class ModuleProgram {
 
   std::string source;
   SharedModule module;
-  std::unordered_map<std::string, ProcedureIndexEntry> procedure_index;  // folded names
+  ProcedureIndex procedure_index;  // folded names
   std::vector<module::RuntimeValue> variables;
   std::unordered_map<std::string, uint32_t> variable_index;  // folded names
   std::shared_ptr<uint8_t> alive;

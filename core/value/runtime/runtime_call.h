@@ -82,7 +82,10 @@ struct MemberCallView {
   bool nested = false;
 };
 
-// A registered method of the method registry (group 1: the global functions).
+// A registered method of the method registry (group 1: the global functions). A compiled module
+// hands its linked-call entries over in this form: first_mode the entry's version, second_mode its
+// class (1 global function, 2 member), context the owner's type name, and the write and guard
+// bytes of the entry.
 struct RegisteredCallDescriptor {
   int32_t first_mode = 0;
   int32_t second_mode = 1;
@@ -90,6 +93,16 @@ struct RegisteredCallDescriptor {
   uint32_t member_id = 0;
   std::string russian_name;
   std::string english_name;
+  std::string context;
+  uint8_t write = 0;
+  uint8_t guarded = 0;
+};
+
+// The type proof of one parameter, given to a compiled module from outside: the proof kind (0
+// nothing proven) and the metadata object names the value may belong to.
+struct ModuleArgumentTypeProof {
+  uint32_t kind = 0;
+  std::vector<std::string> names;
 };
 
 class IRuntimeContext {
