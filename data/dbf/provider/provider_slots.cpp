@@ -28,10 +28,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageRequest&) {
-  return make_error_page(kUnavailable, {});
-}
-
 ObjectRecord DbfApplicationDataProvider::read_object_in_read_view(const ObjectKey& key,
                                                                   const ReadViewLease&) {
   ObjectRecord record;
