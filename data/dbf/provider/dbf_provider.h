@@ -31,6 +31,7 @@ struct Table;
 
 namespace pelmora77::data {
 
+struct AccountAnalyticsProjection;
 struct DocumentRelationMatches;
 struct RelationReadCounters;
 struct RelationSourceImage;
@@ -253,6 +254,9 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
   std::map<std::u16string, std::shared_ptr<const RelationSourceImage>> relation_images_;
   std::shared_ptr<DbfStorageGeneration> generation_;
+  // The typed projection of 1SACCS that account analytics answer from: read once per provider,
+  // on the UI thread, without a lock; cache resets leave it.
+  std::shared_ptr<AccountAnalyticsProjection> account_analytics_;
 
   std::u16string token_text(const std::u16string& fingerprint) const;
 };

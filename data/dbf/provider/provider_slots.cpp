@@ -99,12 +99,6 @@ ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&
   return result;
 }
 
-AccountAnalytics DbfApplicationDataProvider::read_account_analytics(const value::V7Value&) {
-  AccountAnalytics result;
-  result.code = kUnavailable;
-  return result;
-}
-
 void DbfApplicationDataProvider::create_object(MutationResult& result,
                                                const ObjectCreationRequest&) {
   refuse(result);

@@ -9,21 +9,21 @@
 namespace pelmora77::test {
 
 struct AccountFixtureRow {
-  std::string plan;
-  std::string id;
-  std::string code;
-  std::string name;
-  std::string mdid;
+  std::string plan{};
+  std::string id{};
+  std::string code{};
+  std::string name{};
+  std::string mdid{};
   std::string level = "1";
   std::string folder = "0";
-  std::string sc0;
-  std::string sc1;
-  std::string sc2;
+  std::string sc0{};
+  std::string sc1{};
+  std::string sc2{};
   bool deleted = false;
   std::string active = "3";
   std::string currency = "0";
   std::string quantity = "0";
-  std::vector<std::string> extra;  // cells of the extra fields, in order
+  std::vector<std::string> extra{};  // cells of the extra fields, in order
 };
 
 // Fields: ID C9, PLANID C4, SCHKOD C20, SCHIM C40, MDID C9, SCHV, SCHKOL, ISFOLDER C1, ACTIVE C1,
