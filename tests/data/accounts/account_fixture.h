@@ -27,7 +27,7 @@ struct AccountFixtureRow {
 };
 
 // Fields: ID C9, PLANID C4, SCHKOD C20, SCHIM C40, MDID C9, SCHV, SCHKOL, ISFOLDER C1, ACTIVE C1,
-// LEVEL N2, SC0..SC2 C9, then `extra_fields` (C10, left blank). `drop` leaves one field out.
+// LEVEL C2, SC0..SC2 C9, then `extra_fields` (C10, left blank). `drop` leaves one field out.
 void write_account_table(const std::filesystem::path& directory,
                          const std::vector<AccountFixtureRow>& rows, const std::string& drop = "",
                          const std::vector<std::string>& extra_fields = {});
