@@ -45,38 +45,6 @@ std::string next_quarter(const std::string& period) {
   return text + "01";
 }
 
-bool slot_flagged(const PreparedPostingSide& side) {
-  for (const std::string& flag : side.subconto_flags) {
-    if (flag == "1") return true;
-  }
-  return false;
-}
-
-AccountingTotalsRow request_row(const PreparedPostingSide& side, const std::string& period,
-                                char kind) {
-  AccountingTotalsRow row;
-  row.date = period;
-  row.account = side.account;
-  row.currency = std::string(empty_currency_text);
-  row.kind = std::string(1, kind);
-  row.flags = account_flags_digit(side);
-  if (kind == '4') {
-    row.subconto_kinds = {"   0", "   0", "   0"};
-    row.subconto_values = {kBlankValue, kBlankValue, kBlankValue};
-    row.subconto_flags = {"0", "0", "0"};
-    return row;
-  }
-  row.subconto_kinds = side.subconto_kinds;
-  row.subconto_values = side.subconto_values;
-  row.subconto_flags = side.subconto_flags;
-  if (kind == '1' || kind == '3') {
-    for (size_t i = 0; i < 3; ++i) {
-      if (side.subconto_flags[i] == "1") row.subconto_values[i] = kBlankValue;
-    }
-  }
-  return row;
-}
-
 std::string slot_text(std::span<const uint8_t> row, const ColumnSlot& slot) {
   return std::string(reinterpret_cast<const char*>(row.data()) + slot.offset, slot.width);
 }
@@ -175,11 +143,43 @@ const PreparedEntryCalendar* prepared_entry_calendar(own_document_storage::Image
   return cache.emplace(date, std::move(calendar)).first->second.get();
 }
 
+bool has_flagged_subconto(const PreparedPostingSide& side) {
+  for (const std::string& flag : side.subconto_flags) {
+    if (flag == "1") return true;
+  }
+  return false;
+}
+
 std::string account_flags_digit(const PreparedPostingSide& side) {
   if (is_blank_or_zero(side.account.data(), side.account.size())) return "0";
   const int digit =
       (side.currency ? 1 : 0) + (side.quantity ? 2 : 0) + (side.single_currency ? 4 : 0);
   return std::string(1, static_cast<char>('0' + digit));
+}
+
+AccountingTotalsRow make_total_row_request(const PreparedPostingSide& side,
+                                           const std::string& period, char kind) {
+  AccountingTotalsRow row;
+  row.date = period;
+  row.account = side.account;
+  row.currency = std::string(empty_currency_text);
+  row.kind = std::string(1, kind);
+  row.flags = account_flags_digit(side);
+  if (kind == '4') {
+    row.subconto_kinds = {"   0", "   0", "   0"};
+    row.subconto_values = {kBlankValue, kBlankValue, kBlankValue};
+    row.subconto_flags = {"0", "0", "0"};
+    return row;
+  }
+  row.subconto_kinds = side.subconto_kinds;
+  row.subconto_values = side.subconto_values;
+  row.subconto_flags = side.subconto_flags;
+  if (kind == '1' || kind == '3') {
+    for (size_t i = 0; i < 3; ++i) {
+      if (side.subconto_flags[i] == "1") row.subconto_values[i] = kBlankValue;
+    }
+  }
+  return row;
 }
 
 uint32_t add_totals_row_request(AccountingTotalsIndexBatch& batch, AccountingTotalsRow row) {
@@ -200,7 +200,7 @@ PostingSideTotals expand_posting_side_totals(PreparedPostingSide side,
   if (!calendar.in_horizon || is_blank_or_zero(prepared.account.data(), prepared.account.size())) {
     return result;
   }
-  const bool flagged = slot_flagged(prepared);
+  const bool flagged = has_flagged_subconto(prepared);
   const bool sum_on = !value::decimal_is_zero(sum);
   const bool quantity_on = prepared.quantity && !value::decimal_is_zero(amount);
   const uint32_t n = static_cast<uint32_t>(calendar.periods.size());
@@ -216,7 +216,7 @@ PostingSideTotals expand_posting_side_totals(PreparedPostingSide side,
   result.row_indices.reserve(result.ranges[5]);
   auto add = [&](const std::string& period, char kind) {
     result.row_indices.push_back(
-        add_totals_row_request(batch, request_row(prepared, period, kind)));
+        add_totals_row_request(batch, make_total_row_request(prepared, period, kind)));
   };
   if (sum_on) {
     for (const std::string& period : calendar.periods) add(period, '1');

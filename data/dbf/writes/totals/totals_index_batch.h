@@ -78,6 +78,12 @@ struct AccountingTotalsIndexBatch {
   std::vector<uint32_t> free_rows;  // deleted 1SBKTTL rows a new totals row may take
 };
 
+// The totals row of a posting side for one quarter and kind: the blank currency, the side's
+// flags digit; kinds "1" and "3" blank every flagged subconto value, "7" and "9" keep the side's
+// subconto as it is, "4" carries no subconto ("   0", thirteen spaces, "0" in every slot).
+AccountingTotalsRow make_total_row_request(const PreparedPostingSide& side,
+                                           const std::string& period, char kind);
+
 // The index of the request with the row's key, appending it when the key is new.
 uint32_t add_totals_row_request(AccountingTotalsIndexBatch& batch, AccountingTotalsRow row);
 
@@ -105,6 +111,9 @@ PostingSideTotals expand_posting_side_totals(PreparedPostingSide side,
 // request count). A resolved batch is left alone.
 void accounting_totals_index_batch(own_document_storage::Image& totals,
                                    AccountingTotalsIndexBatch& batch);
+
+// Some subconto flag of the side is "1".
+bool has_flagged_subconto(const PreparedPostingSide& side);
 
 // "0".."7": currency 1 + quantity 2 + single currency 4; "0" for a blank or zero account.
 std::string account_flags_digit(const PreparedPostingSide& side);
