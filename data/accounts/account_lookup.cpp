@@ -121,18 +121,6 @@ AccountLookupResult search(const CachedAccountTable& image, const AccountLookupR
   return std::move(*found);
 }
 
-std::vector<std::u16string> split_words(const std::u16string& text) {
-  std::vector<std::u16string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-    const size_t start = i;
-    while (i < text.size() && !std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 AccountLookupResult storage_invalid() {
   return shape_b(u"account-reference-storage-invalid", u"expected PLANID and account ID");
 }

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "core/text/text.h"
 #include "storage/dbf/dbf_text.h"
 
 namespace pelmora77::account {
@@ -29,11 +30,7 @@ std::vector<std::u16string_view> split_at_dots(std::u16string_view text) {
 }
 
 std::u16string_view trimmed_view(std::u16string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && is_wide_space(text[begin])) ++begin;
-  while (end > begin && is_wide_space(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  return pelmora77::trim_whitespace_view(text);
 }
 
 }  // namespace
@@ -154,6 +151,18 @@ std::optional<std::u16string> canonical_base36_id(std::u16string_view text) {
 bool parse_logical_flag(const database::FieldValue& value) {
   const std::u16string text = trim_whitespace(field_wide_text(value));
   return text == u"1" || text == u"TRUE" || text == u"true" || text == u"Да" || text == u"ДА";
+}
+
+std::vector<std::u16string> split_words(std::u16string_view text) {
+  std::vector<std::u16string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_wide_space(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !is_wide_space(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
 }
 
 std::u16string join_key(std::u16string_view first, std::u16string_view second) {

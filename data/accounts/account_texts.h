@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/dbf/dbf_field.h"
 
@@ -42,6 +43,9 @@ std::optional<std::u16string> canonical_base36_id(std::u16string_view text);
 
 // True exactly for the trimmed texts "1", "TRUE", "true", "Да" and "ДА" ("True" is false).
 bool parse_logical_flag(const database::FieldValue& value);
+
+// The words of a text separated by iswspace characters.
+std::vector<std::u16string> split_words(std::u16string_view text);
 
 // first, U+001F, second: the composite key of the chart's indexes.
 std::u16string join_key(std::u16string_view first, std::u16string_view second);

@@ -27,18 +27,6 @@ std::u16string without_spaces(const std::u16string& text) {
   return kept;
 }
 
-std::vector<std::u16string> words_of(const std::u16string& text) {
-  std::vector<std::u16string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_space(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !is_space(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 AccountAnalytics failure(std::u16string code, std::u16string message) {
   AccountAnalytics result;
   result.code = std::move(code);
@@ -114,7 +102,7 @@ AccountAnalytics DbfApplicationDataProvider::read_account_analytics(const value:
   std::u16string plan_id;
   std::u16string account_id;
   if (account.reference.identity_mode == value::identity_mode::storage) {
-    const std::vector<std::u16string> words = words_of(account.reference.storage);
+    const std::vector<std::u16string> words = account::split_words(account.reference.storage);
     if (!words.empty()) plan_id = words[0];
     if (words.size() > 1) account_id = words[1];
   }
