@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/text/text.h"
 #include "data/accounts/account_lookup.h"
@@ -131,15 +132,34 @@ Columns locate_columns(const database::Table& table, const std::vector<std::stri
   return columns;
 }
 
+// The trimmed PLANID and ID of a live row, read once for the scans of one page.
+struct RowKey {
+  std::u16string plan;
+  std::u16string id;
+};
+
+std::vector<RowKey> read_row_keys(const database::Table& table, const Columns& columns) {
+  std::vector<RowKey> keys(table.rows.size());
+  for (size_t number = 0; number < table.rows.size(); ++number) {
+    const database::Row& row = table.rows[number];
+    if (row.deleted) continue;
+    keys[number].plan = trimmed(row, columns.plan);
+    keys[number].id = trimmed(row, columns.id);
+  }
+  return keys;
+}
+
 // Identity to parent identity of every account of the plan, from the storage order and LEVEL.
 std::map<std::u16string, std::u16string> link_parents(const database::Table& table,
                                                       const Columns& columns,
+                                                      const std::vector<RowKey>& keys,
                                                       const std::u16string& plan_id) {
   std::map<std::u16string, std::u16string> parents;
   std::vector<std::u16string> path;
-  for (const database::Row& row : table.rows) {
-    if (row.deleted || trimmed(row, columns.plan) != plan_id) continue;
-    const std::u16string id = trimmed(row, columns.id);
+  for (size_t number = 0; number < table.rows.size(); ++number) {
+    const database::Row& row = table.rows[number];
+    if (row.deleted || keys[number].plan != plan_id) continue;
+    const std::u16string& id = keys[number].id;
     if (id.empty()) continue;
     const int32_t level = parse_level(trimmed(row, columns.level));
     std::u16string parent;
@@ -326,15 +346,26 @@ DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageReq
       table = database::read_table_projected(path, projection);
     }
     const Columns columns = locate_columns(table, attribute_columns);
+    // The declared accounts by id, so that naming each row's account costs one probe.
+    std::unordered_map<std::u16string, const application::AccountDefinition*> declared_by_id;
+    declared_by_id.reserve(chart->accounts.size());
+    for (const application::AccountDefinition& account : chart->accounts) {
+      declared_by_id.emplace(account.id, &account);
+    }
+    auto declared = [&](const std::u16string& id) -> const application::AccountDefinition* {
+      const auto found = declared_by_id.find(id);
+      return found == declared_by_id.end() ? nullptr : found->second;
+    };
 
+    const std::vector<RowKey> keys = read_row_keys(table, columns);
     std::u16string plan_id;
-    for (const database::Row& row : table.rows) {
+    for (size_t number = 0; number < table.rows.size(); ++number) {
+      const database::Row& row = table.rows[number];
       if (row.deleted) continue;
       const std::u16string metadata = base36_to_decimal_text(text_of(row, columns.metadata));
-      if (metadata.empty() || find_chart_account_by_id(*chart, metadata) == nullptr) continue;
-      const std::u16string plan = trimmed(row, columns.plan);
-      if (plan.empty() || trimmed(row, columns.id).empty()) continue;
-      plan_id = plan;
+      if (metadata.empty() || declared(metadata) == nullptr) continue;
+      if (keys[number].plan.empty() || keys[number].id.empty()) continue;
+      plan_id = keys[number].plan;
       break;
     }
     if (plan_id.empty()) {
@@ -345,25 +376,27 @@ DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageReq
     std::vector<AccountEntry> entries;
     for (size_t number = 0; number < table.rows.size(); ++number) {
       const database::Row& row = table.rows[number];
-      if (row.deleted || trimmed(row, columns.plan) != plan_id) continue;
-      const std::u16string id = trimmed(row, columns.id);
+      if (row.deleted || keys[number].plan != plan_id) continue;
+      const std::u16string& id = keys[number].id;
       if (id.empty()) continue;
       AccountEntry entry;
       entry.row = number;
       const std::u16string metadata = base36_to_decimal_text(text_of(row, columns.metadata));
-      if (!metadata.empty()) entry.declared = find_chart_account_by_id(*chart, metadata);
+      if (!metadata.empty()) entry.declared = declared(metadata);
       entry.identity = plan_id + u" " + id;
       entry.code = account::normalize_account_code(text_of(row, columns.code));
       entry.folder = field_value_means_true(row.values[columns.folder]);
       if (!account_code_filter_accepts(request, entry.code)) continue;
-      if (!account_search_accepts(entry.code, entry.code + u" " + trimmed(row, columns.name),
+      if (!request.search_text.empty() &&
+          !account_search_accepts(entry.code, entry.code + u" " + trimmed(row, columns.name),
                                   request.search_text)) {
         continue;
       }
       entries.push_back(std::move(entry));
     }
 
-    const std::map<std::u16string, std::u16string> parents = link_parents(table, columns, plan_id);
+    const std::map<std::u16string, std::u16string> parents =
+        link_parents(table, columns, keys, plan_id);
     for (AccountEntry& entry : entries) {
       const auto found = parents.find(entry.identity);
       if (found == parents.end())
