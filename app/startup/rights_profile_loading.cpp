@@ -71,12 +71,4 @@ void activate_rights_profile(State& state, const LoadedRightsProfile& profile) {
   state.current_rights = profile.definition;
 }
 
-std::u16string access_denied_text(int32_t verdict) {
-  if (verdict == 1) {
-    return u"Вашему пользователю запрещен доступ к этим данным. Остатки, обороты и аналитика не "
-           u"предоставлены.";
-  }
-  return u"Права доступа для этой операции не установлены. Данные не предоставлены.";
-}
-
 }  // namespace pelmora77

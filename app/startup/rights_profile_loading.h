@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "metadata/rights/session_access.h"
+
 namespace pelmora77 {
 
 class State;
@@ -29,6 +31,6 @@ const LoadedRightsProfile* find_loaded_rights_profile(const State& state);
 void activate_rights_profile(State& state, const LoadedRightsProfile& profile);
 
 // 1: the user's profile denies the data; any other verdict: no rights are set for the operation.
-std::u16string access_denied_text(int32_t verdict);
+using security::access_denied_text;
 
 }  // namespace pelmora77

@@ -101,4 +101,12 @@ Verdict evaluate_session_access(const std::u16string& base_folder, const Resourc
   }
 }
 
+std::u16string access_denied_text(int32_t verdict) {
+  if (verdict == 1) {
+    return u"Вашему пользователю запрещен доступ к этим данным. Остатки, обороты и аналитика не "
+           u"предоставлены.";
+  }
+  return u"Права доступа для этой операции не установлены. Данные не предоставлены.";
+}
+
 }  // namespace pelmora77::security

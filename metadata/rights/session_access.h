@@ -90,4 +90,8 @@ Verdict record_access_verdict(int32_t code, const char* reason, bool record);
 Verdict evaluate_session_access(const std::u16string& base_folder, const Resource& resource,
                                 bool authenticated, bool record);
 
+// The text shown in place of withheld data: verdict 1, the user's profile denies it; any other,
+// no rights are set for the operation.
+std::u16string access_denied_text(int32_t verdict);
+
 }  // namespace pelmora77::security

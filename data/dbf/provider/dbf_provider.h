@@ -31,6 +31,7 @@ struct Table;
 
 namespace pelmora77::data {
 
+struct AccountAnalyticsProjection;
 struct DocumentRelationMatches;
 struct JournalWindowCache;
 struct RelationReadCounters;
@@ -256,6 +257,9 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   std::shared_ptr<DbfStorageGeneration> generation_;
   // The journal reads' windows and saved orders; made by the first journal page.
   std::shared_ptr<JournalWindowCache> journal_windows_;
+  // The typed projection of 1SACCS that account analytics answer from: read once per provider,
+  // on the UI thread, without a lock; cache resets leave it.
+  std::shared_ptr<AccountAnalyticsProjection> account_analytics_;
 
   std::u16string token_text(const std::u16string& fingerprint) const;
 };

@@ -28,10 +28,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageRequest&) {
-  return make_error_page(kUnavailable, {});
-}
-
 ObjectRecord DbfApplicationDataProvider::read_object_in_read_view(const ObjectKey& key,
                                                                   const ReadViewLease&) {
   ObjectRecord record;
@@ -96,12 +92,6 @@ NativeReadbackResult DbfApplicationDataProvider::read_back_native_object(
 ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&) {
   ObjectLockGrant result;
   result.message = kUnavailable;
-  return result;
-}
-
-AccountAnalytics DbfApplicationDataProvider::read_account_analytics(const value::V7Value&) {
-  AccountAnalytics result;
-  result.code = kUnavailable;
   return result;
 }
 

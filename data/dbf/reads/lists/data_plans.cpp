@@ -200,14 +200,6 @@ void build_data_plan(DataPlan& plan, const DataDictionaryMap& map, const DataReq
   plan.key = build_data_plan_key(request);
 }
 
-std::u16string access_denied_text(int32_t verdict) {
-  if (verdict == 1) {
-    return u"Вашему пользователю запрещен доступ к этим данным. Остатки, обороты и аналитика не "
-           u"предоставлены.";
-  }
-  return u"Права доступа для этой операции не установлены. Данные не предоставлены.";
-}
-
 DataPlan DbfApplicationDataProvider::check_access(const DataRequest& request) {
   security::Resource resource;
   resource.kind = request.kind == 0 ? u"catalog" : request.kind == 3 ? u"journal" : u"document";

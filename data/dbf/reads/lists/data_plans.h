@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/dbf/provider/provider_records.h"
+#include "metadata/rights/session_access.h"
 
 namespace pelmora77::application {
 struct ApplicationModel;
@@ -36,6 +37,6 @@ void build_data_plan(DataPlan& plan, const DataDictionaryMap& map, const DataReq
                      const application::ApplicationModel* model, const BindingRegistry* bindings);
 
 // The refusal texts of the access gate: verdict 1 denied, anything else unresolved.
-std::u16string access_denied_text(int32_t verdict);
+using security::access_denied_text;
 
 }  // namespace pelmora77::data

@@ -155,7 +155,7 @@ TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
   EXPECT_EQ(provider.read_document_header_fields({}).code, kSlotUnavailableCode);
   EXPECT_EQ(provider.read_back_native_object(key, {}).code, kSlotUnavailableCode);
   EXPECT_FALSE(provider.acquire_object_lock(key).granted);
-  EXPECT_EQ(provider.read_account_analytics({}).code, kSlotUnavailableCode);
+  EXPECT_EQ(provider.read_account_analytics({}).code, u"account-reference-invalid");  // carried
   MutationResult result;
   result.ok = true;
   provider.delete_permanently(result, {key, 1, true});
