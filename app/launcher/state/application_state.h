@@ -35,8 +35,12 @@
 namespace pelmora77 {
 
 class IUserRegistry;
+struct CompiledModuleBundle;
 struct LanguageSessionStatus;
 struct PolicyEvaluatorContext;
+namespace configuration {
+class BundlePublisher;
+}
 namespace security {
 struct SessionPolicy;
 }
@@ -257,6 +261,12 @@ class State {
   std::u16string model_identity;  // identifies the loaded model (the runtime binding key)
   std::shared_ptr<source::SrcWorkspace> source_root;  // the validated Src root, kind 1
   bool source_root_accepted = false;
+  // The Src registration's binding key (set with src_registration_active at the hand-over), the
+  // session's publisher into the source tree with its validators, and the session's bundle of
+  // compiled modules (a new, empty one for every source-tree session; none otherwise).
+  std::u16string src_registration_binding_key;
+  std::shared_ptr<configuration::BundlePublisher> source_publisher;
+  std::shared_ptr<const CompiledModuleBundle> compiled_module_bundle;
   std::u16string runtime_note;
   // Prepared global module and the other start-up programs shared by the session's forms.
   std::shared_ptr<SessionRuntimeRecord> session_runtime = std::make_shared<SessionRuntimeRecord>();
