@@ -1,6 +1,6 @@
 // pelmora_demo_base: writes the demo base's data into a folder from its description.
 //   pelmora_demo_base --description tools/demo_base/data/demo_base.txt --output build/demo-base
-//                     [--rows N]
+//                     [--rows N] [--objects N]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,13 +21,18 @@ int main(int argc, char** argv) {
       output = argv[at + 1];
     } else if (std::strcmp(argv[at], "--rows") == 0) {
       options.rows = static_cast<uint32_t>(std::stoul(argv[at + 1]));
+    } else if (std::strcmp(argv[at], "--objects") == 0) {
+      // Generated catalogs added to the base (and to its Src tree when the output holds one).
+      options.objects = static_cast<uint32_t>(std::stoul(argv[at + 1]));
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[at]);
       return 2;
     }
   }
   if (description_path.empty() || output.empty()) {
-    std::fprintf(stderr, "usage: pelmora_demo_base --description FILE --output DIR [--rows N]\n");
+    std::fprintf(stderr,
+                 "usage: pelmora_demo_base --description FILE --output DIR [--rows N] "
+                 "[--objects N]\n");
     return 2;
   }
   try {
