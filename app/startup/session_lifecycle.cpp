@@ -69,6 +69,7 @@ void release_session_runtime(State& state) {
   release_runtime_library(state.runtime_binding);
   state.data_provider.reset();
   state.data_session.reset();
+  close_user_settings_watch(state);
   state.session_runtime = std::make_shared<SessionRuntimeRecord>();
   state.authorization_state = 0;
   if (state.session_policy) security::revoke_session_policy(state.current_base_path);

@@ -20,8 +20,11 @@
 
 #include "app/launcher/login/protected_text.h"
 #include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/session_clock.h"
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
+#include "app/launcher/state/system_parameters.h"
+#include "app/shell/base_file_snapshot.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
 #include "app/startup/runtime_library_binding.h"
@@ -40,6 +43,9 @@ struct LanguageSessionStatus;
 struct PolicyEvaluatorContext;
 namespace configuration {
 class BundlePublisher;
+}
+namespace platform {
+class DirectoryChangeWatch;
 }
 namespace security {
 struct SessionPolicy;
@@ -278,6 +284,15 @@ class State {
   std::shared_ptr<data::DbfApplicationDataProvider> data_provider;
   std::u16string user_settings_folder;  // "Настройки" of the base, made when first needed
   bool user_settings_watched = false;
+  // The session clock, opened with the settings folder: the session's system parameters and
+  // their loaded flag, the date last seen, the watch on the base folder's files, the tick of the
+  // last poll and the last snapshot of the base's data files.
+  SystemParameters session_system_parameters;
+  bool system_parameters_loaded = false;
+  LocalDate date_last_seen;
+  std::shared_ptr<platform::DirectoryChangeWatch> base_change_watch;
+  uint64_t last_poll_tick = 0;
+  BaseFileSnapshot data_files_snapshot;
   bool on_demand_startup = false;
   int32_t on_demand_stage = 0;  // 0 none, 1 running, 2 done, 3 failed
 
