@@ -8,6 +8,7 @@
 #include "core/text/text.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
+#include "platform/directory_change_watch.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
 #include "storage/transaction/write_lock.h"
@@ -77,9 +78,33 @@ bool watch_user_settings_folder(State& state) {
   if (state.user_settings_watched && !state.user_settings_folder.empty()) return true;
   const std::u16string folder = join_path(state.current_base_path, u"Настройки");
   if (!platform::create_folders(folder)) return false;
+  if (!start_session_clock_timer(state)) return false;
   state.user_settings_folder = folder;
+  // The saved system parameters are read by the language's system parameters once it has a
+  // store of saved values; until then the session runs on the record's defaults.
+  state.session_system_parameters = SystemParameters();
+  state.system_parameters_loaded = true;
+  state.date_last_seen = local_today();
+  // Without a watch (a folder that is not on a fixed local drive, say) the data change poll is
+  // off for the session.
+  state.base_change_watch.reset();
+  std::u16string absolute;
+  if (platform::absolute_path(state.current_base_path, &absolute))
+    state.base_change_watch = platform::DirectoryChangeWatch::open(absolute);
+  state.last_poll_tick = startup_tick_milliseconds();
+  state.data_files_snapshot = snapshot_base_files(state.current_base_path);
   state.user_settings_watched = true;
   return true;
+}
+
+void close_user_settings_watch(State& state) {
+  stop_session_clock_timer(state);
+  state.user_settings_watched = false;
+  state.user_settings_folder.clear();
+  state.system_parameters_loaded = false;
+  state.base_change_watch.reset();
+  state.data_files_snapshot = BaseFileSnapshot();
+  state.last_poll_tick = 0;
 }
 
 std::shared_ptr<data::DbfApplicationDataProvider> open_application_data_session(

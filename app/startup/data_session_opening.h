@@ -26,9 +26,14 @@ void start_background_data_session(State& state, const std::u16string& base_fold
 // the state has none; true when a session was adopted.
 bool adopt_background_data_session(State& state);
 
-// The per-user settings folder "Настройки" of the base, made when missing and remembered in the
-// state; false when it cannot be made.
+// At the session's first need: the per-user settings folder "Настройки" of the base (made when
+// missing), the session clock's timer on the launcher, the system parameters (their defaults),
+// today's date, the watch on the base folder's files and the first snapshot of its data files.
+// False when the folder cannot be made or the timer cannot be set; true at once when open.
 bool watch_user_settings_folder(State& state);
+
+// Ends what watch_user_settings_folder opened (the timer stopped, the watch closed).
+void close_user_settings_watch(State& state);
 
 // The provider of the open base over the state's data session (opened here when no background
 // session was adopted); null when the settings folder is not available or the session cannot be

@@ -7,10 +7,13 @@
 #include "app/launcher/state/startup_timing.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/interface_layout_loading.h"
+#include "app/startup/modules/compiled_modules.h"
+#include "app/startup/modules/publication_validators.h"
 #include "app/startup/runtime_library_binding.h"
 #include "core/text/text.h"
 #include "metadata/model/metadata_universe.h"
 #include "metadata/rights/session_access.h"
+#include "metadata/source/bundle_publisher.h"
 
 namespace pelmora77 {
 namespace {
@@ -42,10 +45,31 @@ void invalidate_startup_generation(State& state) {
   state.on_demand_stage = 0;
 }
 
+namespace {
+
+// The Src registration of a source-tree session: its key, a publisher over the tree with the
+// session's validators, and an empty bundle of compiled modules; all cleared otherwise.
+void install_src_registration(State& state) {
+  state.source_publisher.reset();
+  state.compiled_module_bundle.reset();
+  state.src_registration_binding_key.clear();
+  if (!state.src_registration_active) return;
+  state.src_registration_binding_key = utf8_to_utf16(runtime_binding_key(&state));
+  state.compiled_module_bundle = std::make_shared<const CompiledModuleBundle>();
+  state.source_publisher =
+      std::make_shared<configuration::BundlePublisher>(state.source_root.get());
+  install_publication_validators(*state.source_publisher, state.src_registration_binding_key);
+}
+
+}  // namespace
+
 void release_session_runtime(State& state) {
+  state.source_publisher.reset();
+  state.compiled_module_bundle.reset();
   release_runtime_library(state.runtime_binding);
   state.data_provider.reset();
   state.data_session.reset();
+  close_user_settings_watch(state);
   state.session_runtime = std::make_shared<SessionRuntimeRecord>();
   state.authorization_state = 0;
   if (state.session_policy) security::revoke_session_policy(state.current_base_path);
@@ -73,6 +97,7 @@ bool install_preloaded_model(State& state, StartupPreloadResult result, std::u16
   state.model_identity = state.source_root != nullptr
                              ? state.source_root->root
                              : join_path(state.current_base_path, u"1Zu7.MD");
+  install_src_registration(state);
   choose_current_rights(state);
   return true;
 }

@@ -5,6 +5,7 @@
 #include "core/text/lower_hex.h"
 #include "core/text/text.h"
 #include "language/ir/compiled_module_cache.h"
+#include "language/ir/ir_decoder.h"
 #include "platform/sha256.h"
 
 namespace pelmora77::module_ir {
@@ -74,6 +75,42 @@ bool ModuleProgram::load_source(std::string source_text, std::string_view module
     return false;
   }
   return install_module(std::move(source_text), std::move(compiled), error);
+}
+
+bool ModuleProgram::load(std::string source_text, const std::string& ir, std::string_view key,
+                         std::string* error) {
+  if (ir.empty()) return load_source(std::move(source_text), key, error);
+  auto decoded = std::make_shared<Module>();
+  std::string status;
+  if (!decode_module(reinterpret_cast<const uint8_t*>(ir.data()), ir.size(),
+                     digest_of(source_text.data(), source_text.size()), source_text.size(),
+                     *decoded, status)) {
+    source.clear();
+    module.reset();
+    procedure_index.clear();
+    variables.clear();
+    variable_index.clear();
+    *error = status;
+    return false;
+  }
+  return install_module(std::move(source_text), std::move(decoded), error);
+}
+
+std::shared_ptr<ModuleProgram> ModuleProgram::load_template(const ModuleProgram& loaded_template,
+                                                            uint32_t, std::string* error) {
+  if (!loaded_template.module || !loaded_template.module->ready) {
+    if (error != nullptr) *error = "module-ir-not-loaded";
+    return nullptr;
+  }
+  auto program = std::make_shared<ModuleProgram>();
+  program->source = loaded_template.source;
+  program->module = loaded_template.module;
+  program->procedure_index = loaded_template.procedure_index;
+  program->variable_index = loaded_template.variable_index;
+  program->variables.resize(loaded_template.module->module_variables.size());
+  program->label = loaded_template.label;
+  if (error != nullptr) error->clear();
+  return program;
 }
 
 const module::RuntimeValue* ModuleProgram::find_variable(std::string_view name) const {

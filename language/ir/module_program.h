@@ -49,6 +49,14 @@ class ModuleProgram {
   const module::RuntimeValue* find_variable(std::string_view name) const;
   // "ok" is never given yet: see the header comment.
   std::string run_procedure(std::string_view name) const;
+  // Installs the text with its compiled image when one is given (decoded against the text's
+  // digest and length), else compiles the text through the cache under the binding key.
+  bool load(std::string source_text, const std::string& ir, std::string_view key,
+            std::string* error);
+  // A fresh program over a loaded template's module: its own variables (all undefined) and its
+  // own liveness token; null when the template holds no module. flags are reserved (0).
+  static std::shared_ptr<ModuleProgram> load_template(const ModuleProgram& loaded_template,
+                                                      uint32_t flags, std::string* error);
 
   std::string source;
   SharedModule module;

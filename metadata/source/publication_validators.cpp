@@ -8,7 +8,8 @@
 
 namespace pelmora77::configuration {
 
-bool check_module_for_publication(const std::u16string& text, const ModuleSourceCheck& check,
+bool check_module_for_publication(const std::u16string& path, const std::u16string& text,
+                                  const std::vector<uint8_t>& image, const ModuleSourceCheck& check,
                                   std::u16string* message) {
   std::string utf8;
   try {
@@ -18,9 +19,10 @@ bool check_module_for_publication(const std::u16string& text, const ModuleSource
     return false;
   }
   if (!check) return true;
-  std::u16string detail;
-  if (check(utf8, &detail)) return true;
-  if (message != nullptr) *message = u"Src: модуль отклонён до публикации " + detail;
+  std::u16string error;
+  if (check(path, utf8, image, &error)) return true;
+  if (message != nullptr)
+    *message = u"Src: модуль отклонён до публикации " + path + u";status=" + error;
   return false;
 }
 
@@ -34,14 +36,15 @@ FormValidator make_form_validator(ModuleSourceCheck check) {
       return false;
     }
     if (form.module_logical_name.empty()) return true;
-    return check_module_for_publication(form.module_text, check, message);
+    return check_module_for_publication(form.module_logical_name, form.module_text, form.module_ir,
+                                        check, message);
   };
 }
 
 ModuleValidator make_module_validator(ModuleSourceCheck check) {
-  return [check](const std::u16string&, const source::ModuleResource& module,
+  return [check](const std::u16string& path, const source::ModuleResource& module,
                  std::u16string* message) {
-    return check_module_for_publication(module.text, check, message);
+    return check_module_for_publication(path, module.text, module.ir, check, message);
   };
 }
 

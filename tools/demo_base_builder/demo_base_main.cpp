@@ -1,6 +1,7 @@
 // pelmora_demo_base: writes the demo base's data into a folder from its description.
 //   pelmora_demo_base --description tools/demo_base/data/demo_base.txt --output build/demo-base
 //                     [--rows N] [--catalog-rows N] [--journal-rows N] [--max-lines N]
+//                     [--objects N]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
       options.journal_rows = static_cast<uint32_t>(std::stoul(argv[at + 1]));
     } else if (std::strcmp(argv[at], "--max-lines") == 0) {
       options.max_lines = static_cast<uint32_t>(std::stoul(argv[at + 1]));
+    } else if (std::strcmp(argv[at], "--objects") == 0) {
+      // Generated catalogs added to the base (and to its Src tree when the output holds one).
+      options.objects = static_cast<uint32_t>(std::stoul(argv[at + 1]));
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[at]);
       return 2;
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
   if (description_path.empty() || output.empty()) {
     std::fprintf(stderr,
                  "usage: pelmora_demo_base --description FILE --output DIR [--rows N] "
-                 "[--catalog-rows N] [--journal-rows N] [--max-lines N]\n");
+                 "[--catalog-rows N] [--journal-rows N] [--max-lines N] [--objects N]\n");
     return 2;
   }
   try {

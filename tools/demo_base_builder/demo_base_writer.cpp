@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/text/cp1251.h"
 #include "core/text/text.h"
 #include "metadata/compound/users_file.h"
 #include "storage/cdx/cdx_writer.h"
@@ -459,10 +460,73 @@ void write_users(const std::vector<DemoUser>& users, const fs::path& base) {
 
 }  // namespace
 
-void write_demo_base(const DemoDescription& description, const std::u16string& folder,
+namespace {
+
+std::u16string generated_number(uint64_t value) { return utf8_to_utf16(std::to_string(value)); }
+
+void write_cp1251_crlf(const fs::path& path, const std::u16string& text, bool append) {
+  std::u16string crlf;
+  for (char16_t c : text) {
+    if (c == u'\n') crlf.push_back(u'\r');
+    crlf.push_back(c);
+  }
+  const std::optional<std::string> bytes = text::encode_cp1251_strict(crlf);
+  if (!bytes) throw std::runtime_error("generated source text is not Windows-1251");
+  std::ofstream file(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  file << *bytes;
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+DemoDescription with_generated_objects(const DemoDescription& description, uint32_t objects) {
+  DemoDescription out = description;
+  for (uint32_t i = 1; i <= objects; ++i) {
+    DemoObject catalog;
+    catalog.kind = u"catalog";
+    catalog.id = generated_number(100000 + 10ull * i);
+    catalog.name = u"Каталог" + generated_number(i);
+    catalog.code_length = 5;
+    catalog.description_length = 50;
+    DemoAttribute attribute;
+    attribute.id = generated_number(100001 + 10ull * i);
+    attribute.name = u"Реквизит";
+    attribute.type = 'S';
+    attribute.length = 20;
+    catalog.attributes.push_back(attribute);
+    out.objects.push_back(std::move(catalog));
+  }
+  return out;
+}
+
+void write_generated_src_objects(const std::u16string& src_root, uint32_t objects) {
+  const fs::path root = database::to_fs_path(src_root);
+  std::u16string index;
+  for (uint32_t i = 1; i <= objects; ++i) {
+    const std::u16string name = u"Каталог" + generated_number(i);
+    const fs::path folder = root / u"Справочники" / fs::path(name);
+    fs::create_directories(folder);
+    write_cp1251_crlf(folder / u"Структура.mdp",
+                      u"Справочник." + name + u":\n{\n\tСиноним: " + name +
+                          u"\n\tКоличество уровней: 1\n\tДлина кода: 5\n"
+                          u"\tДлина наименования: 50\n\tТип кода: Текстовый\n\tАтрибуты:\n\t{\n"
+                          u"\t\tРеквизит:\n\t\t{\n\t\t\tСиноним: Реквизит\n\t\t\tТип: Строка\n"
+                          u"\t\t\tДлина: 20\n\t\t}\n\t}\n}\n",
+                      false);
+    index += generated_number(100000 + 10ull * i) + u" Справочник." + name + u"\n" +
+             generated_number(100001 + 10ull * i) + u" Справочник." + name + u".Реквизит\n";
+  }
+  write_cp1251_crlf(root / u"ОбъектыМетаданных.txt", index, true);
+}
+
+void write_demo_base(const DemoDescription& given, const std::u16string& folder,
                      const DemoBuildOptions& options) {
+  const DemoDescription description =
+      options.objects == 0 ? given : with_generated_objects(given, options.objects);
   const fs::path base = database::to_fs_path(folder);
   fs::create_directories(base);
+  if (options.objects != 0 && fs::is_directory(base / "Src"))
+    write_generated_src_objects(folder + u"/Src", options.objects);
   Builder builder{description, {}, {}, {}, Sequence{77}, base};
   builder.blob.folder = base;
   builder.blob.name = "1SBLOB";

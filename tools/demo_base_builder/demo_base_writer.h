@@ -21,7 +21,17 @@ struct DemoBuildOptions {
   std::optional<uint32_t> journal_rows;
   // At most this many lines per document (large journals for benchmarks).
   std::optional<uint32_t> max_lines;
+  // Generated catalogs "Каталог1" ... added to the description (one string attribute, no rows):
+  // their empty tables, and their descriptions in the folder's source tree when it has one.
+  uint32_t objects = 0;
 };
+
+// The description with options.objects generated catalogs appended (identifiers from 100000).
+DemoDescription with_generated_objects(const DemoDescription& description, uint32_t objects);
+
+// Adds the generated catalogs to the source tree at src_root: a structure file each and their
+// lines in the object index.
+void write_generated_src_objects(const std::u16string& src_root, uint32_t objects);
 
 // Writes into an existing folder, replacing files of the same names. Throws std::runtime_error.
 void write_demo_base(const DemoDescription& description, const std::u16string& folder,

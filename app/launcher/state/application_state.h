@@ -20,8 +20,11 @@
 
 #include "app/launcher/login/protected_text.h"
 #include "app/launcher/state/launch_options.h"
+#include "app/launcher/state/session_clock.h"
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
+#include "app/launcher/state/system_parameters.h"
+#include "app/shell/base_file_snapshot.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
 #include "app/startup/runtime_library_binding.h"
@@ -35,8 +38,15 @@
 namespace pelmora77 {
 
 class IUserRegistry;
+struct CompiledModuleBundle;
 struct LanguageSessionStatus;
 struct PolicyEvaluatorContext;
+namespace configuration {
+class BundlePublisher;
+}
+namespace platform {
+class DirectoryChangeWatch;
+}
 namespace security {
 struct SessionPolicy;
 }
@@ -257,6 +267,12 @@ class State {
   std::u16string model_identity;  // identifies the loaded model (the runtime binding key)
   std::shared_ptr<source::SrcWorkspace> source_root;  // the validated Src root, kind 1
   bool source_root_accepted = false;
+  // The Src registration's binding key (set with src_registration_active at the hand-over), the
+  // session's publisher into the source tree with its validators, and the session's bundle of
+  // compiled modules (a new, empty one for every source-tree session; none otherwise).
+  std::u16string src_registration_binding_key;
+  std::shared_ptr<configuration::BundlePublisher> source_publisher;
+  std::shared_ptr<const CompiledModuleBundle> compiled_module_bundle;
   std::u16string runtime_note;
   // Prepared global module and the other start-up programs shared by the session's forms.
   std::shared_ptr<SessionRuntimeRecord> session_runtime = std::make_shared<SessionRuntimeRecord>();
@@ -268,6 +284,15 @@ class State {
   std::shared_ptr<data::DbfApplicationDataProvider> data_provider;
   std::u16string user_settings_folder;  // "Настройки" of the base, made when first needed
   bool user_settings_watched = false;
+  // The session clock, opened with the settings folder: the session's system parameters and
+  // their loaded flag, the date last seen, the watch on the base folder's files, the tick of the
+  // last poll and the last snapshot of the base's data files.
+  SystemParameters session_system_parameters;
+  bool system_parameters_loaded = false;
+  LocalDate date_last_seen;
+  std::shared_ptr<platform::DirectoryChangeWatch> base_change_watch;
+  uint64_t last_poll_tick = 0;
+  BaseFileSnapshot data_files_snapshot;
   bool on_demand_startup = false;
   int32_t on_demand_stage = 0;  // 0 none, 1 running, 2 done, 3 failed
 

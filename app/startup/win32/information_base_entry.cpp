@@ -15,6 +15,7 @@
 #include "app/startup/data_session_opening.h"
 #include "app/startup/entry_texts.h"
 #include "app/startup/interface_layout_loading.h"
+#include "app/startup/runtime_library_binding.h"
 #include "app/startup/session_lifecycle.h"
 #include "app/startup/stages/business_session_stage.h"
 #include "app/startup/stages/menus_and_panels_stage.h"
@@ -114,13 +115,7 @@ bool StagedStart::attach_runtime() {
     state_.runtime_note = u"authority=Src; 1Zu7.MD/Pelmora session not opened";
     return true;
   }
-  const std::wstring library = wide(join_path(state_.program_folder, u"Pelmora.dll"));
-  HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  const bool usable = module != nullptr &&
-                      GetProcAddress(module, MAKEINTRESOURCEA(2524)) != nullptr &&
-                      GetProcAddress(module, MAKEINTRESOURCEA(2523)) != nullptr;
-  if (module != nullptr) FreeLibrary(module);
-  if (!usable)
+  if (!probe_runtime_library(state_.program_folder))
     return fail_with_box(
         u"Не найдена наша Pelmora.dll. Автоматический запуск штатного 1zu7.exe "
         u"запрещён для собственного runtime.");

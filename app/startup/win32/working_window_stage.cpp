@@ -71,6 +71,7 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
                      : std::u16string());
   report += line("interface_commands", std::to_string(state.main_menu_entries.size()));
   report += line("menus_built", std::string(state.menus_built ? "1" : "0"));
+  report += line("runtime_library_bound", std::string(state.runtime_binding.bound ? "1" : "0"));
   report += line("global_module", state.global_module_outcome);
   report += line("data_provider", std::string(provider ? "1" : "0"));
   report += line("data_error", data_error);

@@ -45,6 +45,27 @@ TEST_F(DataSessionOpening, TheBackgroundSessionIsAdoptedAndTheProviderKept) {
   EXPECT_EQ(state_.on_demand_stage, 0);
 }
 
+TEST_F(DataSessionOpening, TheSettingsWatchOpensTheSessionClockOnceAndTheReleaseClosesIt) {
+  ASSERT_TRUE(watch_user_settings_folder(state_));
+  EXPECT_TRUE(state_.user_settings_watched);
+  EXPECT_TRUE(state_.system_parameters_loaded);
+  EXPECT_EQ(state_.session_system_parameters.database_poll_seconds, 10);
+  EXPECT_GE(state_.date_last_seen.year, 2024);
+  EXPECT_NE(state_.base_change_watch, nullptr);
+  ASSERT_TRUE(state_.data_files_snapshot.valid);
+  EXPECT_EQ(state_.data_files_snapshot.files.count(u"1SJOURN.DBF"), 1u);
+  EXPECT_EQ(state_.data_files_snapshot.files.count(u"1zu7.lck"), 0u);
+  // A second call keeps what is open.
+  const auto watch = state_.base_change_watch;
+  ASSERT_TRUE(watch_user_settings_folder(state_));
+  EXPECT_EQ(state_.base_change_watch, watch);
+  release_session_runtime(state_);
+  EXPECT_FALSE(state_.user_settings_watched);
+  EXPECT_FALSE(state_.system_parameters_loaded);
+  EXPECT_EQ(state_.base_change_watch, nullptr);
+  EXPECT_FALSE(state_.data_files_snapshot.valid);
+}
+
 TEST_F(DataSessionOpening, ATaskOfAnEarlierEntryIsNotAdopted) {
   start_background_data_session(state_, state_.current_base_path);
   const auto earlier = state_.background_data_session;

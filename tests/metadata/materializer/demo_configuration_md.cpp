@@ -206,6 +206,9 @@ std::vector<uint8_t> demo_configuration_file(size_t extra_catalogs) {
                        demo_dialog("Справочники/Товары/Форма.frm"), u"Перем а;\r\n", false);
   }
 
+  writer.add_stream(u"UserDef/Container.Contents",
+                    demo_cp1251_bytes(u"{{\"Container.Contents\","
+                                      u"{\"WorkPlaceType\",\"Page.1\",\"Интерфейсы\",\"\"}}}"));
   writer.add_stream(u"UserDef/Page.1/Container.Contents",
                     demo_cp1251_bytes(u"{{\"Container.Contents\","
                                       u"{\"UsersInterfaceType\",\"UI1\",\"Общий\",\"\"}}}"));

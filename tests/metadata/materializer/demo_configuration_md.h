@@ -2,8 +2,9 @@
 // (tools/demo_base) as the configuration file keeps them: the metadata text with the demo's
 // identifiers and names, the form containers of Товары and of the journal with the demo's own
 // dialog texts, form and posting modules, a form worksheet, the global module and a common
-// worksheet, the interface Общий and the rights profiles Администратор and Кладовщик. A few
-// texts carry line breaks that a line of the source tree cannot hold (see the round-trip test).
+// worksheet, the user definitions' work place with the interface Общий, and the rights profiles
+// Администратор and Кладовщик. A few texts carry line breaks that a line of the source tree
+// cannot hold (see the round-trip test).
 #pragma once
 
 #include <cstdint>

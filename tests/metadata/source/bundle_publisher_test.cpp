@@ -158,13 +158,15 @@ TEST(BundlePublisher, ValidatorsDecideTheCommitAndARefusalRollsBack) {
       {"no module validator", true, false, dialog,
        u"Src: validator модуля публикации не установлен"},
       {"dialog that does not parse", true, true, "junk\r\n", u"Src: форма отклонена до публикации"},
-      {"module check refuses", true, true, dialog, u"Src: модуль отклонён до публикации нет"},
+      {"module check refuses", true, true, dialog,
+       u"Src: модуль отклонён до публикации src/Документы/Счет/МодульФормы.1s;status=нет"},
   };
   for (const auto& c : cases) {
     BundleTree tree;
     BundlePublisher publisher(&tree.workspace);
-    const ModuleSourceCheck refuse = [](std::string_view, std::u16string* detail) {
-      *detail = u"нет";
+    const ModuleSourceCheck refuse = [](const std::u16string&, std::string_view,
+                                        const std::vector<uint8_t>&, std::u16string* error) {
+      *error = u"нет";
       return false;
     };
     const bool refusing = c.message.find(u"отклонён") != std::u16string::npos;
@@ -214,16 +216,18 @@ TEST(BundlePublisher, AFailedRollbackIsolatesUntilTheNextBegin) {
 
 TEST(PublicationValidators, ModuleTextsMustConvertToUtf8) {
   std::u16string message;
-  EXPECT_TRUE(check_module_for_publication(u"Сообщить();", nullptr, &message));
-  EXPECT_FALSE(
-      check_module_for_publication(std::u16string(1, char16_t{0xD800}), nullptr, &message));
+  const std::u16string path = u"src/Обработки/А/МодульФормы.1s";
+  EXPECT_TRUE(check_module_for_publication(path, u"Сообщить();", {}, nullptr, &message));
+  EXPECT_FALSE(check_module_for_publication(path, std::u16string(1, char16_t{0xD800}), {}, nullptr,
+                                            &message));
   EXPECT_EQ(message, u"Src: модуль содержит недопустимый UTF-8");
   std::string seen;
-  const ModuleSourceCheck check = [&](std::string_view utf8, std::u16string*) {
+  const ModuleSourceCheck check = [&](const std::u16string&, std::string_view utf8,
+                                      const std::vector<uint8_t>&, std::u16string*) {
     seen = std::string(utf8);
     return true;
   };
-  EXPECT_TRUE(check_module_for_publication(u"Ёж", check, &message));
+  EXPECT_TRUE(check_module_for_publication(path, u"Ёж", {}, check, &message));
   EXPECT_EQ(seen, "Ёж");
 }
 

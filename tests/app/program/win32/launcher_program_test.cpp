@@ -12,6 +12,7 @@
 #include "app/launcher/state/user_registry.h"
 #include "platform/environment.h"
 #include "tests/app/startup/startup_test_base.h"
+#include "tests/metadata/materializer/demo_configuration_md.h"
 #include "tests/support/temp_dir.h"
 
 namespace pelmora77 {
@@ -80,6 +81,54 @@ HWND find_launcher(DWORD process_id, DWORD timeout) {
     Sleep(100);
   }
   return nullptr;
+}
+
+// The texts of the process's visible windows and of their children (a message box shows its
+// caption and text), for a test that waited in vain for the launcher.
+std::string describe_windows(DWORD process_id) {
+  struct Collect {
+    DWORD process_id;
+    std::wstring text;
+  } collect{process_id, {}};
+  EnumWindows(
+      [](HWND window, LPARAM l) -> BOOL {
+        auto* c = reinterpret_cast<Collect*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != c->process_id || !IsWindowVisible(window)) return TRUE;
+        auto add = [](HWND w, std::wstring& out) {
+          wchar_t text[512] = {};
+          GetWindowTextW(w, text, 512);
+          if (text[0] != 0) out += std::wstring(L"[") + text + L"] ";
+        };
+        add(window, c->text);
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM inner) -> BOOL {
+              wchar_t text[512] = {};
+              GetWindowTextW(child, text, 512);
+              if (text[0] != 0)
+                *reinterpret_cast<std::wstring*>(inner) += std::wstring(text) + L" | ";
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&c->text));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&collect));
+  std::string out;
+  for (wchar_t c : collect.text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
 }
 
 // On a profile without the program's file associations the launcher offers them at start;
@@ -254,7 +303,7 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   ASSERT_TRUE(started);
   // The session closes again at the working window, and the launcher shows its list.
   HWND launcher = find_launcher(process.info.dwProcessId, 90000);
-  ASSERT_NE(launcher, nullptr);
+  ASSERT_NE(launcher, nullptr) << describe_windows(process.info.dwProcessId);
   ASSERT_TRUE(std::filesystem::exists(report));
   const auto values = read_report(report);
   EXPECT_EQ(values.at("stages"),
@@ -279,6 +328,57 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_EQ(values.at("lock_held"), "1");
   EXPECT_EQ(values.at("password_held"), "0");
   // The lock file was released when the session closed: an exclusive open succeeds.
+  HANDLE lock = CreateFileW((dir / "demo" / "1zu7.lck").wstring().c_str(),
+                            GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(lock, INVALID_HANDLE_VALUE);
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process.wait_exit_code(20000), 0u);
+}
+
+// The same road for a base that has only its configuration file: the configuration is projected
+// from 1Zu7.MD, the runtime library beside the program is bound, and the user's interface and
+// rights come from the file's user definitions.
+TEST(LauncherProgram, EntersAnMdOnlyCopyOfTheDemoBaseThroughTheRuntimeLibrary) {
+  AssociationCheckOff no_association_prompt;
+  test::TempDir dir;
+  test::write_demo_base_copy(dir / "demo", true);
+  std::filesystem::remove_all(dir / "demo" / "Src");
+  const std::vector<uint8_t> configuration = test::demo_configuration_file();
+  test::write_file(dir / "demo" / "1Zu7.MD",
+                   std::string(configuration.begin(), configuration.end()));
+  const std::filesystem::path report = dir / "entry-report.txt";
+  test::BuildCompilerScope compiler;
+  platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", test::wide(report));
+  Process process;
+  const bool started = start(process, L"--database \"" + (dir / "demo").wstring() +
+                                          L"\" --login Кладовщик --password склад77");
+  platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", std::nullopt);
+  ASSERT_TRUE(started);
+  HWND launcher = find_launcher(process.info.dwProcessId, 90000);
+  ASSERT_NE(launcher, nullptr) << describe_windows(process.info.dwProcessId);
+  ASSERT_TRUE(std::filesystem::exists(report));
+  const auto values = read_report(report);
+  EXPECT_EQ(values.at("stages"),
+            u8(L"Подготовка запуска...|Передача подготовленной модели runtime...|"
+               L"Подготовка запуска...|Подключение собственного runtime...|"
+               L"Проверка структуры информационной базы...|"
+               L"Использование стартового индекса метаданных...|"
+               L"Загрузка прав и интерфейса пользователя...|Формирование меню и панелей...|"
+               L"Подключение сервисов runtime...|Открытие рабочего окна..."));
+  EXPECT_EQ(values.at("source"), u8(L"1Zu7.MD (резервный режим)"));
+  EXPECT_NE(values.at("model_objects"), "0");
+  EXPECT_EQ(values.at("user"), u8(L"Кладовщик"));
+  EXPECT_EQ(values.at("current_rights"), u8(L"Кладовщик"));
+  EXPECT_EQ(values.at("interface"), u8(L"Общий"));
+  EXPECT_EQ(values.at("interface_source"), "md-userdef-layout");
+  // The rights come from the model's definitions: no profile text is loaded for a file.
+  EXPECT_EQ(values.at("rights_profile"), "");
+  EXPECT_EQ(values.at("menus_built"), "1");
+  EXPECT_EQ(values.at("global_module"), "ok");
+  EXPECT_EQ(values.at("runtime_library_bound"), "1");
+  EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
+  EXPECT_EQ(values.at("password_held"), "0");
   HANDLE lock = CreateFileW((dir / "demo" / "1zu7.lck").wstring().c_str(),
                             GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(lock, INVALID_HANDLE_VALUE);
