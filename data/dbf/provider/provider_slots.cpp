@@ -47,10 +47,6 @@ ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
   return record;
 }
 
-std::optional<value::V7Value> DbfApplicationDataProvider::resolve_presentations(value::V7Value) {
-  return std::nullopt;
-}
-
 DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&) {
   return make_error_page(kUnavailable, {});
 }

@@ -633,6 +633,9 @@ DataPage DbfApplicationDataProvider::read_catalog_list_page(const JournalPageReq
   if (plan.code != u"ok") return make_error_page(plan.code, plan.message);
   DataPage page = select_catalog_list_page(*table, copy, u"catalog", plan.key, option_flag_,
                                            model_.get(), bindings_.get());
+  if (page.code == u"ok") {
+    present_list_rows(page, copy.fields, u"catalog", copy.metadata_identity, true);
+  }
   return page;
 }
 
