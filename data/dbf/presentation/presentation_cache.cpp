@@ -131,13 +131,13 @@ void complete_presentation(value::Presentation& presentation, const value::Refer
   }
 }
 
-PresentationBatch ReferencePresentationCache::resolve_batch(
-    const std::vector<value::V7Value>& values, const PresentationContext& context) {
+PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V7Value> values,
+                                                            const PresentationContext& context) {
   const auto start = std::chrono::steady_clock::now();
   PresentationBatch batch;
-  batch.values = values;
+  batch.values = std::move(values);
   PresentationStatistics& statistics = batch.statistics;
-  statistics.rows = static_cast<uint32_t>(values.size());
+  statistics.rows = static_cast<uint32_t>(batch.values.size());
   const bool use_cache = !context.session_token.empty();
   // Distinct keys in first-seen order, with the indexes still waiting for each.
   std::unordered_map<PresentationKey, size_t, PresentationKeyHash> unique;

@@ -105,7 +105,7 @@ void complete_presentation(value::Presentation& presentation, const value::Refer
 
 class ReferencePresentationCache {
  public:
-  PresentationBatch resolve_batch(const std::vector<value::V7Value>& values,
+  PresentationBatch resolve_batch(std::vector<value::V7Value> values,
                                   const PresentationContext& context);
   std::pair<value::V7Value, PresentationStatistics> resolve_value(
       const value::V7Value& value, const PresentationContext& context);

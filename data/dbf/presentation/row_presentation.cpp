@@ -160,14 +160,25 @@ void DbfApplicationDataProvider::present_list_rows(
   // One attribute and one type per column, cells of a column differing only where the overrides
   // look at the cell's own bytes.
   std::vector<const application::MetadataParameter*> attributes(columns.size(), nullptr);
+  // The type of a column whose overrides never look at the cell, found once per page.
+  std::vector<std::optional<ColumnValueType>> column_types(columns.size());
+  std::vector<std::u16string> alternate_names(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
     attributes[i] = find_attribute_by_id(model, list_kind, list_object, columns[i]);
+    const application::MetadataParameter* attribute = attributes[i];
+    const std::u16string code =
+        attribute == nullptr ? std::u16string() : normalize_name_key(attribute->type_code);
+    if (code != u"o" && code != u"e" && code != u"перечисление" && code != u"enumeration") {
+      column_types[i] = column_type(model, bindings_.get(), attribute, &columns[i], FieldValue{},
+                                    std::u16string(), list_kind, list_object);
+      alternate_names[i] = alternate_name(model, *column_types[i]);
+    }
   }
   std::u16string scratch;
   for (DataRow& row : page.rows) {
     for (size_t i = 0; i < row.cells.size(); ++i) {
       FieldValue& cell = row.cells[i];
-      const std::u16string raw_text = raw_text_of(cell, scratch);
+      const std::u16string& raw_text = raw_text_of(cell, scratch);
       const application::MetadataParameter* attribute =
           i < columns.size() ? attributes[i] : nullptr;
       if (attribute == nullptr && cell.is_reference && cell.display != raw_text) {
@@ -186,8 +197,10 @@ void DbfApplicationDataProvider::present_list_rows(
         continue;
       }
       const field::LogicalFieldRef* column = i < columns.size() ? &columns[i] : nullptr;
-      const ColumnValueType type = column_type(model, bindings_.get(), attribute, column, cell,
-                                               raw_text, list_kind, list_object);
+      const bool fixed = i < columns.size() && column_types[i].has_value();
+      const ColumnValueType type = fixed ? *column_types[i]
+                                         : column_type(model, bindings_.get(), attribute, column,
+                                                       cell, raw_text, list_kind, list_object);
       value::V7Value result;
       result.kind = type.value_kind;
       if (type.any_object) {
@@ -250,7 +263,7 @@ void DbfApplicationDataProvider::present_list_rows(
                   type.value_kind, type.object_kind, type.metadata, identity,
                   type.value_kind == value::kind::document_reference ? type.metadata
                                                                      : std::u16string(),
-                  alternate_name(model, type))) {
+                  fixed ? alternate_names[i] : alternate_name(model, type))) {
             result.reference = std::move(*reference);
           }
         }
@@ -289,7 +302,7 @@ void DbfApplicationDataProvider::present_list_rows(
   PresentationBatch batch;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    batch = presentation_cache_.resolve_batch(collected, context);
+    batch = presentation_cache_.resolve_batch(std::move(collected), context);
   }
   for (size_t i = 0; i < cells.size() && i < batch.values.size(); ++i) {
     FieldValue& cell = *cells[i];
