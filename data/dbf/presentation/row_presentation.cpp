@@ -174,6 +174,10 @@ void DbfApplicationDataProvider::present_list_rows(
       alternate_names[i] = alternate_name(model, *column_types[i]);
     }
   }
+  const size_t cell_count =
+      page.rows.empty() ? 0 : page.rows.size() * page.rows.front().cells.size();
+  collected.reserve(cell_count);
+  cells.reserve(cell_count);
   std::u16string scratch;
   for (DataRow& row : page.rows) {
     for (size_t i = 0; i < row.cells.size(); ++i) {
