@@ -1,7 +1,10 @@
 // A catalog list page of a generated catalog of 1,000,000 rows: the first and the second
-// 200-row page through the catalog page engine, against the bare DBF read of the same 200 rows
-// (the same window of records, the same two columns) in the same run. Each page benchmark reports
-// "ratio", its time per page divided by the bare read's time per page.
+// 200-row page through the catalog page engine, and the same pages presented through the
+// provider (code, description and the parent folder, presented from storage on the first page
+// with a cold presentation cache, from the cache on the second page, whose rows share their
+// parents with the first), each against the bare DBF read of the same 200 rows in the same run.
+// Each page benchmark reports "ratio", its time per page divided by the bare read's time per
+// page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/provider/provider_requests.h"
 #include "data/dbf/reads/lists/catalog_page.h"
 #include "data/dbf/values/identity_text.h"
+#include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_table.h"
 
 namespace {
@@ -24,10 +29,11 @@ using namespace pelmora77;
 
 constexpr int kRows = 1000000;
 constexpr uint32_t kPage = 200;
+constexpr int kFolders = 50;
 const std::u16string kPlan = u"plan-v2-BENCH";
 
 // ID C(9), CODE C(5), DESCR C(50), PARENTID C(9), ISFOLDER N(1), ISMARK C(1): a catalog table
-// of two levels, one folder for every 100 elements.
+// of two levels: 50 folders first, then the elements spread over them in turn.
 void write_catalog(const fs::path& path) {
   struct Column {
     const char* name;
@@ -63,8 +69,8 @@ void write_catalog(const fs::path& path) {
   };
   std::string record;
   for (int i = 0; i < kRows; ++i) {
-    const bool folder = i % 101 == 0;
-    const int parent = folder ? 0 : i - i % 101;
+    const bool folder = i < kFolders;
+    const int parent = folder ? 0 : i % kFolders;
     record = " " + data::base36_field_text(static_cast<uint64_t>(i + 1), 6) + "   " +
              right(std::to_string(i % 100000), 5) + left("item " + std::to_string(i), 50) +
              (folder ? std::string("     0   ")
@@ -123,6 +129,63 @@ void run_page(benchmark::State& state, uint32_t position) {
   state.counters["ratio"] = paged / bare;
 }
 
+// A provider over the bench folder whose catalog "20" is the generated table.
+data::DbfApplicationDataProvider& provider() {
+  static data::DbfApplicationDataProvider* instance = [] {
+    data::ProviderSetup setup;
+    setup.base_directory = fs::path(catalog_path()).parent_path().u16string();
+    setup.dictionary_map.catalog_tables[u"20"] = catalog_path();
+    auto model = std::make_shared<application::ApplicationModel>();
+    application::MetadataObject goods;
+    goods.kind = u"catalog";
+    goods.id = u"20";
+    goods.name = u"Товары";
+    goods.hierarchical = true;
+    goods.level_count = 2;
+    model->objects.push_back(goods);
+    setup.model = model;
+    return new data::DbfApplicationDataProvider(std::move(setup));
+  }();
+  return *instance;
+}
+
+data::JournalPageRequest presented_request(uint32_t position) {
+  // The provider's plan key is its own: the page is asked by its start position.
+  data::JournalPageRequest request = page_request(0);
+  request.start_position = position;
+  request.fields.push_back(field::LogicalFieldRef::standard_field(3));
+  return request;
+}
+
+// The presented page against the bare read; `cold` empties the provider's caches before each
+// page, so that the page presents its references from storage.
+void run_presented_page(benchmark::State& state, uint32_t position, bool cold) {
+  const std::vector<std::string> projection = {"ID",       "CODE",     "DESCR",
+                                               "PARENTID", "ISFOLDER", "ISMARK"};
+  // Warm: the first page presented once, as a user scrolling down has seen it.
+  provider().reset_caches();
+  benchmark::DoNotOptimize(provider().read_catalog_list_page(presented_request(0)));
+  double bare = 0;
+  double paged = 0;
+  for (auto _ : state) {
+    if (cold) provider().reset_caches();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(
+        database::read_table_page(fs::path(catalog_path()), projection, position, kPage));
+    const auto middle = std::chrono::steady_clock::now();
+    const data::DataPage page = provider().read_catalog_list_page(presented_request(position));
+    const auto end = std::chrono::steady_clock::now();
+    if (page.rows.size() != kPage) state.SkipWithError("the page is not full");
+    if (!cold && page.plan.find(u"storage-reads=0") == std::u16string::npos) {
+      state.SkipWithError("the second page read storage for its presentations");
+    }
+    benchmark::DoNotOptimize(page);
+    bare += std::chrono::duration<double>(middle - start).count();
+    paged += std::chrono::duration<double>(end - middle).count();
+  }
+  state.counters["ratio"] = paged / bare;
+}
+
 void BM_BareDbfPageRead(benchmark::State& state) {
   const std::vector<std::string> projection = {"ID",       "CODE",     "DESCR",
                                                "PARENTID", "ISFOLDER", "ISMARK"};
@@ -138,5 +201,11 @@ BENCHMARK(BM_CatalogFirstPage)->Unit(benchmark::kMicrosecond);
 
 void BM_CatalogSecondPage(benchmark::State& state) { run_page(state, kPage); }
 BENCHMARK(BM_CatalogSecondPage)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentedFirstPage(benchmark::State& state) { run_presented_page(state, 0, true); }
+BENCHMARK(BM_PresentedFirstPage)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentedSecondPage(benchmark::State& state) { run_presented_page(state, kPage, false); }
+BENCHMARK(BM_PresentedSecondPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace pelmora77::platform {
 namespace {
 
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
-                                IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 int descriptor(void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
 

@@ -128,15 +128,18 @@ std::string_view Image::numeric_zero_text(const database::Field& field, std::str
 void Image::write_prepared_field(uint32_t row, uint32_t field, std::span<const uint8_t> bytes) {
   const database::Field& descriptor = schema.fields.at(field);
   if (bytes.size() != descriptor.length) fail("prepared DBF field length mismatch");
-  std::vector<uint8_t>& target = writable_row(row);
-  uint8_t* at = target.data() + field_offsets[field];
+  std::string buffer;
+  std::span<const uint8_t> wanted = bytes;
   if (is_numeric(descriptor) && all_spaces(bytes)) {
-    std::string buffer;
     const std::string_view zero = numeric_zero_text(descriptor, buffer);
-    std::memcpy(at, zero.data(), std::min<size_t>(zero.size(), descriptor.length));
-    return;
+    wanted = as_bytes(zero.substr(0, std::min<size_t>(zero.size(), descriptor.length)));
   }
-  std::memcpy(at, bytes.data(), bytes.size());
+  // Compare before writing: bytes the row already holds change nothing, so the row gets no
+  // overlay and the image's lookups stay valid.
+  const std::span<const uint8_t> current = row_bytes(row);
+  if (std::equal(wanted.begin(), wanted.end(), current.begin() + field_offsets[field])) return;
+  std::vector<uint8_t>& target = writable_row(row);
+  std::memcpy(target.data() + field_offsets[field], wanted.data(), wanted.size());
 }
 
 void Image::write_prepared_field(uint32_t row, const ColumnSlot& slot,

@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 thread_local DbfCandidateSelectionScope* current_scope = nullptr;
 std::atomic<uint64_t> next_lease_serial{1};
 
-std::u16string reference_cache_key(const std::u16string& token, const value::Reference& reference) {
-  std::u16string key = token;
-  for (const std::u16string* part :
-       {&reference.object_kind, &reference.metadata, &reference.storage, &reference.logical,
-        &reference.type_scope}) {
-    key.push_back(u'\x1f');
-    key += *part;
-  }
-  return key;
-}
-
 bool is_regular_file(const std::u16string& path) { return platform::file_info(path).has_value(); }
 
 bool folder_holds_cdx(const std::u16string& base_directory) {
@@ -249,9 +238,9 @@ std::optional<value::V7Value> DbfApplicationDataProvider::complete_presentation_
   std::lock_guard<std::mutex> lock(mutex_);
   const std::u16string token =
       remembered_fingerprint_.empty() ? std::u16string() : token_text(remembered_fingerprint_);
-  const auto found = presentation_cache_.find(reference_cache_key(token, reference));
-  if (found == presentation_cache_.end()) return std::nullopt;
-  value.presentation = found->second;
+  const value::Presentation* found = presentation_cache_.find(token, value.kind, reference);
+  if (found == nullptr) return std::nullopt;
+  value.presentation = *found;
   return value;
 }
 
@@ -259,7 +248,7 @@ void DbfApplicationDataProvider::remember_presentation(const std::u16string& tok
                                                        const value::V7Value& value) {
   if (!value.holds_well_formed_reference()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  presentation_cache_[reference_cache_key(token, value.reference)] = value.presentation;
+  presentation_cache_.store(token, value.kind, value.reference, value.presentation);
 }
 
 void DbfApplicationDataProvider::count_committed_write() {

@@ -21,6 +21,7 @@
 
 #include "core/value/applied/logical_field_ref.h"
 #include "core/value/applied/v7_value.h"
+#include "data/dbf/presentation/presentation_cache.h"
 #include "data/dbf/provider/application_data_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "storage/cdx/cdx_reader_cache.h"
@@ -217,6 +218,13 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   // 37: each text without leading and trailing white space.
   std::vector<std::u16string> trim_names(const std::vector<std::u16string>& names) const override;
 
+  // The last step of every page read: typed values for the cells of the page's rows, references
+  // presented in one batch through the presentation cache (from storage when `resolve`), and the
+  // batch's statistics appended to the page's plan text. Never fails for bad data.
+  void present_list_rows(DataPage& page, const std::vector<field::LogicalFieldRef>& columns,
+                         const std::u16string& list_kind, const std::u16string& list_object,
+                         bool resolve);
+
   // For the reads and writes built on this core.
   void remember_presentation(const std::u16string& token, const value::V7Value& value);
   // After a write the provider made itself: presentations and write states may be stale.
@@ -248,7 +256,7 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   document_posting_handler posting_handler_;
   mutable std::mutex mutex_;  // every member below up to the generation
   std::shared_ptr<IDataBackendHooks> hooks_;
-  std::unordered_map<std::u16string, value::Presentation> presentation_cache_;
+  ReferencePresentationCache presentation_cache_;
   std::u16string remembered_fingerprint_;
   uint64_t committed_writes_ = 0;
   std::map<std::u16string, std::u16string> write_state_;

@@ -43,10 +43,6 @@ ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
   return record;
 }
 
-std::optional<value::V7Value> DbfApplicationDataProvider::resolve_presentations(value::V7Value) {
-  return std::nullopt;
-}
-
 LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
     const RecordSelectionRequest&) {
   LineSchemaAnswer result;

@@ -73,6 +73,19 @@ TEST_F(ImageRowsTest, ChangedRowsAreThoseWhoseBytesDiffer) {
   EXPECT_TRUE(image->modified);
 }
 
+TEST_F(ImageRowsTest, WritingTheBytesARowHoldsChangesNothing) {
+  const std::unique_ptr<Image> image = open();
+  EXPECT_EQ(image->find_first_row("CODE", "00002"), 1u);
+  image->write_field(0, "DESCR", test::catalog_images::padded_right("Nails", 20));
+  image->write_field_text(1, "CODE", u"00002");
+  EXPECT_FALSE(image->modified);
+  EXPECT_TRUE(image->overlay.empty());
+  EXPECT_FALSE(image->rows_by_field_value.empty());  // the lookup is kept
+  image->write_field(1, "CODE", "00003");
+  EXPECT_TRUE(image->modified);
+  EXPECT_TRUE(image->rows_by_field_value.empty());
+}
+
 TEST_F(ImageRowsTest, FieldWritesCheckTheWidthAndNumericBlanksBecomeZero) {
   const std::unique_ptr<Image> image = open();
   EXPECT_EQ(error_of([&] { image->write_field(0, "CODE", "123"); }),

@@ -307,47 +307,57 @@ int search_relevance(const std::vector<std::u16string>& texts, int32_t code_colu
   return 3;
 }
 
+// The system columns of a row layout, found once per page.
+struct SystemColumns {
+  int32_t id = -1;
+  int32_t parent = -1;
+  int32_t folder = -1;
+  int32_t mark = -1;
+  int32_t closed = -1;
+};
+
+SystemColumns find_system_columns(const std::vector<database::Field>& fields) {
+  return {column_index(fields, "ID"), column_index(fields, "PARENTID"),
+          column_index(fields, "ISFOLDER"), column_index(fields, "ISMARK"),
+          column_index(fields, "CLOSED")};
+}
+
 // One page row of a decoded catalog row; `positions` are the requested columns' field indexes.
-DataRow make_row(const std::vector<database::Field>& fields, const std::vector<int32_t>& positions,
+DataRow make_row(const SystemColumns& system, const std::vector<int32_t>& positions,
                  const Selection& selection, const database::Row& record, uint64_t record_number,
                  const std::u16string& kind, const std::u16string& catalog) {
-  const int32_t id_column = column_index(fields, "ID");
-  const int32_t parent_column = column_index(fields, "PARENTID");
-  const int32_t folder_column = column_index(fields, "ISFOLDER");
-  const int32_t mark_column = column_index(fields, "ISMARK");
-  const int32_t closed_column = column_index(fields, "CLOSED");
   DataRow row;
   row.record_number = record_number;
   row.source = kind + u":DBF";
   const std::string id =
-      id_column >= 0 ? record.values[static_cast<size_t>(id_column)].raw : std::string();
+      system.id >= 0 ? record.values[static_cast<size_t>(system.id)].raw : std::string();
   row.identity = trim_trailing(id).empty()
                      ? u"record:" + decimal_text(static_cast<int64_t>(record_number))
                      : make_dbf_identity(id);
   row.key = ObjectKey{kind, catalog, row.identity, {}};
-  if (parent_column >= 0 && folder_column >= 0) {
-    const std::string parent = record.values[static_cast<size_t>(parent_column)].raw;
+  if (system.parent >= 0 && system.folder >= 0) {
+    const std::string parent = record.values[static_cast<size_t>(system.parent)].raw;
     if (!is_blank_identity(parent)) row.parent_identity = make_dbf_identity(parent);
-    row.is_folder = folder_flag(record.values[static_cast<size_t>(folder_column)]);
+    row.is_folder = folder_flag(record.values[static_cast<size_t>(system.folder)]);
   }
-  if (mark_column >= 0) {
-    row.deletion_mark = parse_boolean_text(record.values[static_cast<size_t>(mark_column)]);
+  if (system.mark >= 0) {
+    row.deletion_mark = parse_boolean_text(record.values[static_cast<size_t>(system.mark)]);
   }
-  if (closed_column >= 0) {
+  if (system.closed >= 0) {
     row.closed_flag = text_flags_include(
-        field_value_to_text(record.values[static_cast<size_t>(closed_column)]), 1);
+        field_value_to_text(record.values[static_cast<size_t>(system.closed)]), 1);
   }
+  row.cells.resize(selection.columns.size());
   for (size_t c = 0; c < selection.columns.size(); ++c) {
-    FieldValue cell;
+    FieldValue& cell = row.cells[c];
     if (selection.columns[c].absent) {
       cell.display = u"Отсутствует";
     } else if (positions[c] >= 0) {
-      const database::FieldValue value = record.values[static_cast<size_t>(positions[c])];
+      database::FieldValue value = record.values[static_cast<size_t>(positions[c])];
       cell.display = field_value_to_text(value);
       cell.stored = cell.display;
-      cell.raw = value.raw;
+      cell.raw = std::move(value.raw);
     }
-    row.cells.push_back(std::move(cell));
   }
   return row;
 }
@@ -374,7 +384,8 @@ bool unrestricted(const Selection& selection, const JournalPageRequest& request)
 }
 
 // The window of the active record index: only the page's rows are decoded.
-void select_window(DataPage& page, const std::u16string& table_path, const Selection& selection,
+void select_window(DataPage& page, const std::u16string& table_path,
+                   const std::vector<database::Field>& layout, const Selection& selection,
                    const JournalPageRequest& request, const std::u16string& kind,
                    const std::u16string& plan_key, uint64_t position,
                    const std::optional<std::string>& anchor, uint32_t limit) {
@@ -384,8 +395,7 @@ void select_window(DataPage& page, const std::u16string& table_path, const Selec
     // The anchor row through the identity tag; a table without a usable tag is read by key.
     std::optional<uint32_t> number;
     IdentityLookup lookup;
-    const database::Table header = database::read_table(path, false);
-    lookup_identity_rows(lookup, table_path, header.fields, {"ID"}, "ID", *anchor, nullptr);
+    lookup_identity_rows(lookup, table_path, layout, {"ID"}, "ID", *anchor, nullptr);
     if (lookup.ok) {
       if (lookup.record_numbers.size() == 1) number = lookup.record_numbers.front();
     } else {
@@ -411,9 +421,8 @@ void select_window(DataPage& page, const std::u16string& table_path, const Selec
   for (const Column& column : selection.columns) {
     if (!column.dbf_field.empty()) projection.push_back(column.dbf_field);
   }
-  const database::Table layout = database::read_table(path, false);
   for (const char* name : {"ID", "PARENTID", "ISFOLDER", "ISMARK", "CLOSED"}) {
-    if (column_index(layout.fields, name) >= 0 &&
+    if (column_index(layout, name) >= 0 &&
         std::find(projection.begin(), projection.end(), name) == projection.end()) {
       projection.emplace_back(name);
     }
@@ -432,8 +441,10 @@ void select_window(DataPage& page, const std::u16string& table_path, const Selec
   int32_t code_column = -1;
   const std::vector<int32_t> positions =
       column_positions(window.table.fields, selection, &code_column);
+  const SystemColumns system = find_system_columns(window.table.fields);
+  page.rows.reserve(window.table.rows.size());
   for (size_t i = 0; i < window.table.rows.size(); ++i) {
-    page.rows.push_back(make_row(window.table.fields, positions, selection, window.table.rows[i],
+    page.rows.push_back(make_row(system, positions, selection, window.table.rows[i],
                                  window.record_numbers[i], kind, request.metadata_identity));
   }
   const uint64_t emitted = page.rows.size();
@@ -510,7 +521,8 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     }
     const uint32_t limit = request.page_size();
     if (limit > 0 && unrestricted(selection, request)) {
-      select_window(page, table_path, selection, request, kind, plan_key, position, anchor, limit);
+      select_window(page, table_path, layout.fields, selection, request, kind, plan_key, position,
+                    anchor, limit);
       return page;
     }
 
@@ -573,6 +585,7 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     }
     int32_t code_column = -1;
     const std::vector<int32_t> positions = column_positions(fields, selection, &code_column);
+    const SystemColumns system = find_system_columns(fields);
     const std::u16string search = to_lower(trim_whitespace(request.search_text));
     if (!search.empty()) {
       const std::vector<std::u16string> words = split_words(search);
@@ -609,7 +622,7 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
 
     uint64_t emitted = 0;
     for (uint64_t i = position; i < total && (limit == 0 || emitted < limit); ++i, ++emitted) {
-      page.rows.push_back(make_row(fields, positions, selection, table->rows[candidates[i]],
+      page.rows.push_back(make_row(system, positions, selection, table->rows[candidates[i]],
                                    candidates[i], kind, request.metadata_identity));
     }
     if (position + emitted < total) {
@@ -660,6 +673,9 @@ DataPage DbfApplicationDataProvider::read_catalog_list_page(const JournalPageReq
   if (plan.code != u"ok") return make_error_page(plan.code, plan.message);
   DataPage page = select_catalog_list_page(*table, copy, u"catalog", plan.key, option_flag_,
                                            model_.get(), bindings_.get());
+  if (page.code == u"ok") {
+    present_list_rows(page, copy.fields, u"catalog", copy.metadata_identity, true);
+  }
   return page;
 }
 
