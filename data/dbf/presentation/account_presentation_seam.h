@@ -1,7 +1,6 @@
 // The account decoding that presentations need: a stored account identity read back into the
 // account value of its chart (code, name, chart), from the base's resident chart of accounts.
-// Until the resident chart is part of the provider this answers nothing, and account cells are
-// presented as default values, as an account that cannot be decoded is.
+// An account that cannot be decoded answers nothing, and its cell is presented as a default value.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/value/applied/value_reference.h"
+#include "data/accounts/account_texts.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/presentation/column_value_type.h"
 #include "data/dbf/reads/lists/identity_lookup.h"
@@ -278,25 +279,6 @@ void resolve_enumeration_presentations(const PresentationSource& source,
   }
 }
 
-std::u16string normalize_account_code_text(const std::u16string& code) {
-  const std::u16string trimmed = trim_white_space(code);
-  std::vector<std::u16string> segments;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = trimmed.find(u'.', start);
-    segments.push_back(trim_white_space(trimmed.substr(start, dot - start)));
-    if (dot == std::u16string::npos) break;
-    start = dot + 1;
-  }
-  while (!segments.empty() && segments.back().empty()) segments.pop_back();
-  std::u16string joined;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) joined.push_back(u'.');
-    joined += segments[i];
-  }
-  return joined;
-}
-
 void resolve_account_presentations(const PresentationSource& source,
                                    const PresentationRequestMap& requests,
                                    presentation::BatchResolution& result) {
@@ -326,7 +308,7 @@ void resolve_account_presentations(const PresentationSource& source,
       for (char16_t c : cell_text(row, code_column)) {
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') code.push_back(c);
       }
-      code = normalize_account_code_text(code);
+      code = account::normalize_account_code(code);
       const std::u16string name = cell_text(row, name_column);
       value::Presentation presentation;
       presentation.primary = name;

@@ -77,8 +77,5 @@ std::u16string document_display_name(const application::MetadataObject& document
 std::u16string format_document_presentation(const std::u16string& name,
                                             const std::u16string& number,
                                             const std::u16string& date);
-// The account code as the chart writes it: trimmed, cut at each ".", each segment trimmed,
-// trailing empty segments dropped.
-std::u16string normalize_account_code_text(const std::u16string& code);
 
 }  // namespace pelmora77::data

@@ -3,6 +3,7 @@
 #include "core/text/text.h"
 #include "core/value/applied/value_reference.h"
 #include "core/value/runtime/context_reference.h"
+#include "data/accounts/account_texts.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/presentation/batch_presentation.h"
 #include "data/dbf/provider/dbf_provider.h"
@@ -165,9 +166,9 @@ TEST(BatchPresentationTexts, DocumentAndAccountTexts) {
   EXPECT_EQ(format_document_presentation(u"Приход", u"", u""), u"Приход");
   EXPECT_EQ(format_document_presentation(u"Приход", u"7", u"03.02.2001"),
             u"Приход №7 от 03.02.2001");
-  EXPECT_EQ(normalize_account_code_text(u" 60. 1. "), u"60.1");
-  EXPECT_EQ(normalize_account_code_text(u"41"), u"41");
-  EXPECT_EQ(normalize_account_code_text(u"..."), u"");
+  EXPECT_EQ(account::normalize_account_code(u" 60. 1. "), u"60.1");
+  EXPECT_EQ(account::normalize_account_code(u"41"), u"41");
+  EXPECT_EQ(account::normalize_account_code(u"..."), u"");
 }
 
 }  // namespace
