@@ -1,12 +1,49 @@
 // Runtime session state: construction with its storages, and the capability-gap record.
 #include "runtime/system/runtime_session_state.h"
 
+#include <ctime>
+
+#include "core/value/applied/value_date_number.h"
+#include "core/value/bridge/value_bridge.h"
 #include "runtime/collections/value_table_session_storage.h"
+#include "runtime/system/message_output.h"
 
 namespace pelmora77::module {
 
+namespace {
+
+value::V7Date local_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  if (localtime_s(&local, &now) != 0) return value::V7Date();
+#else
+  if (!localtime_r(&now, &local)) return value::V7Date();
+#endif
+  value::V7Date date;
+  date.year = static_cast<uint16_t>(local.tm_year + 1900);
+  date.month = static_cast<uint8_t>(local.tm_mon + 1);
+  date.day = static_cast<uint8_t>(local.tm_mday);
+  return value::is_valid_date(date) ? date : value::V7Date();
+}
+
+RuntimeValue empty_date_value() {
+  RuntimeValue out;
+  value::retain_v7_value(value::make_date_value(value::V7Date()), &out);
+  return out;
+}
+
+}  // namespace
+
 RuntimeSessionState::RuntimeSessionState()
-    : value_table_storage(std::make_shared<ValueTableSessionStorage>()) {}
+    : value_table_storage(std::make_shared<ValueTableSessionStorage>()),
+      message_output(std::make_shared<MessageOutput>()) {
+  journal_interval_begin = make_runtime_value_from_text(value::kind::string, "Месяц");
+  journal_interval_end = journal_interval_begin;
+  accounting_period_begin = empty_date_value();
+  accounting_period_end = accounting_period_begin;
+  session_date = local_today();
+}
 
 void record_capability_gap(RuntimeSessionState& session, std::string_view context,
                            std::string_view code) {
