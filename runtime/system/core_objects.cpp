@@ -322,37 +322,6 @@ std::vector<CoreFunction> value_test_functions(const CoreCatalogueInputs& inputs
         return make_number_response(text.find_first_not_of(' ') == std::string_view::npos ? 1 : 0);
       },
       {}, {"IsBlankString"}));
-  rows.push_back(entry(request_kind::global_name, "", "ТипЗначения", 1, 1, false,
-                       [](const RuntimeRequest& request) {
-                         switch (request.arguments[0].value_kind()) {
-                           case 1:
-                           case 2:
-                             return make_number_response(0);
-                           case 3:
-                           case 4:
-                             return make_number_response(2);
-                           case 5:
-                             return make_number_response(3);
-                           case 6:
-                           case 7:
-                             return make_number_response(1);
-                           case 8:
-                           case 9:
-                             return make_number_response(11);
-                           case 10:
-                           case 11:
-                             return make_number_response(12);
-                           case 12:
-                             return make_number_response(10);
-                           case 13:
-                             return make_number_response(15);
-                           case 22:
-                             return make_number_response(100);
-                           default:
-                             return make_error_response("type-code-unverified");
-                         }
-                       },
-                       {}, {"ValueType"}));
   return rows;
 }
 

@@ -3,8 +3,6 @@
 
 #include <ctime>
 
-#include "core/value/applied/value_date_number.h"
-#include "core/value/bridge/value_bridge.h"
 #include "runtime/collections/value_table_session_storage.h"
 #include "runtime/system/message_output.h"
 
@@ -27,21 +25,11 @@ value::V7Date local_today() {
   return value::is_valid_date(date) ? date : value::V7Date();
 }
 
-RuntimeValue empty_date_value() {
-  RuntimeValue out;
-  value::retain_v7_value(value::make_date_value(value::V7Date()), &out);
-  return out;
-}
-
 }  // namespace
 
 RuntimeSessionState::RuntimeSessionState()
     : value_table_storage(std::make_shared<ValueTableSessionStorage>()),
       message_output(std::make_shared<MessageOutput>()) {
-  journal_interval_begin = make_runtime_value_from_text(value::kind::string, "Месяц");
-  journal_interval_end = journal_interval_begin;
-  accounting_period_begin = empty_date_value();
-  accounting_period_end = accounting_period_begin;
   session_date = local_today();
 }
 

@@ -81,12 +81,6 @@ struct RuntimeSessionState {
   std::map<std::string, TextObjectRecord> text_objects;
   uint64_t next_object_sequence = 1;
 
-  // The journal interval bounds (texts "Месяц" when made) and the accounting period (empty dates
-  // when made), read by the period functions.
-  RuntimeValue journal_interval_begin;
-  RuntimeValue journal_interval_end;
-  RuntimeValue accounting_period_begin;
-  RuntimeValue accounting_period_end;
   // The session's message output: the messages of module contexts made without a message
   // window of their own; the shell's panel listens to it.
   std::shared_ptr<MessageOutput> message_output;

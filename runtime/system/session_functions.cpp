@@ -341,15 +341,6 @@ std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& input
          return d;
        },
        nullptr},
-      {"КонКвартала",
-       {"EndOfQuart"},
-       "end-of-quarter-date-invalid",
-       [](value::V7Date d) {
-         d.month = static_cast<uint8_t>(3 * ((d.month - 1) / 3) + 3);
-         d.day = value::days_in_month(d.year, d.month);
-         return d;
-       },
-       nullptr},
       {"НачГода",
        {"BegOfYear"},
        "begin-of-year-date-invalid",
@@ -394,18 +385,6 @@ std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& input
        nullptr,
        [](const value::V7Date& d) -> int64_t {
          return value::date_day_number(d) - value::year_start_day_number(d.year) + 1;
-       }},
-      {"НомерНеделиГода",
-       {"GetWeekOfYear"},
-       "week-of-year-value-invalid",
-       nullptr,
-       [](const value::V7Date& d) -> int64_t {
-         value::V7Date first = d;
-         first.month = 1;
-         first.day = 1;
-         const int64_t day_of_year =
-             value::date_day_number(d) - value::year_start_day_number(d.year) + 1;
-         return (day_of_year + weekday_index(first) - 1) / 7 + 1;
        }},
   };
   for (const DateRow& row : family) {
