@@ -21,6 +21,7 @@
 
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_value.h"
+#include "runtime/functions/function_session_state.h"
 
 namespace pelmora77::module_ir {
 class ModuleProgram;
@@ -55,6 +56,8 @@ struct RuntimeSessionState {
   // date 0001-01-01 when the clock gives no valid date.
   value::V7Date session_date;
   int64_t session_date_mode = 0;
+  // Spelling tables, system parameters, journal and accounting bounds of the built-in functions.
+  FunctionSessionState functions;
 
   // Idle processing: the current registration and the number of the last one.
   struct IdleCallbackRegistration {
