@@ -7,7 +7,6 @@
 
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
-#include "runtime/functions/function_table.h"
 #include "runtime/module/thread_markers.h"
 #include "runtime/system/core_catalogue.h"
 #include "runtime/system/message_output.h"
@@ -123,11 +122,6 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
         RuntimeValue::from_text_with_context("form.extension", "form-extension/session"));
   };
   registry.add_method(std::move(form_extension));
-  // The string, number, date, format and spelling functions of the language.
-  FunctionServices services;
-  services.session = session_state_;
-  services.database_directory = base_directory_;
-  register_core_functions(global_, services);
   // The module's subject is its global constant "Контекст"; a context that belongs to no
   // catalog element or document stands for its form.
   const bool reference_subject = subject_.kind() == runtime_kind::object &&

@@ -38,17 +38,6 @@ bool read_date_argument(const RuntimeRequest& request, value::V7Date& out) {
   return !request.arguments.empty() && read_date_value_of(request.arguments[0], out);
 }
 
-bool is_empty_date_argument(const RuntimeValue& value) {
-  if (value.kind() == runtime_kind::none &&
-      (!value.typed() || value.typed()->kind <= value::kind::empty))
-    return true;
-  value::V7Date date;
-  if (read_date_value_of(value, date)) return value::compare_dates(date, value::V7Date()) == 0;
-  if (value.kind() != runtime_kind::text) return false;
-  const std::string_view text = value.text();
-  return text == "00.00.0000" || text.find_first_not_of(" .") == std::string_view::npos;
-}
-
 bool is_empty_runtime_value(const RuntimeValue& value) {
   if (value.language_type() == "ГрупповойКонтекст") return false;
   if (const value::SharedV7Value& typed = value.typed()) {
@@ -118,14 +107,6 @@ value::V7Date step_date_days(const value::V7Date& date, int64_t days) {
     ++days;
   }
   return out;
-}
-
-int32_t weekday_index(const value::V7Date& date) {
-  static constexpr int32_t t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  int32_t y = date.year;
-  const int32_t m = date.month >= 1 && date.month <= 12 ? date.month : 1;
-  if (m < 3) y -= 1;
-  return ((y + y / 4 - y / 100 + y / 400 + t[m - 1] + date.day) % 7 + 6) % 7;
 }
 
 bool read_text_argument(const RuntimeValue& value, std::string_view code, std::string& out,

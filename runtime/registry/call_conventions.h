@@ -30,8 +30,6 @@ RuntimeResponse make_undefined_response();
 bool read_date_argument(const RuntimeRequest& request, value::V7Date& out);
 // The date of a value that carries one.
 bool read_date_value_of(const RuntimeValue& value, value::V7Date& out);
-// The undefined value, a blank or dotted text ("  .  .  ", "00.00.0000") or the empty date.
-bool is_empty_date_argument(const RuntimeValue& value);
 
 // The test behind "ПустоеЗначение".
 bool is_empty_runtime_value(const RuntimeValue& value);
@@ -39,8 +37,6 @@ bool is_empty_runtime_value(const RuntimeValue& value);
 bool argument_to_row_index(const RuntimeValue& value, size_t count, size_t& index);
 // Moves the date by whole days across month and year ends, keeping the time of day.
 value::V7Date step_date_days(const value::V7Date& date, int64_t days);
-// 0 for Monday ... 6 for Sunday.
-int32_t weekday_index(const value::V7Date& date);
 // A text value (kind 3) of the UTF-8 text; the failure carries `code` for any other kind and
 // "string-invalid-utf8" for text that is not UTF-8.
 bool read_text_argument(const RuntimeValue& value, std::string_view code, std::string& out,

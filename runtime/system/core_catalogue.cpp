@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "core/value/runtime/runtime_responses.h"
-#include "runtime/module/value_conversions.h"
+#include "runtime/functions/conversions.h"
+#include "runtime/functions/function_table.h"
 
 namespace pelmora77::module {
 
@@ -98,8 +99,7 @@ RuntimeResponse present_value_for_message(const RuntimeLanguageServices& service
     RuntimeResponse presented = services.value_presentation(request);
     if (presented.handled) return presented;
   }
-  if (value.kind() == runtime_kind::text) return make_value_response(value);
-  return make_value_response(RuntimeValue::from_text(runtime_value_to_text(value)));
+  return present_value_as_string(value);
 }
 
 bool register_core_language_methods(GlobalContext& context, RuntimeEnvironment environment,
@@ -126,6 +126,14 @@ bool register_core_language_methods(GlobalContext& context, RuntimeEnvironment e
   }
   for (const CoreFunctionSource& source : core_function_sources())
     all = register_core_functions(context, source(inputs)) && all;
+  // The string, number, conversion, date, format and spelling functions have a table of their
+  // own (it adds "language.core.v1" again, which is refused and does not count here).
+  FunctionServices function_services;
+  function_services.session = inputs.environment.session_state;
+  function_services.database_directory = inputs.environment.database_directory;
+  function_services.default_two_digit_year_beginning =
+      static_cast<uint32_t>(inputs.environment.default_two_digit_year_beginning);
+  all = register_core_functions(context, function_services) && all;
 
   RuntimeMethodRegistry::ComponentAliasTable own;
   own.file_name = "V7PLUS.DLL";

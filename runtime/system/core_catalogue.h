@@ -80,7 +80,7 @@ std::vector<std::pair<std::string, bool>> conditional_groups(
     const RuntimeLanguageServices& services);
 
 // The string presentation used by "Сообщить", "Состояние" and "ПустаяСтрока": the
-// `value_presentation` service when present, else the plain presentation of the value.
+// `value_presentation` service when present, else the "Строка" conversion.
 RuntimeResponse present_value_for_message(const RuntimeLanguageServices& services,
                                           const RuntimeValue& value);
 

@@ -7,6 +7,7 @@
 #include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "runtime/functions/text_helpers.h"
 
 namespace pelmora77::module {
 
@@ -21,42 +22,8 @@ std::optional<uint8_t> parse_message_marker(std::string_view marker) {
 }
 
 std::optional<uint64_t> seconds_to_milliseconds(const RuntimeValue& value) {
-  constexpr uint64_t kMostSeconds = 4294967;
-  if (value.kind() == runtime_kind::integer) {
-    if (value.integer() < 0 || static_cast<uint64_t>(value.integer()) > kMostSeconds)
-      return std::nullopt;
-    return static_cast<uint64_t>(value.integer()) * 1000;
-  }
-  // Other numbers are decimal texts, as the engine keeps them or as their applied value holds them.
-  std::string text;
-  if (value.kind() == runtime_kind::text && value.value_kind() == value::kind::number) {
-    text = std::string(value.text());
-  } else if (value.typed() && value.typed()->kind == value::kind::number) {
-    for (const char16_t c : value.typed()->number)
-      text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  } else {
-    return std::nullopt;
-  }
-  uint64_t whole = 0;
-  uint64_t fraction = 0;
-  size_t i = 0;
-  size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-    whole = whole * 10 + (text[i] - '0');
-    if (whole > kMostSeconds) return std::nullopt;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size()) {
-    if (text[i] != '.') return std::nullopt;
-    uint64_t scale = 100;
-    for (++i; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      fraction += scale * (text[i] - '0');
-      scale /= 10;
-    }
-  }
-  const uint64_t milliseconds = whole * 1000 + fraction;
-  if (milliseconds > 0xFFFFFFFFull) return std::nullopt;
+  uint64_t milliseconds = 0;
+  if (!timeout_seconds_to_milliseconds(value, milliseconds)) return std::nullopt;
   return milliseconds;
 }
 

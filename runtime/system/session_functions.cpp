@@ -7,6 +7,7 @@
 
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "runtime/functions/text_helpers.h"
 #include "runtime/registry/call_conventions.h"
 #include "runtime/system/core_catalogue.h"
 
@@ -362,12 +363,12 @@ std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& input
       {"НачНедели",
        {"BegOfWeek"},
        "begin-of-week-date-invalid",
-       [](value::V7Date d) { return step_date_days(d, -weekday_index(d)); },
+       [](value::V7Date d) { return step_date_days(d, -value::day_of_week(d)); },
        nullptr},
       {"КонНедели",
        {"EndOfWeek"},
        "end-of-week-date-invalid",
-       [](value::V7Date d) { return step_date_days(d, 6 - weekday_index(d)); },
+       [](value::V7Date d) { return step_date_days(d, 6 - value::day_of_week(d)); },
        nullptr},
       {"ДатаЧисло",
        {"GetDay"},
@@ -383,9 +384,7 @@ std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& input
        {"GetDayOfYear"},
        "day-of-year-value-invalid",
        nullptr,
-       [](const value::V7Date& d) -> int64_t {
-         return value::date_day_number(d) - value::year_start_day_number(d.year) + 1;
-       }},
+       [](const value::V7Date& d) -> int64_t { return value::day_of_year(d); }},
   };
   for (const DateRow& row : family) {
     rows.push_back(function(

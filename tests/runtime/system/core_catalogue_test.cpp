@@ -17,8 +17,8 @@ namespace pelmora77::module {
 namespace {
 
 // A context whose environment and services are fixed fakes.
-struct CoreFunctions : ::testing::Test {
-  CoreFunctions() {
+struct CoreCatalogue : ::testing::Test {
+  CoreCatalogue() {
     setup.scope_key = "form";
     setup.session_state = session;
     setup.environment.clock = [] {
@@ -97,12 +97,12 @@ struct Call {
   const char* expected;
 };
 
-void expect_table(CoreFunctions& fixture, const std::vector<Call>& calls) {
+void expect_table(CoreCatalogue& fixture, const std::vector<Call>& calls) {
   for (const Call& call : calls)
     EXPECT_EQ(fixture.run(call.expression), call.expected) << call.expression;
 }
 
-TEST_F(CoreFunctions, DateFamily) {
+TEST_F(CoreCatalogue, DateFamily) {
   expect_table(*this,
                {
                    {"ТекущаяДата()", "2024-03-15 00:00:00"},
@@ -135,7 +135,7 @@ TEST_F(CoreFunctions, DateFamily) {
                });
 }
 
-TEST_F(CoreFunctions, SessionFacts) {
+TEST_F(CoreCatalogue, SessionFacts) {
   setup.environment.rights_set_name = "Бухгалтер";
   expect_table(
       *this, {
@@ -169,7 +169,7 @@ TEST_F(CoreFunctions, SessionFacts) {
              });
 }
 
-TEST_F(CoreFunctions, EmptyAndTypeTests) {
+TEST_F(CoreCatalogue, EmptyAndTypeTests) {
   expect_table(*this, {
                           {"ПустоеЗначение(\"   \")", "1"},
                           {"ПустоеЗначение(\"\t\")", "0"},
@@ -183,7 +183,7 @@ TEST_F(CoreFunctions, EmptyAndTypeTests) {
                       });
 }
 
-TEST_F(CoreFunctions, MessagesReachTheSessionOutput) {
+TEST_F(CoreCatalogue, MessagesReachTheSessionOutput) {
   expect_table(*this, {
                           {"Сообщить(\"Проведено\")", "undefined"},
                           {"Message(5, \"!!\")", "undefined"},
@@ -205,7 +205,7 @@ TEST_F(CoreFunctions, MessagesReachTheSessionOutput) {
   EXPECT_EQ(heard, std::vector<std::string>{""});
 }
 
-TEST_F(CoreFunctions, DialogsAndStatusGoThroughTheirServices) {
+TEST_F(CoreCatalogue, DialogsAndStatusGoThroughTheirServices) {
   expect_table(*this, {
                           {"Предупреждение(\"Готово\")", "undefined"},
                           {"DoMessageBox(\"Ждите\", 0.5)", "undefined"},
@@ -231,7 +231,7 @@ TEST_F(CoreFunctions, DialogsAndStatusGoThroughTheirServices) {
   EXPECT_EQ(run("Вопрос(\"Продолжить?\")"), "error:question-answer-invalid");
 }
 
-TEST_F(CoreFunctions, MissingServicesAnswerTheirCodes) {
+TEST_F(CoreCatalogue, MissingServicesAnswerTheirCodes) {
   setup.services = RuntimeLanguageServices();
   setup.environment = RuntimeEnvironment();
   expect_table(*this, {
@@ -246,7 +246,7 @@ TEST_F(CoreFunctions, MissingServicesAnswerTheirCodes) {
                       });
 }
 
-TEST_F(CoreFunctions, ObjectsOfTheLibrary) {
+TEST_F(CoreCatalogue, ObjectsOfTheLibrary) {
   expect_table(*this,
                {
                    {"ФС", "filesystem@filesystem"},
