@@ -131,6 +131,10 @@ struct RuntimeSessionState {
   RuntimeSessionState& operator=(const RuntimeSessionState&) = delete;
 };
 
+// The computer's local date and time; the empty date 0001-01-01 when the clock gives no valid
+// date.
+value::V7Date local_date_time();
+
 // Remembers the code for the context text (ignoring empty texts and codes; the same code again
 // changes nothing) and notifies the session's gap listener with a copy.
 void record_capability_gap(RuntimeSessionState& session, std::string_view context,

@@ -1,7 +1,6 @@
 // The catalogue's functions of the session and its environment (the user, the computer, the
 // directories, rights, transactions, the caption, the numbering prefixes, external components,
 // applications, templates and empty values), and the date family of one date argument.
-#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -44,25 +43,6 @@ std::string with_trailing_separator(std::string directory) {
   return directory;
 }
 
-// The local date and time of the computer; the empty date when the clock gives none.
-value::V7Date local_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  if (localtime_s(&local, &now) != 0) return value::V7Date();
-#else
-  if (!localtime_r(&now, &local)) return value::V7Date();
-#endif
-  value::V7Date date;
-  date.year = static_cast<uint16_t>(local.tm_year + 1900);
-  date.month = static_cast<uint8_t>(local.tm_mon + 1);
-  date.day = static_cast<uint8_t>(local.tm_mday);
-  date.hour = static_cast<uint8_t>(local.tm_hour);
-  date.minute = static_cast<uint8_t>(local.tm_min);
-  date.second = static_cast<uint8_t>(local.tm_sec);
-  return value::is_valid_date(date) ? date : value::V7Date();
-}
-
 // Calls a service that answers a request; the prefix names its codes.
 Handler service_call(ServiceCall service, std::string prefix, bool unhandled_code) {
   return [service = std::move(service), prefix = std::move(prefix),
@@ -92,7 +72,7 @@ std::string ascii_lower(std::string_view text) {
 
 value::V7Date current_local_date_time(const std::function<value::V7Date()>& clock) {
   if (clock) return clock();
-  return local_now();
+  return local_date_time();
 }
 
 std::vector<CoreFunction> session_functions(const CoreCatalogueInputs& inputs) {
