@@ -231,6 +231,35 @@ TEST_F(CoreCatalogue, DialogsAndStatusGoThroughTheirServices) {
   EXPECT_EQ(run("Вопрос(\"Продолжить?\")"), "error:question-answer-invalid");
 }
 
+TEST_F(CoreCatalogue, IdleProcessingNumbersItsRegistrations) {
+  std::vector<std::optional<RuntimeSessionState::IdleCallbackRegistration>> hosted;
+  setup.services.idle_processing_host =
+      [&](const std::optional<RuntimeSessionState::IdleCallbackRegistration>& registration) {
+        hosted.push_back(registration);
+        return make_value_response(RuntimeValue());
+      };
+  expect_table(*this, {
+      {"ОбработкаОжидания(\"Тик\", 5)", ""},
+      {"IdleProcessing(\"Так\")", "Тик"},
+      {"ОбработкаОжидания(\"Так\", 0)", "Так"},
+      {"ОбработкаОжидания(\"Тик\")", ""},
+      {"ОбработкаОжидания(\"Тик\", -1)", "error:idle-processing-interval-invalid"},
+      {"ОбработкаОжидания(\"Тик\", 4294967296)", "error:idle-processing-interval-invalid"},
+      {"ОбработкаОжидания(1)", "error:idle-processing-procedure-required"},
+  });
+  ASSERT_EQ(hosted.size(), 4u);
+  EXPECT_EQ(hosted[0]->interval, 5u);
+  EXPECT_EQ(hosted[0]->sequence, 1u);
+  EXPECT_EQ(hosted[1]->sequence, 2u);
+  EXPECT_FALSE(hosted[2]);  // a cancellation takes number 3
+  EXPECT_EQ(hosted[3]->sequence, 4u);
+  EXPECT_EQ(hosted[3]->contract_id, "global-module.idle-callback.v1");
+  std::lock_guard<std::recursive_mutex> lock(session->mutex);
+  EXPECT_EQ(session->idle_sequence, 4u);
+  ASSERT_TRUE(session->idle_registration);
+  EXPECT_EQ(session->idle_registration->procedure, "Тик");
+}
+
 TEST_F(CoreCatalogue, MissingServicesAnswerTheirCodes) {
   setup.services = RuntimeLanguageServices();
   setup.environment = RuntimeEnvironment();
