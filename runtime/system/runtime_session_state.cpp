@@ -9,8 +9,8 @@
 namespace pelmora77::module {
 
 RuntimeSessionState::RuntimeSessionState()
-    : value_table_storage(std::make_shared<ValueTableSessionStorage>()),
-      message_output(std::make_shared<MessageOutput>()) {
+    : value_table_storage(std::make_shared<ValueTableSessionStorage>()) {
+  message_output = std::make_shared<MessageOutput>();
   session_date = local_date_time();
   session_date.hour = session_date.minute = session_date.second = 0;
 }
