@@ -238,15 +238,17 @@ TEST_F(CoreCatalogue, IdleProcessingNumbersItsRegistrations) {
         hosted.push_back(registration);
         return make_value_response(RuntimeValue());
       };
-  expect_table(*this, {
-      {"ОбработкаОжидания(\"Тик\", 5)", ""},
-      {"IdleProcessing(\"Так\")", "Тик"},
-      {"ОбработкаОжидания(\"Так\", 0)", "Так"},
-      {"ОбработкаОжидания(\"Тик\")", ""},
-      {"ОбработкаОжидания(\"Тик\", -1)", "error:idle-processing-interval-invalid"},
-      {"ОбработкаОжидания(\"Тик\", 4294967296)", "error:idle-processing-interval-invalid"},
-      {"ОбработкаОжидания(1)", "error:idle-processing-procedure-required"},
-  });
+  expect_table(
+      *this,
+      {
+          {"ОбработкаОжидания(\"Тик\", 5)", ""},
+          {"IdleProcessing(\"Так\")", "Тик"},
+          {"ОбработкаОжидания(\"Так\", 0)", "Так"},
+          {"ОбработкаОжидания(\"Тик\")", ""},
+          {"ОбработкаОжидания(\"Тик\", -1)", "error:idle-processing-interval-invalid"},
+          {"ОбработкаОжидания(\"Тик\", 4294967296)", "error:idle-processing-interval-invalid"},
+          {"ОбработкаОжидания(1)", "error:idle-processing-procedure-required"},
+      });
   ASSERT_EQ(hosted.size(), 4u);
   EXPECT_EQ(hosted[0]->interval, 5u);
   EXPECT_EQ(hosted[0]->sequence, 1u);
