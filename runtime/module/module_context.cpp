@@ -7,8 +7,9 @@
 
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
-#include "runtime/functions/function_table.h"
 #include "runtime/module/thread_markers.h"
+#include "runtime/system/core_catalogue.h"
+#include "runtime/system/message_output.h"
 
 namespace pelmora77::module {
 
@@ -77,7 +78,7 @@ ModuleContext::ModuleContext(ModuleContextSetup setup)
   metadata_handle_prefix_ =
       scope_key_ + "/metadata/" + std::to_string(next_number(metadata_counter));
   module_identity_ = scope_key_ + "/module/" + std::to_string(next_number(module_counter));
-  register_members();
+  register_members(std::move(setup.environment), std::move(setup.services));
   global_.seal();
   for (const auto& [name, value] : *variable_map_) track_variable_object(name, value);
 }
@@ -99,7 +100,14 @@ ModuleContext::~ModuleContext() {
   release_unreferenced_objects(std::move(candidates));
 }
 
-void ModuleContext::register_members() {
+void ModuleContext::register_members(RuntimeEnvironment environment,
+                                     RuntimeLanguageServices services) {
+  environment.session_state = session_state_;
+  if (environment.database_directory.empty()) environment.database_directory = base_directory_;
+  if (!services.message_window)
+    services.message_window = MessageOutput::service(session_state_->message_output);
+  // A refused core name is only missing from the context; the assembly goes on.
+  register_core_language_methods(global_, std::move(environment), std::move(services));
   RuntimeMethodRegistry& registry = global_.registry();
   // The form extension: one object per session, whatever context asks for it.
   RuntimeMethodRegistry::MethodEntry form_extension;
@@ -114,11 +122,6 @@ void ModuleContext::register_members() {
         RuntimeValue::from_text_with_context("form.extension", "form-extension/session"));
   };
   registry.add_method(std::move(form_extension));
-  // The string, number, date, format and spelling functions of the language.
-  FunctionServices services;
-  services.session = session_state_;
-  services.database_directory = base_directory_;
-  register_core_functions(global_, services);
   // The module's subject is its global constant "Контекст"; a context that belongs to no
   // catalog element or document stands for its form.
   const bool reference_subject = subject_.kind() == runtime_kind::object &&
@@ -127,6 +130,20 @@ void ModuleContext::register_members() {
     subject_ = RuntimeValue::from_text_with_context("form.context", scope_key_);
   subject_.set_language_type("ГрупповойКонтекст");
   global_.add_constant("Контекст", subject_);
+}
+
+void ModuleContext::call_registered(RuntimeResponse& response,
+                                    const RegisteredCallDescriptor& descriptor,
+                                    const RuntimeRequest& request) {
+  response = RuntimeResponse();
+  if (descriptor.second_mode != request_kind::global_name) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(session_state_->mutex);
+    if (session_state_->exported_procedures.count(folded_name(request.name))) return;
+  }
+  response = global_.call_registered(descriptor, request);
+  if (response.handled && !response.ok && is_capability_error_code(response.code))
+    report_runtime_error(response.code, request.name + "." + request.member);
 }
 
 std::string ModuleContext::owner_tag(std::string_view name) const {

@@ -25,6 +25,7 @@
 #include "core/value/applied/v7_value.h"
 #include "core/value/runtime/runtime_call.h"
 #include "runtime/registry/global_context.h"
+#include "runtime/system/runtime_environment.h"
 #include "runtime/system/runtime_session_state.h"
 
 namespace pelmora77::application {
@@ -97,6 +98,11 @@ struct ModuleContextSetup {
   // document reference.
   RuntimeValue subject;
   ContextHostCallbacks callbacks;
+  // The session facts and services the built-in functions are built on. The context fills what
+  // is left empty: the session state, the base directory, and the message window (the session's
+  // message output).
+  RuntimeEnvironment environment;
+  RuntimeLanguageServices services;
 };
 
 class ModuleContext : public IRuntimeContext {
@@ -110,6 +116,10 @@ class ModuleContext : public IRuntimeContext {
   void call(RuntimeResponse& response, const RuntimeRequest& request) override;
   void call_object_member(RuntimeResponse& response, const MemberCallView& view) override;
   bool has_symbol(std::string_view name) override { return global_.has_symbol(name); }
+  // Linked global functions go to the global context unless the global module exports a
+  // procedure of that name; other linked sites take the ordinary path.
+  void call_registered(RuntimeResponse& response, const RegisteredCallDescriptor& descriptor,
+                       const RuntimeRequest& request) override;
   bool holds_object(const RuntimeValue& value) override;
   int32_t resolve_enumeration_value(std::string_view enumeration, std::string_view value_name,
                                     RuntimeValue& out, std::string& error) override;
@@ -185,7 +195,7 @@ class ModuleContext : public IRuntimeContext {
   void retrack_locked(const std::string& name, const std::optional<std::string>& key,
                       std::set<std::string>& candidates);
   void untrack_locked(const std::string& name, std::set<std::string>& candidates);
-  void register_members();
+  void register_members(RuntimeEnvironment environment, RuntimeLanguageServices services);
 
   std::optional<RuntimeResponse> dispatch_session_variable(const RuntimeRequest& request,
                                                            const std::string& name,

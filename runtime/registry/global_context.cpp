@@ -5,6 +5,7 @@
 
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "language/source/linked_functions.h"
 
 namespace pelmora77::module {
 
@@ -56,6 +57,35 @@ RuntimeResponse GlobalContext::invoke(const RuntimeRequest& request) {
   RuntimeRequest copy = request;
   copy.member = request.name;
   return registry_.dispatch(copy, *this);
+}
+
+std::shared_ptr<const LinkedRuntimeCall> GlobalContext::link_registered_call(
+    const RegisteredCallDescriptor& descriptor) {
+  const RuntimeValue* bound = nullptr;
+  if (descriptor.second_mode == request_kind::object_member) {
+    const LinkedMethodDescriptor* row =
+        find_linked_method_descriptor(descriptor.owner_kind, descriptor.member_id);
+    if (row && row->enabled != 0) {
+      bound = find_constant(row->owner_name);
+      if (!bound) return nullptr;
+    }
+  }
+  return registry_.link_call(this, descriptor, *this, bound);
+}
+
+RuntimeResponse GlobalContext::call_registered(const RegisteredCallDescriptor& descriptor,
+                                               const RuntimeRequest& request) {
+  if (descriptor.first_mode != 1 || descriptor.second_mode != request_kind::global_name ||
+      request.kind != request_kind::global_name)
+    return RuntimeResponse();
+  const LinkedGlobalFunction* row = find_linked_owner_entry(descriptor.member_id);
+  if (!row || !row->enabled || request.name != row->russian || request.member != row->russian)
+    return RuntimeResponse();
+  auto link = linked_globals_.find(row->identifier);
+  if (link == linked_globals_.end())
+    link = linked_globals_.emplace(row->identifier, link_registered_call(descriptor)).first;
+  if (!link->second) return RuntimeResponse();
+  return link->second->call(this, request);
 }
 
 }  // namespace pelmora77::module

@@ -2,6 +2,7 @@
 // dispatch envelope.
 #include "runtime/registry/runtime_method_registry.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/profiling/phase_span.h"
@@ -89,7 +90,7 @@ bool RuntimeMethodRegistry::add_group_instance(std::string_view name,
   if (sealed_ || !valid(name) || !schema || schema->members.empty() || !target) return false;
   std::string key = folded(name);
   if (groups_.count(key) || group_conflicts(key, *schema)) return false;
-  auto group = std::make_unique<MethodGroup>();
+  auto group = std::make_shared<MethodGroup>();
   group->name = std::string(name);
   group->schema = std::move(schema);
   group->target = std::make_shared<const Handler>(std::move(target));
@@ -148,6 +149,16 @@ bool RuntimeMethodRegistry::make_key(const RuntimeRequest& request, MethodKey& k
   return true;
 }
 
+static void apply_write_back_mask(const std::vector<bool>& mask, const RuntimeRequest& request,
+                                  RuntimeResponse& response) {
+  if (mask.empty()) return;
+  if (response.out_arguments.size() < mask.size()) response.out_arguments.resize(mask.size());
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] && !response.out_arguments[i] && i < request.arguments.size())
+      response.out_arguments[i] = request.arguments[i];
+  }
+}
+
 RuntimeResponse RuntimeMethodRegistry::run_entry(const MethodEntry& entry,
                                                  const RuntimeRequest& request,
                                                  IRuntimeContext& context) {
@@ -157,10 +168,13 @@ RuntimeResponse RuntimeMethodRegistry::run_entry(const MethodEntry& entry,
   if (!entry.group.empty() && !context.has_symbol(entry.group))
     return make_error_response("capability-unavailable");
   try {
-    profiling::PhaseSpan span("handler.body:" + entry.owner + "." + entry.member);
+    // The span keeps a view of its name: the text must outlive it.
+    const std::string span_name = "handler.body:" + entry.owner + "." + entry.member;
+    profiling::PhaseSpan span(span_name);
     RuntimeResponse response = entry.handler(request);
     span.finish();
     if (!response.handled) return make_error_response("runtime-method-invalid-response");
+    apply_write_back_mask(entry.write_back, request, response);
     return response;
   } catch (const std::exception& failure) {
     const std::string message = failure.what();
@@ -186,6 +200,144 @@ RuntimeResponse RuntimeMethodRegistry::dispatch(const RuntimeRequest& request,
   if (response.handled && !response.ok && is_capability_error_code(response.code))
     context.report_runtime_error(response.code, entry.owner + "." + entry.member);
   return response;
+}
+
+}  // namespace pelmora77::module
+
+namespace pelmora77::module {
+
+bool RuntimeMethodRegistry::add_alias_table(ComponentAliasTable table) {
+  if (sealed_ || !valid(table.file_name) || table.objects.empty()) return false;
+  for (const auto& [object, owner] : table.objects) {
+    if (!valid(object) || !valid(owner)) return false;
+  }
+  std::string key = folded(table.file_name);
+  if (component_tables_.count(key)) return false;
+  component_tables_.emplace(std::move(key), std::move(table));
+  return true;
+}
+
+bool RuntimeMethodRegistry::merge(const RuntimeMethodRegistry& other) {
+  if (sealed_ || other.sealed_ || &other == this) return false;
+  for (const auto& [key, entry] : other.entries_) {
+    if (contains(key) || aliases_.count(key)) return false;
+  }
+  for (const auto& [alias, target] : other.aliases_) {
+    if (contains(alias) || aliases_.count(alias)) return false;
+    if (!contains(target) && !other.contains(target)) return false;
+  }
+  for (const auto& [name, group] : other.groups_) {
+    if (groups_.count(name) || group_conflicts(name, *group->schema)) return false;
+  }
+  for (const auto& [name, table] : other.component_tables_) {
+    if (component_tables_.count(name)) return false;
+  }
+  entries_.insert(other.entries_.begin(), other.entries_.end());
+  aliases_.insert(other.aliases_.begin(), other.aliases_.end());
+  groups_.insert(other.groups_.begin(), other.groups_.end());
+  component_tables_.insert(other.component_tables_.begin(), other.component_tables_.end());
+  return true;
+}
+
+std::optional<RuntimeMethodRegistry::LinkTarget> RuntimeMethodRegistry::resolve_link_target(
+    const RuntimeRequest& request) const {
+  if (!sealed_ || request.member == "*") return std::nullopt;
+  MethodKey key;
+  if (!make_key(request, key)) return std::nullopt;
+  const MethodEntry* found = find_entry(key);
+  if (!found || found->member == "*") return std::nullopt;
+  return LinkTarget{this, std::move(key), *found};
+}
+
+namespace {
+
+RuntimeMethodRegistry::EntrySnapshot snapshot_of(const RuntimeMethodRegistry::MethodKey& key,
+                                                 const RuntimeMethodRegistry::MethodEntry& entry) {
+  RuntimeMethodRegistry::EntrySnapshot line;
+  line.key = key;
+  line.kind = entry.kind;
+  line.owner = entry.owner;
+  line.member = entry.member;
+  line.min_arguments = entry.min_arguments;
+  line.max_arguments = entry.max_arguments;
+  line.changes_state = entry.changes_state;
+  line.group = entry.group;
+  line.write_back = entry.write_back;
+  line.has_direct_handler = static_cast<bool>(entry.direct_handler);
+  return line;
+}
+
+}  // namespace
+
+std::vector<RuntimeMethodRegistry::EntrySnapshot> RuntimeMethodRegistry::list_entries() const {
+  std::vector<EntrySnapshot> lines;
+  for (const auto& [key, entry] : entries_) lines.push_back(snapshot_of(key, entry));
+  for (const auto& [name, group] : groups_) {
+    for (const auto& [member_key, template_entry] : group->schema->members) {
+      MethodEntry entry = template_entry;
+      entry.owner = group->name;
+      lines.push_back(snapshot_of(MethodKey{member_key.first, name, member_key.second}, entry));
+    }
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const EntrySnapshot& a, const EntrySnapshot& b) { return a.key < b.key; });
+  for (const auto& [alias, target] : aliases_) {
+    if (const MethodEntry* entry = find_direct_or_group(target))
+      lines.push_back(snapshot_of(alias, *entry));
+  }
+  return lines;
+}
+
+bool RuntimeMethodRegistry::is_external_component_ready(std::string_view file) const {
+  const size_t separator = file.find_last_of("\\/");
+  if (separator != std::string_view::npos) file.remove_prefix(separator + 1);
+  const std::string key = text::utf8_copy_or_empty(file);
+  const auto table = component_tables_.find(key);
+  if (key.empty() || table == component_tables_.end() || !table->second.own_implementation)
+    return false;
+  for (const auto& [object, owner] : table->second.objects) {
+    if (!find_member(request_kind::create_object, object, "create_object")) return false;
+    const std::string folded_owner = folded(owner);
+    bool has_member = false;
+    for (auto entry =
+             entries_.lower_bound(MethodKey{request_kind::object_member, folded_owner, ""});
+         entry != entries_.end() && entry->first.kind == request_kind::object_member &&
+         entry->first.owner == folded_owner;
+         ++entry) {
+      has_member = has_member || entry->first.member != "*";
+    }
+    if (const auto group = groups_.find(folded_owner); group != groups_.end()) {
+      for (const auto& [member_key, template_entry] : group->second->schema->members) {
+        has_member = has_member ||
+                     (member_key.first == request_kind::object_member && member_key.second != "*");
+      }
+    }
+    if (!has_member) return false;
+  }
+  return true;
+}
+
+std::vector<RuntimeMethodRegistry::ComponentDescription>
+RuntimeMethodRegistry::describe_external_components() const {
+  const std::vector<EntrySnapshot> lines = list_entries();
+  std::vector<ComponentDescription> descriptions;
+  for (const auto& [name, table] : component_tables_) {
+    ComponentDescription description;
+    description.file_name = table.file_name;
+    description.own_implementation = table.own_implementation;
+    description.ready = is_external_component_ready(table.file_name);
+    for (const auto& [object, owner] : table.objects) {
+      ComponentDescription::Object line{object, owner, {}};
+      for (const EntrySnapshot& snapshot : lines) {
+        if (snapshot.key.kind == request_kind::object_member && snapshot.key.owner == owner &&
+            snapshot.key.member != "*")
+          line.members.push_back(snapshot);
+      }
+      description.objects.push_back(std::move(line));
+    }
+    descriptions.push_back(std::move(description));
+  }
+  return descriptions;
 }
 
 }  // namespace pelmora77::module

@@ -13,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_value.h"
@@ -27,6 +29,7 @@ class ModuleProgram;
 
 namespace pelmora77::module {
 
+class MessageOutput;
 class SourceModuleProgram;
 class ValueTableSessionStorage;
 
@@ -49,10 +52,45 @@ struct CapabilityGapRecord {
 struct RuntimeSessionState {
   std::recursive_mutex mutex;
 
-  value::V7Date session_date;  // the working date; 0001-01-01 00:00:00 when created
+  // The working date: the local calendar date when the state is made (time 00:00:00), the empty
+  // date 0001-01-01 when the clock gives no valid date.
+  value::V7Date session_date;
   int64_t session_date_mode = 0;
   // Spelling tables, system parameters, journal and accounting bounds of the built-in functions.
   FunctionSessionState functions;
+
+  // Idle processing: the current registration and the number of the last one.
+  struct IdleCallbackRegistration {
+    std::string procedure;
+    uint32_t interval = 1;
+    uint64_t sequence = 0;
+    std::string contract_name;
+    std::string contract_id;
+    std::string capability;
+    std::string contract_fingerprint;
+    std::string guarantee;
+  };
+  std::optional<IdleCallbackRegistration> idle_registration;
+  uint64_t idle_sequence = 0;
+
+  // The language's own objects: text objects by handle ("text/" + n) and the numbers of the
+  // HTTP and DOM objects ("xml-http/" + n, "xml-dom/" + n).
+  struct TextObjectRecord {
+    std::vector<std::string> lines;  // UTF-8
+    bool template_mode = false;
+    bool read_only = false;
+    uint32_t code_page = 0;
+  };
+  std::map<std::string, TextObjectRecord> text_objects;
+  uint64_t next_object_sequence = 1;
+
+  // The session's message output: the messages of module contexts made without a message
+  // window of their own; the shell's panel listens to it.
+  std::shared_ptr<MessageOutput> message_output;
+  // Handle of a catalog object -> catalog name, for every catalog object made in the session.
+  std::map<std::string, std::string> catalog_handles;
+  // Folded object name ("Справочник.Имя", "Документ.Имя") -> automatic numbering prefix.
+  std::map<std::string, std::string> auto_number_prefixes;
 
   // Session storages.
   std::shared_ptr<ValueTableSessionStorage> value_table_storage;
@@ -92,6 +130,10 @@ struct RuntimeSessionState {
   RuntimeSessionState(const RuntimeSessionState&) = delete;
   RuntimeSessionState& operator=(const RuntimeSessionState&) = delete;
 };
+
+// The computer's local date and time; the empty date 0001-01-01 when the clock gives no valid
+// date.
+value::V7Date local_date_time();
 
 // Remembers the code for the context text (ignoring empty texts and codes; the same code again
 // changes nothing) and notifies the session's gap listener with a copy.

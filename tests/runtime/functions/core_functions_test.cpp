@@ -223,6 +223,11 @@ TEST_F(CoreFunctions, DateFunctions) {
 }
 
 TEST_F(CoreFunctions, StandardIntervalAndWorkingDate) {
+  {
+    // A session starts at the local date; fix it so that the previous date answered is known.
+    std::lock_guard<std::recursive_mutex> lock(session->mutex);
+    session->session_date = value::V7Date{2024, 3, 15, 0, 0, 0};
+  }
   const Case cases[] = {
       {"НачалоСтандартногоИнтервала()", "Месяц"},
       {"НачалоСтандартногоИнтервала(\"квартал\")", "квартал"},
@@ -230,7 +235,7 @@ TEST_F(CoreFunctions, StandardIntervalAndWorkingDate) {
       {"НачалоСтандартногоИнтервала()", "квартал"},
       {"КонецСтандартногоИнтервала('15.03.2024')", "2024-03-15 00:00:00"},
       {"РабочаяДата('01.05.2024', 3)", "!working-date-change-mode-invalid"},
-      {"РабочаяДата('01.05.2024')", "0001-01-01 00:00:00"},
+      {"РабочаяДата('01.05.2024')", "2024-03-15 00:00:00"},
       {"WorkingDate()", "2024-05-01 00:00:00"},
   };
   CHECK_CASES(cases);

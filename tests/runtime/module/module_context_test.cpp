@@ -252,7 +252,8 @@ TEST(ModuleContextDispatch, UnhandledAndServiceRequests) {
             "ADODB.Stream");
   outdated.name = "MSXML2.DOMDocument.6.0";
   context.call(response, outdated);
-  EXPECT_EQ(response.code, "runtime-context-unhandled");  // allowed: goes on to the registry
+  // Allowed: goes on to the registry, whose DOM entry is known but not served yet.
+  EXPECT_EQ(response.code, "capability-unavailable");
 
   RuntimeRequest wallpaper;
   wallpaper.kind = request_kind::object_member;
