@@ -33,7 +33,6 @@ namespace pelmora77::data {
 
 struct DocumentRelationMatches;
 struct RelationReadCounters;
-struct RelationSourceImage;
 struct TableLogicalField;
 class RelationLayoutCache;
 
@@ -230,10 +229,6 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
                                                         const std::u16string& kind_identity,
                                                         size_t planned_sources,
                                                         RelationReadCounters& counters);
-  // Keeps a source table a relations read loaded, for later reads of the same storage state.
-  void cache_relation_source_image(std::shared_ptr<const RelationSourceImage> image);
-  std::shared_ptr<const RelationSourceImage> find_relation_source_image(
-      const std::u16string& path) const;
 
  private:
   std::u16string base_directory_;
@@ -251,7 +246,6 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   uint64_t committed_writes_ = 0;
   std::map<std::u16string, std::u16string> write_state_;
   std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
-  std::map<std::u16string, std::shared_ptr<const RelationSourceImage>> relation_images_;
   std::shared_ptr<DbfStorageGeneration> generation_;
 
   std::u16string token_text(const std::u16string& fingerprint) const;
