@@ -192,6 +192,7 @@ void DbfApplicationDataProvider::reset_caches() noexcept {
   write_state_.clear();
   remembered_fingerprint_.clear();
   presentation_cache_.clear();
+  object_caches_.reset();
 }
 
 void DbfApplicationDataProvider::forget_presentations_and_write_state() noexcept {

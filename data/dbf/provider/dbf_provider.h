@@ -116,6 +116,8 @@ std::string describe_candidate_cohort(const DbfCandidateSelectionScope& scope);
 // A base holding 1Zu7.MD or 1Zu7.DD as a regular file.
 bool base_has_configuration_files(const std::u16string& base_directory);
 
+struct ObjectReadCaches;
+
 class DbfApplicationDataProvider : public IApplicationDataProvider {
  public:
   explicit DbfApplicationDataProvider(ProviderSetup setup);
@@ -214,6 +216,9 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   // 37: each text without leading and trailing white space.
   std::vector<std::u16string> trim_names(const std::vector<std::u16string>& names) const override;
 
+  // The record and card-schema memos of object reads (object_read.h); provider thread only.
+  ObjectReadCaches& object_read_caches();
+
   // For the reads and writes built on this core.
   void remember_presentation(const std::u16string& token, const value::V7Value& value);
   // After a write the provider made itself: presentations and write states may be stale.
@@ -247,6 +252,7 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   std::map<std::u16string, std::u16string> write_state_;
   std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
   std::shared_ptr<DbfStorageGeneration> generation_;
+  std::shared_ptr<ObjectReadCaches> object_caches_;  // made at the first object read
 
   std::u16string token_text(const std::u16string& fingerprint) const;
 };

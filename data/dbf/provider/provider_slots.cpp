@@ -32,21 +32,6 @@ DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageReq
   return make_error_page(kUnavailable, {});
 }
 
-ObjectRecord DbfApplicationDataProvider::read_object_in_read_view(const ObjectKey& key,
-                                                                  const ReadViewLease&) {
-  ObjectRecord record;
-  record.key = key;
-  record.code = kUnavailable;
-  return record;
-}
-
-ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
-  ObjectRecord record;
-  record.key = key;
-  record.code = kUnavailable;
-  return record;
-}
-
 std::optional<value::V7Value> DbfApplicationDataProvider::resolve_presentations(value::V7Value) {
   return std::nullopt;
 }
@@ -73,19 +58,6 @@ LineProjection DbfApplicationDataProvider::read_document_line_projection(
 JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
     const RecordSelectionRequest&) {
   JournalRowAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
-DocumentRead DbfApplicationDataProvider::read_document_header_in_read_view(
-    const DocumentReadRequest&, const ReadViewLease&) {
-  DocumentRead result;
-  result.code = kUnavailable;
-  return result;
-}
-
-DocumentRead DbfApplicationDataProvider::read_document_header_fields(const DocumentReadRequest&) {
-  DocumentRead result;
   result.code = kUnavailable;
   return result;
 }
