@@ -45,6 +45,8 @@ struct ProviderCapabilities {
   ProviderCapabilities() { flags[17] = true; }
 };
 
+struct NativeReadbackRequest;
+
 // The outside writer the provider hands its writes to when attached (the native worker client).
 class IDataBackendHooks {
  public:
@@ -52,6 +54,9 @@ class IDataBackendHooks {
   virtual void describe_capabilities(ProviderCapabilities& capabilities) = 0;
   // Sees the plan of each read before the read proceeds.
   virtual void observe_read_plan(const DataPlan& plan) { (void)plan; }
+  // Reads an object back member by member after a write it made (native_readback.h); a hook
+  // without a reader answers "native-readback-unavailable".
+  virtual NativeReadbackResult probe_attributes(const NativeReadbackRequest& request);
 };
 
 class ICandidateSelectionScope {

@@ -199,7 +199,10 @@ struct NativeFieldReadback {
   std::u16string status;
   int32_t value_kind = 0;
   value::V7Value value;
-  bool aggregate = false;
+  bool aggregate = false;  // an object value the worker did not turn into a typed value
+  bool has_value = false;
+  std::u16string member_name;
+  std::u16string detail;
 };
 struct NativeReadbackResult {
   bool succeeded = false;

@@ -62,13 +62,6 @@ JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
   return result;
 }
 
-NativeReadbackResult DbfApplicationDataProvider::read_back_native_object(
-    const ObjectKey&, const std::vector<field::LogicalFieldRef>&) {
-  NativeReadbackResult result;
-  result.code = kUnavailable;
-  return result;
-}
-
 ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&) {
   ObjectLockGrant result;
   result.message = kUnavailable;

@@ -11,6 +11,7 @@
 
 #include "core/text/text.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/reads/objects/native_readback.h"
 #include "data/dbf/reads/objects/object_read.h"
 #include "data/dbf/reads/objects/object_system_row.h"
 #include "data/dbf/session/data_session.h"
@@ -329,6 +330,68 @@ TEST_F(ObjectReads, LineWindowsAndHeaderProjectionsRefuseWhatTheyCannotServe) {
   header.header_fields = {malformed};
   EXPECT_EQ(provider_->read_document_header_fields(header).message,
             u"запрошено недопустимое логическое поле шапки");
+}
+
+// A backend whose attribute probe records the request and answers every member as an object it
+// did not type.
+class RecordingHooks : public IDataBackendHooks {
+ public:
+  void describe_capabilities(ProviderCapabilities&) override {}
+  NativeReadbackResult probe_attributes(const NativeReadbackRequest& request) override {
+    seen = request;
+    ++calls;
+    NativeReadbackResult answer;
+    answer.succeeded = answer.found = true;
+    answer.code = u"ok";
+    for (const BindingEntry& member : request.members) {
+      NativeFieldReadback field;
+      field.field = member.field;
+      field.aggregate = true;
+      field.status = u"worker-object";
+      answer.fields.push_back(field);
+    }
+    return answer;
+  }
+  NativeReadbackRequest seen;
+  int calls = 0;
+};
+
+TEST_F(ObjectReads, NativeReadBackBuildsItsRequestFromTheCanonicalRecord) {
+  const ObjectKey key{u"catalog", u"20", make_dbf_identity(row_identity("SC20.DBF", "ID", 6)), {}};
+  const std::vector<field::LogicalFieldRef> price = {
+      field::LogicalFieldRef::attribute_field(u"21")};
+  EXPECT_EQ(provider_->read_back_native_object(key, price).code, u"native-readback-unavailable");
+  auto hooks = std::make_shared<RecordingHooks>();
+  provider_->set_backend_hooks(hooks);
+  struct Case {
+    ObjectKey key;
+    std::vector<field::LogicalFieldRef> fields;
+    const char16_t* code;
+  };
+  const Case refusals[] = {
+      {{u"account", u"20", key.object_identity, {}}, price, u"native-readback-unsupported"},
+      {key, {}, u"native-readback-request-invalid"},
+      {{u"catalog", u"20", u"record:99999", {}}, price, u"catalog-item-not-found"},
+      {key,
+       {field::LogicalFieldRef::attribute_field(u"99")},
+       u"native-readback-binding-unresolved"},
+  };
+  for (const Case& c : refusals) {
+    const NativeReadbackResult result = provider_->read_back_native_object(c.key, c.fields);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_FALSE(result.succeeded || result.found);
+  }
+  EXPECT_EQ(hooks->calls, 0);
+  const NativeReadbackResult result = provider_->read_back_native_object(key, price);
+  ASSERT_EQ(hooks->calls, 1);
+  EXPECT_EQ(hooks->seen.object_name, u"Товары");
+  EXPECT_FALSE(hooks->seen.catalog_code.empty());
+  ASSERT_EQ(hooks->seen.members.size(), 1u);
+  EXPECT_EQ(hooks->seen.members[0].field, price[0]);
+  // A number is no reference: the worker's own status stands.
+  ASSERT_EQ(result.fields.size(), 1u);
+  EXPECT_EQ(result.fields[0].status, u"worker-object");
+  provider_->set_backend_hooks(nullptr);
 }
 
 TEST(VerstampRevision, Base36WithTheStandardConversionsFailures) {
