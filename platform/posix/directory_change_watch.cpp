@@ -17,6 +17,8 @@
 namespace pelmora77::platform {
 namespace {
 
+// Writes show as IN_MODIFY; closing a file opened for writing is no change (a reader's lock file
+// is opened that way on every read), so IN_CLOSE_WRITE is not watched.
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 

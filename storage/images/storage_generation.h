@@ -15,9 +15,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "storage/dbf/dbf_table.h"
 #include "storage/images/data_dictionary_map.h"
 #include "storage/images/field_type_descriptor.h"
 #include "storage/images/storage_memory_reservation.h"
@@ -31,15 +33,23 @@ class DirectoryChangeWatch;
 
 namespace pelmora77::data {
 
-// One raw DBF snapshot kept by a generation, with what it was taken under. The cached snapshot
-// reader fills and checks these under the generation's mutex; the generation only drops them
-// when its epoch advances.
+// One raw DBF snapshot kept by a generation, with what it was taken under: the storage
+// fingerprint, the file's size and write time when it was asked for, and the record layout the
+// caller read for the file. Filled and checked under the generation's mutex.
 struct RawSnapshotCacheEntry {
-  std::shared_ptr<const database::ImmutableDbfSnapshot> snapshot;
-  uint64_t epoch = 0;
+  std::u16string fingerprint;
   uint64_t file_size = 0;
   int64_t file_write_time = 0;
-  std::vector<uint32_t> projection;
+  database::Table layout;  // header only: version, counts, lengths and field descriptors
+  std::shared_ptr<const database::ImmutableDbfSnapshot> snapshot;
+  uint64_t last_use = 0;
+};
+
+// The failure of a raw snapshot build that a change of storage or a drop of the cache overtook
+// ("raw DBF snapshot generation changed", "raw DBF snapshot invalidated"): the caller may read
+// the file itself, knowing its read view moved.
+struct RawSnapshotOvertaken : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The result of a change poll: whether the folder may have changed, and whether the watch
@@ -98,7 +108,31 @@ struct DbfStorageGeneration {
   // The same with mutex already held by the caller.
   std::u16string refresh_fingerprint();
 
-  std::map<std::u16string, RawSnapshotCacheEntry> cache;
+  // At most this many raw snapshots are kept; the least recently used one makes room.
+  static constexpr size_t raw_snapshot_capacity = 512;
+
+  // A shared read-only projection of the given fields (indexes into the layout) and rows
+  // (zero-based, ascending) of the DBF file, built under `fingerprint`. A cached snapshot is
+  // handed back (from_cache true) while the file's size and write time, the layout and the
+  // fingerprint are those it was built under and it holds the fields and rows asked for;
+  // otherwise a new one is built outside the lock and cached. An empty pointer when the
+  // projection does not fit the memory budgets (the caller reads the file itself). Throws the
+  // filesystem errors "absolute", "file_size", "last_write_time"; "raw DBF snapshot generation
+  // changed" when the storage moved during the build and "raw DBF snapshot invalidated" when the
+  // snapshots were dropped meanwhile (nothing is cached then); and the snapshot builder's errors
+  // for a bad projection.
+  std::shared_ptr<const database::ImmutableDbfSnapshot> acquire_raw_snapshot(
+      const std::u16string& path, const database::Table& layout,
+      const std::vector<uint32_t>& fields, const std::vector<uint32_t>& rows,
+      const std::u16string& fingerprint, bool& from_cache);
+  // Forgets every raw snapshot and raises the raw-snapshot epoch, so that a build under way is
+  // not cached either. Locks mutex; the _locked form expects it held.
+  void drop_raw_snapshots();
+  void drop_raw_snapshots_locked();
+
+  std::map<std::u16string, RawSnapshotCacheEntry> cache;  // by absolute normalized path
+  uint64_t raw_snapshot_epoch = 0;
+  uint64_t raw_snapshot_clock = 0;  // raised at every hit and insertion
   uint64_t epoch = 0;
   std::u16string base_folder;
   DataDictionaryMap sources;

@@ -427,6 +427,7 @@ TableOut journal_table() {
   table.tags = {{"IDDOC", "IDDOC", ".NOT.DELETED()"},
                 {"ACDATETIM", "DTOS(DATE)+TIME+IDDOC", ".NOT.DELETED()"},
                 {"DOCTYPE", "IDDOCDEF+DTOS(DATE)+TIME+IDDOC", ".NOT.DELETED()"}};
+  table.tags.push_back({"DOCNO", "DNPREFIX+DOCNO", ""});
   return table;
 }
 
@@ -572,7 +573,8 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
       (attribute.line ? lines : header).columns.push_back(attribute_column(attribute));
     }
     header.tags = {{"IDDOC", "IDDOC", ".NOT.DELETED()"}};
-    lines.tags = {{"IDDOC", "IDDOC+STR(LINENO,4)", ""}};
+    lines.tags = {{"IDDOC", "IDDOC+STR(LINENO,4)", ""},
+                  {"IDLINE", "IDDOC+STR(LINENO,4)", ".NOT.DELETED()"}};
     kind_tables[kind] = {builder.tables.size(), builder.tables.size() + 1};
     builder.tables.push_back(std::move(header));
     builder.tables.push_back(std::move(lines));

@@ -174,15 +174,15 @@ void DbfApplicationDataProvider::reset_caches() noexcept {
   if (generation_) {
     std::lock_guard<std::mutex> lock(generation_->mutex);
     ++generation_->epoch;
-    generation_->cache.clear();
+    generation_->drop_raw_snapshots_locked();
     generation_->dirty = true;
   }
   std::lock_guard<std::mutex> lock(mutex_);
   write_state_.clear();
   remembered_fingerprint_.clear();
   presentation_cache_.clear();
-  relation_images_.clear();
   journal_windows_.reset();
+  object_caches_.reset();
 }
 
 void DbfApplicationDataProvider::forget_presentations_and_write_state() noexcept {
@@ -202,7 +202,6 @@ std::u16string DbfApplicationDataProvider::session_token() {
   if (fingerprint != remembered_fingerprint_) {
     presentation_cache_.clear();
     write_state_.clear();
-    relation_images_.clear();
     remembered_fingerprint_ = fingerprint;
   }
   return token_text(fingerprint);

@@ -36,7 +36,6 @@ struct AccountAnalyticsProjection;
 struct DocumentRelationMatches;
 struct JournalWindowCache;
 struct RelationReadCounters;
-struct RelationSourceImage;
 struct TableLogicalField;
 class RelationLayoutCache;
 
@@ -49,6 +48,8 @@ struct ProviderCapabilities {
   ProviderCapabilities() { flags[17] = true; }
 };
 
+struct NativeReadbackRequest;
+
 // The outside writer the provider hands its writes to when attached (the native worker client).
 class IDataBackendHooks {
  public:
@@ -56,6 +57,9 @@ class IDataBackendHooks {
   virtual void describe_capabilities(ProviderCapabilities& capabilities) = 0;
   // Sees the plan of each read before the read proceeds.
   virtual void observe_read_plan(const DataPlan& plan) { (void)plan; }
+  // Reads an object back member by member after a write it made (native_readback.h); a hook
+  // without a reader answers "native-readback-unavailable".
+  virtual NativeReadbackResult probe_attributes(const NativeReadbackRequest& request);
 };
 
 class ICandidateSelectionScope {
@@ -119,6 +123,8 @@ std::string describe_candidate_cohort(const DbfCandidateSelectionScope& scope);
 
 // A base holding 1Zu7.MD or 1Zu7.DD as a regular file.
 bool base_has_configuration_files(const std::u16string& base_directory);
+
+struct ObjectReadCaches;
 
 class DbfApplicationDataProvider : public IApplicationDataProvider {
  public:
@@ -224,6 +230,8 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   void present_list_rows(DataPage& page, const std::vector<field::LogicalFieldRef>& columns,
                          const std::u16string& list_kind, const std::u16string& list_object,
                          bool resolve);
+  // The record and card-schema memos of object reads (object_read.h); provider thread only.
+  ObjectReadCaches& object_read_caches();
 
   // For the reads and writes built on this core.
   void remember_presentation(const std::u16string& token, const value::V7Value& value);
@@ -240,10 +248,6 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
                                                         const std::u16string& kind_identity,
                                                         size_t planned_sources,
                                                         RelationReadCounters& counters);
-  // Keeps a source table a relations read loaded, for later reads of the same storage state.
-  void cache_relation_source_image(std::shared_ptr<const RelationSourceImage> image);
-  std::shared_ptr<const RelationSourceImage> find_relation_source_image(
-      const std::u16string& path) const;
 
  private:
   std::u16string base_directory_;
@@ -261,13 +265,13 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   uint64_t committed_writes_ = 0;
   std::map<std::u16string, std::u16string> write_state_;
   std::unique_ptr<RelationLayoutCache> relation_layouts_;  // lives as long as the provider
-  std::map<std::u16string, std::shared_ptr<const RelationSourceImage>> relation_images_;
   std::shared_ptr<DbfStorageGeneration> generation_;
   // The journal reads' windows and saved orders; made by the first journal page.
   std::shared_ptr<JournalWindowCache> journal_windows_;
   // The typed projection of 1SACCS that account analytics answer from: read once per provider,
   // on the UI thread, without a lock; cache resets leave it.
   std::shared_ptr<AccountAnalyticsProjection> account_analytics_;
+  std::shared_ptr<ObjectReadCaches> object_caches_;  // made at the first object read
 
   std::u16string token_text(const std::u16string& fingerprint) const;
 };

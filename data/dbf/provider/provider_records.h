@@ -174,24 +174,21 @@ struct JournalRowAnswer {
   std::u16string message;
 };
 
+// One document as the card needs it: the header and one window of table-part lines.
 struct DocumentReadRequest {
-  ObjectKey key;
-  std::u16string line_cursor;
-  int32_t page_size = -1;  // -1: the provider's own
-  bool set = false;
-  std::optional<uint64_t> number;
+  ObjectKey key;  // its kind is not used: the read is always of a document
+  std::vector<field::LogicalFieldRef> header_fields;  // empty: every field of the header
+  std::vector<field::LogicalFieldRef> line_fields;    // empty: every field of the table part
+  std::u16string line_cursor;                         // a page cursor, or empty
+  uint32_t line_page_size = 0;                        // 0: no limit
+  uint8_t presentation = 0;                           // 0: present references for display
+  uint64_t line_window_offset = 0;
+  uint8_t window_offset_given = 0;
 };
 struct DocumentRead {
-  ObjectKey identity;
-  std::vector<RecordField> fields;
-  std::vector<FieldValue> values;
-  uint8_t posted = 0;
-  uint8_t marked = 0;
-  std::vector<DataRow> lines;
-  std::u16string text_1;
-  std::u16string text_2;
-  std::u16string text_3;
-  DataPage line_page;
+  ObjectRecord header;
+  ListSchema line_schema;  // "not-present" when the kind has no table part
+  DataPage lines;
   std::u16string code;
   std::u16string message;
   uint64_t revision = 0;
@@ -202,7 +199,10 @@ struct NativeFieldReadback {
   std::u16string status;
   int32_t value_kind = 0;
   value::V7Value value;
-  bool aggregate = false;
+  bool aggregate = false;  // an object value the worker did not turn into a typed value
+  bool has_value = false;
+  std::u16string member_name;
+  std::u16string detail;
 };
 struct NativeReadbackResult {
   bool succeeded = false;

@@ -28,21 +28,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-ObjectRecord DbfApplicationDataProvider::read_object_in_read_view(const ObjectKey& key,
-                                                                  const ReadViewLease&) {
-  ObjectRecord record;
-  record.key = key;
-  record.code = kUnavailable;
-  return record;
-}
-
-ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
-  ObjectRecord record;
-  record.key = key;
-  record.code = kUnavailable;
-  return record;
-}
-
 LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
     const RecordSelectionRequest&) {
   LineSchemaAnswer result;
@@ -61,26 +46,6 @@ LineProjection DbfApplicationDataProvider::read_document_line_projection(
 JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
     const RecordSelectionRequest&) {
   JournalRowAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
-DocumentRead DbfApplicationDataProvider::read_document_header_in_read_view(
-    const DocumentReadRequest&, const ReadViewLease&) {
-  DocumentRead result;
-  result.code = kUnavailable;
-  return result;
-}
-
-DocumentRead DbfApplicationDataProvider::read_document_header_fields(const DocumentReadRequest&) {
-  DocumentRead result;
-  result.code = kUnavailable;
-  return result;
-}
-
-NativeReadbackResult DbfApplicationDataProvider::read_back_native_object(
-    const ObjectKey&, const std::vector<field::LogicalFieldRef>&) {
-  NativeReadbackResult result;
   result.code = kUnavailable;
   return result;
 }

@@ -45,7 +45,7 @@ TEST(StorageGeneration, FirstRefreshComputesThenAnUnchangedBaseAnswersFromMemory
 TEST(StorageGeneration, ASignalledChangeAdvancesTheEpochByOneEvenWithTheSameRawFingerprint) {
   ScriptedGeneration scripted;
   scripted.generation->current_fingerprint();
-  scripted.generation->cache[u"T.DBF"].epoch = 1;
+  scripted.generation->cache[u"T.DBF"].last_use = 1;
   scripted.next_poll = {true, true};
   EXPECT_EQ(scripted.generation->current_fingerprint(), u"RAW;raw-epoch=2");
   EXPECT_TRUE(scripted.generation->cache.empty());
@@ -57,7 +57,7 @@ TEST(StorageGeneration, ASignalledChangeAdvancesTheEpochByOneEvenWithTheSameRawF
 TEST(StorageGeneration, AnUnsignalledPollThatMayHaveChangedRecomputesAndKeepsTheEpochWhenEqual) {
   ScriptedGeneration scripted;
   scripted.generation->current_fingerprint();
-  scripted.generation->cache[u"T.DBF"].epoch = 1;
+  scripted.generation->cache[u"T.DBF"].last_use = 1;
   scripted.next_poll = {true, false};  // as a base without a watch reports
   EXPECT_EQ(scripted.generation->current_fingerprint(), u"RAW;raw-epoch=1");
   EXPECT_EQ(scripted.generation->cache.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "data/dbf/bindings/name_keys.h"
 #include "storage/cdx/cdx_reader.h"
+#include "storage/dbf/row_selection.h"
 #include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
@@ -27,6 +28,7 @@ void lookup_identity_rows(IdentityLookup& result, const std::u16string& table_pa
                           const std::string& identity, std::u16string* reason) {
   result.ok = false;
   result.record_numbers.clear();
+  result.rows_read = 0;
   const int32_t column =
       find_dbf_field(header, std::u16string(key_column.begin(), key_column.end()));
   if (column < 0 || identity.empty()) {
@@ -62,21 +64,15 @@ void lookup_identity_rows(IdentityLookup& result, const std::u16string& table_pa
       refuse(result, reason, u"identity-nonunique");
       return;
     }
-    if (!seek.records.empty()) {
-      const uint32_t row = seek.records.front() - 1;
-      database::TablePage page = database::read_table_page(dbf, projection, row, 1);
-      // The page read skips deleted records: only the row itself counts.
-      if (!page.record_numbers.empty() && page.record_numbers.front() == row) {
-        result.rows = std::move(page.table);
-        result.record_numbers = {row};
-      } else {
-        result.rows = std::move(page.table);
-        result.rows.rows.clear();
-      }
-    } else {
-      result.rows = database::read_table_page(dbf, projection, 0, 0).table;
-      result.rows.rows.clear();
-    }
+    // Only the collected row is read: no match reads the layout alone. The tag's filter keeps
+    // deleted rows out, so a row found deleted means the index is stale and answers nothing.
+    std::vector<uint32_t> rows;
+    if (!seek.records.empty()) rows.push_back(seek.records.front() - 1);
+    database::TableSelection selection =
+        database::read_table_with_stats(dbf, projection, rows, false, 0);
+    result.rows = std::move(selection.table);
+    result.record_numbers = std::move(selection.record_numbers);
+    result.rows_read = static_cast<uint32_t>(rows.size());
     result.tag = chosen->name;
     result.nodes_visited = seek.pages_read;
     result.ok = true;

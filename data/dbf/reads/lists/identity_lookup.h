@@ -20,6 +20,7 @@ struct IdentityLookup {
   std::vector<uint32_t> record_numbers;  // 0-based, parallel to rows
   std::string tag;
   uint32_t nodes_visited = 0;
+  uint32_t rows_read = 0;  // DBF rows the lookup read: the collected one, or none
   bool ok = false;
 };
 

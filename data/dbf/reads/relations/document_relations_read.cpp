@@ -106,6 +106,7 @@ class DocumentRelationsRead {
   std::map<std::u16string, RelationPlan> plans_;
   database::Table journal_;
   bool certificate_on_ = true;
+  std::u16string fingerprint_;  // the storage state the read's table images belong to
 };
 
 DocumentRelationMatches DocumentRelationsRead::run() {
@@ -134,6 +135,9 @@ DocumentRelationMatches DocumentRelationsRead::run() {
   }
   database::CdxReadStats cdx_statistics;
   if (!read_view_current()) return make_relation_failure(u"provider-read-view-generation-changed");
+  if (provider_.storage_generation()) {
+    fingerprint_ = provider_.storage_generation()->current_fingerprint();
+  }
   report_stage("document_relations_plan");
   plan_candidates();
   build_identity_map();
@@ -297,8 +301,8 @@ void DocumentRelationsRead::read_relation_source(const std::u16string& kind,
                                               return certifiable_column(source.table, field.column);
                                             });
   if (request.certificate.enabled) request.certificate.needle = *state_.needle;
-  request.cached = provider_.find_relation_source_image(source.path);
-  request.generation = read_view_->session_token;
+  request.generation = provider_.storage_generation().get();
+  request.fingerprint = fingerprint_;
   const RelationPassResult passed = read_relation_source_rows(
       request, [&](const RelationRowView& row) { visit_relation_source_row(state_, pass, row); },
       state_.counters);
@@ -310,7 +314,6 @@ void DocumentRelationsRead::read_relation_source(const std::u16string& kind,
     }
   }
   match_relation_cells(state_, pass.decoded);
-  if (passed.loaded) provider_.cache_relation_source_image(passed.loaded);
 }
 
 }  // namespace

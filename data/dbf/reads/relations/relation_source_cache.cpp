@@ -1,6 +1,6 @@
-// The provider's memos of the relations read: the logical fields of the header and lines tables
-// of each document kind, and the source tables a read loaded into memory. Both are guarded by
-// the provider's mutex; descriptions and loads happen outside it.
+// The provider's memo of the relations read: the logical fields of the header and lines tables
+// of each document kind, guarded by the provider's mutex; descriptions happen outside it. The
+// source tables a read loads are kept by the storage generation's raw snapshot cache.
 #include <new>
 
 #include "data/dbf/bindings/binding_registry.h"
@@ -10,13 +10,6 @@
 #include "data/dbf/reads/relations/relation_source_passes.h"
 
 namespace pelmora77::data {
-
-namespace {
-
-// Enough for the header and lines tables of the kinds of a typical selection.
-constexpr size_t kRelationImageCapacity = 32;
-
-}  // namespace
 
 std::vector<TableLogicalField> DbfApplicationDataProvider::relation_source_fields(
     const database::Table& table, int32_t object_kind_code, const std::u16string& kind_identity,
@@ -51,24 +44,6 @@ std::vector<TableLogicalField> DbfApplicationDataProvider::relation_source_field
   } catch (const std::bad_alloc&) {
     return describe();
   }
-}
-
-void DbfApplicationDataProvider::cache_relation_source_image(
-    std::shared_ptr<const RelationSourceImage> image) {
-  if (!image || image->generation.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (relation_images_.size() >= kRelationImageCapacity &&
-      relation_images_.count(image->path) == 0) {
-    relation_images_.clear();
-  }
-  relation_images_[image->path] = std::move(image);
-}
-
-std::shared_ptr<const RelationSourceImage> DbfApplicationDataProvider::find_relation_source_image(
-    const std::u16string& path) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = relation_images_.find(path);
-  return found == relation_images_.end() ? nullptr : found->second;
 }
 
 }  // namespace pelmora77::data

@@ -59,7 +59,7 @@ void visit_image_rows(const RelationSourceImage& image, const std::vector<std::s
                       const RelationRowVisitor& visitor, RelationReadCounters& counters) {
   const IdentityColumn column = identity_column(image.schema, image.offsets);
   const std::unordered_set<std::string_view> wanted(keys.begin(), keys.end());
-  const uint32_t width = image.schema.record_length;
+  const uint32_t width = image.row_width;
   for (uint32_t row = 0; row < image.row_count; ++row) {
     const uint8_t* record = image.rows() + size_t{row} * width;
     if (record[0] == '*') continue;
@@ -67,7 +67,7 @@ void visit_image_rows(const RelationSourceImage& image, const std::vector<std::s
                                     column.width);
     if (wanted.count(identity) == 0) continue;
     ++counters.source_callbacks;
-    visitor(make_view(record, image.schema, row, image.offsets));
+    visitor(RelationRowView{record, width, row, &image.schema.fields, &image.offsets});
   }
 }
 
@@ -77,7 +77,7 @@ bool certified_negative(const RelationSourceImage& image, const RelationCertific
   TableImageProbe probe;
   probe.loaded = true;
   probe.rows = image.rows();
-  probe.row_width = image.schema.record_length;
+  probe.row_width = image.row_width;
   probe.row_count = image.row_count;
   const std::optional<bool> present =
       image_contains_bytes(probe, reinterpret_cast<const uint8_t*>(certificate.needle.data()),
@@ -97,19 +97,6 @@ bool certified_negative(const RelationSourceImage& image, const RelationCertific
   return true;
 }
 
-// Whether an image of the table taken earlier still shows the file as it is.
-bool image_is_current(const RelationSourceImage& image, const std::u16string& generation) {
-  if (image.generation != generation) return false;
-  const std::optional<platform::FileInfo> info = platform::file_info(image.path);
-  return info && info->size == image.file_size && info->write_time == image.write_time;
-}
-
-// The plan located its columns in `planned`; an image of another layout cannot serve it.
-bool dbf_layout_differs(const database::Table& image, const database::Table& planned) {
-  return image.record_length != planned.record_length ||
-         dbf_layout_signature(image.fields) != dbf_layout_signature(planned.fields);
-}
-
 }  // namespace
 
 RawFieldBytes raw_field_bytes(const RelationRowView& row, uint32_t field_index) {
@@ -125,25 +112,34 @@ RawFieldBytes raw_field_bytes(const RelationRowView& row, uint32_t field_index) 
   return RawFieldBytes{row.record + offset, width};
 }
 
-std::shared_ptr<RelationSourceImage> load_relation_source_image(const std::u16string& path,
-                                                                const std::u16string& generation) {
-  const std::optional<platform::FileInfo> before = platform::file_info(path);
-  if (!before || before->size > relation_image_byte_limit) return nullptr;
+std::shared_ptr<const RelationSourceImage> acquire_relation_source_image(
+    DbfStorageGeneration& generation, const std::u16string& path, const database::Table& schema,
+    const std::u16string& fingerprint, bool& from_cache) {
+  from_cache = false;
+  const std::optional<platform::FileInfo> info = platform::file_info(path);
+  if (!info || info->size > relation_image_byte_limit || schema.record_length == 0) return nullptr;
+  // Every row the file holds (the header's count may claim more), every field in order: the
+  // packed rows are then the records themselves.
+  const uint64_t body = info->size > schema.header_length ? info->size - schema.header_length : 0;
+  const uint32_t rows =
+      static_cast<uint32_t>(std::min<uint64_t>(schema.record_count, body / schema.record_length));
+  std::vector<uint32_t> fields(schema.fields.size());
+  for (uint32_t i = 0; i < fields.size(); ++i) fields[i] = i;
+  std::vector<uint32_t> locators(rows);
+  for (uint32_t i = 0; i < rows; ++i) locators[i] = i;
+  auto snapshot =
+      generation.acquire_raw_snapshot(path, schema, fields, locators, fingerprint, from_cache);
+  if (!snapshot) return nullptr;
   auto image = std::make_shared<RelationSourceImage>();
-  if (!image->reservation.try_reserve(before->size)) return nullptr;
-  database::DbfFileImage file = database::read_dbf_file_image(database::to_fs_path(path));
-  const std::optional<platform::FileInfo> after = platform::file_info(path);
-  image->path = path;
-  // A file that changed while it was read is used once and never kept.
-  const bool stable = after && after->size == before->size &&
-                      after->write_time == before->write_time && file.bytes.size() == before->size;
-  image->generation = stable ? generation : std::u16string();
-  image->file_size = before->size;
-  image->write_time = before->write_time;
-  image->schema = std::move(file.table);
+  image->snapshot = std::move(snapshot);
+  image->schema.version = schema.version;
+  image->schema.record_count = schema.record_count;
+  image->schema.header_length = schema.header_length;
+  image->schema.record_length = schema.record_length;
+  image->schema.fields = schema.fields;
   image->offsets = database::dbf_field_offsets(image->schema.fields);
-  image->bytes = std::move(file.bytes);
-  image->row_count = file.usable_records;
+  image->row_count = rows;
+  image->row_width = image->snapshot->row_width;
   return image;
 }
 
@@ -164,22 +160,22 @@ RelationPassResult read_relation_source_rows(const RelationSourceRequest& reques
                                              RelationReadCounters& counters) {
   RelationPassResult result;
   std::shared_ptr<const RelationSourceImage> image;
-  if (request.cached && image_is_current(*request.cached, request.generation)) {
-    image = request.cached;
-    ++counters.cached_sources;
-  } else if (auto loaded = load_relation_source_image(request.path, request.generation)) {
-    image = loaded;
-    if (!loaded->generation.empty()) result.loaded = loaded;
-    ++counters.loaded_sources;
+  if (request.generation != nullptr && !request.fingerprint.empty()) {
+    bool from_cache = false;
+    try {
+      image = acquire_relation_source_image(*request.generation, request.path, *request.schema,
+                                            request.fingerprint, from_cache);
+    } catch (const RawSnapshotOvertaken&) {
+      // The storage moved while the table was loaded: its rows are read from the file, and the
+      // read view check after the read reports the move.
+    }
+    if (image) ++(from_cache ? counters.cached_sources : counters.loaded_sources);
   }
   if (!image) {
     ++counters.streaming_sources;
     if (request.certificate.enabled) ++counters.certificate_misses;
     stream_rows(request.path, *request.schema, request.keys, visitor, counters);
     return result;
-  }
-  if (dbf_layout_differs(image->schema, *request.schema)) {
-    throw std::runtime_error("relation locator identity changed");
   }
   if (request.certificate.enabled && certified_negative(*image, request.certificate, counters)) {
     result.certified_negative = true;

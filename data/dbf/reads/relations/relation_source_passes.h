@@ -1,8 +1,8 @@
 // The row passes of the document relations read: the journal pass reads the 1SJOURN rows of the
 // candidate identities through the table's IDDOC equality index; the source pass reads the rows
-// of one document header or lines table for the candidates of one kind, from a table image the
-// provider already holds, by loading the table into memory (small tables, within the process-wide
-// 64 MiB budget), or by streaming the indexed rows. Each row goes to the caller's visitor with
+// of one document header or lines table for the candidates of one kind, from a whole-table image
+// in the storage generation's raw snapshot cache (small tables, within the process-wide budget;
+// built on a miss), or by streaming the indexed rows. Each row goes to the caller's visitor with
 // its bytes and field offsets. A source held in memory can be certified negative: when the
 // document's 9 identity bytes occur nowhere in the table, no row of it can refer to the document
 // and none is read.
@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "storage/dbf/dbf_table.h"
-#include "storage/images/storage_memory_reservation.h"
+#include "storage/images/immutable_dbf_snapshot.h"
+#include "storage/images/storage_generation.h"
 
 namespace pelmora77::data {
 
@@ -59,21 +60,17 @@ RawFieldBytes raw_field_bytes(const RelationRowView& row, uint32_t field_index);
 
 using RelationRowVisitor = std::function<void(const RelationRowView&)>;
 
-// A whole table in memory as it was read at one file state, kept by the provider for later reads
-// of the same storage generation.
+// A whole table in memory: every field of every row, as the storage generation's raw snapshot
+// cache holds it for later reads of the same storage state. Its packed rows are the records
+// themselves (delete flag, then every field in order).
 struct RelationSourceImage {
-  RelationSourceImage() : reservation(false) {}
-  std::u16string path;
-  std::u16string generation;  // the session token it was read under
-  uint64_t file_size = 0;
-  int64_t write_time = 0;
+  std::shared_ptr<const database::ImmutableDbfSnapshot> snapshot;
   database::Table schema;  // layout only
   std::vector<size_t> offsets;
-  std::vector<uint8_t> bytes;  // the whole file
   uint32_t row_count = 0;
-  StorageMemoryReservation reservation;  // its share of the 64 MiB budget
+  uint32_t row_width = 0;
 
-  const uint8_t* rows() const { return bytes.data() + schema.header_length; }
+  const uint8_t* rows() const { return snapshot->rows.data(); }
 };
 
 // Tables up to this size are loaded into memory for a source pass.
@@ -90,13 +87,12 @@ struct RelationSourceRequest {
   const database::Table* schema = nullptr;  // layout of the table as the plan opened it
   std::vector<std::string> keys;            // IDDOC bytes of the candidates
   RelationCertificate certificate;
-  std::shared_ptr<const RelationSourceImage> cached;  // the provider's image, when it has one
-  std::u16string generation;                          // the read's session token
+  DbfStorageGeneration* generation = nullptr;  // whose raw snapshot cache holds table images
+  std::u16string fingerprint;                  // the storage fingerprint of the read
 };
 
 struct RelationPassResult {
-  bool certified_negative = false;                    // no row was read
-  std::shared_ptr<const RelationSourceImage> loaded;  // the table this pass loaded, if any
+  bool certified_negative = false;  // no row was read
 };
 
 // Visits the live journal rows whose IDDOC holds one of the keys, in record order.
@@ -111,9 +107,10 @@ RelationPassResult read_relation_source_rows(const RelationSourceRequest& reques
                                              const RelationRowVisitor& visitor,
                                              RelationReadCounters& counters);
 
-// The table read whole into memory under `generation`, or null when it is larger than the limit
-// or the budget refuses it.
-std::shared_ptr<RelationSourceImage> load_relation_source_image(const std::u16string& path,
-                                                                const std::u16string& generation);
+// The whole table as a raw snapshot of the generation (built, or from its cache when
+// from_cache), or null when it is larger than the limit or the budget refuses it.
+std::shared_ptr<const RelationSourceImage> acquire_relation_source_image(
+    DbfStorageGeneration& generation, const std::u16string& path, const database::Table& schema,
+    const std::u16string& fingerprint, bool& from_cache);
 
 }  // namespace pelmora77::data

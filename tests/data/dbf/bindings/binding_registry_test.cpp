@@ -229,3 +229,27 @@ TEST(LogicalFieldRoutes, StrictListsStopAndLenientListsKeepGoing) {
 
 }  // namespace
 }  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace binding_lookup_test {
+
+// The lookup key is exact: the binding kind, the object name to the letter, the field's route.
+TEST(BindingRegistryLookup, KindNameAndRouteMustMatchExactly) {
+  BindingRegistry registry;
+  BindingEntry entry;
+  entry.object_kind_code = 0;
+  entry.identity = u"Товары";
+  entry.field = field::LogicalFieldRef::attribute_field(u"Цена");
+  entry.column = u"SP21";
+  registry.add(entry);
+  const field::LogicalFieldRef price = field::LogicalFieldRef::attribute_field(u"Цена");
+  ASSERT_NE(registry.find(0, u"Товары", price), nullptr);
+  EXPECT_EQ(registry.find(0, u"Товары", price)->column, u"SP21");
+  EXPECT_EQ(registry.find(1, u"Товары", price), nullptr);
+  EXPECT_EQ(registry.find(0, u"товары", price), nullptr);
+  EXPECT_EQ(registry.find(0, u"Товары ", price), nullptr);
+  EXPECT_EQ(registry.find(0, u"Товары", field::LogicalFieldRef::standard_field(0)), nullptr);
+}
+
+}  // namespace binding_lookup_test
+}  // namespace pelmora77::data
