@@ -277,7 +277,7 @@ TEST_F(JournalPage, PeriodEndIsInclusiveAndLeapDaysCount) {
   EXPECT_EQ(journal_period_day(u"20260115"), "20260115");
 }
 
-// Appends one document to 1SJOURN and its three tags as another writer would.
+// Appends one document to 1SJOURN and its tags as another writer would.
 void append_document(const std::filesystem::path& base, const std::string& id,
                      const std::string& date) {
   const std::filesystem::path path = base / "1SJOURN.DBF";
@@ -314,6 +314,7 @@ void append_document(const std::filesystem::path& base, const std::string& id,
         changes.name = tag.name;
         std::string key = tag.name == "IDDOC"     ? stored["IDDOC"]
                           : tag.name == "DOCTYPE" ? stored["IDDOCDEF"] + chronology
+                          : tag.name == "DOCNO"   ? stored["DNPREFIX"] + stored["DOCNO"]
                                                   : chronology;
         changes.insertions.push_back({database::CdxKey(key.begin(), key.end()), count});
         return changes;
