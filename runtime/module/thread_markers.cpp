@@ -1,6 +1,8 @@
 // Per-thread markers of the module runtime.
 #include "runtime/module/thread_markers.h"
 
+#include "data/dbf/writes/view_only_flag.h"
+
 namespace pelmora77::module {
 
 RuntimeSessionState*& exported_method_session() {
@@ -23,10 +25,9 @@ PredefinedProcedureContext*& current_procedure_context() {
   return context;
 }
 
-bool& view_mode_active() {
-  thread_local bool active = false;
-  return active;
-}
+// The data provider's write paths read the same flag, so a view-only card refuses writes there
+// too.
+bool& view_mode_active() { return data::view_only_flag(); }
 
 int32_t& module_executor_mode() {
   thread_local int32_t mode = executor_mode::automatic;

@@ -20,6 +20,7 @@
 #include "data/dbf/provider/provider_records.h"
 #include "data/dbf/provider/provider_requests.h"
 #include "data/dbf/writes/mutation_records.h"
+#include "data/object_runtime/object_mutation_context.h"
 
 namespace pelmora77::data {
 
@@ -28,9 +29,7 @@ class IDataBackendHooks;
 struct ProviderCapabilities;
 struct ProviderReadViewLease;
 struct DocumentRelationMatches;
-// The object runtime's context of one mutation (session, principal, idempotency); defined above
-// the data layer and only passed through here.
-struct ObjectMutationContext;
+using object_runtime::ObjectMutationContext;
 
 using ReadViewLease = std::shared_ptr<ProviderReadViewLease>;
 
@@ -81,17 +80,19 @@ class IApplicationDataProvider {
   virtual std::optional<value::V7Value> resolve_presentations(value::V7Value value) = 0;  // 26
   virtual std::optional<value::V7Value> complete_presentation_from_cache(
       value::V7Value value) const = 0;                                                 // 27
-  virtual ObjectLockGrant acquire_object_lock(const ObjectKey& key) = 0;               // 28
+  virtual ObjectLockResult acquire_object_lock(const ObjectKey& key) = 0;              // 28
   virtual AccountAnalytics read_account_analytics(const value::V7Value& account) = 0;  // 29
-  virtual void create_object(MutationResult& result, const ObjectCreationRequest& request) = 0;
+  virtual void create_object(MutationResult& result,
+                             const ObjectCreateRequest& request) = 0;  // 30
   virtual void apply_object_command(MutationResult& result,
-                                    const CatalogObjectRequest& request) = 0;  // 31
+                                    const ObjectMutationRequest& request) = 0;  // 31
   virtual void set_delete_mark(MutationResult& result, const DeleteMarkRequest& request) = 0;
   virtual void delete_permanently(MutationResult& result,
                                   const PermanentDeleteRequest& request) = 0;  // 33
   virtual void write_document_aggregate(MutationResult& result,
                                         const DocumentMutationRequest& request) = 0;  // 34
-  virtual void execute_catalog_mutation(MutationResult& result, const CatalogObjectRequest& request,
+  virtual void execute_catalog_mutation(MutationResult& result,
+                                        const ObjectMutationRequest& request,
                                         const ObjectMutationContext& context) = 0;  // 35
   virtual void execute_document_mutation(MutationResult& result,
                                          const DocumentMutationRequest& request,

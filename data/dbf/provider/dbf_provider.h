@@ -45,6 +45,13 @@ struct ProviderCapabilities {
   std::array<bool, 20> flags{};
   std::u16string note;
 
+  // What an attached backend confirms for catalog writes (its describe_capabilities sets them):
+  // create, save, delete mark (set and clear) and physical delete.
+  bool catalog_create = false;
+  bool catalog_save = false;
+  bool catalog_delete_mark = false;
+  bool catalog_physical_delete = false;
+
   ProviderCapabilities() { flags[17] = true; }
 };
 
@@ -60,6 +67,10 @@ class IDataBackendHooks {
   // Reads an object back member by member after a write it made (native_readback.h); a hook
   // without a reader answers "native-readback-unavailable".
   virtual NativeReadbackResult probe_attributes(const NativeReadbackRequest& request);
+  // Writes a catalog element (the request carries the native names the provider filled); a hook
+  // without a catalog writer answers "native-operation-unavailable".
+  virtual void on_catalog_mutation(MutationResult& result, const ObjectMutationRequest& request,
+                                   const ObjectMutationContext& context);
 };
 
 class ICandidateSelectionScope {
@@ -208,19 +219,23 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   std::optional<value::V7Value> complete_presentation_from_cache(
       value::V7Value value) const override;
   // 28, 29
-  ObjectLockGrant acquire_object_lock(const ObjectKey& key) override;
+  ObjectLockResult acquire_object_lock(const ObjectKey& key) override;
   AccountAnalytics read_account_analytics(const value::V7Value& account) override;
   // 30-36: writes.
-  void create_object(MutationResult& result, const ObjectCreationRequest& request) override;
-  void apply_object_command(MutationResult& result, const CatalogObjectRequest& request) override;
+  void create_object(MutationResult& result, const ObjectCreateRequest& request) override;
+  void apply_object_command(MutationResult& result, const ObjectMutationRequest& request) override;
   void set_delete_mark(MutationResult& result, const DeleteMarkRequest& request) override;
   void delete_permanently(MutationResult& result, const PermanentDeleteRequest& request) override;
   void write_document_aggregate(MutationResult& result,
                                 const DocumentMutationRequest& request) override;
-  void execute_catalog_mutation(MutationResult& result, const CatalogObjectRequest& request,
+  void execute_catalog_mutation(MutationResult& result, const ObjectMutationRequest& request,
                                 const ObjectMutationContext& context) override;
   void execute_document_mutation(MutationResult& result, const DocumentMutationRequest& request,
                                  const ObjectMutationContext& context) override;
+  // The isolated-row writer of operations 30 to 33: single catalog rows of a base without
+  // 1Zu7.MD, 1Zu7.DD and CDX files, each change one transaction file moved over the table.
+  void write_fixture_object(MutationResult& result, const ObjectMutationRequest& request,
+                            bool maintenance_confirmed);
   // 37: each text without leading and trailing white space.
   std::vector<std::u16string> trim_names(const std::vector<std::u16string>& names) const override;
 

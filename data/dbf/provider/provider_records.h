@@ -223,41 +223,62 @@ struct AccountAnalytics {
   std::u16string message;
 };
 
-struct ObjectLockGrant {
-  bool granted = false;
-  std::shared_ptr<IObjectLockLease> lease;
+// The answer of an object edit lock: the held lease, or a refusal in code and message. The two
+// holder texts are for lock providers that know who holds a lock; this provider leaves them empty.
+struct ObjectLockResult {
+  bool ok = false;
+  std::shared_ptr<IObjectLockLease> lease;  // empty unless ok
+  std::u16string code;
   std::u16string message;
+  std::u16string holder;
+  std::u16string holder_detail;
 };
 
+// The outcome of every write: the object as read back, its revision after the write (on revision
+// refusals the revision found in storage), "ok" or a refusal code with a Russian message, and
+// `committed` set only when data reached the disk but the read-back did not confirm them.
 struct MutationResult {
   bool ok = false;
-  ObjectKey identity;
+  ObjectRecord object;
   uint64_t revision = 0;
   std::u16string code;
   std::u16string message;
   bool committed = false;
 };
 
-struct ObjectCreationRequest {
+// A new catalog element or group (operation 30).
+struct ObjectCreateRequest {
   std::u16string kind;  // "catalog"
   std::u16string metadata_id;
   std::vector<FieldChange> changes;
   bool is_folder = false;
 };
-// A catalog element change: the key, the change set, the revision the caller read, the
-// mutation kind (mutation_records.h), two texts and the periodic entries.
-struct CatalogObjectRequest {
+
+// One dated value of a periodic attribute of a catalog element, kept as rows of 1SCONST.
+struct AttributeValueChange {
+  value::Reference attribute;   // the metadata attribute
+  std::u16string attribute_id;  // its decimal metadata identifier
+  std::u16string date;          // "YYYYMMDD" or "YYYY-MM-DD"
+  value::V7Value value;
+  std::u16string value_text;
+  std::u16string description;  // for messages
+};
+
+// A change of one object: the key (empty identity for a create), the change set, the revision
+// the caller read (0: none), the mutation kind (mutation_records.h), the two texts the catalog
+// mutation operation fills for the native backend and the periodic attribute values.
+struct ObjectMutationRequest {
   ObjectKey key;
   std::vector<FieldChange> changes;
   uint64_t expected_revision = 0;
   int32_t kind = 0;
-  std::u16string text_1;
-  std::u16string text_2;
-  std::vector<FieldChange> periodic_entries;
+  std::u16string native_object_name;
+  std::u16string native_selector;
+  std::vector<AttributeValueChange> attribute_changes;
 };
 struct DeleteMarkRequest {
   ObjectKey key;
-  bool marked = false;
+  bool mark = false;
   uint64_t expected_revision = 0;
 };
 struct PermanentDeleteRequest {

@@ -12,11 +12,6 @@ namespace {
 
 const std::u16string kUnavailable = kSlotUnavailableCode;
 
-void refuse(MutationResult& result) {
-  result = MutationResult{};
-  result.code = kUnavailable;
-}
-
 bool is_wide_space(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
 }  // namespace
@@ -48,48 +43,6 @@ JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
   JournalRowAnswer result;
   result.code = kUnavailable;
   return result;
-}
-
-ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&) {
-  ObjectLockGrant result;
-  result.message = kUnavailable;
-  return result;
-}
-
-void DbfApplicationDataProvider::create_object(MutationResult& result,
-                                               const ObjectCreationRequest&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::apply_object_command(MutationResult& result,
-                                                      const CatalogObjectRequest&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::set_delete_mark(MutationResult& result, const DeleteMarkRequest&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::delete_permanently(MutationResult& result,
-                                                    const PermanentDeleteRequest&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::write_document_aggregate(MutationResult& result,
-                                                          const DocumentMutationRequest&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::execute_catalog_mutation(MutationResult& result,
-                                                          const CatalogObjectRequest&,
-                                                          const ObjectMutationContext&) {
-  refuse(result);
-}
-
-void DbfApplicationDataProvider::execute_document_mutation(MutationResult& result,
-                                                           const DocumentMutationRequest&,
-                                                           const ObjectMutationContext&) {
-  refuse(result);
 }
 
 std::vector<std::u16string> DbfApplicationDataProvider::trim_names(

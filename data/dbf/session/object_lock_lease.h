@@ -10,15 +10,16 @@
 
 namespace pelmora77::data {
 
-struct ObjectLockResult {
+struct ObjectLockReleaseResult {
   bool ok = false;
-  std::u16string code;  // "object-lock-released", "object-lock-unlock-failed", ...
+  std::u16string code;  // "object-lock-released", "object-lock-already-released", ...
+  std::u16string message;
 };
 
 class IObjectLockLease {
  public:
   virtual ~IObjectLockLease() = default;
-  virtual ObjectLockResult release() = 0;
+  virtual ObjectLockReleaseResult release() = 0;
 };
 
 class DbfObjectLockLease : public IObjectLockLease {
@@ -31,7 +32,7 @@ class DbfObjectLockLease : public IObjectLockLease {
   DbfObjectLockLease& operator=(const DbfObjectLockLease&) = delete;
 
   // A second release finds nothing to do and reports the lease released.
-  ObjectLockResult release() override;
+  ObjectLockReleaseResult release() override;
   bool valid() const { return handle_.is_open(); }
   uint32_t offset() const { return offset_; }
 

@@ -5,6 +5,7 @@
 
 #include "core/text/text.h"
 #include "core/value/applied/v7_value.h"
+#include "data/accounts/account_lookup.h"
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/writes/encoding/field_encoding_context.h"
@@ -40,6 +41,23 @@ std::string encode_account_reference_field(const FieldEncodingContext& context,
     throw std::runtime_error("resolved account raw identity has invalid width");
   }
   return width == 13 ? resolved->chart + resolved->account : resolved->account;
+}
+
+AccountResolver account_resolver_for_base(const std::u16string& base_directory) {
+  return
+      [base_directory](const value::V7Value& reference) -> std::optional<ResolvedAccountIdentity> {
+        const account::AccountLookupResult found =
+            account::decode_account_reference(base_directory, reference);
+        if (!found.ok || !found.storage) return std::nullopt;
+        return ResolvedAccountIdentity{found.storage->plan_bytes, found.storage->id_bytes};
+      };
+}
+
+std::string account_reference_text(const std::u16string& base_directory,
+                                   const value::V7Value& value) {
+  FieldEncodingContext context;
+  context.resolve_account = account_resolver_for_base(base_directory);
+  return encode_account_reference_field(context, value, 13);
 }
 
 }  // namespace pelmora77::data

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "data/dbf/writes/encoding/field_encoding_context.h"
+
 namespace pelmora77::value {
 struct V7Value;
 }
@@ -30,5 +32,15 @@ bool is_account_binding(const BindingEntry& binding);
 // "   0     0   " (13).
 std::string encode_account_reference_field(const FieldEncodingContext& context,
                                            const value::V7Value& value, size_t width);
+
+// The resolver the encoders consult for account references of a base: the account the typed
+// reference names in the base's resident chart of accounts (1SACCS), as its PLANID and ID bytes.
+// Nothing for a reference that names no account of the base.
+AccountResolver account_resolver_for_base(const std::u16string& base_directory);
+
+// The 13-character stored text (PLANID and ID) of an account reference of the base, as the
+// constants and periodic writers store it. Throws "account reference is unresolved".
+std::string account_reference_text(const std::u16string& base_directory,
+                                   const value::V7Value& value);
 
 }  // namespace pelmora77::data

@@ -152,15 +152,15 @@ TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
   EXPECT_EQ(provider.describe_document_line_schema({}).code, kSlotUnavailableCode);
   EXPECT_EQ(provider.read_document_line_projection(u"1", {}, {}).code, kSlotUnavailableCode);
   EXPECT_EQ(provider.read_document_journal_row({}).code, kSlotUnavailableCode);
-  EXPECT_FALSE(provider.acquire_object_lock(key).granted);
+  EXPECT_FALSE(provider.acquire_object_lock(key).ok);
   EXPECT_EQ(provider.read_account_analytics({}).code, u"account-reference-invalid");  // carried
   MutationResult result;
   result.ok = true;
   provider.delete_permanently(result, {key, 1, true});
   EXPECT_FALSE(result.ok || result.committed);
-  EXPECT_EQ(result.code, kSlotUnavailableCode);
+  EXPECT_EQ(result.code, u"native-writer-required");
   provider.write_document_aggregate(result, DocumentMutationRequest{});
-  EXPECT_EQ(result.code, kSlotUnavailableCode);
+  EXPECT_EQ(result.code, u"native-writer-required");
 }
 
 TEST_F(Provider, TrimNamesKeepsLengthAndOrder) {

@@ -26,11 +26,12 @@ TEST(ObjectLockLease, HoldsItsByteUntilReleasedOrDestroyed) {
   auto lease = std::make_unique<DbfObjectLockLease>(std::move(handle), 12);
   platform::OsFile other = open_file(path);
   EXPECT_FALSE(other.lock_range(12, 1, true));
-  const ObjectLockResult released = lease->release();
+  const ObjectLockReleaseResult released = lease->release();
   EXPECT_TRUE(released.ok);
   EXPECT_EQ(released.code, u"object-lock-released");
   EXPECT_FALSE(lease->valid());
-  EXPECT_EQ(lease->release().code, u"object-lock-released");
+  EXPECT_EQ(lease->release().code, u"object-lock-already-released");
+  EXPECT_TRUE(lease->release().ok);
   ASSERT_TRUE(other.lock_range(12, 1, true));
   ASSERT_TRUE(other.unlock_range(12, 1));
 
