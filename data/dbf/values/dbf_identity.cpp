@@ -197,19 +197,25 @@ std::optional<std::u16string> enumeration_value_text(const application::Applicat
   return decimal;
 }
 
+// "Any catalog" (or document, enumeration) names no object: the model readers keep the kind word
+// as the first detail and leave the second empty, older bindings leave both empty.
+static bool names_only_kind(const BindingEntry& entry, std::u16string_view kind_word) {
+  return entry.type_detail_2.empty() &&
+         (entry.type_detail_1.empty() || name_key_equals(entry.type_detail_1, kind_word));
+}
+
 bool is_catalog_reference_type(const BindingEntry& entry, size_t width) {
-  return width == 9 && entry.type_detail_1.empty() && entry.type_detail_2.empty() &&
+  return width == 9 && names_only_kind(entry, u"catalog") &&
          is_one_of(normalize_name_key(entry.type_text), {u"b", u"справочник", u"catalog"});
 }
 
 bool is_document_reference_type(const BindingEntry& entry, size_t width) {
-  return (width == 9 || width == 13) && entry.type_detail_1.empty() &&
-         entry.type_detail_2.empty() &&
+  return (width == 9 || width == 13) && names_only_kind(entry, u"document") &&
          is_one_of(normalize_name_key(entry.type_text), {u"o", u"документ", u"document"});
 }
 
 bool is_enumeration_type(const BindingEntry& entry) {
-  return entry.type_detail_1.empty() && entry.type_detail_2.empty() &&
+  return names_only_kind(entry, u"enumeration") &&
          is_one_of(normalize_name_key(entry.type_text), {u"e", u"перечисление", u"enumeration"});
 }
 

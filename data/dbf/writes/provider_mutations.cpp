@@ -24,6 +24,7 @@
 #include "data/dbf/values/identity_text.h"
 #include "data/dbf/values/row_content_hash.h"
 #include "data/dbf/writes/catalogs/catalog_element_writer.h"
+#include "data/dbf/writes/catalogs/catalog_hierarchy_rules.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "data/dbf/writes/view_only_flag.h"
 #include "metadata/model/application_model.h"
@@ -167,6 +168,10 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
       const std::string identity = allocate_fixture_identity(rows);
       std::vector<std::pair<size_t, std::string>> values;
       for (const FieldChange& change : changes) {
+        // A fixture catalog without groups has no ISFOLDER column to take the element flag.
+        if (change.targets_standard_field(5) && !database::find_field_index(rows, "ISFOLDER")) {
+          continue;
+        }
         LogicalFieldRoute route;
         std::u16string error;
         if (!resolve_logical_field_route(rows.fields, change.field, 0, key.metadata_identity,
@@ -253,10 +258,7 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
                       u"для окончательного удаления требуется явное подтверждение", current);
       }
       const std::optional<size_t> mark = database::find_field_index(rows, "ISMARK");
-      const bool marked =
-          mark &&
-          rows.rows[position].values[*mark].raw.find_first_not_of(' ') != std::string::npos &&
-          rows.rows[position].values[*mark].raw.find_first_of("*1TtYy") != std::string::npos;
+      const bool marked = mark && is_logical_true(rows.rows[position].values[*mark].raw);
       if (!marked) {
         return answer(result, u"delete-requires-mark", u"сначала установите пометку удаления",
                       current);
@@ -300,7 +302,13 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
         return answer(result, u"typed-value-storage-unsupported",
                       u"значение 1Zu7 не имеет допустимой DBF-сериализации");
       }
-      if (upper == u"ISMARK") text = (*text == "true" || *text == "1") ? "*" : " ";
+      if (upper == u"ISMARK") {
+        // The mark is stored as the column's own true and false: "*" or " ", "T" or "F".
+        const bool set = *text == "true" || *text == "1";
+        const database::Field& field =
+            rows.fields[*database::find_field_index(rows, utf16_to_utf8(route.column))];
+        text = field.type == 'L' ? (set ? "T" : "F") : (set ? "*" : " ");
+      }
       updates.push_back({utf16_to_utf8(route.column), *text});
     }
     const database::DbfWriteResult written = database::write_dbf_records(path, position, updates);

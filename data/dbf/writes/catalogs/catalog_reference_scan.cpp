@@ -110,7 +110,11 @@ std::optional<std::u16string> find_catalog_element_reference(
           entry.storage_kind != storage_kind::standard_column) {
         continue;
       }
-      const bool catalog_typed = name_key_equals(entry.type_detail_1, u"catalog");
+      const std::u16string type_word = normalize_name_key(entry.type_text);
+      const bool catalog_typed =
+          name_key_equals(entry.type_detail_1, u"catalog") ||
+          (entry.type_detail_1.empty() &&
+           (type_word == u"b" || type_word == u"справочник" || type_word == u"catalog"));
       const bool this_catalog = catalog_typed && entry.type_detail_2 == catalog_id;
       const bool any_catalog = catalog_typed && entry.type_detail_2.empty();
       const std::u16string* path = table_of(map, entry);

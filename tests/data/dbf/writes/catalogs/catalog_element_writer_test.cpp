@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "data/dbf/session/object_lock_lease.h"
@@ -196,7 +197,7 @@ TEST_F(CatalogWrites, ElementsAndGroupsAreCreatedReadBackListedAndIndexed) {
     script << "import dbf, sys\n"
               "t = dbf.Table(sys.argv[1], codepage='cp1251'); t.open()\n"
               "for r in list(t)[-2:]:\n"
-              "    print('|'.join([r.id, r.parentid, r.isfolder, r.descr.strip()]))\n";
+              "    print('|'.join([r.id, r.parentid, str(r.isfolder), r.descr.strip()]))\n";
   }
   const fs::path out = dir_ / "out.txt";
   ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir_ / "read.py").string() + "' '" +
@@ -362,9 +363,21 @@ TEST_F(CatalogWrites, AFailureAtAnyCommitStepLeavesTheTablesAsTheyWere) {
       ADD_FAILURE() << "a failed write was reported as done";
       break;
     }
+    if (result.committed) {
+      // The failure hit the read-back after the commit: the element is there, and the answer
+      // says so instead of reporting a failed write.
+      EXPECT_EQ(result.code, u"committed-readback-failed");
+      created = true;
+      continue;
+    }
     ++failed_runs;
     database::recover_transaction_root(wide(dir_.path()));
-    ASSERT_EQ(file_contents(), before);
+    const std::vector<std::string> after = file_contents();
+    for (size_t file = 0; file < before.size(); ++file) {
+      ASSERT_TRUE(after[file] == before[file])
+          << "file " << file << " changed; " << utf16_to_utf8(result.code) << ": "
+          << utf16_to_utf8(result.message);
+    }
   }
   EXPECT_TRUE(created);
   EXPECT_GT(failed_runs, 2u);

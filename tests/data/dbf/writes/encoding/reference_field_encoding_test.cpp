@@ -121,6 +121,12 @@ TEST(ReferenceFieldEncoding, ColumnTextsByColumnClassAndValue) {
        ref_enc_column(u"O"), 13, "  3F     7   "},
       {"generic document 9, document", ref_enc_document_ref("     7   "),
        ref_enc_column(u"Документ"), 9, "     7   "},
+      // The model readers keep the kind word of "any catalog" and "any document" as the first
+      // detail and name no object.
+      {"any catalog as the model gives it", ref_enc_catalog_ref("    1A   "),
+       ref_enc_column(u"Справочник", u"catalog"), 9, "    1A   "},
+      {"any document 13 as the model gives it", ref_enc_document_ref("     7   "),
+       ref_enc_column(u"Документ", u"document"), 13, "  3F     7   "},
       {"generic document 13, empty reference without kind", ref_enc_document_ref("", u"*"),
        ref_enc_column(u"document"), 13, "   0     0   "},
       {"typed reference, undefined", ref_enc_of_kind(value::kind::undefined),
@@ -165,6 +171,9 @@ TEST(ReferenceFieldEncoding, ValuesOfTheWrongFormAreRefused) {
       {"generic catalog, text U", ref_enc_string_value(u"U"), ref_enc_column(u"B"), 9,
        "generic catalog C9 requires a typed catalog reference"},
       {"generic catalog, document", ref_enc_document_ref("     1   "), ref_enc_column(u"B"), 9,
+       "generic catalog C9 requires a typed catalog reference"},
+      {"any catalog as the model gives it, document", ref_enc_document_ref("     1   "),
+       ref_enc_column(u"Справочник", u"catalog"), 9,
        "generic catalog C9 requires a typed catalog reference"},
       {"generic document, number", ref_enc_number_value(u"5"), ref_enc_column(u"O"), 13,
        "generic document field requires a typed document value"},
