@@ -4,12 +4,14 @@
 #include "data/dbf/writes/catalogs/catalog_element_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text/cp1251.h"
@@ -30,6 +32,7 @@
 #include "data/dbf/writes/encoding/catalog_blob_field.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "metadata/model/application_model.h"
+#include "platform/file_system.h"
 #include "storage/dbf/ib_files.h"
 #include "storage/images/commit/storage_image_commit.h"
 #include "storage/images/dbf_storage_image.h"
@@ -43,6 +46,10 @@ using own_document_storage::Image;
 
 constexpr const char* kEmptyIdentity = "     0   ";
 constexpr const char* kValidationFailed = "transaction original validation failed";
+// The text of a commit that found the base's write lock held by another writer: nothing was
+// written, and the caller may try again.
+constexpr const char* kLockContention = "LockFileEx failed: 33";
+constexpr char16_t kBusyMessage[] = u"База занята записью другого сеанса; повторите операцию";
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
@@ -273,11 +280,32 @@ struct WriteImages {
   }
 };
 
+// True when a table file of the write is no longer the file its image was loaded from.
+bool changed_since_loaded(const std::vector<Image*>& images) {
+  for (const Image* image : images) {
+    platform::PathInfo info;
+    if (!platform::path_info(image->path, &info) || info.size != image->file_size ||
+        info.write_time != image->revision) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void commit(DbfApplicationDataProvider& provider, std::vector<Image*> images, std::string& phase) {
   StorageCommitRequest request;
   request.stage = &phase;
   request.invalidate_cache = [&provider] { provider.reset_caches(); };
-  commit_storage_images(provider.base_directory(), images, std::move(request));
+  try {
+    commit_storage_images(provider.base_directory(), images, std::move(request));
+  } catch (const std::exception& error) {
+    // Another writer committed to these tables since they were loaded: its index keys may meet
+    // this write's before the transaction's own check does. Either way nothing was written.
+    if (std::string(error.what()) != kLockContention && changed_since_loaded(images)) {
+      throw std::runtime_error(kValidationFailed);
+    }
+    throw;
+  }
   provider.count_committed_write();
   provider.forget_presentations_and_write_state();
   provider.reset_caches();
@@ -292,6 +320,7 @@ void map_failure(MutationResult& result, Writer writer, const std::string& phase
     return refuse(result, u"revision-conflict",
                   u"Данные изменились во время подготовки записи; повторите сохранение");
   }
+  if (text == kLockContention) return refuse(result, u"storage-busy", kBusyMessage);
   if (text == "catalog code already exists") {
     return refuse(result, u"catalog-code-duplicate",
                   utf8_to_utf16("catalog code already exists;phase=" + phase));
@@ -347,9 +376,21 @@ CatalogFieldWriteContext field_context(const DbfApplicationDataProvider& provide
   return context;
 }
 
+// The object as storage holds it after a commit. A read that meets another writer's commit
+// answers "storage-busy"; the commit of this write is done, so the read is tried again for a
+// while before the write is reported unconfirmed.
+ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const ObjectKey& key) {
+  ObjectRecord read = provider.read_object(key);
+  for (int attempt = 0; attempt < 200 && read.code == u"storage-busy"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    read = provider.read_object(key);
+  }
+  return read;
+}
+
 void read_back_created(DbfApplicationDataProvider& provider, MutationResult& result,
                        const ObjectKey& key) {
-  ObjectRecord read = provider.read_object(key);
+  ObjectRecord read = read_after_commit(provider, key);
   if (read.code != u"ok" || read.revision == 0) {
     result = MutationResult{};
     result.object = std::move(read);
@@ -550,7 +591,7 @@ void save_catalog_element(DbfApplicationDataProvider& provider, MutationResult& 
   } catch (const std::exception& error) {
     return map_failure(result, Writer::save, phase, error);
   }
-  ObjectRecord after = provider.read_object(request.key);
+  ObjectRecord after = read_after_commit(provider, request.key);
   result = MutationResult{};
   if (after.code != u"ok" || after.revision == 0 || after.revision == read_revision) {
     result.revision = after.revision;
@@ -633,11 +674,14 @@ void delete_catalog_element_physically(DbfApplicationDataProvider& provider, Mut
       return refuse(result, u"revision-conflict",
                     u"Данные изменились во время подготовки удаления; повторите операцию");
     }
+    if (std::string(error.what()) == kLockContention) {
+      return refuse(result, u"storage-busy", kBusyMessage);
+    }
     return refuse(result, u"own-catalog-physical-delete-failed",
                   u"Элемент справочника не удалён: " + utf8_to_utf16(phase) + u": " +
                       utf8_to_utf16(error.what()));
   }
-  ObjectRecord after = provider.read_object(key);
+  ObjectRecord after = read_after_commit(provider, key);
   result = MutationResult{};
   if (after.code == u"ok") {
     result.revision = after.revision;
@@ -736,11 +780,14 @@ void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& r
       return refuse(result, u"revision-conflict",
                     u"Данные изменились во время подготовки пометки; повторите операцию");
     }
+    if (std::string(error.what()) == kLockContention) {
+      return refuse(result, u"storage-busy", kBusyMessage);
+    }
     return refuse(result, u"own-delete-mark-write-failed",
                   u"Пометка удаления не записана: " + utf8_to_utf16(phase) + u": " +
                       utf8_to_utf16(error.what()));
   }
-  ObjectRecord after = provider.read_object(key);
+  ObjectRecord after = read_after_commit(provider, key);
   result = MutationResult{};
   result.revision = after.revision;
   if (after.code != u"ok" || after.revision == 0 || after.revision == read_revision) {

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text/text.h"
@@ -381,6 +383,107 @@ TEST_F(CatalogWrites, AFailureAtAnyCommitStepLeavesTheTablesAsTheyWere) {
   }
   EXPECT_TRUE(created);
   EXPECT_GT(failed_runs, 2u);
+  expect_identity_tag_in_step();
+}
+
+// A periodic price given with a new element lands in 1SCONST as a dated row of the element,
+// committed with the element's row.
+TEST_F(CatalogWrites, PeriodicAttributeValuesBecomeDatedConstantRows) {
+  auto model =
+      std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
+  for (application::MetadataObject& object : model->objects) {
+    for (application::MetadataParameter& attribute : object.attributes) {
+      if (attribute.id == u"21") attribute.periodic = true;
+    }
+  }
+  provider_.reset();
+  session_ = open_data_session(wide(dir_.path()), model, 1);
+  provider_ = session_->create_provider(wide(dir_ / "settings"));
+  ObjectMutationRequest request;
+  request.key = ObjectKey{u"catalog", u"20", {}, {}};
+  request.kind = mutation_kind::create;
+  request.changes.push_back(text_change(field::LogicalFieldRef::standard_field(2), u"Лак"));
+  AttributeValueChange price;
+  price.attribute_id = u"21";
+  price.date = u"2026-02-01";
+  price.value.kind = value::kind::number;
+  price.value.number = u"12.5";
+  request.attribute_changes.push_back(price);
+  const MutationResult created = mutate(request);
+  ASSERT_TRUE(created.ok) << utf16_to_utf8(created.code) << utf16_to_utf8(created.message);
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+  const database::Table constants = database::read_table(dir_ / "1SCONST.DBF", true);
+  const size_t objid = *database::find_field_index(constants, "OBJID");
+  const size_t id = *database::find_field_index(constants, "ID");
+  const size_t date = *database::find_field_index(constants, "DATE");
+  const size_t value = *database::find_field_index(constants, "VALUE");
+  int rows = 0;
+  for (const database::Row& row : constants.rows) {
+    if (row.deleted || row.values[objid].raw != identity) continue;
+    ++rows;
+    EXPECT_EQ(row.values[id].raw, "   L");
+    EXPECT_EQ(row.values[date].raw, "20260201");
+    EXPECT_EQ(trimmed(row.values[value].raw), "12.50");
+  }
+  EXPECT_EQ(rows, 1);
+
+  // An attribute the catalog does not have refuses the whole write.
+  const std::string before = test::read_file(dir_ / "SC20.DBF");
+  request.attribute_changes[0].attribute_id = u"99";
+  const MutationResult refused = mutate(request);
+  EXPECT_EQ(refused.code, u"own-catalog-create-failed");
+  EXPECT_NE(utf16_to_utf8(refused.message).find("periodic attribute is absent from metadata"),
+            std::string::npos);
+  EXPECT_EQ(test::read_file(dir_ / "SC20.DBF"), before);
+}
+
+// Two writers with providers of their own create elements at the same time, retrying when the
+// commit finds the table changed since their images were loaded: every element arrives, with
+// identities and codes of its own. A writer that finds the other committing is told the base
+// is busy, with nothing written.
+TEST_F(CatalogWrites, ConcurrentCreatesRetryAndLoseNothing) {
+  constexpr int kPerWriter = 6;
+  const size_t before = live_ids().size();
+  std::vector<std::shared_ptr<DbfApplicationDataProvider>> providers = {
+      provider_, session_->create_provider(wide(dir_ / "settings-2"))};
+  std::vector<std::vector<std::u16string>> codes(2);
+  std::vector<std::thread> writers;
+  std::atomic<int> conflicts{0};
+  for (int writer = 0; writer < 2; ++writer) {
+    writers.emplace_back([&, writer] {
+      for (int element = 0; element < kPerWriter; ++element) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+          ObjectMutationRequest request;
+          request.key = ObjectKey{u"catalog", u"20", {}, {}};
+          request.kind = mutation_kind::create;
+          request.changes.push_back(
+              text_change(field::LogicalFieldRef::standard_field(2), u"Параллельный"));
+          MutationResult result;
+          providers[static_cast<size_t>(writer)]->execute_catalog_mutation(result, request,
+                                                                           kContext);
+          if (result.ok) {
+            codes[static_cast<size_t>(writer)].push_back(result.object.key.object_identity);
+            break;
+          }
+          if (result.code != u"revision-conflict" && result.code != u"storage-busy") {
+            ADD_FAILURE() << utf16_to_utf8(result.code) << ": " << utf16_to_utf8(result.message);
+            return;
+          }
+          ++conflicts;
+        }
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  std::set<std::string> identities;
+  std::set<std::string> stored_codes;
+  for (const auto& [identity, row] : live_ids()) {
+    identities.insert(identity);
+    stored_codes.insert(trimmed(column_of(identity, "CODE")));
+  }
+  EXPECT_EQ(codes[0].size() + codes[1].size(), 2u * kPerWriter);
+  EXPECT_EQ(identities.size(), before + 2 * kPerWriter);
+  EXPECT_EQ(stored_codes.size(), identities.size());
   expect_identity_tag_in_step();
 }
 
