@@ -349,6 +349,7 @@ TEST_F(CatalogWrites, RefusalsComeBeforeAnyStorageIsTouched) {
 TEST_F(CatalogWrites, AFailureAtAnyCommitStepLeavesTheTablesAsTheyWere) {
   namespace fault = platform::fault;
   const std::vector<std::string> before = file_contents();
+  const size_t before_rows = live_ids().size();
   bool created = false;
   uint64_t failed_runs = 0;
   for (uint64_t fail_at = 1; fail_at < 400 && !created; ++fail_at) {
@@ -361,14 +362,11 @@ TEST_F(CatalogWrites, AFailureAtAnyCommitStepLeavesTheTablesAsTheyWere) {
       EXPECT_TRUE(result.ok) << utf16_to_utf8(result.message);
       continue;
     }
-    if (result.ok) {
-      ADD_FAILURE() << "a failed write was reported as done";
-      break;
-    }
-    if (result.committed) {
-      // The failure hit the read-back after the commit: the element is there, and the answer
-      // says so instead of reporting a failed write.
-      EXPECT_EQ(result.code, u"committed-readback-failed");
+    if (result.ok || result.committed) {
+      // The failure hit the read-back after the commit (which reads again, or answers
+      // "committed-readback-failed"): the element must be there.
+      EXPECT_TRUE(result.ok || result.code == u"committed-readback-failed");
+      EXPECT_EQ(live_ids().size(), before_rows + 1);
       created = true;
       continue;
     }
