@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "core/value/runtime/context_reference.h"
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
@@ -30,6 +31,7 @@
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/transaction/read_coordination.h"
+#include "tests/data/accounts/account_fixture.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
@@ -431,6 +433,50 @@ TEST_F(CatalogWrites, PeriodicAttributeValuesBecomeDatedConstantRows) {
   const MutationResult refused = mutate(request);
   EXPECT_EQ(refused.code, u"own-catalog-create-failed");
   EXPECT_NE(utf16_to_utf8(refused.message).find("periodic attribute is absent from metadata"),
+            std::string::npos);
+  EXPECT_EQ(test::read_file(dir_ / "SC20.DBF"), before);
+}
+
+// On a base with a chart of accounts, an account-typed attribute of a new element is stored as
+// the account's identity from 1SACCS, and an account the chart does not hold refuses the write.
+TEST_F(CatalogWrites, AccountAttributesAreStoredThroughTheChartOfAccounts) {
+  test::write_account_table(dir_.path(), {{"A", "5", "60", "", "C"}});
+  auto model =
+      std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
+  for (application::MetadataObject& object : model->objects) {
+    for (application::MetadataParameter& attribute : object.attributes) {
+      if (attribute.id != u"22") continue;
+      attribute.type_code = u"Счет";  // the unit column (C9) holds an account here
+      attribute.reference_target.clear();
+    }
+  }
+  provider_.reset();
+  session_ = open_data_session(wide(dir_.path()), model, 1);
+  provider_ = session_->create_provider(wide(dir_ / "settings"));
+  const auto account = [](const std::u16string& storage) {
+    value::V7Value value;
+    value.kind = value::kind::account_reference;
+    value.has_reference = true;
+    value.reference = make_context_reference(value::kind::account_reference, u"account",
+                                             u"Основной", storage, u"", u"")
+                          .value();
+    return value;
+  };
+  ObjectMutationRequest request;
+  request.key = ObjectKey{u"catalog", u"20", {}, {}};
+  request.kind = mutation_kind::create;
+  request.changes.push_back(text_change(field::LogicalFieldRef::standard_field(2), u"Счёт"));
+  request.changes.emplace_back(field::LogicalFieldRef::attribute_field(u"22"), account(u"A 5"));
+  const MutationResult created = mutate(request);
+  ASSERT_TRUE(created.ok) << utf16_to_utf8(created.code) << ": " << utf16_to_utf8(created.message);
+  EXPECT_EQ(column_of(*parse_dbf_identity(created.object.key.object_identity), "SP22"),
+            "     5   ");
+
+  const std::string before = test::read_file(dir_ / "SC20.DBF");
+  request.changes.back().value = account(u"A 99");
+  const MutationResult refused = mutate(request);
+  EXPECT_EQ(refused.code, u"own-catalog-create-failed");
+  EXPECT_NE(utf16_to_utf8(refused.message).find("account reference is unresolved"),
             std::string::npos);
   EXPECT_EQ(test::read_file(dir_ / "SC20.DBF"), before);
 }
