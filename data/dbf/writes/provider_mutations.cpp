@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,45 @@ struct Assignment {
   std::string field;
   std::string text;  // UTF-8
 };
+
+// The text a row rewrite fails with when the row no longer is the one the revision was read
+// from.
+constexpr char kRowChanged[] = "fixture row changed since it was read";
+
+// Rewrites one record of a fixture table through a transaction file. The record is looked at
+// again inside the rewrite, under its write lease and its check that the file stays unchanged
+// until the move: it must still be the live row of that ID with the expected revision, so two
+// writers that read the same revision cannot both write.
+DbfTransactionResult rewrite_fixture_row(
+    const std::u16string& table, uint32_t position, size_t id_field, const std::string& id,
+    uint64_t expected_revision,
+    const std::function<void(const database::Table&, std::vector<uint8_t>&, size_t)>& edit) {
+  return write_dbf_transaction_file(
+      table, [&](const database::Table& layout, std::vector<uint8_t>& file) {
+        const uint64_t offset = layout.header_length + uint64_t{position} * layout.record_length;
+        if (position >= layout.record_count || offset + layout.record_length > file.size()) {
+          throw std::runtime_error(kRowChanged);
+        }
+        const database::Row row = database::decode_dbf_record_fields(
+            layout.fields, file.data() + offset, layout.record_length);
+        uint64_t revision = row_content_hash(row);
+        if (revision == 0) revision = 1;
+        if (row.deleted || id_field >= row.values.size() || row.values[id_field].raw != id ||
+            revision != expected_revision) {
+          throw std::runtime_error(kRowChanged);
+        }
+        edit(layout, file, static_cast<size_t>(offset));
+      });
+}
+
+void answer_rewrite_failure(MutationResult& result, const DbfTransactionResult& written,
+                            uint64_t current) {
+  if (written.message.find(kRowChanged) != std::string::npos) {
+    return answer(result, u"revision-conflict", u"карточка была изменена другим процессом",
+                  current);
+  }
+  answer(result, widen(written.code), widen(written.message), current);
+}
 
 void read_back(DbfApplicationDataProvider& provider, MutationResult& result, const ObjectKey& key) {
   provider.forget_presentations_and_write_state();
@@ -263,10 +303,12 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
         return answer(result, u"delete-requires-mark", u"сначала установите пометку удаления",
                       current);
       }
-      const DbfTransactionResult removed = mark_dbf_record_deleted(*table, position);
-      if (!removed.ok) {
-        return answer(result, widen(removed.code), widen(removed.message), current);
-      }
+      const DbfTransactionResult removed = rewrite_fixture_row(
+          *table, position, *id_index, rows.rows[position].values[*id_index].raw, current,
+          [](const database::Table&, std::vector<uint8_t>& file, size_t record) {
+            file[record] = '*';
+          });
+      if (!removed.ok) return answer_rewrite_failure(result, removed, current);
       forget_presentations_and_write_state();
       reset_caches();
       answer(result, u"ok", {}, current + 1);
@@ -279,7 +321,7 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
       changes.emplace_back(field::LogicalFieldRef::standard_field(6), std::u16string(u"false"));
     }
     if (changes.empty()) return answer(result, u"write-error", u"пустое изменение объекта");
-    std::vector<database::DbfFieldUpdate> updates;
+    std::vector<std::pair<size_t, std::string>> updates;  // field index, stored bytes
     for (const FieldChange& change : changes) {
       LogicalFieldRoute route;
       std::u16string error;
@@ -309,12 +351,19 @@ void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
             rows.fields[*database::find_field_index(rows, utf16_to_utf8(route.column))];
         text = field.type == 'L' ? (set ? "T" : "F") : (set ? "*" : " ");
       }
-      updates.push_back({utf16_to_utf8(route.column), *text});
+      const size_t index = *database::find_field_index(rows, utf16_to_utf8(route.column));
+      updates.emplace_back(index, encode_field_text(rows.fields[index], *text));
     }
-    const database::DbfWriteResult written = database::write_dbf_records(path, position, updates);
-    if (!written.ok) {
-      return answer(result, widen(written.code), widen(written.message), current);
-    }
+    const DbfTransactionResult written = rewrite_fixture_row(
+        *table, position, *id_index, rows.rows[position].values[*id_index].raw, current,
+        [&updates](const database::Table& layout, std::vector<uint8_t>& file, size_t record) {
+          for (const auto& [index, bytes] : updates) {
+            size_t offset = record + 1;
+            for (size_t field = 0; field < index; ++field) offset += layout.fields[field].length;
+            std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
+          }
+        });
+    if (!written.ok) return answer_rewrite_failure(result, written, current);
     read_back(*this, result, key);
   } catch (const std::exception& error) {
     answer(result, u"write-error", widen_message(error.what()));
