@@ -263,6 +263,15 @@ void write_attribute_values(const DbfApplicationDataProvider& provider, Image& c
       fail("periodic attribute value is refused: " + utf16_to_utf8(error));
     }
   }
+  // The rows of an element's history carry no document and the time "     0" (base 36 of 0).
+  for (const own_document_storage::ChangedRow& row : constants.changed_rows()) {
+    if (constants.is_row_deleted(row.row, false) ||
+        field_text(constants, row.row, "OBJID") != identity) {
+      continue;
+    }
+    constants.write_exact_width_field(row.row, "TIME", base36_field_text(0, 6));
+    constants.write_exact_width_field(row.row, "DOCID", kEmptyIdentity);
+  }
 }
 
 struct WriteImages {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,26 @@ TEST_F(CatalogWrites, ElementsAndGroupsAreCreatedReadBackListedAndIndexed) {
       << test::read_file(out);
   EXPECT_EQ(test::read_file(out), *group_id + "|     0   |1|Новая группа\n" + element_id + "|" +
                                       *group_id + "|2|Саморез\n");
+
+  if (!test::outside_tool_present(fs::exists("/usr/bin/index_dump"), "index_dump")) return;
+  // The identity tag as an outside reader sees it: the new element under its record number.
+  ASSERT_EQ(std::system(("/usr/bin/index_dump --type=char '" + (dir_ / "SC20.CDX").string() +
+                         "' ID > '" + out.string() + "' 2>&1")
+                            .c_str()),
+            0)
+      << test::read_file(out);
+  const std::string dump = test::read_file(out);
+  const std::string record = std::to_string(live_ids().back().second + 1);
+  EXPECT_NE(dump.find(trimmed(element_id)), std::string::npos);
+  bool found = false;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos) continue;
+    found = found || (trimmed(line.substr(0, space)) == trimmed(element_id) &&
+                      line.substr(space + 1) == record);
+  }
+  EXPECT_TRUE(found) << dump.substr(0, 2000);
 #endif
 }
 
@@ -424,6 +445,8 @@ TEST_F(CatalogWrites, PeriodicAttributeValuesBecomeDatedConstantRows) {
     EXPECT_EQ(row.values[id].raw, "   L");
     EXPECT_EQ(row.values[date].raw, "20260201");
     EXPECT_EQ(trimmed(row.values[value].raw), "12.50");
+    EXPECT_EQ(row.values[*database::find_field_index(constants, "TIME")].raw, "     0");
+    EXPECT_EQ(row.values[*database::find_field_index(constants, "DOCID")].raw, "     0   ");
   }
   EXPECT_EQ(rows, 1);
 
