@@ -176,9 +176,10 @@ bool all_digits(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The next code of the series the new element joins.
-std::string allocate_code(Image& catalog, const application::MetadataObject& meta,
-                          const std::string& owner, const std::string& parent) {
+}  // namespace
+
+std::string next_catalog_code(Image& catalog, const application::MetadataObject& meta,
+                              const std::string& owner, const std::string& parent) {
   const size_t width = column(catalog, "CODE").length;
   const bool by_owner = is_subordinate(meta);
   const bool by_parent = meta.level_count >= 2 && meta.code_series;
@@ -216,6 +217,8 @@ std::string allocate_code(Image& catalog, const application::MetadataObject& met
   if (text.size() > width) fail("catalog numeric code space is exhausted");
   return std::string(width - text.size(), zero_padded ? '0' : ' ') + text;
 }
+
+namespace {
 
 // Refuses a code that is empty or already used by another live row of the same series.
 void check_code_unique(Image& catalog, uint32_t row, const application::ApplicationModel& model,
@@ -466,7 +469,7 @@ void create_catalog_element(DbfApplicationDataProvider& provider, MutationResult
     identity = allocate_identity(*images.allocator, catalog, request.key.metadata_identity);
     std::string code;
     const bool has_code = has_column(catalog, "CODE");
-    if (has_code) code = allocate_code(catalog, *meta, owner, parent);
+    if (has_code) code = next_catalog_code(catalog, *meta, owner, parent);
 
     const uint32_t row = catalog.append_row();
     catalog.write_exact_width_field(row, "ID", identity);

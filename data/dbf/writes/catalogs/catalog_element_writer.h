@@ -12,13 +12,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "data/dbf/provider/provider_records.h"
 #include "data/object_runtime/object_mutation_context.h"
 
+namespace pelmora77::application {
+struct MetadataObject;
+}
+
 namespace pelmora77::data {
 
 class DbfApplicationDataProvider;
+namespace own_document_storage {
+struct Image;
+}
 
 // Kind 1: a new element (or group, when standard field 5 says so) with a new identity, the next
 // code of its code series, VERSTAMP 1 and the request's field values.
@@ -44,5 +52,14 @@ void delete_catalog_element_physically(DbfApplicationDataProvider& provider, Mut
 void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& result,
                          const ObjectKey& key, uint64_t expected_revision, int32_t kind,
                          const object_runtime::ObjectMutationContext& context);
+
+// The CODE text of a new element: the largest decimal code of its series (the live rows of the
+// same owner in a subordinate catalog, of the same parent when codes run within groups) plus 1,
+// or, when that no longer fits the column, the lowest unused number; zero-padded when the series
+// is, else right-aligned. Throws "catalog numeric code space is exhausted" and "catalog
+// parent-scoped code series requires PARENTID".
+std::string next_catalog_code(own_document_storage::Image& catalog,
+                              const application::MetadataObject& meta, const std::string& owner,
+                              const std::string& parent);
 
 }  // namespace pelmora77::data

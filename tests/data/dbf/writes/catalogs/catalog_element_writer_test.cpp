@@ -31,9 +31,11 @@
 #include "platform/fault_injection.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/images/dbf_storage_image.h"
 #include "storage/transaction/read_coordination.h"
 #include "tests/data/accounts/account_fixture.h"
 #include "tests/data/dbf/demo_base_fixture.h"
+#include "tests/support/dbf_builder.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -593,4 +595,113 @@ TEST_F(CatalogWrites, AnEditLockIsHeldOnceUntilReleased) {
 }
 
 }  // namespace catalog_element_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace catalog_code_allocation_test {
+
+std::string id9(int number) {
+  const std::string text = std::to_string(number);
+  return std::string(6 - text.size(), ' ') + text + "   ";
+}
+
+// The next code of a series over a small table: ID, PARENTID, PARENTEXT and CODE of a width.
+TEST(CatalogCodeAllocation, TheNextCodeOfTheSeriesItsWidthAndItsScope) {
+  struct Row {
+    int parent;
+    int owner;
+    const char* code;
+    bool deleted;
+  };
+  struct Case {
+    const char* name;
+    uint16_t width;
+    std::vector<Row> rows;
+    bool by_parent;
+    bool by_owner;
+    int new_parent;
+    int new_owner;
+    std::string expected;  // or the error
+  };
+  const Case cases[] = {
+      {"zero-padded series",
+       3,
+       {{0, 0, "001", false}, {0, 0, "002", false}},
+       false,
+       false,
+       0,
+       0,
+       "003"},
+      {"right-aligned series",
+       5,
+       {{0, 0, "1", false}, {0, 0, "2", false}},
+       false,
+       false,
+       0,
+       0,
+       "    3"},
+      {"empty series", 4, {}, false, false, 0, 0, "   1"},
+      {"letters and deleted rows do not count",
+       3,
+       {{0, 0, "A1", false}, {0, 0, "9", true}, {0, 0, "4", false}},
+       false,
+       false,
+       0,
+       0,
+       "  5"},
+      {"a full width reuses the lowest free number",
+       1,
+       {{0, 0, "1", false},
+        {0, 0, "2", false},
+        {0, 0, "3", false},
+        {0, 0, "5", false},
+        {0, 0, "9", false}},
+       false,
+       false,
+       0,
+       0,
+       "4"},
+      {"within the parent",
+       3,
+       {{1, 0, "1", false}, {1, 0, "2", false}, {2, 0, "7", false}},
+       true,
+       false,
+       2,
+       0,
+       "  8"},
+      {"within the owner", 3, {{0, 1, "5", false}, {0, 2, "9", false}}, false, true, 0, 1, "  6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::DbfSpec spec;
+    spec.fields = {
+        {"ID", 'C', 9}, {"PARENTID", 'C', 9}, {"PARENTEXT", 'C', 9}, {"CODE", 'C', c.width}};
+    int next = 1;
+    for (const Row& row : c.rows) {
+      spec.rows.push_back({row.deleted, {id9(next++), id9(row.parent), id9(row.owner), row.code}});
+    }
+    test::write_dbf(dir / "SC1.DBF", spec);
+    auto image = own_document_storage::parse_dbf_record_layout(test::wide(dir / "SC1.DBF"));
+    application::MetadataObject meta;
+    meta.level_count = c.by_parent ? 2 : 1;
+    meta.code_series = c.by_parent;
+    if (c.by_owner) meta.owner_id = u"10";
+    EXPECT_EQ(next_catalog_code(*image, meta, id9(c.new_owner), id9(c.new_parent)), c.expected);
+  }
+
+  test::TempDir dir;
+  test::DbfSpec full;
+  full.fields = {{"ID", 'C', 9}, {"CODE", 'C', 1}};
+  for (int code = 1; code <= 9; ++code) {
+    full.rows.push_back({false, {id9(code), std::to_string(code)}});
+  }
+  test::write_dbf(dir / "SC2.DBF", full);
+  auto image = own_document_storage::parse_dbf_record_layout(test::wide(dir / "SC2.DBF"));
+  EXPECT_EQ(test::error_of(
+                [&] { next_catalog_code(*image, application::MetadataObject{}, id9(0), id9(0)); }),
+            "catalog numeric code space is exhausted");
+}
+
+}  // namespace catalog_code_allocation_test
 }  // namespace pelmora77::data
