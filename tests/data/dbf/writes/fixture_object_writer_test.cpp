@@ -117,7 +117,11 @@ TEST_F(FixtureWrites, SavesAndMarksFollowTheRowRevision) {
   EXPECT_TRUE(deleted(1));
   EXPECT_FALSE(deleted(0));
 
-  provider_->apply_object_command(result, {key_of("1"), {}, 1, mutation_kind::permanent_delete});
+  ObjectMutationRequest remove;
+  remove.key = key_of("1");
+  remove.expected_revision = 1;
+  remove.kind = mutation_kind::permanent_delete;
+  provider_->apply_object_command(result, remove);
   EXPECT_EQ(result.code, u"maintenance-confirmation-required");
 }
 
