@@ -393,7 +393,7 @@ CatalogFieldWriteContext field_context(const DbfApplicationDataProvider& provide
 // while before the write is reported unconfirmed.
 ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const ObjectKey& key) {
   ObjectRecord read = provider.read_object(key);
-  for (int attempt = 0; attempt < 200 && read.code == u"storage-busy"; ++attempt) {
+  for (int attempt = 0; attempt < 1000 && read.code == u"storage-busy"; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     read = provider.read_object(key);
   }

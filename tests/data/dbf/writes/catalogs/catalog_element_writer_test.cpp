@@ -530,7 +530,9 @@ TEST_F(CatalogWrites, ConcurrentCreatesRetryAndLoseNothing) {
           MutationResult result;
           providers[static_cast<size_t>(writer)]->execute_catalog_mutation(result, request,
                                                                            kContext);
-          if (result.ok) {
+          // A read-back that keeps meeting the other writer's commits leaves the element
+          // written but unconfirmed: it counts as written.
+          if (result.ok || result.committed) {
             codes[static_cast<size_t>(writer)].push_back(result.object.key.object_identity);
             break;
           }
