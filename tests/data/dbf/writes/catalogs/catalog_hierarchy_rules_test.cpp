@@ -16,7 +16,7 @@
 namespace pelmora77::data {
 namespace {
 
-std::string id(int number) {
+std::string hierarchy_row_id(int number) {
   std::string text = std::to_string(number);
   return std::string(6 - text.size(), ' ') + text + "   ";
 }
@@ -26,13 +26,14 @@ TEST(CatalogHierarchyRules, TheParentMustBeALiveUnmarkedGroupWithinTheLevels) {
   test::DbfSpec spec;
   spec.fields = {{"ID", 'C', 9}, {"PARENTID", 'C', 9}, {"ISFOLDER", 'C', 1}, {"ISMARK", 'C', 1}};
   spec.rows = {
-      {false, {id(1), id(2), "1", " "}},  // 1 and 2 are each other's parent
-      {false, {id(2), id(1), "1", " "}},  //
-      {false, {id(3), id(0), "1", " "}},  // a group at the top
-      {false, {id(4), id(3), "1", " "}},  // a group inside it
-      {false, {id(5), id(0), "2", " "}},  // an element
-      {false, {id(6), id(0), "1", "*"}},  // a marked group
-      {true, {id(7), id(0), "1", " "}},   // a deleted group
+      {false,
+       {hierarchy_row_id(1), hierarchy_row_id(2), "1", " "}},  // 1 and 2 are each other's parent
+      {false, {hierarchy_row_id(2), hierarchy_row_id(1), "1", " "}},  //
+      {false, {hierarchy_row_id(3), hierarchy_row_id(0), "1", " "}},  // a group at the top
+      {false, {hierarchy_row_id(4), hierarchy_row_id(3), "1", " "}},  // a group inside it
+      {false, {hierarchy_row_id(5), hierarchy_row_id(0), "2", " "}},  // an element
+      {false, {hierarchy_row_id(6), hierarchy_row_id(0), "1", "*"}},  // a marked group
+      {true, {hierarchy_row_id(7), hierarchy_row_id(0), "1", " "}},   // a deleted group
   };
   test::write_dbf(dir / "SC1.DBF", spec);
   std::unique_ptr<own_document_storage::Image> image =
@@ -43,17 +44,17 @@ TEST(CatalogHierarchyRules, TheParentMustBeALiveUnmarkedGroupWithinTheLevels) {
     std::string error;
   };
   const Case cases[] = {
-      {1, id(0), ""},
+      {1, hierarchy_row_id(0), ""},
       {1, "", ""},
-      {1, id(3), "catalog hierarchy does not allow a parent"},
-      {2, id(3), ""},
-      {2, id(4), "catalog hierarchy level limit exceeded"},
-      {3, id(4), ""},
-      {5, id(1), "catalog parent hierarchy contains a cycle"},
-      {3, id(5), "catalog parent must be a group"},
-      {3, id(6), "catalog parent is marked for deletion"},
-      {3, id(7), "catalog parent does not exist or is deleted"},
-      {3, id(99), "catalog parent does not exist or is deleted"},
+      {1, hierarchy_row_id(3), "catalog hierarchy does not allow a parent"},
+      {2, hierarchy_row_id(3), ""},
+      {2, hierarchy_row_id(4), "catalog hierarchy level limit exceeded"},
+      {3, hierarchy_row_id(4), ""},
+      {5, hierarchy_row_id(1), "catalog parent hierarchy contains a cycle"},
+      {3, hierarchy_row_id(5), "catalog parent must be a group"},
+      {3, hierarchy_row_id(6), "catalog parent is marked for deletion"},
+      {3, hierarchy_row_id(7), "catalog parent does not exist or is deleted"},
+      {3, hierarchy_row_id(99), "catalog parent does not exist or is deleted"},
   };
   for (const Case& c : cases) {
     application::MetadataObject catalog;
@@ -64,14 +65,15 @@ TEST(CatalogHierarchyRules, TheParentMustBeALiveUnmarkedGroupWithinTheLevels) {
 
   test::DbfSpec flat;
   flat.fields = {{"ID", 'C', 9}, {"PARENTID", 'C', 9}};
-  flat.rows = {{false, {id(1), id(0)}}};
+  flat.rows = {{false, {hierarchy_row_id(1), hierarchy_row_id(0)}}};
   test::write_dbf(dir / "SC2.DBF", flat);
   std::unique_ptr<own_document_storage::Image> incomplete =
       own_document_storage::parse_dbf_record_layout(test::wide(dir / "SC2.DBF"));
   application::MetadataObject catalog;
   catalog.level_count = 2;
-  EXPECT_EQ(test::error_of([&] { check_catalog_hierarchy(*incomplete, catalog, id(1)); }),
-            "catalog hierarchy storage is incomplete");
+  EXPECT_EQ(
+      test::error_of([&] { check_catalog_hierarchy(*incomplete, catalog, hierarchy_row_id(1)); }),
+      "catalog hierarchy storage is incomplete");
 }
 
 TEST(CatalogHierarchyRules, LogicalTruthOfFlagTexts) {

@@ -17,7 +17,7 @@
 namespace pelmora77::data {
 namespace {
 
-value::V7Value account(const std::u16string& storage) {
+value::V7Value chart_account(const std::u16string& storage) {
   value::V7Value value;
   value.kind = value::kind::account_reference;
   value.has_reference = true;
@@ -34,14 +34,15 @@ TEST(AccountReferenceEncodingOfABase, AccountsOfTheChartAreStoredByPlanAndIdenti
   context.resolve_account = account_resolver_for_base(test::wide(dir.path()));
   BindingEntry column;
   column.type_text = u"Счет";
-  EXPECT_EQ(encode_reference_field(account(u"A 5"), column, context, 13), "   A     5   ");
-  EXPECT_EQ(encode_reference_field(account(u"B 7"), column, context, 9), "     7   ");
-  EXPECT_EQ(account_reference_text(test::wide(dir.path()), account(u"B 7")), "   B     7   ");
-  EXPECT_EQ(test::error_of([&] { encode_reference_field(account(u"A 99"), column, context, 13); }),
-            "account reference is unresolved");
+  EXPECT_EQ(encode_reference_field(chart_account(u"A 5"), column, context, 13), "   A     5   ");
+  EXPECT_EQ(encode_reference_field(chart_account(u"B 7"), column, context, 9), "     7   ");
+  EXPECT_EQ(account_reference_text(test::wide(dir.path()), chart_account(u"B 7")), "   B     7   ");
   EXPECT_EQ(
-      test::error_of([&] { account_reference_text(test::wide(dir.path()), account(u"A 99")); }),
+      test::error_of([&] { encode_reference_field(chart_account(u"A 99"), column, context, 13); }),
       "account reference is unresolved");
+  EXPECT_EQ(test::error_of(
+                [&] { account_reference_text(test::wide(dir.path()), chart_account(u"A 99")); }),
+            "account reference is unresolved");
 }
 
 }  // namespace
