@@ -166,11 +166,6 @@ void IDataBackendHooks::on_catalog_mutation(MutationResult& result, const Object
          u"подключенный writer не подтверждён для этой операции справочника");
 }
 
-bool& view_only_flag() {
-  thread_local bool flag = false;
-  return flag;
-}
-
 void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
                                                       const ObjectMutationRequest& request,
                                                       bool maintenance_confirmed) {
