@@ -19,6 +19,7 @@
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/provider/provider_telemetry.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/identity_text.h"
 #include "data/dbf/writes/catalogs/catalog_code_scope.h"
@@ -635,6 +636,7 @@ void delete_catalog_element_physically(DbfApplicationDataProvider& provider, Mut
     return refuse(result, u"revision-required",
                   u"Для окончательного удаления нужна ревизия объекта");
   }
+  ProviderTelemetryScope telemetry("catalog-physical-delete");
   const std::u16string* table = provider.dictionary_map().find_catalog_table(key.metadata_identity);
   if (table == nullptr || table->empty()) {
     return refuse(result, u"provider-unavailable",
@@ -726,6 +728,7 @@ void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& r
   if (expected_revision == 0) {
     return refuse(result, u"revision-required", u"Для пометки удаления нужна ревизия объекта");
   }
+  ProviderTelemetryScope telemetry(kind == mutation_kind::set_delete_mark ? "mark" : "unmark");
   const std::u16string* table =
       document ? &provider.dictionary_map().journal_table
                : provider.dictionary_map().find_catalog_table(key.metadata_identity);
