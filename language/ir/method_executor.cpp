@@ -6,6 +6,7 @@
 // engines give one module the same results.
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "core/profiling/phase_scope.h"
@@ -98,18 +99,80 @@ std::string expression_text(std::string_view statement) {
   return std::string(text);
 }
 
-// Per procedure: which nodes are receivers of a member access (an unknown name there stays
-// unresolved instead of failing).
-const std::vector<uint8_t>& receiver_nodes(const Procedure& procedure) {
-  thread_local std::unordered_map<const Procedure*, std::vector<uint8_t>> cache;
-  auto found = cache.find(&procedure);
-  if (found != cache.end() && found->second.size() == procedure.nodes.size()) return found->second;
-  std::vector<uint8_t> marks(procedure.nodes.size(), 0);
-  for (const CallSite& site : procedure.call_sites)
-    if (site.receiver_node >= 0 && static_cast<size_t>(site.receiver_node) < marks.size())
-      marks[static_cast<size_t>(site.receiver_node)] = 1;
-  return cache.insert_or_assign(&procedure, std::move(marks)).first->second;
+namespace fusion {
+constexpr uint8_t none = 0;
+constexpr uint8_t compare_branch = 1;    // value, value, comparison, branch-if-false
+constexpr uint8_t arithmetic_store = 2;  // value, value, add/subtract/multiply, store to a local
+constexpr uint8_t copy_store = 3;        // value, store to a local
+}  // namespace fusion
+
+bool is_value_read(const BoundStatement& record) {
+  return record.statement_class == statement_class::expression_step &&
+         (record.opcode == opcode::read_local || record.opcode == opcode::read_implicit_local ||
+          record.opcode == opcode::number_constant);
 }
+
+bool is_local_store(const BoundStatement& record) {
+  return record.statement_class == statement_class::assign &&
+         (record.target_binding == binding_kind::local ||
+          record.target_binding == binding_kind::implicit_local);
+}
+
+}  // namespace
+
+const ProcedurePlan& ModuleMachine::plan_of(const Procedure& procedure) {
+  const auto found = plans.find(&procedure);
+  if (found != plans.end()) return found->second;
+  ProcedurePlan plan;
+  plan.receivers.assign(procedure.nodes.size(), 0);
+  for (const CallSite& site : procedure.call_sites)
+    if (site.receiver_node >= 0 && static_cast<size_t>(site.receiver_node) < plan.receivers.size())
+      plan.receivers[static_cast<size_t>(site.receiver_node)] = 1;
+  const std::vector<BoundStatement>& program = procedure.bound_program;
+  std::vector<uint8_t> targeted(program.size() + 1, 0);
+  for (const BoundStatement& record : program) {
+    if (record.statement_class == statement_class::expression_step) {
+      if (record.opcode >= opcode::and_jump_if_false && record.opcode <= opcode::jump &&
+          record.operand < targeted.size())
+        targeted[record.operand] = 1;
+    } else if (record.statement_class >= statement_class::branch_if_false &&
+               record.statement_class <= statement_class::unwind_try_and_jump &&
+               record.target < targeted.size()) {
+      targeted[record.target] = 1;
+    }
+  }
+  plan.fused.assign(program.size(), fusion::none);
+  // A group runs as one step only when nothing jumps into it and it is one statement's.
+  const auto group = [&](size_t first, size_t count) {
+    if (first + count > program.size()) return false;
+    for (size_t i = first + 1; i < first + count; ++i)
+      if (targeted[i] || program[i].statement != program[first].statement) return false;
+    return true;
+  };
+  for (size_t i = 0; i < program.size(); ++i) {
+    if (!is_value_read(program[i])) continue;
+    if (group(i, 4) && is_value_read(program[i + 1]) &&
+        program[i + 2].statement_class == statement_class::expression_step &&
+        program[i + 2].argument_count == 2) {
+      const uint8_t op = program[i + 2].opcode;
+      if (op >= opcode::equal && op <= opcode::equal + 5 &&
+          program[i + 3].statement_class == statement_class::branch_if_false) {
+        plan.fused[i] = fusion::compare_branch;
+        continue;
+      }
+      if (op >= opcode::add && op <= opcode::add + 2 && is_local_store(program[i + 3])) {
+        plan.fused[i] = fusion::arithmetic_store;
+        continue;
+      }
+    }
+    if (group(i, 2) && program[i].opcode != opcode::number_constant &&
+        is_local_store(program[i + 1]))
+      plan.fused[i] = fusion::copy_store;
+  }
+  return plans.emplace(&procedure, std::move(plan)).first->second;
+}
+
+namespace {
 
 class Activation {
  public:
@@ -119,6 +182,7 @@ class Activation {
         procedure_(procedure),
         machine_(*call.machine),
         state_(call.machine->depths[call.depth]),
+        plan_(call.machine->plan_of(procedure)),
         context_(call.context) {
     cursor_.context = context_;
     cursor_.error = &error_;
@@ -193,6 +257,7 @@ class Activation {
   const Procedure& procedure_;
   ModuleMachine& machine_;
   DepthState& state_;
+  const ProcedurePlan& plan_;
   module::IRuntimeContext* context_;
   std::string error_;
   module::ExpressionCursor cursor_;
@@ -648,8 +713,7 @@ bool Activation::evaluate(const BoundStatement& record, RuntimeValue* window, Ru
         result = RuntimeValue();
         return true;
       }
-      return read_name(site->name, true, receiver_nodes(procedure_)[record.node] != 0, record.node,
-                       result);
+      return read_name(site->name, true, plan_.receivers[record.node] != 0, record.node, result);
     }
     case opcode::read_module_variable:
       if (call_.variables == nullptr || record.operand >= call_.variables->size())
@@ -661,8 +725,7 @@ bool Activation::evaluate(const BoundStatement& record, RuntimeValue* window, Ru
       // Until static links exist a static root is read by name like any context symbol.
       const CallSite* site = site_of(record);
       if (site == nullptr) return fail("module-ir-call-site-invalid");
-      return read_name(site->name, false, receiver_nodes(procedure_)[record.node] != 0, record.node,
-                       result);
+      return read_name(site->name, false, plan_.receivers[record.node] != 0, record.node, result);
     }
     case opcode::static_enumeration_value:
       return fail("enumeration-static-value-unlinked");
@@ -812,8 +875,100 @@ ExecutionOutcome Activation::run() {
   profiling::OperationProgressObserver* observer =
       profiling::thread_runtime_state().progress_observer;
   bool fused = false;
+  // The integer value a record reads (a local, an assigned implicit local or a constant), or null.
+  const auto integer_read = [this](const BoundStatement& record) -> const RuntimeValue* {
+    const RuntimeValue* value = nullptr;
+    if (record.opcode == opcode::number_constant) {
+      if (record.operand < procedure_.constants.size())
+        value = &procedure_.constants[record.operand];
+    } else if (record.operand < state_.locals.size() &&
+               (record.opcode == opcode::read_local || state_.assigned[record.operand])) {
+      value = &state_.locals[record.operand];
+    }
+    return value != nullptr && value->kind() == runtime_kind::integer ? value : nullptr;
+  };
+  // Counts the statement a fused group ends with; false past the statement limit.
+  const auto count_statement = [&]() {
+    if (++machine_.steps > kMachineStatementLimit) return false;
+    ++steps_;
+    if (observer != nullptr && (machine_.steps & kHeartbeatMask) == 0) observer->on_heartbeat();
+    return true;
+  };
+  const auto store_target = [this](const BoundStatement& store) -> RuntimeValue* {
+    if (store.target_slot >= state_.locals.size()) return nullptr;
+    if (store.target_binding == binding_kind::implicit_local && !state_.assigned[store.target_slot])
+      return nullptr;
+    return &state_.locals[store.target_slot];
+  };
+  const uint8_t* fused_at = plan_.fused.data();
   while (pc_ < end) {
     const BoundStatement& record = program[pc_];
+    if (fused_at[pc_] != fusion::none && !fused) {
+      const uint8_t kind = fused_at[pc_];
+      if (kind == fusion::copy_store) {
+        const RuntimeValue* value = integer_read(record);
+        RuntimeValue* target = value != nullptr ? store_target(program[pc_ + 1]) : nullptr;
+        if (target != nullptr) {
+          machine_.ticks += 2;
+          if (!count_statement())
+            return failure_outcome("statement-limit", program[pc_ + 1].statement, false);
+          if (target != value) *target = *value;
+          state_.assigned[program[pc_ + 1].target_slot] = 1;
+          pc_ += 2;
+          continue;
+        }
+      } else {
+        const RuntimeValue* left = integer_read(record);
+        const RuntimeValue* right = left != nullptr ? integer_read(program[pc_ + 1]) : nullptr;
+        if (right != nullptr) {
+          const int64_t a = left->integer();
+          const int64_t b = right->integer();
+          const uint8_t op = program[pc_ + 2].opcode;
+          const BoundStatement& last = program[pc_ + 3];
+          if (kind == fusion::compare_branch) {
+            bool truth = false;
+            switch (op - opcode::equal) {
+              case 0:
+                truth = a == b;
+                break;
+              case 1:
+                truth = a != b;
+                break;
+              case 2:
+                truth = a < b;
+                break;
+              case 3:
+                truth = a <= b;
+                break;
+              case 4:
+                truth = a > b;
+                break;
+              default:
+                truth = a >= b;
+            }
+            machine_.ticks += 4;
+            if (!count_statement())
+              return failure_outcome("statement-limit", last.statement, false);
+            pc_ = truth ? pc_ + 4 : last.target;
+            continue;
+          }
+          int64_t out = 0;
+          const bool overflow = op == opcode::add       ? __builtin_add_overflow(a, b, &out)
+                                : op == opcode::add + 1 ? __builtin_sub_overflow(a, b, &out)
+                                                        : __builtin_mul_overflow(a, b, &out);
+          RuntimeValue* target = overflow ? nullptr : store_target(last);
+          if (target != nullptr) {
+            machine_.ticks += 4;
+            if (!count_statement())
+              return failure_outcome("statement-limit", last.statement, false);
+            *target = RuntimeValue::from_integer(out);
+            state_.assigned[last.target_slot] = 1;
+            pc_ += 4;
+            continue;
+          }
+        }
+      }
+    }
     ++machine_.ticks;
     if (record.statement_class != statement_class::expression_step) {
       if (++machine_.steps > kMachineStatementLimit)
@@ -882,42 +1037,47 @@ ExecutionOutcome Activation::run() {
           const int64_t a = operands[base].integer();
           const int64_t b = operands[base + 1].integer();
           int64_t out = 0;
+          int truth = -1;
           bool done = true;
           switch (op) {
             case opcode::add:
               done = !__builtin_add_overflow(a, b, &out);
-              if (done) operands[base] = RuntimeValue::from_integer(out);
               break;
             case opcode::add + 1:
               done = !__builtin_sub_overflow(a, b, &out);
-              if (done) operands[base] = RuntimeValue::from_integer(out);
               break;
             case opcode::add + 2:
               done = !__builtin_mul_overflow(a, b, &out);
-              if (done) operands[base] = RuntimeValue::from_integer(out);
               break;
             case opcode::equal:
-              operands[base] = RuntimeValue::from_boolean(a == b);
+              truth = a == b;
               break;
             case opcode::equal + 1:
-              operands[base] = RuntimeValue::from_boolean(a != b);
+              truth = a != b;
               break;
             case opcode::equal + 2:
-              operands[base] = RuntimeValue::from_boolean(a < b);
+              truth = a < b;
               break;
             case opcode::equal + 3:
-              operands[base] = RuntimeValue::from_boolean(a <= b);
+              truth = a <= b;
               break;
             case opcode::equal + 4:
-              operands[base] = RuntimeValue::from_boolean(a > b);
+              truth = a > b;
               break;
             case opcode::equal + 5:
-              operands[base] = RuntimeValue::from_boolean(a >= b);
+              truth = a >= b;
               break;
             default:
               done = false;
           }
           if (done) {
+            // Integers hold no shared text: the left operand is rebuilt in place.
+            RuntimeValue* left = &operands[base];
+            left->~RuntimeValue();
+            if (truth < 0)
+              new (left) RuntimeValue(RuntimeValue::from_integer(out));
+            else
+              new (left) RuntimeValue(RuntimeValue::from_boolean(truth != 0));
             operands.pop_back();
             ++pc_;
             continue;
@@ -956,6 +1116,17 @@ ExecutionOutcome Activation::run() {
         continue;
       }
       case statement_class::assign: {
+        // A local, or an implicit local the procedure holds already: straight from the stack.
+        if (!operands.empty() && record.target_slot < state_.locals.size() &&
+            (record.target_binding == binding_kind::local ||
+             (record.target_binding == binding_kind::implicit_local &&
+              state_.assigned[record.target_slot]))) {
+          state_.locals[record.target_slot] = std::move(operands.back());
+          state_.assigned[record.target_slot] = 1;
+          operands.pop_back();
+          ++pc_;
+          continue;
+        }
         RuntimeValue value;
         if (!operands.empty()) {
           value = std::move(operands.back());

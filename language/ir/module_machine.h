@@ -53,6 +53,15 @@ struct DepthState {
   std::vector<uint8_t> written_assigned;
 };
 
+// What the machine works out once per procedure it runs: the nodes that are receivers of a member
+// access, and the groups of records it runs as one step when their operands are integers (a
+// comparison of two values with its branch, arithmetic of two values into a local, a copy into a
+// local), keyed by the group's first record.
+struct ProcedurePlan {
+  std::vector<uint8_t> receivers;
+  std::vector<uint8_t> fused;  // fusion kind per record, 0 none
+};
+
 class ModuleMachine {
  public:
   uint32_t steps = 0;
@@ -68,6 +77,12 @@ class ModuleMachine {
   // Whether the context takes assignments of a name the procedure does not declare; asked once
   // per machine and name.
   std::unordered_map<std::string, bool> assignable;
+  // Plans of the procedures run on this machine; the modules they belong to are kept alive
+  // with it, so that no plan outlives its procedure.
+  std::unordered_map<const Procedure*, ProcedurePlan> plans;
+  std::vector<SharedModule> kept_modules;
+
+  const ProcedurePlan& plan_of(const Procedure& procedure);
 
   // Checkpoints guard module variables around a call: rolled back when it fails.
   void open_checkpoint();

@@ -241,6 +241,9 @@ module::ExecutionOutcome ModuleProgram::run_on_thread_machine(
     installed.emplace(machine);
   }
   const uint32_t depth = nested ? machine->depth + 1 : 0;
+  if (std::find(machine->kept_modules.begin(), machine->kept_modules.end(), module) ==
+      machine->kept_modules.end())
+    machine->kept_modules.push_back(module);
   // Module code works on a snapshot that replaces the variables only when the run succeeds.
   SharedModule held = module;
   std::vector<module::RuntimeValue>* outer = active_variables;
