@@ -4,6 +4,7 @@
 // machine's statement limit. Calls of the module's own procedures run nested on the next depth;
 // every other name goes to the runtime context, the way the source engine sends it, so that both
 // engines give one module the same results.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -413,23 +414,11 @@ bool Activation::call_procedure(const BoundStatement& record, const CallSite* si
     context_->call(response, request);
     if (response.handled) return apply_response(*site, response, result);
   }
-  // The callee's depth keeps what it hands back; a call past the last depth fails before that.
-  std::vector<RuntimeValue> spare_values;
-  std::vector<uint8_t> spare_assigned;
-  const bool inside = call_.depth + 1 < kMachineDepths;
-  std::vector<RuntimeValue>& out_values =
-      inside ? machine_.depths[call_.depth + 1].written_back : spare_values;
-  std::vector<uint8_t>& out_assigned =
-      inside ? machine_.depths[call_.depth + 1].written_assigned : spare_assigned;
-  out_values.clear();
-  out_assigned.clear();
   MethodCall nested = call_;
   nested.method = record.operand;
   nested.arguments = window;
   nested.argument_count = record.argument_count;
   nested.depth = call_.depth + 1;
-  nested.out_values = &out_values;
-  nested.out_assigned = &out_assigned;
   // A failed call leaves the module variables as they were before it.
   machine_.open_checkpoint();
   ExecutionOutcome outcome = execute_method(nested);
@@ -439,10 +428,16 @@ bool Activation::call_procedure(const BoundStatement& record, const CallSite* si
     return fail(std::move(outcome.code));
   }
   machine_.commit_checkpoint();
-  if (site != nullptr) {
-    for (size_t i = 0; i < out_assigned.size() && i < site->arguments.size(); ++i) {
-      if (!out_assigned[i] || !site->arguments[i].is_identifier) continue;
-      if (!write_back(site->arguments[i], out_values[i])) return false;
+  // The callee's workspace still holds its parameters: the by-reference ones it assigned go back
+  // to the variables they came from.
+  if (site != nullptr && call_.depth + 1 < kMachineDepths) {
+    const DepthState& callee_state = machine_.depths[call_.depth + 1];
+    const size_t count = std::min<size_t>(record.argument_count, site->arguments.size());
+    for (size_t i = 0; i < count && i < callee->parameters.size(); ++i) {
+      if (callee->parameters[i].by_value || !site->arguments[i].is_identifier ||
+          i >= callee_state.assigned.size() || !callee_state.assigned[i])
+        continue;
+      if (!write_back(site->arguments[i], callee_state.locals[i])) return false;
     }
   }
   result = std::move(outcome.value);
@@ -1079,6 +1074,17 @@ ExecutionOutcome Activation::run() {
             else
               new (left) RuntimeValue(RuntimeValue::from_boolean(truth != 0));
             operands.pop_back();
+            ++pc_;
+            continue;
+          }
+        }
+        if (op == opcode::local_array_read && argc == 1 &&
+            operands.back().kind() == runtime_kind::integer) {
+          const int64_t index = operands.back().integer();
+          const uint64_t slot = record.operand + static_cast<uint64_t>(index);
+          if (index >= 0 && static_cast<uint64_t>(index) < record.extra &&
+              slot < state_.locals.size()) {
+            operands.back() = state_.locals[slot];
             ++pc_;
             continue;
           }
