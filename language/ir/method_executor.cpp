@@ -882,8 +882,21 @@ ExecutionOutcome Activation::run() {
     }
     return value != nullptr && value->kind() == runtime_kind::integer ? value : nullptr;
   };
-  // Counts the statement a fused group ends with; false past the statement limit.
-  const auto count_statement = [&]() {
+  // Statements count as the source engine counts them: once per source statement reached. Our
+  // compiler writes a loop's header and end as several records of one source statement, so a
+  // record counts when its source statement differs from the last one counted, when control
+  // came back by a jump (a loop written on one line), or when the module gives no places.
+  uint64_t counted_start = std::numeric_limits<uint64_t>::max();
+  uint32_t previous_pc = 0;
+  bool jumped_back = false;
+  const auto count_statement = [&](const BoundStatement& counted) {
+    const SourceSpan* span = counted.statement < procedure_.statements.size()
+                                 ? &procedure_.statements[counted.statement].span
+                                 : nullptr;
+    if (span != nullptr && span->end != 0 && span->start == counted_start && !jumped_back)
+      return true;
+    counted_start = span != nullptr ? span->start : std::numeric_limits<uint64_t>::max();
+    jumped_back = false;
     if (++machine_.steps > kMachineStatementLimit) return false;
     ++steps_;
     if (observer != nullptr && (machine_.steps & kHeartbeatMask) == 0) observer->on_heartbeat();
@@ -898,6 +911,8 @@ ExecutionOutcome Activation::run() {
   const uint8_t* fused_at = plan_.fused.data();
   while (pc_ < end) {
     const BoundStatement& record = program[pc_];
+    if (pc_ <= previous_pc && steps_ != 0) jumped_back = true;
+    previous_pc = pc_;
     if (fused_at[pc_] != fusion::none && !fused) {
       const uint8_t kind = fused_at[pc_];
       if (kind == fusion::copy_store) {
@@ -905,7 +920,7 @@ ExecutionOutcome Activation::run() {
         RuntimeValue* target = value != nullptr ? store_target(program[pc_ + 1]) : nullptr;
         if (target != nullptr) {
           machine_.ticks += 2;
-          if (!count_statement())
+          if (!count_statement(program[pc_ + 1]))
             return failure_outcome("statement-limit", program[pc_ + 1].statement, false);
           if (target != value) *target = *value;
           state_.assigned[program[pc_ + 1].target_slot] = 1;
@@ -942,7 +957,7 @@ ExecutionOutcome Activation::run() {
                 truth = a >= b;
             }
             machine_.ticks += 4;
-            if (!count_statement())
+            if (!count_statement(last))
               return failure_outcome("statement-limit", last.statement, false);
             pc_ = truth ? pc_ + 4 : last.target;
             continue;
@@ -954,7 +969,7 @@ ExecutionOutcome Activation::run() {
           RuntimeValue* target = overflow ? nullptr : store_target(last);
           if (target != nullptr) {
             machine_.ticks += 4;
-            if (!count_statement())
+            if (!count_statement(last))
               return failure_outcome("statement-limit", last.statement, false);
             *target = RuntimeValue::from_integer(out);
             state_.assigned[last.target_slot] = 1;
@@ -965,12 +980,8 @@ ExecutionOutcome Activation::run() {
       }
     }
     ++machine_.ticks;
-    if (record.statement_class != statement_class::expression_step) {
-      if (++machine_.steps > kMachineStatementLimit)
-        return failure_outcome("statement-limit", record.statement, false);
-      ++steps_;
-      if (observer != nullptr && (machine_.steps & kHeartbeatMask) == 0) observer->on_heartbeat();
-    }
+    if (record.statement_class != statement_class::expression_step && !count_statement(record))
+      return failure_outcome("statement-limit", record.statement, false);
     bool failed = false;
     bool from_expression = false;
     switch (record.statement_class) {
