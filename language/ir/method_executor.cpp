@@ -268,11 +268,13 @@ class Activation {
   int64_t unresolved_receiver_ = -1;  // the receiver node left unresolved by its read
 };
 
+// Inside a handler: the error caught last, also when an inner handler caught it (as the source
+// engine answers); outside every handler: nothing.
 std::string Activation::error_description() {
   std::vector<CaughtError>& caught = state_.caught;
   while (!caught.empty() && (pc_ < caught.back().start || pc_ >= caught.back().end))
     caught.pop_back();
-  return caught.empty() ? std::string() : caught.back().text;
+  return caught.empty() ? std::string() : state_.last_caught;
 }
 
 bool Activation::read_name(const std::string& name, bool known, bool receiver, uint32_t node,
@@ -1177,7 +1179,8 @@ ExecutionOutcome Activation::run() {
         }
         const std::optional<bool> condition = module::try_get_boolean(value);
         if (!condition) {
-          error_ = "condition-type-error";
+          // The code the source engine gives a condition of Если or Пока that is no boolean.
+          error_ = "expression-failed";
           failed = true;
           break;
         }
@@ -1224,6 +1227,7 @@ ExecutionOutcome Activation::run() {
       caught.end = program[handler - 1].target;
     caught.text = error_;
     machine_.last_error = error_;
+    state_.last_caught = error_;
     state_.caught.push_back(std::move(caught));
     pc_ = handler;
   }

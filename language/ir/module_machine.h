@@ -46,6 +46,7 @@ struct DepthState {
   std::vector<module::RuntimeValue> operands;
   std::vector<uint32_t> handlers;  // handler records of the open try blocks, innermost last
   std::vector<CaughtError> caught;
+  std::string last_caught;                      // the error this depth's handlers caught last
   std::vector<module::RuntimeValue> arguments;  // the arguments of a call this depth makes
   // What the method at this depth handed back to its caller: the arguments with its assigned
   // by-reference parameters, and which those are.

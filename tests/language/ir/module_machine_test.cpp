@@ -86,6 +86,45 @@ TEST(ModuleMachine, EveryCorpusModuleGivesTheSourceEnginesResults) {
   EXPECT_GE(modules, 30u);
 }
 
+// Cases beside the corpus where the two engines could part: what a handler sees, failures that
+// a try block catches or not, calls by name that fail, by-reference arguments and defaults.
+TEST(ModuleMachine, SmallModulesGiveTheSourceEnginesResults) {
+  const char* const kModules[] = {
+      // Text that does not parse fails when it runs, and a try block catches it.
+      "Процедура Выполнить()\n\tПопытка\n\t\tА = 1 + ;\n\tИсключение\n"
+      "\t\tСообщить(ОписаниеОшибки());\n\tКонецПопытки;\nКонецПроцедуры\n",
+      // The inner handler's error while it runs, the outer one's after it.
+      "Процедура Выполнить()\n\tПопытка\n\t\tА = 1 / 0;\n\tИсключение\n\t\tПопытка\n"
+      "\t\t\tБ = СоздатьОбъект(5);\n\t\tИсключение\n\t\t\tСообщить(ОписаниеОшибки());\n"
+      "\t\tКонецПопытки;\n\t\tСообщить(ОписаниеОшибки());\n\tКонецПопытки;\n"
+      "\tСообщить(\"[\" + ОписаниеОшибки() + \"]\");\nКонецПроцедуры\n",
+      // A failure in a called procedure carries that procedure's expression text.
+      "Функция Ф(Х)\n\tВозврат Х / 0;\nКонецФункции\nПроцедура Выполнить()\n"
+      "\tПопытка\n\t\tСообщить(Ф(2));\n\tИсключение\n\t\tСообщить(ОписаниеОшибки());\n"
+      "\tКонецПопытки;\n\tСообщить(Ф(3));\nКонецПроцедуры\n",
+      // Defaults, an explicit by-value parameter, and a missing argument without a default.
+      "Функция Ф(А, Знач Б = 10)\n\tБ = Б + 1;\n\tА = А + Б;\n\tВозврат Б;\nКонецФункции\n"
+      "Процедура Выполнить()\n\tХ = 1;\n\tСообщить(Ф(Х));\n\tСообщить(Х);\n"
+      "\tСообщить(Ф(Х, 1));\n\tСообщить(Х);\n\tФ();\nКонецПроцедуры\n",
+      // Unknown names: a call the context does not answer, a name it cannot read.
+      "Процедура Выполнить()\n\tПопытка\n\t\tНеизвестная(1);\n\tИсключение\n"
+      "\t\tСообщить(ОписаниеОшибки());\n\tКонецПопытки;\n\tСообщить(Х);\n"
+      "\tСообщить(Нет.Чего);\nКонецПроцедуры\n",
+      // Logic and the conditional choice on values that are no booleans.
+      "Процедура Выполнить()\n\tСообщить(?(1 > 0 И НЕ 0, \"да\", \"нет\"));\n"
+      "\tСообщить(0 ИЛИ 2 = 2);\n\tЕсли \"а\" Тогда\n\t\tСообщить(1);\n\tКонецЕсли;\n"
+      "КонецПроцедуры\n",
+  };
+  for (const char* text : kModules) {
+    const std::shared_ptr<ModuleProgram> program = compiled_program(text);
+    ASSERT_NE(program, nullptr) << text;
+    const EngineRun expected = run_source(text, "Выполнить");
+    const EngineRun actual = run_machine(*program, "Выполнить");
+    EXPECT_EQ(actual.output, expected.output) << text;
+    EXPECT_EQ(actual.code, expected.code) << text;
+  }
+}
+
 TEST(ModuleMachine, StatementLimitHoldsInsideTryBlocks) {
   // The loop's statements per turn and the statements around it, measured on short runs.
   const auto text = [](int64_t padding) {
