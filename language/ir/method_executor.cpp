@@ -122,8 +122,13 @@ bool is_local_store(const BoundStatement& record) {
 }  // namespace
 
 const ProcedurePlan& ModuleMachine::plan_of(const Procedure& procedure) {
+  if (last_planned == &procedure) return *last_plan;
   const auto found = plans.find(&procedure);
-  if (found != plans.end()) return found->second;
+  if (found != plans.end()) {
+    last_planned = &procedure;
+    last_plan = &found->second;
+    return found->second;
+  }
   ProcedurePlan plan;
   plan.receivers.assign(procedure.nodes.size(), 0);
   for (const CallSite& site : procedure.call_sites)
@@ -170,7 +175,9 @@ const ProcedurePlan& ModuleMachine::plan_of(const Procedure& procedure) {
         is_local_store(program[i + 1]))
       plan.fused[i] = fusion::copy_store;
   }
-  return plans.emplace(&procedure, std::move(plan)).first->second;
+  last_planned = &procedure;
+  last_plan = &plans.emplace(&procedure, std::move(plan)).first->second;
+  return *last_plan;
 }
 
 namespace {
@@ -421,15 +428,17 @@ bool Activation::call_procedure(const BoundStatement& record, const CallSite* si
   nested.arguments = window;
   nested.argument_count = record.argument_count;
   nested.depth = call_.depth + 1;
-  // A failed call leaves the module variables as they were before it.
-  machine_.open_checkpoint();
+  // A failed call leaves the module variables as they were before it (a module without any
+  // needs no checkpoint).
+  const bool guarded = call_.variables != nullptr && !call_.variables->empty();
+  if (guarded) machine_.open_checkpoint();
   ExecutionOutcome outcome = execute_method(nested);
   if (outcome.code != "ok") {
-    machine_.rollback_checkpoint();
+    if (guarded) machine_.rollback_checkpoint();
     machine_.error_line = static_cast<uint32_t>(outcome.line);
     return fail(std::move(outcome.code));
   }
-  machine_.commit_checkpoint();
+  if (guarded) machine_.commit_checkpoint();
   // The callee's workspace still holds its parameters: the by-reference ones it assigned go back
   // to the variables they came from.
   if (site != nullptr && call_.depth + 1 < kMachineDepths) {

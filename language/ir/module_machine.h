@@ -82,6 +82,8 @@ class ModuleMachine {
   // with it, so that no plan outlives its procedure.
   std::unordered_map<const Procedure*, ProcedurePlan> plans;
   std::vector<SharedModule> kept_modules;
+  const Procedure* last_planned = nullptr;  // the plan asked for last (map nodes stay put)
+  const ProcedurePlan* last_plan = nullptr;
 
   const ProcedurePlan& plan_of(const Procedure& procedure);
 
