@@ -8,7 +8,10 @@
 // The cases "format_mask" and "string_functions" call the built-in function library (Формат,
 // Найти, Сред, СтрЗаменить, ...) through a global context, as module contexts hold it.
 //
-// The IR engine adds its own column by running the same table.
+// The IR machine runs the same table: "ir_ratio_to_python3" and "ir_cpu_ratio_to_python3" are its
+// medians over python3's, "ir_to_source" its median over the source engine's, and
+// "ir_compile_ms" and "ir_bind_ms" the medians of compiling the module text with our compiler and
+// of decoding and binding the image, timed apart from the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "language/ir/module_compiler.h"
+#include "language/ir/module_program.h"
 #include "language/source/source_module_program.h"
 #include "runtime/functions/function_table.h"
 #include "runtime/registry/global_context.h"
@@ -317,6 +322,48 @@ Timing engine_run(const LoopCase& c) {
           static_cast<double>(cpu_end - cpu) / CLOCKS_PER_SEC};
 }
 
+struct IrTiming {
+  Timing run;
+  double compile = 0;
+  double bind = 0;
+};
+
+IrTiming ir_run(const LoopCase& c) {
+  IrTiming timing;
+  const std::string text(c.module);
+  std::string image;
+  std::string error;
+  const auto compile_start = std::chrono::steady_clock::now();
+  if (!module_ir::compile_module_text(text, image, error))
+    mismatch(c, "our compiler", "the failure " + error);
+  const auto bind_start = std::chrono::steady_clock::now();
+  module_ir::ModuleProgram program;
+  if (!program.load(text, image, "", &error)) mismatch(c, "the binder", "the failure " + error);
+  const auto bind_end = std::chrono::steady_clock::now();
+  timing.compile = std::chrono::duration<double>(bind_start - compile_start).count();
+  timing.bind = std::chrono::duration<double>(bind_end - bind_start).count();
+  test::TestRuntimeContext test_context;
+  module::GlobalContext library;
+  module::FunctionServices services;
+  services.session = std::make_shared<module::RuntimeSessionState>();
+  module::register_core_functions(library, services);
+  library.seal();
+  module::IRuntimeContext* context =
+      c.library ? static_cast<module::IRuntimeContext*>(&library) : &test_context;
+  const std::vector<module::RuntimeValue> none;
+  const std::clock_t cpu = std::clock();
+  const auto start = std::chrono::steady_clock::now();
+  const module::ExecutionOutcome outcome = program.run_procedure("Прогон", none, context);
+  const auto end = std::chrono::steady_clock::now();
+  const std::clock_t cpu_end = std::clock();
+  if (outcome.code != "ok") mismatch(c, "the IR machine", "the failure " + outcome.code);
+  const std::string result = test::TestRuntimeContext::display(outcome.value);
+  if (result != c.expected) mismatch(c, "the IR machine", result);
+  timing.run = {std::chrono::duration<double>(end - start).count(),
+                static_cast<double>(cpu_end - cpu) / CLOCKS_PER_SEC};
+  return timing;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -327,9 +374,18 @@ void run_case(benchmark::State& state, const LoopCase* c) {
   std::vector<double> engine_cpu;
   std::vector<double> python_wall;
   std::vector<double> python_cpu;
+  std::vector<double> ir_wall;
+  std::vector<double> ir_cpu;
+  std::vector<double> ir_compile;
+  std::vector<double> ir_bind;
   for (auto _ : state) {
     const Timing python = python_run(*c);
     const Timing engine = engine_run(*c);
+    const IrTiming ir = ir_run(*c);
+    ir_wall.push_back(ir.run.wall);
+    ir_cpu.push_back(ir.run.cpu);
+    ir_compile.push_back(ir.compile);
+    ir_bind.push_back(ir.bind);
     python_wall.push_back(python.wall);
     python_cpu.push_back(python.cpu);
     engine_wall.push_back(engine.wall);
@@ -339,6 +395,11 @@ void run_case(benchmark::State& state, const LoopCase* c) {
   state.counters["python3_ms"] = median(python_wall) * 1000;
   state.counters["ratio_to_python3"] = median(engine_wall) / median(python_wall);
   state.counters["cpu_ratio_to_python3"] = median(engine_cpu) / median(python_cpu);
+  state.counters["ir_ratio_to_python3"] = median(ir_wall) / median(python_wall);
+  state.counters["ir_cpu_ratio_to_python3"] = median(ir_cpu) / median(python_cpu);
+  state.counters["ir_to_source"] = median(ir_wall) / median(engine_wall);
+  state.counters["ir_compile_ms"] = median(ir_compile) * 1000;
+  state.counters["ir_bind_ms"] = median(ir_bind) * 1000;
 }
 
 const bool kRegistered = [] {

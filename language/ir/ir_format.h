@@ -80,9 +80,15 @@ inline constexpr uint8_t last = 7;
 //   its code, even inside a try block (a stray "Прервать", unbalanced blocks, "Для Каждого");
 // - kForBoundsName with a «Для» loop's start and limit ends the call at once with
 //   "for-bound-invalid" unless both are integers or both are dates.
+// - kRaiseCallName with one string literal fails the statement with that text as its code, as
+//   any runtime error (a try block catches it): text that does not parse.
+// - kDateLiteralName with one string literal is a date literal written as in the source
+//   ('01.01.2020'), made when the statement runs, as the source engine makes it.
 // No source name can begin with "$".
 inline constexpr std::string_view kEndCallName = "$end-call";
 inline constexpr std::string_view kForBoundsName = "$for-bounds";
+inline constexpr std::string_view kRaiseCallName = "$raise";
+inline constexpr std::string_view kDateLiteralName = "$date";
 
 // The first version that knows a node kind.
 inline uint32_t node_kind_version(uint8_t kind) {

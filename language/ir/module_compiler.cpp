@@ -111,6 +111,16 @@ std::vector<std::string> split_list(std::string_view text) {
   return parts;
 }
 
+// The first 40 bytes of a text, every byte outside printable ASCII shown as "?".
+std::string printable_prefix(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out += c < 0x20 || c > 0x7E ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
 // Lowers the expressions of one procedure into its node list.
 class ExpressionLowering {
  public:
@@ -118,9 +128,18 @@ class ExpressionLowering {
 
   bool needs_version_9 = false;
 
+  // Text that does not parse fails when the statement runs, with the parser's text, the way the
+  // source engine fails it (a try block catches it).
   uint32_t lower_text(std::string_view text) {
     const module::SharedExpression expression = module::make_cached_expression(text);
-    if (!expression->tree) throw NotLowered{};
+    if (!expression->tree) {
+      const module::TreeBuildFailure& failure = expression->failure;
+      std::string code = failure.trailing
+                             ? module::parser_trailing_text(expression->tokens, failure.index)
+                             : module::parser_failed_text(expression->tokens, failure.index);
+      code += ";expr=" + printable_prefix(module::trim_blanks(expression->text));
+      return node(ir_node::call, std::string(kRaiseCallName), {node(ir_node::string, code)});
+    }
     return lower(*expression, expression->tree->root);
   }
 
@@ -166,7 +185,7 @@ class ExpressionLowering {
       case nk::string:
         return node(ir_node::string, token);
       case nk::date:
-        return node(ir_node::call, "Дата", {node(ir_node::string, token)});
+        return node(ir_node::call, std::string(kDateLiteralName), {node(ir_node::string, token)});
       case nk::name:
         return name(token);
       case nk::call:

@@ -1,11 +1,17 @@
 #include "language/ir/module_program.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <new>
+#include <optional>
 
 #include "core/text/lower_hex.h"
 #include "core/text/text.h"
 #include "language/ir/compiled_module_cache.h"
 #include "language/ir/ir_decoder.h"
+#include "language/ir/module_machine.h"
+#include "language/source/run_state.h"
 #include "platform/sha256.h"
 
 namespace pelmora77::module_ir {
@@ -124,12 +130,190 @@ const module::RuntimeValue* ModuleProgram::find_variable(std::string_view name) 
   return found->second < table.size() ? &table[found->second] : nullptr;
 }
 
-std::string ModuleProgram::run_procedure(std::string_view name) const {
-  if (!module || !module->ready) return "module-ir-not-loaded";
-  thread_local std::string key;
-  text::utf8_fold_into(name, key);
-  if (procedure_index.count(key) == 0) return "procedure-not-found";
-  return "module-ir-machine-unavailable";
+namespace {
+
+module::ExecutionOutcome outcome_of(std::string code) {
+  module::ExecutionOutcome outcome;
+  outcome.code = std::move(code);
+  return outcome;
+}
+
+// Object values the context no longer holds become undefined.
+void drop_unavailable_values(std::vector<module::RuntimeValue>& table,
+                             module::IRuntimeContext* context) {
+  if (context == nullptr) return;
+  for (module::RuntimeValue& value : table)
+    if (!context->is_object_available(value)) value = module::RuntimeValue();
+}
+
+// The context's current values of the names it can assign.
+void import_context_values(std::vector<module::RuntimeValue>& table,
+                           const std::vector<std::string>& names,
+                           module::IRuntimeContext* context) {
+  if (context == nullptr) return;
+  for (size_t i = 0; i < table.size() && i < names.size(); ++i) {
+    if (!context->can_assign(names[i])) continue;
+    module::RuntimeResponse response;
+    context->read_value(response, names[i]);
+    if (!response.handled || !response.ok) continue;
+    table[i] = context->is_object_available(response.value) ? std::move(response.value)
+                                                            : module::RuntimeValue();
+  }
+}
+
+std::string bad_allocation_text(const ModuleMachine& machine, uint32_t method) {
+  const uint32_t depth = std::min<uint32_t>(machine.depth, kMachineDepths - 1);
+  const DepthState& state = machine.depths[depth];
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer,
+                "module-ir-bad-allocation;module=0;method=%u;pc=0;depth=%u;steps=%u;"
+                "arguments=%zu;operands=%zu;handles=0;modules=1;outgoing=0;undo=%zu;stage=%s",
+                method, depth, machine.steps, state.arguments.size(), state.operands.size(),
+                machine.undo.size(), machine.stage != nullptr ? machine.stage : "unknown");
+  return buffer;
+}
+
+}  // namespace
+
+module::ExecutionOutcome ModuleProgram::run_procedure(
+    std::string_view name, const std::vector<module::RuntimeValue>& arguments,
+    module::IRuntimeContext* context) {
+  if (!module || !module->ready) return outcome_of("module-ir-not-loaded");
+  const auto found = procedure_index.find(text::utf8_copy_or_empty(name));
+  if (found == procedure_index.end()) return outcome_of("procedure-not-found");
+  return run_method(found->second.id, arguments, context);
+}
+
+module::ExecutionOutcome ModuleProgram::run_procedure_by_reference(
+    std::string_view name, std::vector<module::RuntimeValue>& arguments,
+    module::IRuntimeContext* context) {
+  if (!module || !module->ready) return outcome_of("module-ir-not-loaded");
+  const auto found = procedure_index.find(text::utf8_copy_or_empty(name));
+  if (found == procedure_index.end()) return outcome_of("procedure-not-found");
+  return run_method_by_reference(found->second.id, arguments, context);
+}
+
+bool ModuleProgram::runs_on_machine(std::string_view name) const {
+  if (!module || !module->ready) return false;
+  const auto found = procedure_index.find(text::utf8_copy_or_empty(name));
+  if (found == procedure_index.end() || !found->second.runnable) return false;
+  for (const Procedure& procedure : module->procedures) {
+    if (!procedure.lowered) continue;
+    for (const BoundStatement& record : procedure.bound_program) {
+      if (record.statement_class != statement_class::expression_step) continue;
+      if (!machine_runs_opcode(record.opcode)) return false;
+    }
+  }
+  return true;
+}
+
+module::ExecutionOutcome ModuleProgram::run_method(
+    uint32_t method, const std::vector<module::RuntimeValue>& arguments,
+    module::IRuntimeContext* context) {
+  if (!module || !module->ready || find_procedure_by_id(*module, method) == nullptr)
+    return outcome_of("procedure-not-found");
+  return run_on_thread_machine(method, arguments, context, nullptr);
+}
+
+module::ExecutionOutcome ModuleProgram::run_method_by_reference(
+    uint32_t method, std::vector<module::RuntimeValue>& arguments,
+    module::IRuntimeContext* context) {
+  if (!module || !module->ready || find_procedure_by_id(*module, method) == nullptr)
+    return outcome_of("procedure-not-found");
+  return run_on_thread_machine(method, arguments, context, &arguments);
+}
+
+module::ExecutionOutcome ModuleProgram::run_on_thread_machine(
+    uint32_t method, const std::vector<module::RuntimeValue>& arguments,
+    module::IRuntimeContext* context, std::vector<module::RuntimeValue>* by_reference) {
+  module::enter_execution_scope();
+  struct Leave {
+    ~Leave() { module::leave_execution_scope(); }
+  } leave;
+  // The first run on the thread makes the machine; runs inside it continue on it.
+  ModuleMachine* machine = current_machine();
+  std::unique_ptr<ModuleMachine> owned;
+  std::optional<CurrentMachineScope> installed;
+  const bool nested = machine != nullptr;
+  if (!nested) {
+    owned = std::make_unique<ModuleMachine>();
+    machine = owned.get();
+    installed.emplace(machine);
+  }
+  const uint32_t depth = nested ? machine->depth + 1 : 0;
+  if (std::find(machine->kept_modules.begin(), machine->kept_modules.end(), module) ==
+      machine->kept_modules.end())
+    machine->kept_modules.push_back(module);
+  // Module code works on a snapshot that replaces the variables only when the run succeeds.
+  SharedModule held = module;
+  std::vector<module::RuntimeValue>* outer = active_variables;
+  module::IRuntimeContext* root = context != nullptr ? context->root_context() : nullptr;
+  std::vector<module::RuntimeValue> snapshot = outer != nullptr ? *outer : variables;
+  if (outer == nullptr) {
+    drop_unavailable_values(snapshot, root);
+    import_context_values(snapshot, held->module_variables, context);
+    if (root != nullptr) root->enter_snapshot_scope();
+  }
+  active_variables = &snapshot;
+  struct Restore {
+    ModuleProgram& program;
+    std::vector<module::RuntimeValue>* outer;
+    ~Restore() { program.active_variables = outer; }
+  } restore{*this, outer};
+
+  std::vector<module::RuntimeValue> out_values;
+  std::vector<uint8_t> out_assigned;
+  MethodCall call;
+  call.module = held.get();
+  call.method = method;
+  call.arguments = arguments.data();
+  call.argument_count = arguments.size();
+  call.context = context;
+  call.machine = machine;
+  call.depth = depth;
+  call.variables = &snapshot;
+  call.source = &source;
+  if (by_reference != nullptr) {
+    call.out_values = &out_values;
+    call.out_assigned = &out_assigned;
+  }
+  module::ExecutionOutcome outcome;
+  if (nested) machine->open_checkpoint();
+  try {
+    outcome = execute_method(call);
+  } catch (const std::bad_alloc&) {
+    outcome = outcome_of(bad_allocation_text(*machine, method));
+    outcome.executed = static_cast<int32_t>(machine->steps);
+  }
+  const bool ok = outcome.code == "ok";
+  if (nested) {
+    if (ok)
+      machine->commit_checkpoint();
+    else
+      machine->rollback_checkpoint();
+    // The snapshot goes away below: nothing may restore into it later.
+    machine->forget_table(&snapshot);
+  }
+  active_variables = outer;
+  if (ok) {
+    if (outer != nullptr) {
+      *outer = std::move(snapshot);
+    } else {
+      drop_unavailable_values(snapshot, root);
+      variables = std::move(snapshot);
+      if (root != nullptr && !owner_name.empty()) {
+        std::vector<std::pair<std::string, module::RuntimeValue>> pairs;
+        pairs.reserve(variables.size());
+        for (size_t i = 0; i < variables.size() && i < held->module_variables.size(); ++i)
+          pairs.emplace_back(held->module_variables[i], variables[i]);
+        root->assign_named_values(owner_name, pairs);
+      }
+    }
+    if (by_reference != nullptr) *by_reference = std::move(out_values);
+  }
+  if (outer == nullptr && root != nullptr) root->leave_snapshot_scope(ok);
+  outcome.detail.reset();
+  return outcome;
 }
 
 }  // namespace pelmora77::module_ir

@@ -3,9 +3,9 @@
 // compiled module is cached (source digest, context name, compiler build, binding tag).
 //
 // Promises: a program has no lock of its own and is used by one thread; the module it shares is
-// read-only. Running procedures belongs to the machine that executes bound programs: until it
-// exists, a program answers run requests with "module-ir-not-loaded", "procedure-not-found" or
-// "module-ir-machine-unavailable".
+// read-only. A run works on a snapshot of the module variables that replaces them only when the
+// run ends "ok" (and the caller's by-reference arguments likewise); a run started inside another
+// run on the same thread continues on that run's machine, above its depth.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/value/runtime/runtime_call.h"
 #include "core/value/runtime/runtime_value.h"
 #include "language/ir/compiler_process.h"
 #include "language/ir/linked_shape.h"
 #include "language/ir/module.h"
+#include "language/source/source_module_program.h"
 
 namespace pelmora77::module_ir {
 
@@ -47,8 +49,26 @@ class ModuleProgram {
   bool load_source(std::string source_text, std::string_view module_name, std::string* error);
   // The value of a module variable (case-folded name); null when absent.
   const module::RuntimeValue* find_variable(std::string_view name) const;
-  // "ok" is never given yet: see the header comment.
-  std::string run_procedure(std::string_view name) const;
+  // Runs the procedure of that (case-folded) name: "module-ir-not-loaded" or
+  // "procedure-not-found" before it starts, else the machine's outcome. The by-reference form
+  // replaces the caller's arguments by the values the procedure left in its by-reference
+  // parameters when the run ends "ok".
+  module::ExecutionOutcome run_procedure(std::string_view name,
+                                         const std::vector<module::RuntimeValue>& arguments,
+                                         module::IRuntimeContext* context);
+  module::ExecutionOutcome run_procedure_by_reference(std::string_view name,
+                                                      std::vector<module::RuntimeValue>& arguments,
+                                                      module::IRuntimeContext* context);
+  // Whether the procedure of that name and every procedure of the module have a bound program
+  // made only of operations the machine runs today (known members, generic indexing and static
+  // enumeration values wait for their links).
+  bool runs_on_machine(std::string_view name) const;
+  module::ExecutionOutcome run_method(uint32_t method,
+                                      const std::vector<module::RuntimeValue>& arguments,
+                                      module::IRuntimeContext* context);
+  module::ExecutionOutcome run_method_by_reference(uint32_t method,
+                                                   std::vector<module::RuntimeValue>& arguments,
+                                                   module::IRuntimeContext* context);
   // Installs the text with its compiled image when one is given (decoded against the text's
   // digest and length), else compiles the text through the cache under the binding key.
   bool load(std::string source_text, const std::string& ir, std::string_view key,
@@ -65,8 +85,17 @@ class ModuleProgram {
   std::unordered_map<std::string, uint32_t> variable_index;  // folded names
   std::shared_ptr<uint8_t> alive;
   std::string label;
+  // The name under which a run that ends "ok" hands the module variables to the root context;
+  // empty: they stay with the program.
+  std::string owner_name;
   uint32_t words[5] = {0, 0, 0, 0, 0};
   std::vector<module::RuntimeValue>* active_variables = nullptr;
+
+ private:
+  module::ExecutionOutcome run_on_thread_machine(uint32_t method,
+                                                 const std::vector<module::RuntimeValue>& arguments,
+                                                 module::IRuntimeContext* context,
+                                                 std::vector<module::RuntimeValue>* by_reference);
 };
 
 }  // namespace pelmora77::module_ir

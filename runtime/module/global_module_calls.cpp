@@ -13,8 +13,7 @@ namespace pelmora77::module {
 namespace {
 
 bool compiled_has_procedure(const module_ir::ModuleProgram& program, std::string_view name) {
-  const auto found = program.procedure_index.find(text::utf8_fold_case(name));
-  return program.module && found != program.procedure_index.end() && found->second.runnable;
+  return program.runs_on_machine(name);
 }
 
 void assign_compiled_variable(module_ir::ModuleProgram& program, const std::string& name,
@@ -56,7 +55,7 @@ ExecutionOutcome call_global_module_procedure(IRuntimeContext& context,
   }
   if (compiled_route && mode != executor_mode::source) {
     for (const auto& [name, value] : snapshot) assign_compiled_variable(*compiled, name, value);
-    outcome.code = compiled->run_procedure(procedure);
+    outcome = compiled->run_procedure_by_reference(procedure, arguments, &context);
     if (outcome.code == "ok") {
       std::lock_guard<std::recursive_mutex> lock(session->mutex);
       for (auto& [name, value] : session->global_variables) {

@@ -256,14 +256,14 @@ TEST_F(CacheTest, IdentityKeys) {
 
 TEST_F(CacheTest, ModulePrograms) {
   ModuleProgram program;
-  EXPECT_EQ(program.run_procedure("Выполнить"), "module-ir-not-loaded");
+  EXPECT_EQ(program.run_procedure("Выполнить", {}, nullptr).code, "module-ir-not-loaded");
   std::string error;
   ASSERT_TRUE(program.load_source(kCacheText, "test", &error)) << error;
   EXPECT_EQ(program.procedure_index.size(), 2u);
   EXPECT_TRUE(program.procedure_index.at("двойное").runnable);
   EXPECT_NE(program.find_variable("ИТОГ"), nullptr);
   EXPECT_EQ(program.find_variable("Прочее"), nullptr);
-  EXPECT_EQ(program.run_procedure("Нет"), "procedure-not-found");
+  EXPECT_EQ(program.run_procedure("Нет", {}, nullptr).code, "procedure-not-found");
 
   ModuleProgram other;
   EXPECT_FALSE(other.install_module(kCacheText + " ", program.module, &error));

@@ -58,9 +58,9 @@ TEST(ModuleCompiler, EveryCorpusModuleCompilesAndDecodes) {
   }
   EXPECT_GE(modules, 30u);
   EXPECT_GE(lowered, 30u);
-  // Left to the text, with the reason: an expression that does not parse, whose failure text
-  // the source engine builds from its tokens when the statement runs.
-  EXPECT_EQ(unlowered, (std::set<std::string>{"28_parse_error.txt:Выполнить"}));
+  // Even an expression that does not parse is lowered: it fails with the parser's text when it
+  // runs.
+  EXPECT_TRUE(unlowered.empty()) << *unlowered.begin();
 }
 
 struct StatementShape {
