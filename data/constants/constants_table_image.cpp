@@ -198,7 +198,7 @@ DbfConstantValueSource::Impl::OwnerIndex& DbfConstantValueSource::Impl::index_fo
 }
 
 void DbfConstantValueSource::Impl::build_index(OwnerIndex& index, bool periodic) const {
-  constexpr uint64_t kEntryBytes = sizeof(std::pair<std::string, uint32_t>);
+  constexpr uint64_t kEntryBytes = sizeof(IndexEntry);
   const auto abort = [&] {
     index.entries.clear();
     index.entries.shrink_to_fit();
@@ -228,7 +228,11 @@ void DbfConstantValueSource::Impl::build_index(OwnerIndex& index, bool periodic)
           abort();
           return false;
         }
-        index.entries.emplace_back(std::move(key), row);
+        IndexEntry entry{std::move(key), {}, row};
+        const std::string_view date = raw_field(record, columns_.date);
+        std::copy_n(date.begin(), std::min<size_t>(date.size(), entry.date.size()),
+                    entry.date.begin());
+        index.entries.push_back(std::move(entry));
         return true;
       });
     }
@@ -239,17 +243,33 @@ void DbfConstantValueSource::Impl::build_index(OwnerIndex& index, bool periodic)
   std::sort(index.entries.begin(), index.entries.end());
 }
 
+std::pair<const DbfConstantValueSource::Impl::IndexEntry*,
+          const DbfConstantValueSource::Impl::IndexEntry*>
+DbfConstantValueSource::Impl::entries_for(const std::string& key, bool periodic,
+                                          bool& valid) const {
+  const OwnerIndex& index = index_for(periodic);
+  valid = index.valid;
+  if (!valid || index.entries.empty()) return {nullptr, nullptr};
+  const IndexEntry* begin = index.entries.data();
+  const IndexEntry* end = begin + index.entries.size();
+  const auto by_key = [](const IndexEntry& entry, const std::string& wanted) {
+    return entry.key < wanted;
+  };
+  const IndexEntry* first = std::lower_bound(begin, end, key, by_key);
+  const IndexEntry* last = first;
+  while (last != end && last->key == key) ++last;
+  return {first, last};
+}
+
 std::vector<uint32_t> DbfConstantValueSource::Impl::rows_for_key(std::string_view id,
                                                                  std::string_view objid) const {
   const std::string key = constant_owner_key(id, objid);
   const bool periodic = !normalized_owner_id(objid).empty();
-  const OwnerIndex& index = index_for(periodic);
+  bool valid = false;
+  const auto [first, last] = entries_for(key, periodic, valid);
   std::vector<uint32_t> rows;
-  if (index.valid) {
-    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), key,
-                               [](const std::pair<std::string, uint32_t>& entry,
-                                  const std::string& wanted) { return entry.first < wanted; });
-    for (; at != index.entries.end() && at->first == key; ++at) rows.push_back(at->second);
+  if (valid) {
+    for (const IndexEntry* entry = first; entry != last; ++entry) rows.push_back(entry->row);
     return rows;
   }
   for (uint32_t row = 0; row < row_count(); ++row) {
@@ -279,11 +299,40 @@ std::vector<uint32_t> DbfConstantValueSource::Impl::find_rows(
   entry->date = date;
   entry->periodic = periodic;
   entry->excluded_document = excluded_document;
+  // Candidates: with the index, a periodic read starts at the last entry dated on or before
+  // the date and walks back only until a setting has been found and an earlier date comes;
+  // without it, every row of the key.
+  std::vector<uint32_t> candidates;
+  bool walking_back = false;
+  bool valid = false;
+  const auto [first, last] = entries_for(key, of_object, valid);
+  if (valid && periodic && date.size() == 10) {
+    std::array<char, 8> limit{};
+    const std::u16string digits = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    for (size_t i = 0; i < limit.size(); ++i) limit[i] = static_cast<char>(digits[i]);
+    const IndexEntry* end = std::upper_bound(
+        first, last, limit,
+        [](const std::array<char, 8>& wanted, const IndexEntry& entry) {
+          return wanted < entry.date;
+        });
+    for (const IndexEntry* entry = end; entry != first;) candidates.push_back((--entry)->row);
+    walking_back = true;
+  } else if (valid) {
+    for (const IndexEntry* entry = first; entry != last; ++entry) candidates.push_back(entry->row);
+  } else {
+    candidates = rows_for_key(id, objid);
+  }
   std::optional<RowPosition> best;
-  for (const uint32_t row : rows_for_key(id, objid)) {
+  bool done = false;
+  for (const uint32_t row : candidates) {
+    if (done) break;
     visit_row(row, [&](const uint8_t* record) {
       if (record[0] == '*') return true;
       const std::u16string row_date = normalize_date_bytes(raw_field(record, columns_.date));
+      if (walking_back && best && row_date < best->date) {
+        done = true;
+        return true;
+      }
       if (periodic && (row_date.empty() || row_date > date)) return true;
       if (!periodic && !row_date.empty()) return true;
       if (excluded_document && columns_.docid &&

@@ -18,6 +18,7 @@
 // DBF backing". Any number of threads may read one image.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,10 +85,22 @@ class DbfConstantValueSource::Impl {
   std::string_view raw_field(const uint8_t* record, uint32_t field) const;
 
  private:
+  // One live row under its owner key; entries of one key are ordered by their stored DATE, so
+  // that a periodic read walks back from its date instead of visiting the whole history.
+  struct IndexEntry {
+    std::string key;
+    std::array<char, 8> date{};
+    uint32_t row = 0;
+    bool operator<(const IndexEntry& other) const {
+      if (int c = key.compare(other.key)) return c < 0;
+      if (date != other.date) return date < other.date;
+      return row < other.row;
+    }
+  };
   struct OwnerIndex {
     std::once_flag built;
     data::StorageMemoryReservation reservation{true};
-    std::vector<std::pair<std::string, uint32_t>> entries;
+    std::vector<IndexEntry> entries;
     bool valid = true;
   };
   struct CacheEntry {
@@ -100,6 +113,9 @@ class DbfConstantValueSource::Impl {
 
   void build_rows(const std::u16string& path);
   OwnerIndex& index_for(bool periodic) const;
+  // The index entries of a key; empty when the index could not be built.
+  std::pair<const IndexEntry*, const IndexEntry*> entries_for(const std::string& key,
+                                                              bool periodic, bool& valid) const;
   void build_index(OwnerIndex& index, bool periodic) const;
 
   database::Table table_;
