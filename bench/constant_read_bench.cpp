@@ -46,10 +46,9 @@ const fs::path& base_folder() {
     const fs::path path = fs::temp_directory_path() / "pelmora-constant-read-bench";
     fs::create_directories(path);
     test::DbfSpec spec;
-    spec.fields = {{"OBJID", 'C', 9},  {"ID", 'C', 4},   {"DATE", 'D', 8},
-                   {"VALUE", 'C', 23}, {"DOCID", 'C', 9}, {"TIME", 'C', 6},
-                   {"ACTNO", 'N', 6},  {"LINENO", 'N', 4}, {"TVALUE", 'C', 3},
-                   {"PARTNO", 'N', 3}};
+    spec.fields = {{"OBJID", 'C', 9},  {"ID", 'C', 4},    {"DATE", 'D', 8},  {"VALUE", 'C', 23},
+                   {"DOCID", 'C', 9},  {"TIME", 'C', 6},  {"ACTNO", 'N', 6}, {"LINENO", 'N', 4},
+                   {"TVALUE", 'C', 3}, {"PARTNO", 'N', 3}};
     for (int i = 1; i <= kConstants; ++i) {
       spec.rows.push_back({false,
                            {"     0   ", base36(i), "", "value " + std::to_string(i), "     0   ",

@@ -311,8 +311,7 @@ std::vector<uint32_t> DbfConstantValueSource::Impl::find_rows(
     const std::u16string digits = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
     for (size_t i = 0; i < limit.size(); ++i) limit[i] = static_cast<char>(digits[i]);
     const IndexEntry* end = std::upper_bound(
-        first, last, limit,
-        [](const std::array<char, 8>& wanted, const IndexEntry& entry) {
+        first, last, limit, [](const std::array<char, 8>& wanted, const IndexEntry& entry) {
           return wanted < entry.date;
         });
     for (const IndexEntry* entry = end; entry != first;) candidates.push_back((--entry)->row);

@@ -114,8 +114,8 @@ class DbfConstantValueSource::Impl {
   void build_rows(const std::u16string& path);
   OwnerIndex& index_for(bool periodic) const;
   // The index entries of a key; empty when the index could not be built.
-  std::pair<const IndexEntry*, const IndexEntry*> entries_for(const std::string& key,
-                                                              bool periodic, bool& valid) const;
+  std::pair<const IndexEntry*, const IndexEntry*> entries_for(const std::string& key, bool periodic,
+                                                              bool& valid) const;
   void build_index(OwnerIndex& index, bool periodic) const;
 
   database::Table table_;

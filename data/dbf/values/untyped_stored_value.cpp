@@ -27,8 +27,12 @@ std::optional<value::V7Value> decode_untyped_stored_value(std::string_view store
     default:
       return std::nullopt;
   }
+  // References keep their fixed-width identity, blanks included.
+  const bool reference = letter == 'B' || letter == 'O';
+  const std::string text =
+      reference ? database::decode_dbf_text(stored.data(), stored.size()) : utf8;
   std::optional<value::V7Value> decoded =
-      decode_reference_field(utf8.data(), utf8.size(), value::kind::none);
+      decode_reference_field(text.data(), text.size(), value::kind::none);
   if (!decoded || decoded->kind == value::kind::empty) return std::nullopt;
   return decoded;
 }

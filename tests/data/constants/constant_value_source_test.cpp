@@ -300,11 +300,23 @@ TEST_F(ConstantSourceTest, BrokenTablesMakeEveryReadUnavailable) {
   write_constants_table(dir_.path(), {{kNoObject, "  1A", kNoDate, "x"}}, false, columns);
   EXPECT_EQ(read(constant(u"46", u"S")).status, unavailable);
   EXPECT_THROW(DbfConstantValueSource::Impl image(wide(dir_.path())), std::runtime_error);
-  try {
-    DbfConstantValueSource::Impl image(wide(dir_.path()));
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "1SCONST schema is incomplete");
-  }
+  const auto construction_error = [&] {
+    try {
+      DbfConstantValueSource::Impl image(wide(dir_.path()));
+    } catch (const std::runtime_error& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(construction_error(), "1SCONST schema is incomplete");
+
+  // A record one byte wider than its fields.
+  write_constants_table(dir_.path(), {{kNoObject, "  1A", kNoDate, "x"}}, false);
+  std::string bytes = test::read_file(dir_.path() / "1SCONST.DBF");
+  bytes[10] = static_cast<char>(bytes[10] + 1);
+  test::write_file(dir_.path() / "1SCONST.DBF", bytes);
+  EXPECT_EQ(construction_error(), "1SCONST record width is invalid");
+  EXPECT_EQ(read(constant(u"46", u"S")).status, unavailable);
 }
 
 TEST_F(ConstantSourceTest, ATruncatedRecordIsNoPartOfTheImage) {

@@ -77,17 +77,16 @@ value::Reference element(const char16_t* storage) {
 class PeriodicHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_constants_table(
-        dir_.path(),
-        {{kNoObject, "  1A", "20240301", "1.5"},
-         {kNoObject, "  1A", "20240101", "1.1"},
-         {kNoObject, "  1A", "20240201", "1.2"},
-         {kNoObject, "  1A", "20240201", "9.9", kNoObject, "  0", true},
-         {kElement, "  1B", "20240105", "10.00"},
-         {kElement, "  1C", "20240105", " world", kNoObject, "  1"},
-         {kElement, "  1C", "20240105", "hello", kNoObject, "  0"},
-         {kOther, "  1B", "20240110", "20.00"}},
-        false);
+    write_constants_table(dir_.path(),
+                          {{kNoObject, "  1A", "20240301", "1.5"},
+                           {kNoObject, "  1A", "20240101", "1.1"},
+                           {kNoObject, "  1A", "20240201", "1.2"},
+                           {kNoObject, "  1A", "20240201", "9.9", kNoObject, "  0", true},
+                           {kElement, "  1B", "20240105", "10.00"},
+                           {kElement, "  1C", "20240105", " world", kNoObject, "  1"},
+                           {kElement, "  1C", "20240105", "hello", kNoObject, "  0"},
+                           {kOther, "  1B", "20240110", "20.00"}},
+                          false);
   }
   HistoryReadResult read(const HistoryRequest& request) {
     DbfConstantValueSource source(wide(dir_.path()));

@@ -551,9 +551,8 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     for (const Complex& complex : selection.complex) {
       complex_columns.push_back(column_index(fields, complex.column));
       if (complex.periodic != nullptr && !periodic && id_column >= 0) {
-        periodic = std::make_unique<PeriodicConditionReader>(table_path, *model,
-                                                             request.metadata_identity,
-                                                             request.periodic_date);
+        periodic = std::make_unique<PeriodicConditionReader>(
+            table_path, *model, request.metadata_identity, request.periodic_date);
       }
     }
     for (uint32_t row = 0; row < table->rows.size(); ++row) {

@@ -26,8 +26,7 @@ const application::MetadataParameter* periodic_condition_attribute(
 
 PeriodicConditionReader::PeriodicConditionReader(const std::u16string& table_path,
                                                  const application::ApplicationModel& model,
-                                                 const std::u16string& catalog,
-                                                 std::u16string date)
+                                                 const std::u16string& catalog, std::u16string date)
     : source_(std::make_unique<constant::DbfConstantValueSource>(
           std::filesystem::path(table_path).parent_path().u16string())),
       date_(std::move(date)) {
@@ -40,9 +39,9 @@ PeriodicConditionReader::~PeriodicConditionReader() = default;
 bool PeriodicConditionReader::matches(const application::MetadataParameter& attribute,
                                       const std::string& element_id,
                                       const AdvancedCondition& condition) {
-  const std::optional<value::Reference> owner = make_context_reference(
-      value::kind::catalog_reference, u"catalog", catalog_id_, make_dbf_identity(element_id), {},
-      {});
+  const std::optional<value::Reference> owner =
+      make_context_reference(value::kind::catalog_reference, u"catalog", catalog_id_,
+                             make_dbf_identity(element_id), {}, {});
   if (!owner) return false;
   const constant::ConvertedConstantValue read =
       constant::read_constant_value(*source_, attribute, *owner, date_, std::nullopt);

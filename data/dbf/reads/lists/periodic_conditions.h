@@ -31,8 +31,9 @@ class PeriodicConditionReader {
  public:
   // `table_path` is the catalog's table (its folder is the base), `catalog` the catalog's
   // identity as the request names it, `date` the list's periodic date.
-  PeriodicConditionReader(const std::u16string& table_path, const application::ApplicationModel& model,
-                          const std::u16string& catalog, std::u16string date);
+  PeriodicConditionReader(const std::u16string& table_path,
+                          const application::ApplicationModel& model, const std::u16string& catalog,
+                          std::u16string date);
   ~PeriodicConditionReader();
 
   // Whether the element stored under the ID bytes satisfies the condition on the date.
