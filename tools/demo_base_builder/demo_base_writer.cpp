@@ -311,11 +311,11 @@ constexpr uint32_t kPeriodicElements = 1000;
 struct Builder {
   const DemoDescription& description;
   std::vector<TableOut> tables;
-  std::vector<PeriodicRow> periodic_rows;
   std::map<std::u16string, uint32_t> catalog_rows;  // catalog id -> rows written
   TableOut blob;
   Sequence random{77};
   fs::path folder;
+  std::vector<PeriodicRow> periodic_rows;
 
   std::string reference_bytes(const DemoAttribute& attribute) {
     if (attribute.type == 'E') {

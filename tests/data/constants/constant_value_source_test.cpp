@@ -96,20 +96,21 @@ class ConstantSourceTest : public ::testing::Test {
 TEST_F(ConstantSourceTest, ConstantsReadByTheirDeclaredType) {
   // 46 is "1A" in base 36, 1296 is "100"; 47 a date, 48 a catalog element, 49 a generic catalog
   // stored blank, 50 an enumeration value stored "0", 51 a periodic number.
-  write_constants_table(dir_.path(),
-                        {{kNoObject, "  1A", kNoDate, "three", "     0   ", "  2"},
-                         {kNoObject, "  1A", kNoDate, "fives", "     0   ", "  1"},
-                         {kNoObject, " 100", kNoDate, "x"},
-                         {kNoObject, "  1B", kNoDate, "20240315"},
-                         {kNoObject, "  1C", kNoDate, "     3   "},
-                         {kNoObject, "  1D", kNoDate, std::string(13, ' ')},
-                         {kNoObject, "  1E", kNoDate, "0"},
-                         {kNoObject, "  1F", "20240101", "10"},
-                         {kNoObject, "  1F", "20240301", "30"},
-                         {kNoObject, "  1F", "20240201", "20"},
-                         {kNoObject, "  1F", "20240401", "40", "     0   ", "  0", true},
-                         {kNoObject, "  1G", "20240101", "dated"}},
-                        false);
+  write_constants_table(
+      dir_.path(),
+      {{kNoObject, "  1A", kNoDate, "xyz", "     0   ", "  2"},
+       {kNoObject, "  1A", kNoDate, "abcdefghijklmnopqrstuvw", "     0   ", "  1"},
+       {kNoObject, " 100", kNoDate, "x"},
+       {kNoObject, "  1B", kNoDate, "20240315"},
+       {kNoObject, "  1C", kNoDate, "     3   "},
+       {kNoObject, "  1D", kNoDate, std::string(13, ' ')},
+       {kNoObject, "  1E", kNoDate, "0"},
+       {kNoObject, "  1F", "20240101", "10"},
+       {kNoObject, "  1F", "20240301", "30"},
+       {kNoObject, "  1F", "20240201", "20"},
+       {kNoObject, "  1F", "20240401", "40", "     0   ", "  0", true},
+       {kNoObject, "  1G", "20240101", "dated"}},
+      false);
   struct Case {
     const char* name;
     application::ConstantDefinition definition;
@@ -122,13 +123,13 @@ TEST_F(ConstantSourceTest, ConstantsReadByTheirDeclaredType) {
   application::ConstantDefinition document = reference_constant(u"46", u"document", u"50");
   const std::vector<Case> cases = {
       {"two parts joined in part order and padded to the length",
-       constant(u"46", u"S", 12),
+       constant(u"46", u"S", 28),
        {},
        text,
-       u"fivesthree  ",
+       u"abcdefghijklmnopqrstuvwxyz  ",
        {}},
-      {"a string cut to its length", constant(u"46", u"S", 3), {}, text, u"fiv", {}},
-      {"metadata id 1296 reads ID 100", constant(u"1296", u"S"), {}, text, u"x", {}},
+      {"a string cut to its length", constant(u"46", u"S", 3), {}, text, u"abc", {}},
+      {"metadata id 1296 reads ID 100", constant(u"1296", u"S", 1), {}, text, u"x", {}},
       {"a date completed with its time",
        constant(u"47", u"D"),
        {},
@@ -138,7 +139,7 @@ TEST_F(ConstantSourceTest, ConstantsReadByTheirDeclaredType) {
       {"a metadata id with a letter", constant(u"4x", u"S"), {}, unavailable, u"", {}},
       {"an empty metadata id", constant(u"", u"S"), {}, unavailable, u"", {}},
       {"no row at all", constant(u"99", u"S"), {}, no_value, u"", {}},
-      {"a generic catalog of blanks", generic, {}, no_value, u"", {}},
+      {"a generic catalog of blanks", generic, {}, no_value, u"", u""},
       {"a document type", document, {}, unavailable, u"", {}},
       {"a periodic constant without a date",
        constant(u"51", u"N", 10, true),
@@ -328,15 +329,15 @@ TEST_F(ConstantSourceTest, ATruncatedRecordIsNoPartOfTheImage) {
   test::write_file(dir_.path() / "1SCONST.DBF", bytes);
   const DbfConstantValueSource::Impl image(wide(dir_.path()));
   EXPECT_EQ(image.row_count(), 1u);
-  EXPECT_EQ(read(constant(u"46", u"S")).text, u"first");
+  EXPECT_EQ(read(constant(u"46", u"S", 5)).text, u"first");
   EXPECT_EQ(read(constant(u"47", u"S")).status, no_value);
 }
 
 TEST_F(ConstantSourceTest, RefusedBudgetsGiveTheSameRowsThroughTheBackingFileAndScans) {
   std::vector<ConstantRow> rows;
   for (int i = 0; i < 300; ++i) {
-    const std::string day = std::to_string(10 + i % 18);
-    rows.push_back({kElement, "  1A", "202401" + day, std::to_string(i)});
+    // One setting a year from 1800: every date its own setting.
+    rows.push_back({kElement, "  1A", std::to_string(1800 + i) + "0101", std::to_string(i)});
     rows.push_back({kNoObject, "  1B", kNoDate, "plain", "     0   ", "  0", i != 299});
   }
   write_constants_table(dir_.path(), rows, false);
@@ -347,10 +348,10 @@ TEST_F(ConstantSourceTest, RefusedBudgetsGiveTheSameRowsThroughTheBackingFileAnd
     source.refresh_snapshot();
     return std::make_pair(
         source.read_periodic_attribute(price, element_owner(), u"2024-01-20", std::nullopt).text,
-        source.read_constant(constant(u"47", u"S"), {}).text);
+        source.read_constant(constant(u"47", u"S", 5), {}).text);
   };
   const auto in_memory = read_both();
-  EXPECT_EQ(in_memory.first, u"298");
+  EXPECT_EQ(in_memory.first, u"224");
   EXPECT_EQ(in_memory.second, u"plain");
 
   // Both budgets full: the rows go to a private backing file, the owner indexes to scans and
@@ -377,20 +378,20 @@ TEST_F(ConstantSourceTest, SourcesOfOneFolderShareImagesAndInvalidations) {
   other_spelling += u"/";
   DbfConstantValueSource second(other_spelling);
   EXPECT_EQ(first.snapshot_generation(), 1u);
-  EXPECT_EQ(first.read_constant(constant(u"46", u"S"), {}).text, u"old");
+  EXPECT_EQ(first.read_constant(constant(u"46", u"S", 5), {}).text, u"old  ");
 
   // Another process rewrites the table: the source that read keeps its image until it is told.
   write_constants_table(dir_.path(),
                         {{kNoObject, "  1A", kNoDate, "newer"}, {kNoObject, "  1B", kNoDate, "x"}},
                         false);
-  EXPECT_EQ(first.read_constant(constant(u"46", u"S"), {}).text, u"old");
+  EXPECT_EQ(first.read_constant(constant(u"46", u"S", 5), {}).text, u"old  ");
   // A new source sees the changed file (its size differs) without any invalidation.
   DbfConstantValueSource third(wide(dir_.path()));
-  EXPECT_EQ(third.read_constant(constant(u"46", u"S"), {}).text, u"newer");
+  EXPECT_EQ(third.read_constant(constant(u"46", u"S", 5), {}).text, u"newer");
 
   invalidate_constant_snapshot(wide(dir_.path()));
   EXPECT_EQ(second.snapshot_generation(), 2u);
-  EXPECT_EQ(first.read_constant(constant(u"46", u"S"), {}).text, u"newer");
+  EXPECT_EQ(first.read_constant(constant(u"46", u"S", 5), {}).text, u"newer");
 
   second.refresh_snapshot();
   EXPECT_EQ(first.snapshot_generation(), 3u);

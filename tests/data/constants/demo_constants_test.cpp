@@ -32,9 +32,11 @@ class DemoConstants : public ::testing::Test {
     throw std::runtime_error("no demo constant");
   }
   const application::MetadataParameter& sale_price() const {
-    for (const application::MetadataParameter& attribute :
-         model_.find_object(u"catalog", u"Товары")->attributes) {
-      if (attribute.name == u"ЦенаПродажи") return attribute;
+    for (const application::MetadataObject& object : model_.objects) {
+      if (object.name != u"Товары") continue;
+      for (const application::MetadataParameter& attribute : object.attributes) {
+        if (attribute.name == u"ЦенаПродажи") return attribute;
+      }
     }
     throw std::runtime_error("no periodic price");
   }

@@ -62,6 +62,7 @@ application::ApplicationModel history_model() {
   goods.attributes.push_back(note);
   model.objects.push_back(goods);
   model.constants_loaded = true;
+  model.indexable = true;
   return model;
 }
 

@@ -65,8 +65,9 @@ TEST(UntypedStoredValue, WhatTheUniversalEncoderWritesReadsBackAsTheSameValue) {
     EXPECT_EQ(decoded->date, c.value.date);
     EXPECT_EQ(decoded->text, c.value.text);
     EXPECT_EQ(decoded->has_reference, c.value.has_reference);
-    if (c.value.has_reference)
+    if (c.value.has_reference) {
       EXPECT_TRUE(value::references_equal(decoded->reference, c.value.reference));
+    }
   }
   // A boolean is kept as a number and comes back as that number.
   value::V7Value yes;
