@@ -256,8 +256,9 @@ DbfConstantValueSource::Impl::entries_for(const std::string& key, bool periodic,
     return entry.key < wanted;
   };
   const IndexEntry* first = std::lower_bound(begin, end, key, by_key);
-  const IndexEntry* last = first;
-  while (last != end && last->key == key) ++last;
+  const IndexEntry* last = std::upper_bound(
+      first, end, key,
+      [](const std::string& wanted, const IndexEntry& entry) { return wanted < entry.key; });
   return {first, last};
 }
 
@@ -299,32 +300,12 @@ std::vector<uint32_t> DbfConstantValueSource::Impl::find_rows(
   entry->date = date;
   entry->periodic = periodic;
   entry->excluded_document = excluded_document;
-  // Candidates: with the index, a periodic read starts at the last entry dated on or before
-  // the date and walks back only until a setting has been found and an earlier date comes;
-  // without it, every row of the key.
-  std::vector<uint32_t> candidates;
-  bool walking_back = false;
-  bool valid = false;
-  const auto [first, last] = entries_for(key, of_object, valid);
-  if (valid && periodic && date.size() == 10) {
-    std::array<char, 8> limit{};
-    const std::u16string digits = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
-    for (size_t i = 0; i < limit.size(); ++i) limit[i] = static_cast<char>(digits[i]);
-    const IndexEntry* end = std::upper_bound(
-        first, last, limit, [](const std::array<char, 8>& wanted, const IndexEntry& entry) {
-          return wanted < entry.date;
-        });
-    for (const IndexEntry* entry = end; entry != first;) candidates.push_back((--entry)->row);
-    walking_back = true;
-  } else if (valid) {
-    for (const IndexEntry* entry = first; entry != last; ++entry) candidates.push_back(entry->row);
-  } else {
-    candidates = rows_for_key(id, objid);
-  }
   std::optional<RowPosition> best;
+  bool walking_back = false;
   bool done = false;
-  for (const uint32_t row : candidates) {
-    if (done) break;
+  // One candidate row: kept, skipped, or (walking back past the date of a found setting) the end
+  // of the walk.
+  const auto consider = [&](uint32_t row) {
     visit_row(row, [&](const uint8_t* record) {
       if (record[0] == '*') return true;
       const std::u16string row_date = normalize_date_bytes(raw_field(record, columns_.date));
@@ -357,6 +338,26 @@ std::vector<uint32_t> DbfConstantValueSource::Impl::find_rows(
       }
       return true;
     });
+  };
+  // Candidates: with the index, a periodic read starts at the last entry dated on or before
+  // the date and walks back only until a setting has been found and an earlier date comes;
+  // without it, every row of the key.
+  bool valid = false;
+  const auto [first, last] = entries_for(key, of_object, valid);
+  if (valid && periodic && date.size() == 10) {
+    std::array<char, 8> limit{};
+    const std::u16string digits = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    for (size_t i = 0; i < limit.size(); ++i) limit[i] = static_cast<char>(digits[i]);
+    const IndexEntry* end = std::upper_bound(
+        first, last, limit, [](const std::array<char, 8>& wanted, const IndexEntry& entry) {
+          return wanted < entry.date;
+        });
+    walking_back = true;
+    for (const IndexEntry* at = end; at != first && !done;) consider((--at)->row);
+  } else if (valid) {
+    for (const IndexEntry* at = first; at != last; ++at) consider(at->row);
+  } else {
+    for (const uint32_t row : rows_for_key(id, objid)) consider(row);
   }
   std::vector<uint32_t> rows = entry->rows;
   const uint64_t bytes =
