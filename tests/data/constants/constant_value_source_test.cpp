@@ -38,10 +38,6 @@ constexpr char kNoDate[] = "        ";
 constexpr char kElement[] = "     7   ";
 constexpr char16_t kElementIdentity[] = u"dbf-id:202020202037202020";
 
-std::string cp1251(const std::u16string& text) {
-  return database::encode_dbf_text(module::utf16_to_utf8(text));
-}
-
 application::ConstantDefinition constant(const char16_t* id, const char16_t* type,
                                          int32_t length = 0, bool periodic = false) {
   application::ConstantDefinition definition;
