@@ -290,6 +290,10 @@ TEST_F(ConstantSourceTest, BrokenTablesMakeEveryReadUnavailable) {
   HistoryRequest request;
   request.name = u"К46";
   EXPECT_EQ(missing.read_history(names, request).code, "periodic-history-source-unavailable");
+  const ConvertedConstantValue typed = read_constant_value(
+      missing, periodic_attribute(u"46", u"N"), element_owner(), u"2024-01-01", std::nullopt);
+  EXPECT_FALSE(typed.ok);
+  EXPECT_EQ(typed.code, u"constant-source-failure");
 
   // Without PARTNO the image cannot be built.
   std::vector<test::DbfFieldSpec> columns = test::constants_table::confirmed_columns();
@@ -389,8 +393,11 @@ TEST_F(ConstantSourceTest, SourcesOfOneFolderShareImagesAndInvalidations) {
   EXPECT_EQ(second.snapshot_generation(), 2u);
   EXPECT_EQ(first.read_constant(constant(u"46", u"S", 5), {}).text, u"newer");
 
+  // Another write elsewhere, then a refresh through one source: every source sees it.
+  write_constants_table(dir_.path(), {{kNoObject, "  1A", kNoDate, "third"}}, false);
   second.refresh_snapshot();
   EXPECT_EQ(first.snapshot_generation(), 3u);
+  EXPECT_EQ(first.read_constant(constant(u"46", u"S", 5), {}).text, u"third");
 }
 
 }  // namespace constant_source_cases
