@@ -64,6 +64,10 @@ class OsFile {
 
   // Opens the path (UTF-16); false and last_error() on failure.
   bool open(const std::u16string& path, const FileOpenOptions& options);
+  // Creates a new private file in the folder for temporary files, named after the prefix (at
+  // most three characters are used on Windows), open for reading and writing. No other handle
+  // may write it, and the file disappears when this handle closes, also when the process dies.
+  bool open_private_temporary(const std::u16string& prefix);
   bool is_open() const;
   void close();
 

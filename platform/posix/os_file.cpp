@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "platform/posix/posix_file_helpers.h"
 #include "platform/text_conversion.h"
 
@@ -110,6 +111,22 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
     return fail_with(EISDIR);
   }
   fd_ = fd;
+  return true;
+}
+
+bool OsFile::open_private_temporary(const std::u16string& prefix) {
+  close();
+  if (fault::injected(fault::Operation::open)) return false;
+  std::string pattern = native_path(temp_folder());
+  if (pattern.empty()) return fail_with(error_file_not_found);
+  if (pattern.back() != '/') pattern += '/';
+  pattern += native_path(prefix) + "XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // Without a name the file lives only as long as its descriptor, as Windows' delete-on-close.
+  ::unlink(pattern.c_str());
+  fd_ = fd;
+  read_only_ = false;
   return true;
 }
 

@@ -78,6 +78,27 @@ bool OsFile::open(const std::u16string& path, const FileOpenOptions& options) {
   return true;
 }
 
+bool OsFile::open_private_temporary(const std::u16string& prefix) {
+  close();
+  if (fault::injected(fault::Operation::open)) return false;
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0 || length > MAX_PATH) return false;
+  wchar_t name[MAX_PATH + 1] = {};
+  if (GetTempFileNameW(folder, wide(prefix), 0, name) == 0) return false;
+  HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD saved = GetLastError();
+    DeleteFileW(name);
+    SetLastError(saved);
+    return false;
+  }
+  handle_ = handle;
+  return true;
+}
+
 bool OsFile::is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
 
 void OsFile::close() {

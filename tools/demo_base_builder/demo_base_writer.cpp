@@ -296,6 +296,18 @@ ColumnOut attribute_column(const DemoAttribute& attribute) {
   return column;
 }
 
+// One dated value of a periodic catalog attribute.
+struct PeriodicRow {
+  std::string object;
+  std::string id;
+  std::string date;
+  std::string value;
+};
+
+// Periodic values are written for the first elements only, so that a large generated catalog
+// keeps its constants table small.
+constexpr uint32_t kPeriodicElements = 1000;
+
 struct Builder {
   const DemoDescription& description;
   std::vector<TableOut> tables;
@@ -303,6 +315,7 @@ struct Builder {
   TableOut blob;
   Sequence random{77};
   fs::path folder;
+  std::vector<PeriodicRow> periodic_rows;
 
   std::string reference_bytes(const DemoAttribute& attribute) {
     if (attribute.type == 'E') {
@@ -316,7 +329,19 @@ struct Builder {
     return rows == 0 ? std::string("     0   ") : demo_object_id(1 + random.next(rows));
   }
 
+  // A periodic number changes at the start of each month of the data: 5 % up a month. Derived
+  // from the row alone, so that adding it leaves the other generated values as they were.
+  int64_t periodic_units(uint32_t row, uint32_t month) const {
+    int64_t units = 10000 + static_cast<int64_t>((row * 3779u) % 90000u);
+    for (uint32_t m = 0; m < month; ++m) units = units * 105 / 100;
+    return units;
+  }
+
   std::string attribute_value(const DemoAttribute& attribute, uint32_t row) {
+    if (attribute.periodic && attribute.type == 'N') {
+      const uint32_t months = std::max<uint32_t>(1, description.data.months);
+      return fixed_number(periodic_units(row, months - 1), attribute.precision, attribute.length);
+    }
     switch (attribute.type) {
       case 'N':
         return fixed_number(1 + random.next(100000), attribute.precision, attribute.length);
@@ -384,6 +409,20 @@ struct Builder {
         if (attribute.type == 'S' && attribute.length == 0) continue;
         table.set(out, "SP" + utf16_to_utf8(attribute.id),
                   folder ? std::string() : attribute_value(attribute, row));
+      }
+      for (const DemoAttribute& attribute : object.attributes) {
+        if (!attribute.periodic || attribute.type != 'N' || folder || row >= kPeriodicElements) {
+          continue;
+        }
+        const uint32_t months = std::max<uint32_t>(1, description.data.months);
+        for (uint32_t month = 0; month < months && month < 12; ++month) {
+          const std::string number = fixed_number(periodic_units(row, month), attribute.precision,
+                                                  static_cast<size_t>(attribute.length) + 1);
+          periodic_rows.push_back({id, kind_id(attribute.id),
+                                   std::to_string(description.data.start_year) +
+                                       (month < 9 ? "0" : "") + std::to_string(month + 1) + "01",
+                                   left(number, 23)});
+        }
       }
       for (const DemoAttribute* attribute : blobs) {
         if (folder || row % 3 != 0) continue;
@@ -667,6 +706,31 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
                             ? demo_object_id(std::stoull(utf16_to_utf8(object.value)))
                             : cp1251(object.value);
     constants.set(row, "VALUE", value.substr(0, 23));
+    constants.set(row, "PARTNO", "0");
+    constants.set(row, "ACTNO", "0");
+    constants.set(row, "LINENO", "0");
+    // A longer string goes on in further rows, numbered by PARTNO.
+    for (size_t part = 1; part * 23 < value.size(); ++part) {
+      test::DbfRowSpec& next = constants.add_row();
+      constants.set(next, "OBJID", "     0   ");
+      constants.set(next, "ID", kind_id(object.id));
+      constants.set(next, "DOCID", "     0   ");
+      constants.set(next, "VALUE", value.substr(part * 23, 23));
+      constants.set(next, "PARTNO", std::to_string(part));
+      constants.set(next, "ACTNO", "0");
+      constants.set(next, "LINENO", "0");
+    }
+  }
+  for (const PeriodicRow& periodic : builder.periodic_rows) {
+    test::DbfRowSpec& row = constants.add_row();
+    constants.set(row, "OBJID", periodic.object);
+    constants.set(row, "ID", periodic.id);
+    constants.set(row, "DATE", periodic.date);
+    constants.set(row, "VALUE", periodic.value);
+    constants.set(row, "DOCID", "     0   ");
+    constants.set(row, "PARTNO", "0");
+    constants.set(row, "ACTNO", "0");
+    constants.set(row, "LINENO", "0");
   }
   builder.tables.push_back(std::move(constants));
 

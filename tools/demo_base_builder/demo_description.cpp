@@ -126,6 +126,8 @@ DemoAttribute read_attribute(const std::vector<std::string>& words, size_t line)
   for (size_t at = 5; at < words.size(); ++at) {
     if (words[at].rfind("ref=", 0) == 0) {
       attribute.reference = wide(words[at].substr(4));
+    } else if (words[at] == "periodic") {
+      attribute.periodic = true;
     } else {
       attribute.precision = number_of(words[at], line);
     }
@@ -163,6 +165,7 @@ application::MetadataParameter model_attribute(const DemoAttribute& attribute) {
   parameter.length = attribute.length;
   parameter.precision = attribute.precision;
   parameter.table_part = attribute.line;
+  parameter.periodic = attribute.periodic;
   return parameter;
 }
 
@@ -288,6 +291,10 @@ application::ApplicationModel demo_model(const DemoDescription& description) {
       constant.name = object.name;
       constant.type_code = type_word(attribute.type);
       constant.reference_target = attribute.reference;
+      if (attribute.type == 'B') {
+        constant.reference_kind = u"catalog";
+        constant.reference_resolved = true;
+      }
       constant.length = attribute.length;
       constant.precision = attribute.precision;
       model.constants.push_back(std::move(constant));

@@ -22,6 +22,7 @@ struct DemoAttribute {
   int32_t precision = 0;
   std::u16string reference;  // B, O, E: the referenced object's identifier
   bool line = false;         // a document's table-part attribute
+  bool periodic = false;     // a catalog attribute whose values have dates (kept in 1SCONST)
 };
 
 struct DemoObject {

@@ -145,6 +145,9 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   EXPECT_EQ(price->type_code, u"N");
   EXPECT_EQ(price->length, 10);
   EXPECT_EQ(price->precision, 2);
+  const MetadataParameter* sale_price = attribute_of(goods, u"ЦенаПродажи");
+  ASSERT_NE(sale_price, nullptr);
+  EXPECT_TRUE(sale_price->periodic);
   const MetadataParameter* unit = attribute_of(goods, u"Единица");
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->reference_kind, u"enumeration");
@@ -169,8 +172,10 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   ASSERT_EQ(one.enumerations.size(), 1u);
   ASSERT_EQ(one.enumerations[0].values.size(), 3u);
   EXPECT_EQ(one.enumerations[0].values[1].presentation, u"кг");
-  ASSERT_EQ(one.constants.size(), 2u);
+  ASSERT_EQ(one.constants.size(), 4u);
   EXPECT_EQ(one.constants[1].reference_target, u"40");
+  EXPECT_EQ(one.constants[2].type_code, u"N");
+  EXPECT_EQ(one.constants[3].type_code, u"D");
   EXPECT_TRUE(one.task.round_half_up);
   EXPECT_TRUE(one.task.rounding_declared);
   // No rights binder is wired in here: rights stay closed.

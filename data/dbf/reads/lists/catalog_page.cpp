@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "data/dbf/reads/lists/data_plans.h"
 #include "data/dbf/reads/lists/identity_lookup.h"
 #include "data/dbf/reads/lists/list_schemas.h"
+#include "data/dbf/reads/lists/periodic_conditions.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/field_value_text.h"
 #include "data/dbf/values/identity_text.h"
@@ -140,6 +142,8 @@ std::optional<std::string> condition_identity(const FilterCondition& condition, 
 struct Complex {
   AdvancedCondition condition;
   std::string column;
+  // Set for a periodic attribute read on the request's periodic date instead of the column.
+  const application::MetadataParameter* periodic = nullptr;
 };
 
 struct Selection {
@@ -246,7 +250,11 @@ bool prepare(DataPage& page, Selection& selection, const std::vector<database::F
       return fail(page, u"logical-field-unresolved",
                   u"поле сложного фильтра не разрешено в подтверждённой схеме");
     }
-    selection.complex.push_back({condition, narrow_ascii(route.column)});
+    selection.complex.push_back(
+        {condition, narrow_ascii(route.column),
+         request.periodic_date.empty()
+             ? nullptr
+             : periodic_condition_attribute(model, catalog, condition.field)});
   }
   if (request.sort_field) {
     LogicalFieldRoute route;
@@ -539,8 +547,13 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
       equality_columns.push_back(column_index(fields, equality.column));
     }
     std::vector<int32_t> complex_columns;
+    std::unique_ptr<PeriodicConditionReader> periodic;
     for (const Complex& complex : selection.complex) {
       complex_columns.push_back(column_index(fields, complex.column));
+      if (complex.periodic != nullptr && !periodic && id_column >= 0) {
+        periodic = std::make_unique<PeriodicConditionReader>(
+            table_path, *model, request.metadata_identity, request.periodic_date);
+      }
     }
     for (uint32_t row = 0; row < table->rows.size(); ++row) {
       const database::Row& record = table->rows[row];
@@ -562,9 +575,15 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
                    selection.equalities[i].text;
       }
       for (size_t i = 0; keep && i < selection.complex.size(); ++i) {
+        const Complex& complex = selection.complex[i];
+        if (complex.periodic != nullptr && periodic) {
+          keep = periodic->matches(*complex.periodic,
+                                   record.values[static_cast<size_t>(id_column)].raw,
+                                   complex.condition);
+          continue;
+        }
         const database::FieldValue value = record.values[static_cast<size_t>(complex_columns[i])];
-        keep = matches_complex_condition(value.raw, field_value_to_text(value),
-                                         selection.complex[i].condition);
+        keep = matches_complex_condition(value.raw, field_value_to_text(value), complex.condition);
       }
       if (keep && selection.element_list) {
         keep = id_column >= 0 &&

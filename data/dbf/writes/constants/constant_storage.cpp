@@ -12,6 +12,8 @@
 #include "core/value/numbers/decimal.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/identity_text.h"
+#include "data/dbf/writes/encoding/field_encoding_context.h"
+#include "data/dbf/writes/encoding/reference_field_encoding.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/name_keys.h"
 #include "metadata/model/type_names.h"
@@ -152,8 +154,28 @@ std::string encode_account(const ConstantEncodingContext& context,
   return text;
 }
 
+// A constant without a type keeps its value in the universal stored form, which the readers
+// decode without knowing the type.
+bool is_untyped_definition(const ConstantValueDefinition& definition) {
+  if (!definition.qualified_type.empty() || !definition.typed_kind.empty() ||
+      !definition.metadata_id.empty()) {
+    return false;
+  }
+  const std::u16string& type = definition.type_name;
+  return type.empty() || type == u"U" || type == u"Undefined" || type == u"Неопределенный";
+}
+
+std::string encode_untyped(const value::V7Value& value) {
+  try {
+    return encode_universal_field(value, FieldEncodingContext{});
+  } catch (const std::exception&) {
+    throw Refusal{u"constant-scalar-encoding-invalid"};
+  }
+}
+
 std::string encode_value(const ConstantEncodingContext& context,
                          const ConstantValueDefinition& definition, const value::V7Value& value) {
+  if (is_untyped_definition(definition)) return encode_untyped(value);
   const int32_t value_class = constant_value_class(definition);
   if (value_class != type_class::reference) return encode_scalar(value_class, value);
   const std::u16string word = reference_kind_word(definition);

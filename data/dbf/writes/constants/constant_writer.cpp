@@ -2,6 +2,7 @@
 #include "data/dbf/writes/constants/constant_writer.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "metadata/model/application_model.h"
 #include "metadata/model/name_keys.h"
 #include "metadata/model/type_names.h"
+#include "storage/dbf/dbf_table.h"
 #include "storage/images/dbf_storage_image.h"
 
 namespace pelmora77::data {
@@ -30,6 +32,12 @@ struct ValueRowKey {
   std::string id;
   std::string date;
 };
+
+std::string trim_blanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 std::string field_text(Image& image, uint32_t row, const char* field) {
   const std::vector<uint8_t> bytes = image.field_bytes(row, field, false);
@@ -118,24 +126,153 @@ size_t value_column_width(Image& image) {
   return image.schema.fields[image.field_index("VALUE")].length;
 }
 
+// The widths every constant row relies on: ID 4, OBJID 9, VALUE 23, DATE 8, PARTNO 3.
+bool has_constant_widths(Image& image) {
+  static const std::pair<const char*, uint16_t> kWidths[] = {
+      {"ID", 4}, {"OBJID", 9}, {"VALUE", 23}, {"DATE", 8}, {"PARTNO", 3}};
+  for (const auto& [name, width] : kWidths) {
+    const std::optional<uint32_t> index = database::find_field_index(image.schema, name);
+    if (!index || image.schema.fields[*index].length != width) return false;
+  }
+  return true;
+}
+
+bool is_no_document(const std::string& text) {
+  return text == kNoObject || text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The fields of a constant row besides its VALUE.
+void write_constant_row_fields(Image& image, uint32_t row, const std::string& id,
+                               const std::string& date, size_t part) {
+  image.write_field(row, "OBJID", no_document_identity());
+  image.write_field(row, "ID", pad_constant_text(id, 4));
+  image.write_field(row, "DATE", date);
+  image.write_field(row, "PARTNO", part_number_text(part));
+  // The document columns, where the table has them, in their stored forms.
+  static const std::pair<const char*, const char16_t*> kNoDocument[] = {
+      {"DOCID", u"     0   "}, {"TIME", u""}, {"ACTNO", u"0"}, {"LINENO", u"0"}, {"TVALUE", u""}};
+  for (const auto& [column, text] : kNoDocument) {
+    if (database::find_field_index(image.schema, column)) image.write_field_text(row, column, text);
+  }
+}
+
+// The live rows of the constant (trimmed ID, OBJID empty or "0") that pass the date test.
+template <class DateTest>
+std::vector<uint32_t> constant_rows(Image& image, const std::string& id, DateTest date_test) {
+  const std::string trimmed_id = trim_blanks(id);
+  std::vector<uint32_t> rows;
+  for (uint32_t row = 0; row < image.row_count; ++row) {
+    if (image.is_row_deleted(row, false)) continue;
+    if (trim_blanks(field_text(image, row, "ID")) != trimmed_id) continue;
+    const std::string objid = trim_blanks(field_text(image, row, "OBJID"));
+    if (!objid.empty() && objid != "0") continue;
+    if (!date_test(field_text(image, row, "DATE"))) continue;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The value of one date replaces the rows of that date that no document set.
+void write_periodic_constant_rows(Image& image, const std::string& id, const std::string& date,
+                                  const std::vector<std::string>& parts) {
+  for (const uint32_t row :
+       constant_rows(image, id, [&](const std::string& stored) { return stored == date; })) {
+    if (is_no_document(field_text(image, row, "DOCID"))) image.mark_row_deleted(row);
+  }
+  for (size_t part = 0; part < parts.size(); ++part) {
+    const uint32_t row = image.append_row();
+    write_constant_row_fields(image, row, id, date, part);
+    image.write_field(row, "VALUE", parts[part]);
+  }
+}
+
+// A plain constant keeps its rows: part 0 first, parts beyond the value deleted, missing parts
+// appended as copies of part 0.
+bool write_plain_constant_rows(Image& image, const std::string& id,
+                               const std::vector<std::string>& parts, std::u16string& error) {
+  std::map<uint64_t, uint32_t> by_part;
+  for (const uint32_t row : constant_rows(image, id, [](const std::string& stored) {
+         return stored.find_first_not_of(' ') == std::string::npos;
+       })) {
+    const std::string number = trim_blanks(field_text(image, row, "PARTNO"));
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      error = u"constant-storage-part-invalid";
+      return false;
+    }
+    if (!by_part.emplace(std::stoull(number), row).second) {
+      error = u"constant-storage-ambiguous";
+      return false;
+    }
+  }
+  if (by_part.empty()) {
+    const uint32_t row = image.append_row();
+    write_constant_row_fields(image, row, id, std::string(8, ' '), 0);
+    image.write_field(row, "VALUE", std::string(value_column_width(image), ' '));
+    by_part.emplace(0, row);
+  }
+  const auto first = by_part.find(0);
+  if (first == by_part.end()) {
+    error = u"constant-storage-row-missing";
+    return false;
+  }
+  const uint32_t first_row = first->second;
+  for (const auto& [part, row] : by_part) {
+    if (part >= parts.size()) image.mark_row_deleted(row);
+  }
+  for (size_t part = 0; part < parts.size(); ++part) {
+    uint32_t row = 0;
+    if (const auto found = by_part.find(part); found != by_part.end()) {
+      row = found->second;
+    } else {
+      const std::vector<uint8_t> copy(image.row_bytes(first_row).begin(),
+                                      image.row_bytes(first_row).end());
+      row = image.append_row();
+      image.writable_row(row) = copy;
+      image.write_field(row, "PARTNO", part_number_text(part));
+    }
+    image.write_field(row, "VALUE", parts[part]);
+  }
+  return true;
+}
+
 }  // namespace
+
+const std::string& no_document_identity() {
+  static const std::string identity = kNoObject;
+  return identity;
+}
 
 bool write_constant_value(Image& constants, const ConstantEncodingContext& context,
                           const application::ConstantDefinition& constant,
                           const value::V7Value& value, const std::u16string& date,
                           std::u16string& error) {
-  check_constant_storage_layout(constants);
-  ValueRowKey key{kNoObject, constant_storage_id(constant.id), std::string(8, ' ')};
-  if (key.id.empty()) {
+  if (!has_constant_widths(constants)) {
+    error = u"constant-storage-schema-unsupported";
+    return false;
+  }
+  const std::string id = constant_storage_id(constant.id);
+  if (id.empty()) {
     error = u"constant-storage-identity-invalid";
     return false;
   }
-  if (!date.empty()) key.date = encode_periodic_date(date);
-  const std::optional<std::vector<std::string>> parts = encode_constant_value_parts(
+  std::optional<std::vector<std::string>> parts = encode_constant_value_parts(
       constants, context, constant_value_definition(constant), value, error);
   if (!parts) return false;
-  replace_value_rows(constants, key, *parts);
-  return true;
+  // A blank value is kept as one VALUE of spaces: a constant with no row reads as never set,
+  // which differs from set to an empty value.
+  if (parts->empty()) parts->push_back(pad_constant_text({}, value_column_width(constants)));
+  if (!date.empty()) {
+    check_constant_storage_layout(constants);
+    write_periodic_constant_rows(constants, id, encode_periodic_date(date), *parts);
+    return true;
+  }
+  if (parts->size() > 1 &&
+      application::classify_type_name(constant) != application::type_class::string) {
+    error = u"constant-storage-value-too-long";
+    return false;
+  }
+  return write_plain_constant_rows(constants, id, *parts, error);
 }
 
 bool write_periodic_value(Image& constants, const ConstantEncodingContext& context,

@@ -18,11 +18,18 @@
 
 namespace pelmora77::data {
 
-// Writes the constant's value: OBJID "     0   ", ID the constant's identity, DATE the
-// effective date of a periodic constant ("YYYY-MM-DD..." or "YYYYMMDD") or spaces when `date` is
-// empty. A blank value removes the constant's rows. False with the error set to the encoders'
-// code, or to "constant-storage-identity-invalid" for a constant whose identity cannot be
-// stored.
+// "     0   ": the OBJID and DOCID of a row that belongs to no object and no document.
+const std::string& no_document_identity();
+
+// Writes the constant's value. A plain constant (empty `date`) keeps its rows without a date:
+// part 0 is rewritten, missing parts are appended as copies of part 0, parts beyond the value
+// are deleted; only a string may take more than one part. A periodic constant's value for a date
+// ("YYYY-MM-DD..." or "YYYYMMDD") replaces the rows of that date that no document set. A blank
+// value is stored as one VALUE of spaces. False with the error set to the encoders' code, or to
+// "constant-storage-schema-unsupported" (ID, OBJID, VALUE, DATE or PARTNO not 4, 9, 23, 8 and 3
+// wide), "constant-storage-identity-invalid", "constant-storage-value-too-long",
+// "constant-storage-part-invalid", "constant-storage-ambiguous" or
+// "constant-storage-row-missing"; no row has changed then.
 bool write_constant_value(own_document_storage::Image& constants,
                           const ConstantEncodingContext& context,
                           const application::ConstantDefinition& constant,

@@ -179,15 +179,18 @@ TEST_F(ConstantWriterTest, AConstantOfTheDemoBaseIsRewrittenInPartsAndReadBack) 
                           [](const StoredRow& row) { return row.id == "  29"; }),
             1);
 
-  // A blank value leaves the constant without rows.
+  // A blank value keeps one part of spaces: the constant reads as set to empty, not as never
+  // set.
   image = open();
   ASSERT_TRUE(write_constant_value(*image, {}, organisation_name(), string_value(u""), u"", error));
   commit(*image);
   rows = live_rows(dir_.path());
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const StoredRow& row) { return row.id == "  28"; }),
-            0);
-  EXPECT_EQ(seek(dir_.path(), std::string(kNoObject) + "  28").size(), 0u);
+  name_rows.clear();
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(name_rows),
+               [](const StoredRow& row) { return row.id == "  28"; });
+  EXPECT_EQ(name_rows,
+            (std::vector<StoredRow>{{kNoObject, "  28", kNoDate, "  0", std::string(23, ' ')}}));
+  EXPECT_EQ(seek(dir_.path(), std::string(kNoObject) + "  28").size(), 1u);
 }
 
 TEST_F(ConstantWriterTest, APeriodicConstantGetsARowPerDateBesideItsUndatedRow) {
@@ -303,10 +306,9 @@ TEST_F(ConstantWriterTest, RefusedValuesAndUnstorableIdentitiesChangeNoRow) {
   write_constants_table(dir_.path(), {}, false, columns);
   std::unique_ptr<Image> image = open();
   std::u16string error;
-  EXPECT_EQ(error_of([&] {
-              write_constant_value(*image, {}, organisation_name(), string_value(u"x"), u"", error);
-            }),
-            "1SCONST schema is not the confirmed Marlo layout: VALUE");
+  EXPECT_FALSE(
+      write_constant_value(*image, {}, organisation_name(), string_value(u"x"), u"", error));
+  EXPECT_EQ(error, u"constant-storage-schema-unsupported");
   EXPECT_TRUE(image->changed_rows().empty());
 }
 

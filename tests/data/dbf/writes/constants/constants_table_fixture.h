@@ -29,6 +29,9 @@ struct ConstantRow {
   std::string docid = "     0   ";
   std::string partno = "  0";
   bool deleted = false;
+  std::string time;  // the setting document's time position
+  std::string actno = "0";
+  std::string lineno = "0";
 };
 
 inline std::string fitted(std::string text, size_t width) {
@@ -48,14 +51,14 @@ inline void write_constants_table(const std::filesystem::path& folder,
   for (const ConstantRow& row : rows) {
     ++record;
     std::map<std::string, std::string> by_name = {
-        {"OBJID", row.objid}, {"ID", row.id},        {"DATE", row.date}, {"VALUE", row.value},
-        {"DOCID", row.docid}, {"TIME", ""},          {"ACTNO", "0"},     {"LINENO", "0"},
+        {"OBJID", row.objid}, {"ID", row.id},        {"DATE", row.date},   {"VALUE", row.value},
+        {"DOCID", row.docid}, {"TIME", row.time},    {"ACTNO", row.actno}, {"LINENO", row.lineno},
         {"TVALUE", ""},       {"PARTNO", row.partno}};
     DbfRowSpec out{row.deleted, {}};
     for (const DbfFieldSpec& column : columns) out.values.push_back(by_name[column.name]);
     spec.rows.push_back(out);
     keys.push_back({cdx_key(fitted(row.objid, 9) + fitted(row.id, 4) + fitted(row.date, 8) +
-                            std::string(6, ' ') + fitted(row.docid, 9)),
+                            fitted(row.time, 6) + fitted(row.docid, 9)),
                     record});
   }
   write_dbf(folder / "1SCONST.DBF", spec);
