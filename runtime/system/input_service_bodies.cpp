@@ -23,7 +23,7 @@ bool is_undefined_argument(const RuntimeValue& value) {
 
 bool optional_text(const std::vector<RuntimeValue>& arguments, size_t position) {
   return position >= arguments.size() || is_undefined_argument(arguments[position]) ||
-         arguments[position].kind() == runtime_kind::text;
+         is_string_value(arguments[position]);
 }
 
 // A date argument of a period: a date value or one of the empty-date forms.
@@ -80,7 +80,7 @@ RuntimeResponse read_optional_text_argument(const RuntimeValue& argument, std::s
                                             std::string_view failure_code) {
   if (out == nullptr) return make_error_response("registration-journal-request-invalid");
   if (is_undefined_argument(argument)) return make_undefined_response();
-  if (argument.kind() != runtime_kind::text) return make_error_response(std::string(failure_code));
+  if (!is_string_value(argument)) return make_error_response(std::string(failure_code));
   *out = std::string(argument.text());
   return make_undefined_response();
 }
@@ -135,7 +135,7 @@ RuntimeResponse input_subconto_kind(const ServiceCall& service, const RuntimeReq
 RuntimeResponse write_registration_journal(const RuntimeLanguageServices& services,
                                            const RuntimeRequest& request) {
   const auto& arguments = request.arguments;
-  if (arguments[0].kind() != runtime_kind::text)
+  if (!is_string_value(arguments[0]))
     return make_error_response("registration-journal-comment-string-required");
   std::string event_type = "Дополнительные события";
   std::string event = "Дополнительное событие";
@@ -160,7 +160,7 @@ RuntimeResponse write_registration_journal(const RuntimeLanguageServices& servic
   if (arguments.size() > 4 && !is_undefined_argument(arguments[4])) {
     const RuntimeValue& given = arguments[4];
     value::Decimal number;
-    if (given.kind() != runtime_kind::text && !read_number_argument(given, number))
+    if (!is_string_value(given) && !read_number_argument(given, number))
       return make_error_response("registration-journal-category-invalid");
     category = given;
   }
