@@ -82,7 +82,7 @@ bool watch_user_settings_folder(State& state) {
   state.user_settings_folder = folder;
   // The saved system parameters are read by the language's system parameters once it has a
   // store of saved values; until then the session runs on the record's defaults.
-  state.session_system_parameters = SystemParameters();
+  state.session_system_parameters = module::SystemParameters();
   state.system_parameters_loaded = true;
   state.date_last_seen = local_today();
   // Without a watch (a folder that is not on a fixed local drive, say) the data change poll is

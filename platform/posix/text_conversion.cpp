@@ -2,7 +2,10 @@
 // their strict flags reject.
 #include "platform/text_conversion.h"
 
+#include <iconv.h>
+
 #include <cstdint>
+#include <string>
 
 namespace pelmora77::platform {
 
@@ -56,6 +59,63 @@ std::u16string utf8_to_utf16(std::string_view text) {
     i += length;
   }
   return out;
+}
+
+namespace {
+
+// The iconv name of a Windows code page; 0 and 1 (the ANSI and OEM pages of a Russian system)
+// are taken as 1251 and 866.
+std::string iconv_code_page_name(uint32_t code_page) {
+  switch (code_page) {
+    case 0:
+      return "CP1251";
+    case 1:
+      return "CP866";
+    case 1200:
+      return "UTF-16LE";
+    case 1201:
+      return "UTF-16BE";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 65001:
+      return "UTF-8";
+    default:
+      break;
+  }
+  if (code_page >= 28591 && code_page <= 28605)
+    return "ISO-8859-" + std::to_string(code_page - 28590);
+  return "CP" + std::to_string(code_page);
+}
+
+}  // namespace
+
+bool code_page_to_utf16(std::string_view bytes, uint32_t code_page, std::u16string* out) {
+  const std::string name = iconv_code_page_name(code_page);
+  iconv_t converter = iconv_open("UTF-16LE", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  if (bytes.empty()) {
+    iconv_close(converter);
+    out->clear();
+    return true;
+  }
+  std::string input(bytes);
+  std::string output(bytes.size() * 4 + 8, '\0');
+  char* in_pointer = input.data();
+  size_t in_left = input.size();
+  char* out_pointer = output.data();
+  size_t out_left = output.size();
+  const size_t done = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<size_t>(-1) || in_left != 0) return false;
+  const size_t produced = output.size() - out_left;
+  std::u16string result(produced / 2, u'\0');
+  for (size_t i = 0; i < result.size(); ++i)
+    result[i] = static_cast<char16_t>(static_cast<unsigned char>(output[2 * i]) |
+                                      static_cast<unsigned char>(output[2 * i + 1]) << 8);
+  *out = std::move(result);
+  return true;
 }
 
 }  // namespace pelmora77::platform

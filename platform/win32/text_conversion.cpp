@@ -32,4 +32,21 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return result;
 }
 
+bool code_page_to_utf16(std::string_view bytes, uint32_t code_page, std::u16string* out) {
+  if (bytes.empty()) {
+    out->clear();
+    return true;
+  }
+  const int length = static_cast<int>(bytes.size());
+  const int size =
+      MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (size <= 0) return false;
+  std::u16string result(static_cast<size_t>(size), u'\0');
+  if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                          reinterpret_cast<wchar_t*>(result.data()), size) != size)
+    return false;
+  *out = std::move(result);
+  return true;
+}
+
 }  // namespace pelmora77::platform

@@ -8,6 +8,7 @@
 #include "runtime/functions/conversions.h"
 #include "runtime/functions/function_bodies.h"
 #include "runtime/functions/function_values.h"
+#include "runtime/functions/system_parameters_store.h"
 #include "runtime/functions/text_helpers.h"
 #include "runtime/system/runtime_session_state.h"
 
@@ -314,22 +315,37 @@ RuntimeResponse standard_range(const FunctionCall& call, bool lower) {
 
 RuntimeResponse accounting_bound(const FunctionCall& call, bool begin) {
   auto& state = *call.services.session;
-  std::lock_guard<std::recursive_mutex> lock(state.mutex);
-  const RuntimeValue& bound =
-      begin ? state.functions.accounting_begin : state.functions.accounting_end;
-  value::V7Date date;
-  if (read_date_argument(bound, date) && !is_empty_date(date)) return make_value_response(bound);
-  if (state.functions.parameters_loaded) {
-    value::V7Date from;
-    value::V7Date to;
-    const SystemParameters& parameters = state.functions.parameters;
-    if (resolve_accounting_period(parameters.accounting, parameters, &from, &to, nullptr)) {
-      state.functions.accounting_begin = make_date_result(from);
-      state.functions.accounting_end = make_date_result(to);
-      return date_response(begin ? from : to);
-    }
+  value::V7Date working;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    const RuntimeValue& bound =
+        begin ? state.functions.accounting_begin : state.functions.accounting_end;
+    value::V7Date date;
+    if (read_date_argument(bound, date) && !is_empty_date(date)) return make_value_response(bound);
+    working = state.session_date;
   }
-  return make_error_response("accounting-period-unavailable");
+  value::V7Date from;
+  value::V7Date to;
+  std::string error;
+  bool found = false;
+  if (call.services.accounting_period_source) {
+    found = call.services.accounting_period_source(from, to, error);
+  } else {
+    if (call.services.saved_values_path.empty())
+      return make_error_response("accounting-period-unavailable");
+    value::SavedValueStore store(utf8_to_utf16(call.services.saved_values_path));
+    const value::V7Date today = call.services.clock ? call.services.clock() : working;
+    found = read_accounting_period_settings(store, state, today, &error);
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    found = found && read_date_argument(state.functions.accounting_begin, from) &&
+            read_date_argument(state.functions.accounting_end, to);
+  }
+  if (!found || !value::is_valid_date(from) || !value::is_valid_date(to))
+    return make_error_response(error.empty() ? "accounting-period-unavailable" : error);
+  std::lock_guard<std::recursive_mutex> lock(state.mutex);
+  state.functions.accounting_begin = make_date_result(from);
+  state.functions.accounting_end = make_date_result(to);
+  return date_response(begin ? from : to);
 }
 
 }  // namespace

@@ -39,10 +39,30 @@ bool has_reference_presentation(const value::V7Value& value) {
 }
 
 RuntimeResponse present_value_as_string(const RuntimeValue& argument) {
+  return present_value_as_string(argument, ValueResolver());
+}
+
+namespace {
+
+bool same_reference_identity(const value::Reference& a, const value::Reference& b) {
+  return a.object_kind == b.object_kind && a.metadata == b.metadata &&
+         a.type_detail == b.type_detail && a.logical == b.logical && a.storage == b.storage &&
+         a.type_scope == b.type_scope && a.empty == b.empty && a.identity_mode == b.identity_mode &&
+         a.numeric_id == b.numeric_id && a.id_suffix == b.id_suffix;
+}
+
+}  // namespace
+
+RuntimeResponse present_value_as_string(const RuntimeValue& argument,
+                                        const ValueResolver& resolver) {
   // Plain scalars need no bridge.
   if (is_string_value(argument)) return text_response(argument.text());
-  if (argument.kind() == runtime_kind::object && argument.context() == "metadata.item")
+  if (argument.kind() == runtime_kind::object && argument.context() == "metadata.item") {
+    const value::SharedV7Value resolved = resolver ? resolver(argument) : nullptr;
+    if (resolved && resolved->kind == value::kind::string && !resolved->has_reference)
+      return text_response(value::wide_to_utf8(resolved->text));
     return make_error_response("metadata-item-presentation-unavailable");
+  }
   const int32_t kind = applied_kind(argument);
   if (kind == value::kind::undefined || kind == value::kind::empty) return text_response("");
   if (argument.kind() == runtime_kind::boolean)
@@ -66,8 +86,21 @@ RuntimeResponse present_value_as_string(const RuntimeValue& argument) {
   }
   value::V7Value restored;
   std::string reason;
-  if (!restore_argument(argument, restored, reason))
-    return make_error_response(reason.empty() ? "string-value-invalid" : reason);
+  if (!restore_argument(argument, restored, reason)) {
+    // A legacy catalog or document object stands for the element it is positioned on.
+    const std::string_view context = argument.context();
+    const int32_t wanted = context == "catalog.legacy"    ? value::kind::catalog_reference
+                           : context == "document.legacy" ? value::kind::document_reference
+                                                          : 0;
+    const value::SharedV7Value resolved =
+        resolver && wanted != 0 && argument.kind() == runtime_kind::object &&
+                argument.value_kind() == value::kind::composite_reference
+            ? resolver(argument)
+            : nullptr;
+    if (!resolved || resolved->kind != wanted || !resolved->holds_well_formed_reference())
+      return make_error_response(reason.empty() ? "string-value-invalid" : reason);
+    restored = *resolved;
+  }
   switch (restored.kind) {
     case value::kind::undefined:
     case value::kind::empty:
@@ -85,10 +118,24 @@ RuntimeResponse present_value_as_string(const RuntimeValue& argument) {
   if (value::is_reference_kind(restored.kind)) {
     if (restored.reference.empty) return text_response("");
     if (usable_presentation(restored, shown)) return text_response(value::wide_to_utf8(shown));
+    const value::SharedV7Value resolved = resolver ? resolver(argument) : nullptr;
+    if (resolved && resolved->kind == restored.kind &&
+        same_reference_identity(resolved->reference, restored.reference)) {
+      if (usable_presentation(*resolved, shown)) return text_response(value::wide_to_utf8(shown));
+      if (!resolved->presentation.resolved &&
+          resolved->presentation.display_text() == u"<Объект не найден>")
+        return text_response(value::wide_to_utf8(resolved->presentation.display_text()));
+    }
     if (!restored.presentation.resolved &&
         restored.presentation.display_text() == u"<Объект не найден>")
       return text_response(value::wide_to_utf8(restored.presentation.display_text()));
     return make_error_response("string-presentation-unavailable");
+  }
+  if (restored.kind == value::kind::accounting_operation && resolver) {
+    const value::SharedV7Value resolved = resolver(argument);
+    if (resolved && resolved->kind == value::kind::accounting_operation &&
+        resolved->reference.object_kind == restored.reference.object_kind)
+      restored = *resolved;
   }
   if (restored.presentation.resolved && !restored.presentation.display_text().empty())
     return text_response(value::wide_to_utf8(restored.presentation.display_text()));

@@ -7,6 +7,8 @@
 // Promises: stateless; every failure is an error response with its own code; nothing throws.
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,13 @@ namespace pelmora77::module {
 // True when a reference value's presentation can be shown instead of its identity.
 bool has_reference_presentation(const value::V7Value& value);
 
+// The calling context's value resolver: the shared value behind a language value that the
+// bridge alone cannot produce (metadata items, legacy catalog and document objects, references
+// without presentation, accounting operations); null when it knows none.
+using ValueResolver = std::function<value::SharedV7Value(const RuntimeValue&)>;
+
 RuntimeResponse present_value_as_string(const RuntimeValue& value);
+RuntimeResponse present_value_as_string(const RuntimeValue& value, const ValueResolver& resolver);
 RuntimeResponse convert_value_to_number(const RuntimeValue& value);
 // The number-text grammar of Число; false with "number-overflow" beyond the decimal limits.
 bool parse_number_text(std::string_view text, value::Decimal& out, std::string& code);

@@ -6,6 +6,7 @@
 
 #include "core/value/applied/value_date_number.h"
 #include "core/value/applied/value_utf8.h"
+#include "core/value/bridge/value_bridge.h"
 #include "core/value/runtime/runtime_responses.h"
 #include "runtime/functions/conversions.h"
 #include "runtime/functions/function_bodies.h"
@@ -243,7 +244,8 @@ int32_t applied_kind(const RuntimeValue& value) {
   return value.value_kind();
 }
 
-RuntimeResponse format_empty_mask(const RuntimeValue& value, int32_t kind) {
+RuntimeResponse format_empty_mask(const RuntimeValue& value, int32_t kind,
+                                  const ValueResolver& resolver) {
   switch (kind) {
     case value::kind::undefined:
     case value::kind::empty:
@@ -269,7 +271,7 @@ RuntimeResponse format_empty_mask(const RuntimeValue& value, int32_t kind) {
       break;
   }
   if (value::is_reference_kind(kind) || kind == value::kind::accounting_operation) {
-    RuntimeResponse presented = present_value_as_string(value);
+    RuntimeResponse presented = present_value_as_string(value, resolver);
     if (!presented.ok && presented.code == "string-presentation-unavailable")
       return make_error_response("format-presentation-unavailable");
     return presented;
@@ -282,27 +284,34 @@ RuntimeResponse format_empty_mask(const RuntimeValue& value, int32_t kind) {
 
 }  // namespace
 
-RuntimeResponse format_by_prepared_mask(const RuntimeValue& value, const RuntimeValue& mask_value,
-                                        const PreparedFormatMask& mask,
-                                        const SpellingTables& tables) {
-  (void)mask_value;
+RuntimeResponse format_by_prepared_mask(
+    const RuntimeValue& value, const RuntimeValue& mask_value, const PreparedFormatMask& mask,
+    const SpellingTables& tables,
+    const std::function<value::SharedV7Value(const RuntimeValue&)>& resolver) {
   const int32_t kind = applied_kind(value);
   const bool plain = value.kind() != runtime_kind::object &&
                      (value.kind() != runtime_kind::none || kind <= value::kind::empty);
   if (!plain && !value.typed()) {
-    if (value.kind() == runtime_kind::object &&
-        value.value_kind() == value::kind::composite_reference && !value.text().empty())
-      return text_response(value.text());
     value::V7Value restored;
     std::string reason;
-    if (!restore_argument(value, restored, reason) || restored.kind == value::kind::undefined)
+    if (!restore_argument(value, restored, reason) || restored.kind == value::kind::undefined) {
+      // The bridge cannot: the context's resolver may know the value.
+      const value::SharedV7Value resolved = resolver ? resolver(value) : nullptr;
+      RuntimeValue retained;
+      if (resolved && resolved->kind != value::kind::undefined &&
+          value::retain_v7_value(*resolved, &retained) && retained.typed())
+        return format_by_prepared_mask(retained, mask_value, mask, tables);
+      if (value.kind() == runtime_kind::object &&
+          value.value_kind() == value::kind::composite_reference && !value.text().empty())
+        return text_response(value.text());
       return make_error_response("format-value-invalid;reason=" + reason +
                                  ";runtime-kind=" + std::to_string(value.kind()) +
                                  ";value-kind=" + std::to_string(value.value_kind()) + ";typed=no");
+    }
   }
   if (!mask.valid) return make_error_response("format-mask-invalid-utf8");
   const auto& cp = mask.code_points;
-  if (cp.empty()) return format_empty_mask(value, kind);
+  if (cp.empty()) return format_empty_mask(value, kind, resolver);
   switch (type_of(cp[0])) {
     case 'D': {
       if (is_empty_date_argument(value)) return text_response(" . . ");
@@ -382,7 +391,8 @@ RuntimeResponse format_value(const FunctionCall& call) {
       tables = SpellingTables::built_in();
     }
   }
-  return format_by_prepared_mask(call.arguments[0], mask_value, *mask, tables);
+  return format_by_prepared_mask(call.arguments[0], mask_value, *mask, tables,
+                                 call.services.value_resolver);
 }
 
 }  // namespace pelmora77::module

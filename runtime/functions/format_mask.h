@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +52,10 @@ std::string format_date_by_mask(const value::V7Date& date, const std::vector<uin
 std::string group_digits(const std::string& digits, uint32_t separator);
 
 // Формат on a prepared mask; `tables` matter only when the mask uses them.
-RuntimeResponse format_by_prepared_mask(const RuntimeValue& value, const RuntimeValue& mask_value,
-                                        const PreparedFormatMask& mask,
-                                        const SpellingTables& tables);
+// `resolver` (may be empty) gives the shared value of a value the bridge cannot restore.
+RuntimeResponse format_by_prepared_mask(
+    const RuntimeValue& value, const RuntimeValue& mask_value, const PreparedFormatMask& mask,
+    const SpellingTables& tables,
+    const std::function<value::SharedV7Value(const RuntimeValue&)>& resolver = {});
 
 }  // namespace pelmora77::module

@@ -98,7 +98,9 @@ RuntimeResponse right(const FunctionCall& c) { return edge_substring(c.arguments
 RuntimeResponse trim_left(const FunctionCall& c) { return trim_text(c.arguments, true, false); }
 RuntimeResponse trim_right(const FunctionCall& c) { return trim_text(c.arguments, false, true); }
 RuntimeResponse trim_all(const FunctionCall& c) { return trim_text(c.arguments, true, true); }
-RuntimeResponse to_string(const FunctionCall& c) { return present_value_as_string(c.arguments[0]); }
+RuntimeResponse to_string(const FunctionCall& c) {
+  return present_value_as_string(c.arguments[0], c.services.value_resolver);
+}
 RuntimeResponse to_number(const FunctionCall& c) { return convert_value_to_number(c.arguments[0]); }
 RuntimeResponse type_name(const FunctionCall& c) {
   return make_value_response(

@@ -11,11 +11,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_call.h"
 
 namespace pelmora77::module {
@@ -30,6 +32,14 @@ struct FunctionServices {
   std::shared_ptr<RuntimeSessionState> session;
   std::string database_directory;  // UTF-8; where relative spelling files are looked for
   uint32_t default_two_digit_year_beginning = 1950;
+  // Where the saved accounting period is read when the session has none yet (UTF-8; empty: no
+  // store), the clock that dates that read, and a source that answers the period instead.
+  std::string saved_values_path;
+  std::function<value::V7Date()> clock;
+  std::function<bool(value::V7Date& begin, value::V7Date& end, std::string& error)>
+      accounting_period_source;
+  // The calling context's value resolver, consulted by Строка and Формат.
+  std::function<value::SharedV7Value(const RuntimeValue&)> value_resolver;
 };
 
 struct FunctionCall {

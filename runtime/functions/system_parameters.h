@@ -1,7 +1,7 @@
-// The system parameters of a session (working date and how it follows the calendar, date input
-// rules, the standard journal interval, operation copy options, the accounting period selector),
-// their defaults and validation, and the two period computations that hang on them: the standard
-// journal interval and the accounting period.
+// The system parameters of a session and of the launcher that opens it (working date and how it
+// follows the calendar, date input rules, the standard journal interval, operation copy options,
+// the accounting period selector), their defaults and validation, and the two period computations
+// that hang on them: the standard journal interval and the accounting period.
 //
 // Promises: plain records copied by value; every operation reports through an optional detail
 // text (a label on success, the error code on failure) and never throws; outputs are written only
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/value/dates/calendar_date.h"
+#include "core/value/saved/saved_value.h"
 
 namespace pelmora77::module {
 
@@ -78,15 +79,12 @@ bool resolve_accounting_period(const AccountingPeriodSelector& selector,
                                const SystemParameters& parameters, value::V7Date* begin,
                                value::V7Date* end, std::string* detail);
 
-// The stored form: the value text "pelmora77.system-parameters.v1" and named text fields.
+// The stored form: a saved value whose value is the text "pelmora77.system-parameters.v1" (also
+// its identifier in the store) and whose named fields are texts in one fixed order.
 inline constexpr const char* kSystemParametersValue = "pelmora77.system-parameters.v1";
-struct StoredSystemParameters {
-  std::string value;
-  std::vector<std::pair<std::string, std::string>> fields;
-};
 
-StoredSystemParameters encode_system_parameters(const SystemParameters& parameters);
+void encode_system_parameters(const SystemParameters& parameters, SavedValue* stored);
 // False, with the output untouched, for any value, field or name that does not read.
-bool decode_system_parameters(const StoredSystemParameters& stored, SystemParameters& out);
+bool decode_system_parameters(const SavedValue& stored, SystemParameters& out);
 
 }  // namespace pelmora77::module

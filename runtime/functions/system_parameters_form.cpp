@@ -2,6 +2,7 @@
 // reading back.
 #include <map>
 
+#include "core/text/text.h"
 #include "runtime/functions/system_parameters.h"
 
 namespace pelmora77::module {
@@ -9,6 +10,18 @@ namespace pelmora77::module {
 namespace {
 
 std::string bool_text(bool flag) { return flag ? "1" : "0"; }
+
+value::V7Value text_value(std::string_view text) {
+  value::V7Value v;
+  v.kind = value::kind::scalar;
+  v.text = utf8_to_utf16(text);
+  return v;
+}
+
+bool is_text_value(const value::V7Value& v) {
+  return v.kind == value::kind::scalar || v.kind == value::kind::string ||
+         v.kind == value::kind::text;
+}
 
 // Writes and reads the fields in one fixed order; `visit(name, field)` sees every field.
 template <class Visit>
@@ -52,9 +65,12 @@ void visit_fields(SystemParameters& p, Visit&& visit) {
 }
 
 struct Writer {
-  std::vector<std::pair<std::string, std::string>>& fields;
+  std::vector<SavedValue::ListItem>& fields;
   void add(std::string name, std::string text) {
-    fields.emplace_back(std::move(name), std::move(text));
+    SavedValue::ListItem item;
+    item.value = text_value(text);
+    item.caption = std::move(name);
+    fields.push_back(std::move(item));
   }
   void operator()(const char* name, const value::V7Date& date) {
     add(name, value::format_date_time(date));
@@ -153,20 +169,22 @@ struct Reader {
 
 }  // namespace
 
-StoredSystemParameters encode_system_parameters(const SystemParameters& parameters) {
-  StoredSystemParameters stored;
-  stored.value = kSystemParametersValue;
+void encode_system_parameters(const SystemParameters& parameters, SavedValue* stored) {
+  *stored = SavedValue();
+  stored->value = text_value(kSystemParametersValue);
   SystemParameters copy = parameters;
-  Writer writer{stored.fields};
+  Writer writer{stored->items};
   visit_fields(copy, writer);
-  return stored;
 }
 
-bool decode_system_parameters(const StoredSystemParameters& stored, SystemParameters& out) {
-  if (stored.value != kSystemParametersValue) return false;
+bool decode_system_parameters(const SavedValue& stored, SystemParameters& out) {
+  if (!is_text_value(stored.value) || stored.value.text != utf8_to_utf16(kSystemParametersValue))
+    return false;
   std::map<std::string, std::string> fields;
-  for (const auto& [name, text] : stored.fields) {
-    if (name.empty() || !fields.emplace(name, text).second) return false;
+  for (const SavedValue::ListItem& field : stored.items) {
+    if (field.caption.empty() || !is_text_value(field.value) ||
+        !fields.emplace(field.caption, utf16_to_utf8(field.value.text)).second)
+      return false;
   }
   SystemParameters parameters;
   Reader reader{fields};

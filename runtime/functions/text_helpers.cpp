@@ -5,6 +5,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text.h"
+#include "platform/text_conversion.h"
 #include "runtime/functions/function_values.h"
 
 namespace pelmora77::text {
@@ -161,10 +162,18 @@ bool code_page_to_utf8(std::string_view bytes, uint32_t code_page, std::string& 
     out.assign(bytes);
     return true;
   }
-  if (code_page != 1251) return false;
-  const std::optional<std::u16string> wide = decode_cp1251_strict(bytes);
-  if (!wide) return false;
-  out = utf16_to_utf8(*wide);
+  if (code_page == 1251) {
+    const std::optional<std::u16string> wide = decode_cp1251_strict(bytes);
+    if (!wide) return false;
+    out = utf16_to_utf8(*wide);
+    return true;
+  }
+  // Other pages go through the system's converter, which refuses undefined bytes as well.
+  std::u16string wide;
+  if (!platform::code_page_to_utf16(bytes, code_page, &wide)) return false;
+  std::string converted = utf16_to_utf8(wide);
+  if (converted.empty()) return false;
+  out = std::move(converted);
   return true;
 }
 

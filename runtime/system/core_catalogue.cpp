@@ -66,7 +66,7 @@ bool register_core_functions(GlobalContext& context, std::vector<CoreFunction> f
 
 const std::vector<CoreFunctionSource>& core_function_sources() {
   static const std::vector<CoreFunctionSource> sources = {
-      core_object_functions, session_functions,     value_test_functions,
+      core_object_functions, session_functions,     reference_functions,     value_test_functions,
       date_family_functions, interaction_functions, service_group_functions,
   };
   return sources;
@@ -89,8 +89,9 @@ std::vector<std::pair<std::string, bool>> conditional_groups(
   };
 }
 
-RuntimeResponse present_value_for_message(const RuntimeLanguageServices& services,
-                                          const RuntimeValue& value) {
+RuntimeResponse present_value_for_message(
+    const RuntimeLanguageServices& services, const RuntimeValue& value,
+    const std::function<value::SharedV7Value(const RuntimeValue&)>& resolver) {
   if (services.value_presentation) {
     RuntimeRequest request;
     request.name = "Строка";
@@ -99,7 +100,7 @@ RuntimeResponse present_value_for_message(const RuntimeLanguageServices& service
     RuntimeResponse presented = services.value_presentation(request);
     if (presented.handled) return presented;
   }
-  return present_value_as_string(value);
+  return present_value_as_string(value, resolver);
 }
 
 bool register_core_language_methods(GlobalContext& context, RuntimeEnvironment environment,
@@ -133,6 +134,10 @@ bool register_core_language_methods(GlobalContext& context, RuntimeEnvironment e
   function_services.database_directory = inputs.environment.database_directory;
   function_services.default_two_digit_year_beginning =
       static_cast<uint32_t>(inputs.environment.default_two_digit_year_beginning);
+  function_services.saved_values_path = inputs.environment.saved_values_path;
+  function_services.clock = inputs.environment.clock;
+  function_services.accounting_period_source = inputs.environment.accounting_period_source;
+  function_services.value_resolver = inputs.environment.value_resolver;
   all = register_core_functions(context, function_services) && all;
 
   RuntimeMethodRegistry::ComponentAliasTable own;

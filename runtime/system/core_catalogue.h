@@ -74,6 +74,7 @@ std::vector<CoreFunction> interaction_functions(const CoreCatalogueInputs& input
 std::vector<CoreFunction> service_group_functions(const CoreCatalogueInputs& inputs);
 std::vector<CoreFunction> core_object_functions(const CoreCatalogueInputs& inputs);
 std::vector<CoreFunction> value_test_functions(const CoreCatalogueInputs& inputs);
+std::vector<CoreFunction> reference_functions(const CoreCatalogueInputs& inputs);
 
 // The groups added only when their service is present, as (group, present).
 std::vector<std::pair<std::string, bool>> conditional_groups(
@@ -81,7 +82,9 @@ std::vector<std::pair<std::string, bool>> conditional_groups(
 
 // The string presentation used by "Сообщить", "Состояние" and "ПустаяСтрока": the
 // `value_presentation` service when present, else the "Строка" conversion.
-RuntimeResponse present_value_for_message(const RuntimeLanguageServices& services,
-                                          const RuntimeValue& value);
+// `resolver` is the environment's value resolver (may be empty).
+RuntimeResponse present_value_for_message(
+    const RuntimeLanguageServices& services, const RuntimeValue& value,
+    const std::function<value::SharedV7Value(const RuntimeValue&)>& resolver = {});
 
 }  // namespace pelmora77::module

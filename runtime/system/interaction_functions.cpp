@@ -308,20 +308,29 @@ std::vector<CoreFunction> service_group_functions(const CoreCatalogueInputs& inp
   grouped("language.input-value.v1", function("ВвестиДату", 2, 3, input("Дата", 2), {"InputDate"}));
   grouped("language.input-subconto-kind.v1",
           function("ВвестиВидСубконто", 2, 4,
-                   pass_to(services.subconto_kind_input, "input-subconto-kind"),
+                   [service = services.subconto_kind_input](const RuntimeRequest& request) {
+                     return input_subconto_kind(service, request);
+                   },
                    {"InputSubcontoKind"}));
   grouped("language.input-chart-of-accounts.v1",
           function("ВвестиПланСчетов", 2, 3,
-                   pass_to(services.chart_of_accounts_input, "input-chart-of-accounts"),
+                   [service = services.chart_of_accounts_input](const RuntimeRequest& request) {
+                     return input_chart_of_accounts(service, request);
+                   },
                    {"InputChartOfAccounts"}));
   grouped("language.input-period.v1",
-          function("ВвестиПериод", 2, 3, pass_to(services.period_input, "input-period"),
+          function("ВвестиПериод", 2, 3,
+                   [service = services.period_input](const RuntimeRequest& request) {
+                     return input_period(service, request);
+                   },
                    {"InputPeriod", "InputРег1od"}));
-  grouped(
-      "language.registration-journal.v1",
-      function("ЗаписьЖурналаРегистрации", 1, 5,
-               pass_to(services.registration_journal, "registration-journal"), {"LogMessageWrite"}),
-      false);
+  grouped("language.registration-journal.v1",
+          function("ЗаписьЖурналаРегистрации", 1, 5,
+                   [services](const RuntimeRequest& request) {
+                     return write_registration_journal(services, request);
+                   },
+                   {"LogMessageWrite"}),
+          false);
   grouped(
       "language.saved-values.v1",
       function("СохранитьЗначение", 2, 2,

@@ -40,6 +40,19 @@ std::string format_clock_time(const value::V7Date& time);
 RuntimeResponse run_value_input(const ServiceCall& service, const RuntimeRequest& request,
                                 bool timeout_allowed);
 
+// An optional text argument of "ЗаписьЖурналаРегистрации": undefined leaves *out as it is (the
+// caller's default), a text is copied, anything else fails with the caller's code.
+RuntimeResponse read_optional_text_argument(const RuntimeValue& argument, std::string* out,
+                                            std::string_view failure_code);
+
+// The bodies of "ВвестиПериод", "ВвестиПланСчетов", "ВвестиВидСубконто" and
+// "ЗаписьЖурналаРегистрации".
+RuntimeResponse input_period(const ServiceCall& service, const RuntimeRequest& request);
+RuntimeResponse input_chart_of_accounts(const ServiceCall& service, const RuntimeRequest& request);
+RuntimeResponse input_subconto_kind(const ServiceCall& service, const RuntimeRequest& request);
+RuntimeResponse write_registration_journal(const RuntimeLanguageServices& services,
+                                           const RuntimeRequest& request);
+
 // The members that refuse every call answer the failure "Закрыто".
 RuntimeMethodRegistry::Handler refused_handler();
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_call.h"
@@ -61,6 +62,12 @@ struct QuestionDialogResult {
 
 using ServiceCall = std::function<RuntimeResponse(const RuntimeRequest&)>;
 
+// Writes rows of values under the named columns into the value table the target value names;
+// false with an error text (may be empty) when it cannot.
+using ReferenceTableWriter =
+    std::function<bool(const RuntimeValue& target, const std::vector<std::string>& columns,
+                       const std::vector<std::vector<RuntimeValue>>& rows, std::string& error)>;
+
 struct RuntimeEnvironment {
   std::string database_directory;  // UTF-8
   std::string saved_values_path;
@@ -83,6 +90,13 @@ struct RuntimeEnvironment {
   std::function<bool(std::string_view path)> file_write_allowed;  // empty: every write allowed
   std::string full_user_name;
   uint32_t http_timeout_ms = 30000;
+  // The accounting period's begin and end, or an error text (empty: read from the saved values).
+  std::function<bool(value::V7Date& begin, value::V7Date& end, std::string& error)>
+      accounting_period_source;
+  // The shared value behind a language value the bridge cannot restore (metadata items, legacy
+  // catalog and document objects, references without presentation, accounting operations);
+  // consulted by "Строка" and "Формат". Empty: those values fail as unpresentable.
+  std::function<value::SharedV7Value(const RuntimeValue&)> value_resolver;
 };
 
 struct RuntimeLanguageServices {
@@ -100,10 +114,14 @@ struct RuntimeLanguageServices {
   ServiceCall value_file_writer;
   ServiceCall value_to_internal_string;
   ServiceCall value_from_internal_string;
+  // The data side of the reference functions. The list reader answers a value list's items as
+  // the response's out-arguments; the two searches answer their findings as out-arguments too,
+  // the reference search in rows of three (object, reference, comment); the list writer gets
+  // the list and the objects to add as the request's arguments.
   ServiceCall value_list_reader;
   ServiceCall reference_list_writer;
   ServiceCall marked_object_search;
-  ServiceCall value_list_writer;
+  ReferenceTableWriter value_list_writer;
   ServiceCall reference_search;
   ServiceCall physical_delete;
   std::function<QuestionDialogResult(const QuestionDialogRequest&)> question_dialog;

@@ -13,6 +13,10 @@ RuntimeSessionState::RuntimeSessionState()
   message_output = std::make_shared<MessageOutput>();
   session_date = local_date_time();
   session_date.hour = session_date.minute = session_date.second = 0;
+  // Until saved parameters are loaded the session runs on the own defaults of today; without a
+  // local date the plain record stands.
+  if (session_date.year > 1)
+    functions.parameters = make_own_default_system_parameters(session_date);
 }
 
 value::V7Date local_date_time() {

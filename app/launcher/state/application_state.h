@@ -23,7 +23,6 @@
 #include "app/launcher/state/session_clock.h"
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
-#include "app/launcher/state/system_parameters.h"
 #include "app/shell/base_file_snapshot.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
@@ -34,6 +33,7 @@
 #include "metadata/model/application_model.h"
 #include "metadata/model/metadata_universe.h"
 #include "platform/shared_library.h"
+#include "runtime/functions/system_parameters.h"
 
 namespace pelmora77 {
 
@@ -287,7 +287,7 @@ class State {
   // The session clock, opened with the settings folder: the session's system parameters and
   // their loaded flag, the date last seen, the watch on the base folder's files, the tick of the
   // last poll and the last snapshot of the base's data files.
-  SystemParameters session_system_parameters;
+  module::SystemParameters session_system_parameters;
   bool system_parameters_loaded = false;
   LocalDate date_last_seen;
   std::shared_ptr<platform::DirectoryChangeWatch> base_change_watch;

@@ -172,6 +172,26 @@ TEST(TextHelpers, Utf8AndCodePages) {
   EXPECT_EQ(converted, "");
 }
 
+TEST(TextHelpers, OtherCodePagesThroughTheSystemConverter) {
+  const struct {
+    uint32_t code_page;
+    const char* bytes;
+    const char* expected;  // nullptr: refused
+  } cases[] = {
+      {866, "\x8F\xE0\xA8", "При"},    // the DOS page
+      {20866, "\xF0\xD2\xC9", "При"},  // KOI8-R
+      {28595, "\xBF\xE0\xD8", "При"},  // ISO 8859-5
+      {1252, "caf\xE9", "café"},       // Western European
+      {4294967, "abc", nullptr},       // no such page
+  };
+  for (const auto& c : cases) {
+    std::string converted = "kept";
+    const bool ok = text::code_page_to_utf8(c.bytes, c.code_page, converted);
+    EXPECT_EQ(ok, c.expected != nullptr) << c.code_page;
+    EXPECT_EQ(converted, c.expected ? c.expected : "kept") << c.code_page;
+  }
+}
+
 TEST(TextHelpers, NumberFlagArgument) {
   const std::vector<RuntimeValue> arguments = {make_integer_result(1), make_integer_result(0),
                                                RuntimeValue(), make_text_result("1")};
@@ -309,55 +329,70 @@ TEST(SystemParameters, StandardIntervalAndValidation) {
   EXPECT_EQ(detail, "standard-interval-value-invalid");
 }
 
-std::string& field(StoredSystemParameters& stored, const std::string& name) {
-  for (auto& [key, text] : stored.fields) {
-    if (key == name) return text;
+std::u16string& stored_field(SavedValue& stored, const std::string& name) {
+  for (SavedValue::ListItem& item : stored.items) {
+    if (item.caption == name) return item.value.text;
   }
   ADD_FAILURE() << name;
-  static std::string none;
+  static std::u16string none;
   return none;
 }
 
-void erase_field(StoredSystemParameters& stored, const std::string& name) {
-  std::erase_if(stored.fields, [&](const auto& entry) { return entry.first == name; });
+void erase_stored_field(SavedValue& stored, const std::string& name) {
+  std::erase_if(stored.items,
+                [&](const SavedValue::ListItem& item) { return item.caption == name; });
+}
+
+std::vector<std::pair<std::string, std::u16string>> stored_fields(const SavedValue& stored) {
+  std::vector<std::pair<std::string, std::u16string>> fields;
+  for (const SavedValue::ListItem& item : stored.items)
+    fields.emplace_back(item.caption, item.value.text);
+  return fields;
 }
 
 TEST(SystemParameters, StoredForm) {
   SystemParameters parameters = make_own_default_system_parameters(day(2024, 5, 17));
   parameters.lock_catalogs_and_constants = true;
   parameters.accounting.mode = 4;
-  const StoredSystemParameters stored = encode_system_parameters(parameters);
-  EXPECT_EQ(stored.fields.front().first, "working_date");
-  EXPECT_EQ(stored.fields.front().second, "2024-05-17 00:00:00");
-  EXPECT_EQ(stored.fields.back().first, "accounting.interval_end");
+  SavedValue stored;
+  encode_system_parameters(parameters, &stored);
+  EXPECT_EQ(stored.value.text, u"pelmora77.system-parameters.v1");
+  EXPECT_EQ(stored.items.front().caption, "working_date");
+  EXPECT_EQ(stored.items.front().value.text, u"2024-05-17 00:00:00");
+  EXPECT_EQ(stored.items.back().caption, "accounting.interval_end");
   SystemParameters read;
   ASSERT_TRUE(decode_system_parameters(stored, read));
-  EXPECT_EQ(encode_system_parameters(read).fields, stored.fields);
+  SavedValue again;
+  encode_system_parameters(read, &again);
+  EXPECT_EQ(stored_fields(again), stored_fields(stored));
 
   // The three late keys are optional; every other one is required.
-  StoredSystemParameters older = stored;
-  erase_field(older, "lock_catalogs_and_constants");
+  SavedValue older = stored;
+  erase_stored_field(older, "lock_catalogs_and_constants");
   ASSERT_TRUE(decode_system_parameters(older, read));
   EXPECT_FALSE(read.lock_catalogs_and_constants);
-  StoredSystemParameters missing = stored;
-  erase_field(missing, "lock_wait_seconds");
+  SavedValue missing = stored;
+  erase_stored_field(missing, "lock_wait_seconds");
   EXPECT_FALSE(decode_system_parameters(missing, read));
 
-  StoredSystemParameters relative = stored;
-  field(relative, "journal.begin.kind") = "1";
-  field(relative, "journal.begin.relative_days") = "999993";
+  SavedValue relative = stored;
+  stored_field(relative, "journal.begin.kind") = u"1";
+  stored_field(relative, "journal.begin.relative_days") = u"999993";
   ASSERT_TRUE(decode_system_parameters(relative, read));
   EXPECT_EQ(read.journal_begin.kind, 1);
   EXPECT_EQ(read.journal_begin.relative_days, -7);
-  field(relative, "journal.begin.relative_days") = "2000001";
+  stored_field(relative, "journal.begin.relative_days") = u"2000001";
   EXPECT_FALSE(decode_system_parameters(relative, read));
 
-  StoredSystemParameters twice = stored;
-  twice.fields.push_back(twice.fields.front());
+  SavedValue twice = stored;
+  twice.items.push_back(twice.items.front());
   EXPECT_FALSE(decode_system_parameters(twice, read));
-  StoredSystemParameters other = stored;
-  other.value = "something-else";
+  SavedValue other = stored;
+  other.value.text = u"something-else";
   EXPECT_FALSE(decode_system_parameters(other, read));
+  SavedValue unnamed = stored;
+  unnamed.items.front().caption.clear();
+  EXPECT_FALSE(decode_system_parameters(unnamed, read));
 }
 
 }  // namespace
