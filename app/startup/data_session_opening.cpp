@@ -5,6 +5,7 @@
 
 #include "app/launcher/state/launcher_internal.h"
 #include "app/launcher/state/startup_timing.h"
+#include "app/startup/session_lifecycle.h"
 #include "core/text/text.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
@@ -17,6 +18,28 @@ namespace pelmora77 {
 namespace {
 
 constexpr unsigned kSchemaWorkers = 4;
+
+// The session's system parameters while no saved values can be read: the own defaults for
+// today (working date today and following the calendar, journals from the working date, the
+// accounting interval of the current month), in the session's record.
+SystemParameters own_default_session_parameters(const LocalDate& today) {
+  const auto day = [&](int32_t number) {
+    value::V7Date date;
+    date.year = static_cast<uint16_t>(today.year);
+    date.month = static_cast<uint8_t>(today.month);
+    date.day = static_cast<uint8_t>(number);
+    return date;
+  };
+  SystemParameters record;
+  record.working_date = day(today.day);
+  record.working_date_change_mode = 1;
+  record.journal_begin.kind = 2;
+  record.journal_end.kind = 2;
+  record.accounting_interval_begin = day(1);
+  record.accounting_interval_end = day(
+      value::days_in_month(static_cast<uint16_t>(today.year), static_cast<uint8_t>(today.month)));
+  return record;
+}
 
 }  // namespace
 
@@ -77,14 +100,20 @@ bool adopt_background_data_session(State& state) {
 bool watch_user_settings_folder(State& state) {
   if (state.user_settings_watched && !state.user_settings_folder.empty()) return true;
   const std::u16string folder = join_path(state.current_base_path, u"Настройки");
-  if (!platform::create_folders(folder)) return false;
+  if (!platform::create_folders(folder)) {
+    show_settings_folder_failure(state, folder);
+    return false;
+  }
   if (!start_session_clock_timer(state)) return false;
   state.user_settings_folder = folder;
   // The saved system parameters are read by the language's system parameters once it has a
-  // store of saved values; until then the session runs on the record's defaults.
-  state.session_system_parameters = SystemParameters();
-  state.system_parameters_loaded = true;
+  // store of saved values; until then the session runs on their own defaults for today.
   state.date_last_seen = local_today();
+  state.session_system_parameters = own_default_session_parameters(state.date_last_seen);
+  state.system_parameters_loaded = true;
+  // Object leases wait as long as the parameters say.
+  database::set_lease_timeout_ms(
+      static_cast<uint32_t>(state.session_system_parameters.lock_wait_seconds) * 1000u);
   // Without a watch (a folder that is not on a fixed local drive, say) the data change poll is
   // off for the session.
   state.base_change_watch.reset();
@@ -116,7 +145,12 @@ std::shared_ptr<data::DbfApplicationDataProvider> open_application_data_session(
   if (state.data_session == nullptr)
     state.data_session =
         data::open_data_session(state.current_base_path, state.model, kSchemaWorkers);
-  return state.data_session->create_provider(state.user_settings_folder);
+  std::shared_ptr<data::DbfApplicationDataProvider> provider =
+      state.data_session->create_provider(state.user_settings_folder);
+  // Without a running worker the provider writes with its own writer.
+  if (provider != nullptr && state.native_worker != nullptr && state.native_worker->is_running())
+    provider->set_backend_hooks(state.native_worker);
+  return provider;
 }
 
 std::shared_ptr<data::DbfApplicationDataProvider> acquire_application_data_session(
@@ -137,9 +171,13 @@ bool complete_on_demand_startup(State& state, std::u16string* message) {
   if (!state.on_demand_startup) return true;
   abandon_background_data_session(state);
   state.on_demand_stage = 1;
-  // The entry installs the whole model at the hand-over, so nothing of the model is left to
-  // load: the remaining start-up is the data session.
+  // The remaining start-up: the detailed model when the session started without it, then the
+  // data session over it.
   state.on_demand_startup = false;
+  if (!demand_detailed_model(state, message)) {
+    state.on_demand_stage = 3;
+    return false;
+  }
   if (acquire_application_data_session(state, message) == nullptr) {
     state.on_demand_stage = 3;
     return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup/session_lifecycle.h"
+#include "core/text/text.h"
 #include "data/dbf/session/data_session.h"
 #include "tests/app/launcher/state/fake_user_registry.h"
 #include "tests/app/startup/startup_test_base.h"
@@ -51,6 +52,14 @@ TEST_F(DataSessionOpening, TheSettingsWatchOpensTheSessionClockOnceAndTheRelease
   EXPECT_TRUE(state_.system_parameters_loaded);
   EXPECT_EQ(state_.session_system_parameters.database_poll_seconds, 10);
   EXPECT_GE(state_.date_last_seen.year, 2024);
+  // Nothing saved yet: the working date is today and follows the calendar.
+  const SystemParameters& parameters = state_.session_system_parameters;
+  EXPECT_EQ(parameters.working_date.year, state_.date_last_seen.year);
+  EXPECT_EQ(parameters.working_date.month, state_.date_last_seen.month);
+  EXPECT_EQ(parameters.working_date.day, state_.date_last_seen.day);
+  EXPECT_EQ(parameters.working_date_change_mode, 1);
+  EXPECT_EQ(parameters.accounting_interval_begin.day, 1);
+  EXPECT_EQ(parameters.accounting_interval_end.month, state_.date_last_seen.month);
   EXPECT_NE(state_.base_change_watch, nullptr);
   ASSERT_TRUE(state_.data_files_snapshot.valid);
   EXPECT_EQ(state_.data_files_snapshot.files.count(u"1SJOURN.DBF"), 1u);
@@ -102,6 +111,50 @@ TEST_F(DataSessionOpening, ADamagedTableIsReportedByTheTaskAndWhereTheProviderIs
   std::u16string error;
   EXPECT_EQ(acquire_application_data_session(state_, &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DataSessionOpening, TheDetailedModelReplacesTheStartingOneOnceWhenDemanded) {
+  std::u16string error;
+  EXPECT_TRUE(demand_detailed_model(state_, &error)) << "nothing pending";
+  EXPECT_EQ(state_.detailed_model_stage, 0);
+
+  const auto starting = state_.model;
+  state_.detailed_model_pending = true;
+  state_.pending_source_adoptions = 2;
+  ASSERT_TRUE(demand_detailed_model(state_, &error)) << std::string(error.begin(), error.end());
+  EXPECT_EQ(state_.detailed_model_stage, 2);
+  EXPECT_FALSE(state_.detailed_model_pending);
+  EXPECT_NE(state_.model, starting);
+  EXPECT_TRUE(state_.model_index_ready);
+  EXPECT_EQ(state_.pending_source_adoptions, 0u);
+  EXPECT_EQ(state_.model_identity.size(), 16u);
+  EXPECT_EQ(runtime_binding_key(&state_).rfind(utf16_to_utf8(state_.model_identity) + ":", 0), 0u);
+
+  // Wrong states fail with the state unchanged.
+  struct Case {
+    int32_t authority;
+    bool root_accepted;
+    bool md_ready;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {kConfigurationSourceSrc, false, false, u"configuration-model-source-not-selected"},
+      {kConfigurationSourceNone, true, false, u"configuration-model-source-not-selected"},
+      {kConfigurationSourceMd, false, false, u"md-snapshot-model-unavailable"},
+      {kConfigurationSourceMd, false, true, u""},
+  };
+  for (const Case& c : cases) {
+    state_.configuration_authority = c.authority;
+    state_.source_root_accepted = c.root_accepted;
+    state_.md_snapshot_ready = c.md_ready;
+    state_.detailed_model_pending = true;
+    const auto before = state_.model;
+    error.clear();
+    EXPECT_EQ(demand_detailed_model(state_, &error), *c.error == u'\0');
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(state_.detailed_model_stage, *c.error == u'\0' ? 2 : 3);
+    EXPECT_EQ(state_.model, before) << "a failed or configuration-file demand keeps the model";
+  }
 }
 
 TEST(DataSessionOpeningWithoutModel, TheTaskRefusesAnUnreadyIndex) {
