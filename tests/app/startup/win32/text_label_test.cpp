@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/presentation/win32/presentation_helpers.h"
 
 namespace pelmora77 {
@@ -25,9 +27,16 @@ int opaque_pixels(G::Bitmap& bitmap) {
 
 TEST(TextLabel, SizeTransparencyAndText) {
   ASSERT_NE(presentation::ensure_gdiplus(), 0u);
-  G::FontFamily family(L"Tahoma");
-  G::Font font(family.IsAvailable() ? &family : G::FontFamily::GenericSansSerif(), 11.0f,
-               G::FontStyleRegular, G::UnitPixel);
+  // The first installed of the families the splash uses as well.
+  std::unique_ptr<G::FontFamily> family;
+  for (const wchar_t* name :
+       {L"Segoe UI", L"Tahoma", L"Arial", L"Liberation Sans", L"DejaVu Sans"}) {
+    family = std::make_unique<G::FontFamily>(name);
+    if (family->IsAvailable()) break;
+  }
+  ASSERT_TRUE(family->IsAvailable()) << "no sans-serif family is installed";
+  G::Font font(family.get(), 11.0f, G::FontStyleRegular, G::UnitPixel);
+  ASSERT_EQ(font.GetLastStatus(), G::Ok);
   G::SolidBrush brush(G::Color(255, 30, 60, 90));
   G::StringFormat format;
 
