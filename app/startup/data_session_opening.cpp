@@ -5,18 +5,41 @@
 
 #include "app/launcher/state/launcher_internal.h"
 #include "app/launcher/state/startup_timing.h"
+#include "app/startup/session_lifecycle.h"
 #include "core/text/text.h"
+#include "core/value/saved/saved_value_store.h"
+#include "core/value/saved/saved_values_path.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "platform/directory_change_watch.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
+#include "runtime/functions/system_parameters_store.h"
 #include "storage/transaction/write_lock.h"
 
 namespace pelmora77 {
 namespace {
 
 constexpr unsigned kSchemaWorkers = 4;
+
+// The session's system parameters: those the user saved for this base, or the own defaults for
+// today (working date today and following the calendar, journals from the working date, the
+// accounting interval of the current month) when none are saved or the store cannot be read.
+module::SystemParameters session_system_parameters(const State& state, const LocalDate& today) {
+  value::V7Date date;
+  date.year = static_cast<uint16_t>(today.year);
+  date.month = static_cast<uint8_t>(today.month);
+  date.day = static_cast<uint8_t>(today.day);
+  const std::u16string path =
+      value::saved_values_file_path(state.current_base_path, state.logged_in_user.name);
+  if (!path.empty()) {
+    value::SavedValueStore store(path);
+    module::SystemParameters saved;
+    std::string detail;
+    if (module::read_system_parameters(store, date, &saved, &detail)) return saved;
+  }
+  return module::make_own_default_system_parameters(date);
+}
 
 }  // namespace
 
@@ -77,14 +100,18 @@ bool adopt_background_data_session(State& state) {
 bool watch_user_settings_folder(State& state) {
   if (state.user_settings_watched && !state.user_settings_folder.empty()) return true;
   const std::u16string folder = join_path(state.current_base_path, u"Настройки");
-  if (!platform::create_folders(folder)) return false;
+  if (!platform::create_folders(folder)) {
+    show_settings_folder_failure(state, folder);
+    return false;
+  }
   if (!start_session_clock_timer(state)) return false;
   state.user_settings_folder = folder;
-  // The saved system parameters are read by the language's system parameters once it has a
-  // store of saved values; until then the session runs on the record's defaults.
-  state.session_system_parameters = module::SystemParameters();
-  state.system_parameters_loaded = true;
   state.date_last_seen = local_today();
+  state.session_system_parameters = session_system_parameters(state, state.date_last_seen);
+  state.system_parameters_loaded = true;
+  // Object leases wait as long as the parameters say.
+  database::set_lease_timeout_ms(
+      static_cast<uint32_t>(state.session_system_parameters.lock_wait_seconds) * 1000u);
   // Without a watch (a folder that is not on a fixed local drive, say) the data change poll is
   // off for the session.
   state.base_change_watch.reset();
@@ -116,7 +143,12 @@ std::shared_ptr<data::DbfApplicationDataProvider> open_application_data_session(
   if (state.data_session == nullptr)
     state.data_session =
         data::open_data_session(state.current_base_path, state.model, kSchemaWorkers);
-  return state.data_session->create_provider(state.user_settings_folder);
+  std::shared_ptr<data::DbfApplicationDataProvider> provider =
+      state.data_session->create_provider(state.user_settings_folder);
+  // Without a running worker the provider writes with its own writer.
+  if (provider != nullptr && state.native_worker != nullptr && state.native_worker->is_running())
+    provider->set_backend_hooks(state.native_worker);
+  return provider;
 }
 
 std::shared_ptr<data::DbfApplicationDataProvider> acquire_application_data_session(
@@ -137,9 +169,13 @@ bool complete_on_demand_startup(State& state, std::u16string* message) {
   if (!state.on_demand_startup) return true;
   abandon_background_data_session(state);
   state.on_demand_stage = 1;
-  // The entry installs the whole model at the hand-over, so nothing of the model is left to
-  // load: the remaining start-up is the data session.
+  // The remaining start-up: the detailed model when the session started without it, then the
+  // data session over it.
   state.on_demand_startup = false;
+  if (!demand_detailed_model(state, message)) {
+    state.on_demand_stage = 3;
+    return false;
+  }
   if (acquire_application_data_session(state, message) == nullptr) {
     state.on_demand_stage = 3;
     return false;

@@ -9,6 +9,7 @@
 #include "app/launcher/state/startup_timing.h"
 #include "app/startup/configuration_stream.h"
 #include "app/startup/rights_profile_loading.h"
+#include "app/startup/session_lifecycle.h"
 #include "metadata/interfaces/interface_selection.h"
 #include "metadata/interfaces/src_interface_tree.h"
 #include "metadata/md/md_payload.h"
@@ -265,6 +266,9 @@ bool load_user_interface_layout(State& state, std::u16string* error) {
 bool load_user_interface_layout(State& state, std::u16string* error,
                                 const ConfigurationSnapshotAccess& access) {
   const uint64_t start = startup_tick_milliseconds();
+  if (state.configuration_authority == kConfigurationSourceMd && state.detailed_model_pending &&
+      !demand_detailed_model(state, error))
+    return false;
   if (state.source_root_accepted) return load_src_layout(state, error, start);
   return load_md_layout(state, error, access);
 }

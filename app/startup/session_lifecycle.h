@@ -31,4 +31,15 @@ void start_startup_futures(State& state, const std::u16string& base_folder);
 bool prepare_runtime_model(State& state, const std::u16string& base_folder,
                            std::u16string* message);
 
+// Replaces the starting model by the detailed one when the session started without it: for a
+// source tree the model is loaded again from the session's root (the state unchanged on
+// failure); for the configuration file it only answers whether the file's model is held.
+// Failures: "configuration-model-source-not-selected", "md-snapshot-model-unavailable" or the
+// loader's text.
+bool load_detailed_model_on_demand(State& state, std::u16string* error);
+
+// The demand step: nothing when no detailed model is pending; otherwise the detailed-model stage
+// goes 1 while loading and 2 or 3 after it. True when nothing was pending or the load succeeded.
+bool demand_detailed_model(State& state, std::u16string* error);
+
 }  // namespace pelmora77

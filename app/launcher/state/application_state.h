@@ -26,6 +26,7 @@
 #include "app/shell/base_file_snapshot.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
+#include "app/startup/native_worker/native_worker_session.h"
 #include "app/startup/runtime_library_binding.h"
 #include "metadata/compound/users_file.h"
 #include "metadata/forms/object_form.h"
@@ -182,7 +183,12 @@ class State {
   std::optional<application::RightsDefinition> current_rights;
 
   // configuration of the open base beside the model hand-over's fields below
+  // The session started on a starting model; the detailed one is loaded on first need
+  // (demand_detailed_model). Stage 0 idle, 1 loading, 2 ready, 3 failed.
   bool detailed_model_pending = false;
+  int32_t detailed_model_stage = 0;
+  // A configuration-file session whose model was read from 1Zu7.MD at the hand-over.
+  bool md_snapshot_ready = false;
   uint32_t pending_source_adoptions = 0;
 
   // user, rights and interface of the session
@@ -282,6 +288,9 @@ class State {
   // data of the open session, made on first use
   std::shared_ptr<ApplicationDataSession> data_session;
   std::shared_ptr<data::DbfApplicationDataProvider> data_provider;
+  // The native worker of the session, while one was started (the legacy platform installed);
+  // attached to the provider as its backend hooks while it runs.
+  std::shared_ptr<native_worker::INativeWorkerSession> native_worker;
   std::u16string user_settings_folder;  // "Настройки" of the base, made when first needed
   bool user_settings_watched = false;
   // The session clock, opened with the settings folder: the session's system parameters and

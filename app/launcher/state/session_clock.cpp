@@ -15,6 +15,7 @@ LocalDate local_today() {
 
 bool start_session_clock_timer(State&) { return true; }
 void stop_session_clock_timer(State&) {}
+void show_settings_folder_failure(const State&, const std::u16string&) {}
 
 }  // namespace pelmora77
 #endif

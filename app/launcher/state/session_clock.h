@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pelmora77 {
 
@@ -23,5 +24,9 @@ LocalDate local_today();
 // Sets the launcher's timer; false when the launcher window exists and the timer cannot be set.
 bool start_session_clock_timer(State& state);
 void stop_session_clock_timer(State& state);
+
+// Tells the user that the base's settings folder cannot be made (a warning over the shell or the
+// launcher); nothing natively.
+void show_settings_folder_failure(const State& state, const std::u16string& folder);
 
 }  // namespace pelmora77

@@ -165,4 +165,33 @@ std::u16string menu_item_text(HMENU menu, UINT position) {
   return std::u16string(reinterpret_cast<const char16_t*>(text.data()));
 }
 
+std::vector<MenuItem> read_menu_items(HMENU menu) {
+  std::vector<MenuItem> items;
+  const int count = menu != nullptr ? GetMenuItemCount(menu) : 0;
+  for (int position = 0; position < count; ++position) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+    MenuItem item;
+    if (GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info)) {
+      if (info.hSubMenu != nullptr) {
+        item.type = MenuItem::Type::popup;
+        item.children = read_menu_items(info.hSubMenu);
+      } else if ((info.fType & MFT_SEPARATOR) != 0) {
+        item.type = MenuItem::Type::separator;
+      }
+      item.id = static_cast<int32_t>(info.wID);
+    }
+    if (item.type != MenuItem::Type::separator)
+      item.text = menu_item_text(menu, static_cast<UINT>(position));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void menu_to_value_list(module::RuntimeResponse& result, module::IRuntimeContext& context,
+                        HMENU menu) {
+  menu_to_value_list(result, context, read_menu_items(menu));
+}
+
 }  // namespace pelmora77

@@ -13,9 +13,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/launcher/state/application_state.h"
 #include "app/shell/menu_plan.h"
+#include "app/shell/menu_value_list.h"
 
 namespace pelmora77 {
 
@@ -40,5 +42,12 @@ HBITMAP menu_item_picture(State& state, const std::u16string& command);
 
 // The item's text read back (MIIM_STRING); empty when it cannot be read.
 std::u16string menu_item_text(HMENU menu, UINT position);
+
+// The menu's items read back from the window, submenus with their items.
+std::vector<MenuItem> read_menu_items(HMENU menu);
+
+// The language's value list of a window menu (see app/shell/menu_value_list.h).
+void menu_to_value_list(module::RuntimeResponse& result, module::IRuntimeContext& context,
+                        HMENU menu);
 
 }  // namespace pelmora77

@@ -15,6 +15,7 @@
 #include "app/startup/data_session_opening.h"
 #include "app/startup/entry_texts.h"
 #include "app/startup/interface_layout_loading.h"
+#include "app/startup/native_worker/win32/native_worker_start.h"
 #include "app/startup/runtime_library_binding.h"
 #include "app/startup/session_lifecycle.h"
 #include "app/startup/stages/business_session_stage.h"
@@ -151,8 +152,9 @@ bool StagedStart::run() {
   preparation_->end();
 
   state_.eager_business_session = false;
-  // No native worker runs beside the own runtime: the password is not needed any more.
-  wipe_password(state_);
+  // The accepted password goes to the native worker when the legacy platform is installed, and
+  // is wiped either way.
+  start_native_worker_client(state_);
 
   // Own runtime attach.
   preparation_.emplace(prepare_launch(state_, entry_));

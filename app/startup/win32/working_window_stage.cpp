@@ -75,6 +75,10 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
   report += line("global_module", state.global_module_outcome);
   report += line("data_provider", std::string(provider ? "1" : "0"));
   report += line("data_error", data_error);
+  report +=
+      line("system_parameters_loaded", std::string(state.system_parameters_loaded ? "1" : "0"));
+  report += line("detailed_model_pending", std::string(state.detailed_model_pending ? "1" : "0"));
+  report += line("native_worker", std::string(state.native_worker != nullptr ? "1" : "0"));
   report += line("lock_held", std::string(state.lock_file != nullptr ? "1" : "0"));
   report += line("password_held", std::string(state.password.held() ? "1" : "0"));
   std::u16string flat = summary;

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/startup/session_lifecycle.h"
+#include "core/text/text.h"
+#include "core/value/saved/saved_value_store.h"
+#include "core/value/saved/saved_values_path.h"
 #include "data/dbf/session/data_session.h"
+#include "runtime/functions/system_parameters.h"
 #include "tests/app/launcher/state/fake_user_registry.h"
 #include "tests/app/startup/startup_test_base.h"
 #include "tests/support/temp_dir.h"
@@ -51,6 +55,14 @@ TEST_F(DataSessionOpening, TheSettingsWatchOpensTheSessionClockOnceAndTheRelease
   EXPECT_TRUE(state_.system_parameters_loaded);
   EXPECT_EQ(state_.session_system_parameters.database_poll_seconds, 10);
   EXPECT_GE(state_.date_last_seen.year, 2024);
+  // Nothing saved yet: the working date is today and follows the calendar.
+  const module::SystemParameters& parameters = state_.session_system_parameters;
+  EXPECT_EQ(parameters.working_date.year, state_.date_last_seen.year);
+  EXPECT_EQ(parameters.working_date.month, state_.date_last_seen.month);
+  EXPECT_EQ(parameters.working_date.day, state_.date_last_seen.day);
+  EXPECT_EQ(parameters.working_date_change_mode, 1);
+  EXPECT_EQ(parameters.accounting.interval_begin.day, 1);
+  EXPECT_EQ(parameters.accounting.interval_end.month, state_.date_last_seen.month);
   EXPECT_NE(state_.base_change_watch, nullptr);
   ASSERT_TRUE(state_.data_files_snapshot.valid);
   EXPECT_EQ(state_.data_files_snapshot.files.count(u"1SJOURN.DBF"), 1u);
@@ -64,6 +76,39 @@ TEST_F(DataSessionOpening, TheSettingsWatchOpensTheSessionClockOnceAndTheRelease
   EXPECT_FALSE(state_.system_parameters_loaded);
   EXPECT_EQ(state_.base_change_watch, nullptr);
   EXPECT_FALSE(state_.data_files_snapshot.valid);
+}
+
+TEST_F(DataSessionOpening, TheSettingsWatchReadsTheParametersTheUserSavedForThisBase) {
+  state_.logged_in_user.name = u"Кладовщик";
+  const std::u16string path =
+      value::saved_values_file_path(state_.current_base_path, state_.logged_in_user.name);
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(path, value::saved_values_file_path(state_.current_base_path, u"Бухгалтер"))
+      << "each user keeps parameters of his own";
+  value::SavedValueStore store(path);
+  std::string error;
+  ASSERT_TRUE(store.open_directory(&error)) << error;
+  value::V7Date today;
+  today.year = 2026;
+  today.month = 3;
+  today.day = 14;
+  module::SystemParameters saved = module::make_own_default_system_parameters(today);
+  saved.working_date_change_mode = 0;
+  saved.lock_wait_seconds = 7;
+  module::SavedValue stored;
+  module::encode_system_parameters(saved, &stored);
+  ASSERT_TRUE(store.update(module::kSystemParametersValue, stored, &error)) << error;
+
+  ASSERT_TRUE(watch_user_settings_folder(state_));
+  const module::SystemParameters& parameters = state_.session_system_parameters;
+  EXPECT_EQ(parameters.working_date.year, 2026);
+  EXPECT_EQ(parameters.working_date.month, 3);
+  EXPECT_EQ(parameters.working_date.day, 14) << "a fixed working date stays as saved";
+  EXPECT_EQ(parameters.working_date_change_mode, 0);
+  EXPECT_EQ(parameters.lock_wait_seconds, 7);
+  release_session_runtime(state_);
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(path), ignored);
 }
 
 TEST_F(DataSessionOpening, ATaskOfAnEarlierEntryIsNotAdopted) {
@@ -102,6 +147,50 @@ TEST_F(DataSessionOpening, ADamagedTableIsReportedByTheTaskAndWhereTheProviderIs
   std::u16string error;
   EXPECT_EQ(acquire_application_data_session(state_, &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DataSessionOpening, TheDetailedModelReplacesTheStartingOneOnceWhenDemanded) {
+  std::u16string error;
+  EXPECT_TRUE(demand_detailed_model(state_, &error)) << "nothing pending";
+  EXPECT_EQ(state_.detailed_model_stage, 0);
+
+  const auto starting = state_.model;
+  state_.detailed_model_pending = true;
+  state_.pending_source_adoptions = 2;
+  ASSERT_TRUE(demand_detailed_model(state_, &error)) << std::string(error.begin(), error.end());
+  EXPECT_EQ(state_.detailed_model_stage, 2);
+  EXPECT_FALSE(state_.detailed_model_pending);
+  EXPECT_NE(state_.model, starting);
+  EXPECT_TRUE(state_.model_index_ready);
+  EXPECT_EQ(state_.pending_source_adoptions, 0u);
+  EXPECT_EQ(state_.model_identity.size(), 16u);
+  EXPECT_EQ(runtime_binding_key(&state_).rfind(utf16_to_utf8(state_.model_identity) + ":", 0), 0u);
+
+  // Wrong states fail with the state unchanged.
+  struct Case {
+    int32_t authority;
+    bool root_accepted;
+    bool md_ready;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {kConfigurationSourceSrc, false, false, u"configuration-model-source-not-selected"},
+      {kConfigurationSourceNone, true, false, u"configuration-model-source-not-selected"},
+      {kConfigurationSourceMd, false, false, u"md-snapshot-model-unavailable"},
+      {kConfigurationSourceMd, false, true, u""},
+  };
+  for (const Case& c : cases) {
+    state_.configuration_authority = c.authority;
+    state_.source_root_accepted = c.root_accepted;
+    state_.md_snapshot_ready = c.md_ready;
+    state_.detailed_model_pending = true;
+    const auto before = state_.model;
+    error.clear();
+    EXPECT_EQ(demand_detailed_model(state_, &error), *c.error == u'\0');
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(state_.detailed_model_stage, *c.error == u'\0' ? 2 : 3);
+    EXPECT_EQ(state_.model, before) << "a failed or configuration-file demand keeps the model";
+  }
 }
 
 TEST(DataSessionOpeningWithoutModel, TheTaskRefusesAnUnreadyIndex) {

@@ -325,6 +325,10 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_EQ(values.at("menus_built"), "1");
   EXPECT_EQ(values.at("global_module"), "ok");
   EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
+  EXPECT_EQ(values.at("system_parameters_loaded"), "1");
+  EXPECT_EQ(values.at("detailed_model_pending"), "0");
+  // No legacy platform is installed here: no worker starts, and the password is gone anyway.
+  EXPECT_EQ(values.at("native_worker"), "0");
   EXPECT_EQ(values.at("lock_held"), "1");
   EXPECT_EQ(values.at("password_held"), "0");
   // The lock file was released when the session closed: an exclusive open succeeds.
