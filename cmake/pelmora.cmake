@@ -13,7 +13,13 @@ add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
                           WINVER=0x0A00)
-  add_compile_options(-Wall -Wextra -O2 -g0)
+  # The i686 program is delivered: a release build at -O2. A build with the tests (the x86_64
+  # build that runs them under Wine) compiles at -O1, which halves its compile time.
+  if(PELMORA_TESTS)
+    add_compile_options(-Wall -Wextra -O1 -g0)
+  else()
+    add_compile_options(-Wall -Wextra -O2 -g0)
+  endif()
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The 32-bit program may use the whole 4 GiB address space on 64-bit Windows.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -34,7 +40,85 @@ else()
     add_link_options(-fsanitize=address,undefined)
   endif()
   set(PELMORA_EXE_LINK_OPTIONS)
+  # lld links the large sanitizer test executables several times faster than the default linker.
+  # (The MinGW compilers of Debian always call their own GNU linker.)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld PELMORA_HAS_LLD)
+  if(PELMORA_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
+
+# Libraries and programs compile in batches of source files (unity builds): one compiler run
+# parses the shared headers and generates the shared templates once per batch, which roughly
+# halves their compile time. A batch holds up to PELMORA_UNITY_BATCH files of one folder (in name
+# order), so a new file shifts only the batches of its own folder. The files of a batch are one
+# translation unit: names at file scope (anonymous namespaces, `static` functions and constants)
+# must differ between the files of a folder. PELMORA_UNITY=OFF compiles file by file.
+# The batch files are written here rather than by CMake's UNITY_BUILD because they include the
+# sources relative to the tree, so that clones and work trees share their objects through ccache.
+option(PELMORA_UNITY "Compile libraries and programs in batches of source files" ON)
+set(PELMORA_UNITY_BATCH 8 CACHE STRING "Source files per batch of a library or program")
+
+# Puts the .cpp files of every library and program defined in directory $dir and below into
+# batches by folder (pelmora_unity_batches(${CMAKE_SOURCE_DIR}) once, after every target exists).
+# Test executables keep their own batches (pelmora_test_build_speedups); files with their own
+# compile definitions or options build alone.
+function(pelmora_unity_batches dir)
+  if(NOT PELMORA_UNITY)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(is_test ${target} PELMORA_TEST_EXECUTABLE)
+    if(is_test OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    set(groups)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH relative ${PELMORA_ROOT} ${source})
+      get_source_file_property(definitions ${source} DIRECTORY ${dir} COMPILE_DEFINITIONS)
+      get_source_file_property(options ${source} DIRECTORY ${dir} COMPILE_OPTIONS)
+      if(definitions OR options OR relative MATCHES "^\\.\\.")
+        continue()
+      endif()
+      get_filename_component(folder ${relative} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      if(NOT DEFINED count_${key})
+        set(count_${key} 0)
+      endif()
+      math(EXPR batch "${count_${key}} / ${PELMORA_UNITY_BATCH}")
+      math(EXPR count_${key} "${count_${key}} + 1")
+      set(group ${key}_${batch})
+      if(NOT DEFINED files_${group})
+        list(APPEND groups ${group})
+      endif()
+      string(APPEND files_${group} "#include \"${relative}\"\n")
+      list(APPEND sources_${group} ${source})
+    endforeach()
+    foreach(group IN LISTS groups)
+      list(LENGTH sources_${group} count)
+      if(count LESS 2)
+        continue()
+      endif()
+      set(batch_file ${CMAKE_BINARY_DIR}/unity/${target}/${group}.cpp)
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "${files_${group}}" @ONLY)
+      set_source_files_properties(${sources_${group}} DIRECTORY ${dir} PROPERTIES HEADER_FILE_ONLY ON)
+      target_sources(${target} PRIVATE ${batch_file})
+    endforeach()
+    target_include_directories(${target} PRIVATE ${PELMORA_ROOT})
+  endforeach()
+  get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    pelmora_unity_batches(${subdirectory})
+  endforeach()
+endfunction()
 
 # Sources of a library or test folder and its component sub-folders. Files under a win32/
 # folder build only into Windows, files under posix/ only natively; helper/ and data/ folders
@@ -82,6 +166,7 @@ endfunction()
 option(PELMORA_UNITY_TESTS "Compile the test executables in batches of source files" ON)
 set(PELMORA_UNITY_TEST_BATCH 8 CACHE STRING "Source files per batch of a test executable")
 function(pelmora_test_build_speedups name)
+  set_target_properties(${name} PROPERTIES PELMORA_TEST_EXECUTABLE ON)
   if(PELMORA_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                              UNITY_BUILD_BATCH_SIZE ${PELMORA_UNITY_TEST_BATCH})

@@ -11,7 +11,7 @@ namespace pelmora77::module {
 
 namespace {
 
-struct Step {
+struct TreeStep {
   int32_t node = -1;
   bool plain_name = false;
   bool ok = false;
@@ -25,12 +25,12 @@ class Builder {
   int32_t cursor = 0;
   int32_t failed_at = -1;
 
-  Step build_or() { return build_binary_words(1); }
+  TreeStep build_or() { return build_binary_words(1); }
 
  private:
   const SourceToken& token() const { return tokens_[static_cast<size_t>(cursor)]; }
   int32_t kind() const { return token().kind; }
-  Step fail() {
+  TreeStep fail() {
     if (failed_at < 0) failed_at = cursor;
     return {};
   }
@@ -41,12 +41,12 @@ class Builder {
   int32_t first_of(int32_t node) const { return tree.nodes[static_cast<size_t>(node)].first_token; }
 
   // level 1: ИЛИ over И; level 2: И over comparisons.
-  Step build_binary_words(int level) {
-    Step left = level == 1 ? build_binary_words(2) : build_comparison();
+  TreeStep build_binary_words(int level) {
+    TreeStep left = level == 1 ? build_binary_words(2) : build_comparison();
     if (!left.ok) return left;
     while (kind() == token_kind::identifier && operator_word(token()) == level) {
       const int32_t op = cursor++;
-      Step right = level == 1 ? build_binary_words(2) : build_comparison();
+      TreeStep right = level == 1 ? build_binary_words(2) : build_comparison();
       if (!right.ok) return right;
       ExpressionNode node;
       node.kind = level == 1 ? node_kind::logical_or : node_kind::logical_and;
@@ -60,12 +60,12 @@ class Builder {
     return left;
   }
 
-  Step build_comparison() {
-    Step left = build_additive();
+  TreeStep build_comparison() {
+    TreeStep left = build_additive();
     if (!left.ok) return left;
     while (kind() >= token_kind::less && kind() <= token_kind::greater) {
       const int32_t op = cursor++;
-      Step right = build_additive();
+      TreeStep right = build_additive();
       if (!right.ok) return right;
       left =
           binary(static_cast<uint8_t>(tokens_[static_cast<size_t>(op)].kind + 1), op, left, right);
@@ -73,12 +73,12 @@ class Builder {
     return left;
   }
 
-  Step build_additive() {
-    Step left = build_multiplicative();
+  TreeStep build_additive() {
+    TreeStep left = build_multiplicative();
     if (!left.ok) return left;
     while (kind() == token_kind::plus || kind() == token_kind::minus) {
       const int32_t op = cursor++;
-      Step right = build_multiplicative();
+      TreeStep right = build_multiplicative();
       if (!right.ok) return right;
       left = binary(tokens_[static_cast<size_t>(op)].kind == token_kind::plus ? node_kind::add
                                                                               : node_kind::subtract,
@@ -87,13 +87,13 @@ class Builder {
     return left;
   }
 
-  Step build_multiplicative() {
-    Step left = build_unary();
+  TreeStep build_multiplicative() {
+    TreeStep left = build_unary();
     if (!left.ok) return left;
     while (kind() == token_kind::multiply || kind() == token_kind::divide ||
            kind() == token_kind::remainder) {
       const int32_t op = cursor++;
-      Step right = build_unary();
+      TreeStep right = build_unary();
       if (!right.ok) return right;
       left = binary(
           static_cast<uint8_t>(node_kind::multiply +
@@ -103,7 +103,7 @@ class Builder {
     return left;
   }
 
-  Step binary(uint8_t node_kind_code, int32_t op, const Step& left, const Step& right) {
+  TreeStep binary(uint8_t node_kind_code, int32_t op, const TreeStep& left, const TreeStep& right) {
     ExpressionNode node;
     node.kind = node_kind_code;
     node.token = op;
@@ -114,18 +114,18 @@ class Builder {
     return {append(node), false, true};
   }
 
-  Step build_unary() {
+  TreeStep build_unary() {
     const int32_t start = cursor;
     if (kind() == token_kind::plus) {
       ++cursor;
-      Step operand = build_unary();
+      TreeStep operand = build_unary();
       operand.plain_name = false;
       return operand;
     }
     const bool is_not = kind() == token_kind::identifier && operator_word(token()) == 3;
     if (kind() == token_kind::minus || is_not) {
       ++cursor;
-      Step operand = build_unary();
+      TreeStep operand = build_unary();
       if (!operand.ok) return operand;
       ExpressionNode node;
       node.kind = is_not ? node_kind::logical_not : node_kind::negate;
@@ -146,7 +146,7 @@ class Builder {
     }
     if (kind() == token_kind::open_paren) {
       ++cursor;
-      Step inner = build_or();
+      TreeStep inner = build_or();
       if (!inner.ok) return inner;
       if (kind() != token_kind::close_paren) return fail();
       ++cursor;
@@ -157,21 +157,21 @@ class Builder {
     return fail();
   }
 
-  Step build_name() {
+  TreeStep build_name() {
     const int32_t head = cursor++;
-    Step current;
+    TreeStep current;
     const bool has_arguments = kind() == token_kind::open_paren;
     if (has_arguments && tokens_[static_cast<size_t>(head)].text == "?") {
       ++cursor;
-      Step condition = build_or();
+      TreeStep condition = build_or();
       if (!condition.ok) return condition;
       if (kind() != token_kind::comma) return fail();
       const int32_t comma = cursor++;
-      Step when_true = build_or();
+      TreeStep when_true = build_or();
       if (!when_true.ok) return when_true;
       if (kind() != token_kind::comma) return fail();
       ++cursor;
-      Step when_false = build_or();
+      TreeStep when_false = build_or();
       if (!when_false.ok) return when_false;
       if (kind() != token_kind::close_paren) return fail();
       ++cursor;
@@ -245,7 +245,7 @@ class Builder {
         continue;
       }
       const int32_t argument_start = cursor;
-      Step argument = build_or();
+      TreeStep argument = build_or();
       if (!argument.ok) return false;
       entries.push_back({argument.node, argument.plain_name ? argument_start : -1});
       if (kind() == token_kind::close_paren) {
@@ -306,7 +306,7 @@ std::optional<ExpressionTree> ExpressionTreeBuilder::build(const std::vector<Sou
   Builder builder(tokens);
   builder.tree.nodes.reserve(tokens.size());
   builder.tree.arguments.reserve(tokens.size());
-  const Step root = builder.build_or();
+  const TreeStep root = builder.build_or();
   if (!root.ok) {
     if (failure) *failure = {builder.failed_at < 0 ? builder.cursor : builder.failed_at, false};
     return std::nullopt;

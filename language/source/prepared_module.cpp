@@ -30,17 +30,17 @@ std::string sha256_hex(std::string_view text) {
   return out;
 }
 
-bool starts_folded(std::string_view text, std::string_view keyword) {
+bool prepared_starts_folded(std::string_view text, std::string_view keyword) {
   return text.size() >= keyword.size() && fold(text.substr(0, keyword.size())) == fold(keyword);
 }
 
 // The procedure name of a header statement ("Процедура Имя(" ...), folded; empty when none.
 std::string header_name(std::string_view statement, bool& is_function) {
   std::string_view rest;
-  if (starts_folded(statement, "Процедура ")) {
+  if (prepared_starts_folded(statement, "Процедура ")) {
     rest = statement.substr(std::string_view("Процедура ").size());
     is_function = false;
-  } else if (starts_folded(statement, "Функция ")) {
+  } else if (prepared_starts_folded(statement, "Функция ")) {
     rest = statement.substr(std::string_view("Функция ").size());
     is_function = true;
   } else {
@@ -129,7 +129,7 @@ void declare_module_variables(std::string_view statement, PreparedTextModule& mo
 void statement_expressions(std::string_view statement, std::vector<std::string>& out) {
   std::string text = body_statement(statement);
   if (text.empty() || text.rfind("//", 0) == 0) return;
-  if (starts_folded(text, "Процедура ") || starts_folded(text, "Функция ") ||
+  if (prepared_starts_folded(text, "Процедура ") || prepared_starts_folded(text, "Функция ") ||
       is_variable_declaration(text))
     return;
   auto between = [&text, &out](size_t from, std::string_view first, std::string_view second) {
@@ -160,7 +160,7 @@ void statement_expressions(std::string_view statement, std::vector<std::string>&
     between(to + std::string_view(" По ").size(), " Цикл", " цикл");
     return;
   }
-  if (starts_folded(text, "Возврат")) {
+  if (prepared_starts_folded(text, "Возврат")) {
     out.push_back(trim_blanks(std::string_view(text).substr(std::string_view("Возврат").size())));
     return;
   }
@@ -171,7 +171,7 @@ void statement_expressions(std::string_view statement, std::vector<std::string>&
     if (dot != std::string::npos) out.push_back(trim_blanks(target.substr(0, dot)));
     return;
   }
-  if (starts_folded(text, "Иначе ") && !is_keyword_statement(text, "ИначеЕсли")) {
+  if (prepared_starts_folded(text, "Иначе ") && !is_keyword_statement(text, "ИначеЕсли")) {
     statement_expressions(
         trim_blanks(std::string_view(text).substr(std::string_view("Иначе").size())), out);
     return;
@@ -473,7 +473,8 @@ void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
     }
     MethodMetadata record;
     record.header = header;
-    const bool is_function = starts_folded(trim_blanks_view(module.statements[header]), "Функция ");
+    const bool is_function =
+        prepared_starts_folded(trim_blanks_view(module.statements[header]), "Функция ");
     const uint32_t limit = budget - used - 24;
     collect_method_locals(module.statements, header, is_function, record, limit);
     if (!record.unusable)
@@ -546,7 +547,8 @@ SharedPreparedModule prepare_text_module(std::string_view text,
     const std::string_view statement = trim_blanks_view(module->statements[i]);
     bool is_function = false;
     const std::string name = header_name(statement, is_function);
-    if (starts_folded(statement, "Процедура ") || starts_folded(statement, "Функция ")) {
+    if (prepared_starts_folded(statement, "Процедура ") ||
+        prepared_starts_folded(statement, "Функция ")) {
       if (name.empty()) continue;
       module->procedures.emplace(name, static_cast<uint32_t>(i));
       if (header_exported(statement)) module->exports.insert(name);
@@ -556,7 +558,8 @@ SharedPreparedModule prepare_text_module(std::string_view text,
       }
       continue;
     }
-    if (starts_folded(statement, "КонецПроцедуры") || starts_folded(statement, "КонецФункции")) {
+    if (prepared_starts_folded(statement, "КонецПроцедуры") ||
+        prepared_starts_folded(statement, "КонецФункции")) {
       inside = false;
       continue;
     }

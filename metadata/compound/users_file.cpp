@@ -16,10 +16,10 @@ namespace users_file {
 namespace {
 
 // Every reading step fails with its own code and the reader's fixed English text.
-[[noreturn]] void fail(const char* code, const char* text) { throw Failure(code, text); }
+[[noreturn]] void fail_users(const char* code, const char* text) { throw Failure(code, text); }
 
 uint32_t read_u32(const std::vector<uint8_t>& bytes, size_t& position) {
-  if (bytes.size() - position < 4) fail("users-file-u32-truncated", "truncated u32");
+  if (bytes.size() - position < 4) fail_users("users-file-u32-truncated", "truncated u32");
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[position + i];
   position += 4;
@@ -66,7 +66,7 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
   if (position < bytes.size() && bytes[position] == 0) {
     ++position;
     if (bytes.size() - position < 4)
-      fail("users-file-record-header-missing", "missing user record header");
+      fail_users("users-file-record-header-missing", "missing user record header");
     size_t peek = position;
     if (read_u32(bytes, peek) != 1)
       record.optional_text = decode_cp1251(read_archive_string(bytes, position));
@@ -80,13 +80,13 @@ void parse_page(const std::vector<uint8_t>& bytes, size_t& position, UserRecord&
   record.interface_name = decode_cp1251(read_archive_string(bytes, position));
   record.rights_name = decode_cp1251(read_archive_string(bytes, position));
   if (bytes.size() - position < 4)
-    fail("users-file-record-tail-missing", "missing user record tail");
+    fail_users("users-file-record-tail-missing", "missing user record tail");
   read_u32(bytes, position);
   if (position != bytes.size())
-    fail("users-file-record-tail-unsupported", "unsupported user record tail");
+    fail_users("users-file-record-tail-unsupported", "unsupported user record tail");
   if (principal.empty() || record.full_name.empty() || record.interface_name.empty() ||
       record.rights_name.empty()) {
-    fail("users-file-record-incomplete", "incomplete user record");
+    fail_users("users-file-record-incomplete", "incomplete user record");
   }
 }
 
@@ -95,11 +95,11 @@ std::u16string find_principal(const std::u16string& contents, const std::u16stri
   const std::u16string key = u"\"" + page + u"\",\"";
   const size_t found = contents.find(key);
   if (found == std::u16string::npos)
-    fail("users-file-principal-missing", "user page has no principal");
+    fail_users("users-file-principal-missing", "user page has no principal");
   const size_t begin = found + key.size();
   const size_t end = contents.find(u'"', begin);
   if (end == std::u16string::npos || end == begin)
-    fail("users-file-principal-empty", "empty user principal");
+    fail_users("users-file-principal-empty", "empty user principal");
   return contents.substr(begin, end - begin);
 }
 
@@ -114,7 +114,7 @@ void read_into(const std::u16string& path, UserList& list) {
       contents = decode_cp1251(std::string(stream.data.begin(), stream.data.end()));
     }
   }
-  if (contents.empty()) fail("users-file-contents-missing", "Container.Contents missing");
+  if (contents.empty()) fail_users("users-file-contents-missing", "Container.Contents missing");
   for (const auto& stream : streams) {
     if (!starts_with_page(stream.name)) continue;
     list.users.push_back(
@@ -128,17 +128,18 @@ void read_into(const std::u16string& path, UserList& list) {
 }  // namespace
 
 std::string read_archive_string(const std::vector<uint8_t>& bytes, size_t& position) {
-  if (position >= bytes.size()) fail("users-file-string-truncated", "truncated archive string");
+  if (position >= bytes.size())
+    fail_users("users-file-string-truncated", "truncated archive string");
   size_t length = bytes[position];
   size_t at = position + 1;
   if (length == 0xFF) {
     if (bytes.size() - at < 2)
-      fail("users-file-string-length-truncated", "truncated archive string length");
+      fail_users("users-file-string-length-truncated", "truncated archive string length");
     length = bytes[at] | (bytes[at + 1] << 8);
     at += 2;
   }
   if (bytes.size() - at < length)
-    fail("users-file-string-data-truncated", "truncated archive string data");
+    fail_users("users-file-string-data-truncated", "truncated archive string data");
   position = at + length;
   return std::string(bytes.begin() + at, bytes.begin() + at + length);
 }

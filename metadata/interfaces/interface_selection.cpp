@@ -14,13 +14,13 @@ namespace pelmora77::interface_layout {
 
 namespace {
 
-[[noreturn]] void raise(const char* code) { throw Failure(code); }
+[[noreturn]] void raise_selection(const char* code) { throw Failure(code); }
 
 // The interface that applies when no name is requested, among those marked for use with
 // authorization disabled.
 constexpr std::u16string_view kDefaultInterface = u"Общий";
 
-std::u16string wide_ascii(const char* text) {
+std::u16string selection_ascii(const char* text) {
   std::u16string wide;
   for (; *text != '\0'; ++text) wide.push_back(static_cast<unsigned char>(*text));
   return wide;
@@ -42,7 +42,7 @@ InterfaceLayout select(const std::vector<InterfaceSource>& sources,
   for (size_t i = 0; i < sources.size(); ++i) {
     InterfaceHeader header = read_interface_header(sources[i]);
     if (header.name.empty() || !index_by_name.emplace(canonical_name(header.name), i).second) {
-      raise("interface_identity_conflict");
+      raise_selection("interface_identity_conflict");
     }
     if (header.use_when_authorization_disabled) default_candidates.push_back(header.name);
     headers.push_back(std::move(header));
@@ -56,20 +56,20 @@ InterfaceLayout select(const std::vector<InterfaceSource>& sources,
     } else if (default_candidates.size() == 1) {
       chosen = default_candidates[0];
     } else {
-      raise("interface_default_missing_or_ambiguous");
+      raise_selection("interface_default_missing_or_ambiguous");
     }
   }
   auto found = index_by_name.find(canonical_name(chosen));
-  if (found == index_by_name.end()) raise("interface_missing");
+  if (found == index_by_name.end()) raise_selection("interface_missing");
 
   std::set<size_t> visited;
   std::vector<InterfaceSource> chain;
   for (size_t index = found->second;;) {
-    if (!visited.insert(index).second) raise("interface_cycle");
+    if (!visited.insert(index).second) raise_selection("interface_cycle");
     chain.push_back(sources[index]);
     if (!headers[index].subordinate) break;
     const auto parent = index_by_name.find(canonical_name(headers[index].parent));
-    if (parent == index_by_name.end()) raise("interface_parent_missing");
+    if (parent == index_by_name.end()) raise_selection("interface_parent_missing");
     index = parent->second;
   }
   std::reverse(chain.begin(), chain.end());
@@ -83,7 +83,7 @@ InterfaceLayout select_md_interface(const std::vector<InterfaceSource>& sources,
   try {
     return select(sources, requested_name);
   } catch (const std::exception& error) {
-    return make_failed_layout(wide_ascii(error.what()));
+    return make_failed_layout(selection_ascii(error.what()));
   }
 }
 

@@ -17,7 +17,7 @@ namespace pelmora77::interface_layout {
 
 namespace {
 
-[[noreturn]] void raise(const char* code) { throw Failure(code); }
+[[noreturn]] void raise_stream(const char* code) { throw Failure(code); }
 
 constexpr const char* kTruncated = "truncated archive stream";
 
@@ -140,7 +140,7 @@ InterfaceLayout read_binary_layout(const InterfaceSource& source) {
   return layout;
 }
 
-std::u16string wide_ascii(const char* text) {
+std::u16string stream_ascii(const char* text) {
   std::u16string wide;
   for (; *text != '\0'; ++text) wide.push_back(static_cast<unsigned char>(*text));
   return wide;
@@ -169,7 +169,7 @@ InterfaceLayout read_text_layout(const InterfaceSource& source) {
       return layout;
     }
   } catch (const std::exception& error) {
-    layout.error = wide_ascii(error.what());
+    layout.error = stream_ascii(error.what());
     return layout;
   }
   static const char16_t* const kSectionNames[] = {u"Commands", u"Menu", u"Panels"};
@@ -201,7 +201,7 @@ InterfaceLayout read_text_layout(const InterfaceSource& source) {
 }  // namespace
 
 uint32_t ArchiveReader::read_u32() {
-  if (remaining() < 4) raise(kTruncated);
+  if (remaining() < 4) raise_stream(kTruncated);
   const uint8_t* bytes = data_.data() + position_;
   position_ += 4;
   return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -209,16 +209,16 @@ uint32_t ArchiveReader::read_u32() {
 }
 
 std::u16string ArchiveReader::read_string() {
-  if (remaining() < 1) raise(kTruncated);
+  if (remaining() < 1) raise_stream(kTruncated);
   const size_t length = data_[position_];
-  if (remaining() - 1 < length) raise(kTruncated);
+  if (remaining() - 1 < length) raise_stream(kTruncated);
   ++position_;
   std::u16string text;
   text.reserve(length);
   for (size_t i = 0; i < length; ++i) {
     const unsigned char byte = data_[position_ + i];
     // The code page leaves 0x98 undefined; a strict conversion refuses it.
-    if (byte == 0x98) raise("interface_cp1251_invalid");
+    if (byte == 0x98) raise_stream("interface_cp1251_invalid");
     text.push_back(text::cp1251_unit(byte));
   }
   position_ += length;
@@ -226,7 +226,7 @@ std::u16string ArchiveReader::read_string() {
 }
 
 void ArchiveReader::skip(size_t count) {
-  if (remaining() < count) raise(kTruncated);
+  if (remaining() < count) raise_stream(kTruncated);
   position_ += count;
 }
 
@@ -236,12 +236,12 @@ std::u16string command_key_for_id(const CommandIdMap& ids, uint32_t id) {
 }
 
 CommandIdMap read_commands_stream(ArchiveReader& reader, InterfaceLayout& layout) {
-  if (reader.read_u32() != kCommandsHeader) raise("unsupported Commands header");
+  if (reader.read_u32() != kCommandsHeader) raise_stream("unsupported Commands header");
   reader.read_string();
   layout.disable_operations_menu = reader.read_u32() != 0;
   layout.use_when_authorization_disabled = reader.read_u32() != 0;
   const uint32_t count = reader.read_u32();
-  if (!count_fits(count, reader, kMinCommandBytes)) raise("invalid command count");
+  if (!count_fits(count, reader, kMinCommandBytes)) raise_stream("invalid command count");
   CommandIdMap ids;
   std::set<std::pair<std::u16string, std::u16string>> identities;
   layout.commands.reserve(layout.commands.size() + count);
@@ -257,25 +257,25 @@ CommandIdMap read_commands_stream(ArchiveReader& reader, InterfaceLayout& layout
     command.parameter = reader.read_string();
     if (command.name.empty() || ids.count(id) != 0 ||
         !identities.emplace(command.name, command.parameter).second) {
-      raise("invalid or duplicate command id");
+      raise_stream("invalid or duplicate command id");
     }
     ids.emplace(id, command_key(command));
     layout.commands.push_back(std::move(command));
   }
-  if (reader.remaining() != 0) raise("unsupported Commands tail");
+  if (reader.remaining() != 0) raise_stream("unsupported Commands tail");
   return ids;
 }
 
 void read_menu_stream(std::span<const uint8_t> stream, InterfaceLayout& layout,
                       const CommandIdMap& ids) {
   ArchiveReader reader(stream);
-  if (reader.read_u32() != kMenuVersion) raise("unsupported menu version");
+  if (reader.read_u32() != kMenuVersion) raise_stream("unsupported menu version");
   const uint32_t count = reader.read_u32();
-  if (!count_fits(count, reader, kMinMenuEntryBytes)) raise("invalid menu count");
+  if (!count_fits(count, reader, kMinMenuEntryBytes)) raise_stream("invalid menu count");
   const uint32_t root = static_cast<uint32_t>(layout.menu.size());
   append_menu_entry(layout, {}, {}, kNoMenuParent, true, false);
   for (uint32_t i = 0; i < count; ++i) read_menu_entries(layout, reader, ids, root);
-  if (reader.remaining() != 0) raise("unsupported menu tail");
+  if (reader.remaining() != 0) raise_stream("unsupported menu tail");
 }
 
 void read_menu_entries(InterfaceLayout& layout, ArchiveReader& reader, const CommandIdMap& ids,
@@ -300,7 +300,8 @@ void read_menu_entries(InterfaceLayout& layout, ArchiveReader& reader, const Com
       const uint32_t index = static_cast<uint32_t>(layout.menu.size());
       append_menu_entry(layout, reader.read_string(), {}, entry_parent, true, false);
       const uint32_t children = reader.read_u32();
-      if (!count_fits(children, reader, kMinMenuEntryBytes)) raise("invalid submenu item count");
+      if (!count_fits(children, reader, kMinMenuEntryBytes))
+        raise_stream("invalid submenu item count");
       // `top` may dangle after the push; it is not used again in this round.
       stack.push_back({children, index});
     } else {
@@ -313,9 +314,9 @@ void read_menu_entries(InterfaceLayout& layout, ArchiveReader& reader, const Com
 void read_panels_stream(std::span<const uint8_t> stream, InterfaceLayout& layout,
                         const CommandIdMap& ids) {
   ArchiveReader reader(stream);
-  if (reader.read_u32() != kToolbarVersion) raise("unsupported toolbar version");
+  if (reader.read_u32() != kToolbarVersion) raise_stream("unsupported toolbar version");
   const uint32_t toolbar_count = reader.read_u32();
-  if (!count_fits(toolbar_count, reader, kMinToolbarBytes)) raise("invalid toolbar count");
+  if (!count_fits(toolbar_count, reader, kMinToolbarBytes)) raise_stream("invalid toolbar count");
   const size_t first_toolbar = layout.toolbars.size();
   std::vector<uint32_t> button_counts;
   button_counts.reserve(toolbar_count);
@@ -332,21 +333,22 @@ void read_panels_stream(std::span<const uint8_t> stream, InterfaceLayout& layout
     layout.toolbars.push_back(std::move(toolbar));
   }
   if (total_buttons > 0xFFFFFFFFu || total_buttons > reader.remaining() / kMinButtonBytes) {
-    raise("invalid total toolbar button count");
+    raise_stream("invalid total toolbar button count");
   }
   std::vector<uint32_t> button_ids;
   button_ids.reserve(static_cast<size_t>(total_buttons));
   for (uint64_t i = 0; i < total_buttons; ++i) button_ids.push_back(reader.read_u32());
 
   const uint32_t text_count = reader.read_u32();
-  if (!count_fits(text_count, reader, kMinTextEntryBytes)) raise("invalid toolbar text count");
+  if (!count_fits(text_count, reader, kMinTextEntryBytes))
+    raise_stream("invalid toolbar text count");
   for (uint32_t i = 0; i < text_count; ++i) {
     reader.read_string();
     reader.read_u32();
   }
 
   const uint32_t icon_count = reader.read_u32();
-  if (!count_fits(icon_count, reader, kMinIconBytes)) raise("invalid toolbar icon count");
+  if (!count_fits(icon_count, reader, kMinIconBytes)) raise_stream("invalid toolbar icon count");
   std::unordered_set<uint32_t> with_icon;
   std::vector<uint32_t> icon_order;
   icon_order.reserve(icon_count);
@@ -384,12 +386,12 @@ void read_panels_stream(std::span<const uint8_t> stream, InterfaceLayout& layout
   }
 
   if (reader.remaining() == 0) {
-    if (icon_count != 0) raise("interface_bitmap_missing");
+    if (icon_count != 0) raise_stream("interface_bitmap_missing");
     return;
   }
   const std::span<const uint8_t> tail = stream.subspan(reader.position());
   if (tail.size() < kMinBitmapTail || tail[0] != 'B' || tail[1] != 'M') {
-    raise("unsupported toolbar tail");
+    raise_stream("unsupported toolbar tail");
   }
   // The image must end exactly at the end of the stream and hold one slot per icon.
   decode_toolbar_bitmap(tail, 0, true, icon_count);
@@ -402,7 +404,7 @@ InterfaceHeader read_interface_header(const InterfaceSource& source) {
   header.name = source.name;
   header.subordinate = source.subordinate;
   ArchiveReader reader(source.commands_stream);
-  if (reader.read_u32() != kCommandsHeader) raise("interface_commands_schema");
+  if (reader.read_u32() != kCommandsHeader) raise_stream("interface_commands_schema");
   std::u16string parent = reader.read_string();
   if (header.subordinate) header.parent = std::move(parent);
   header.disable_operations_menu = reader.read_u32() != 0;
@@ -412,7 +414,7 @@ InterfaceHeader read_interface_header(const InterfaceSource& source) {
   reader.read_string();
   const uint32_t mask_count = reader.read_u32();
   if (!count_fits(mask_count, reader, kMinMaskBytes) || header.parent.empty()) {
-    raise("interface_child_schema");
+    raise_stream("interface_child_schema");
   }
   std::set<std::pair<std::u16string, std::u16string>> seen;
   header.masks.reserve(mask_count);
@@ -421,11 +423,11 @@ InterfaceHeader read_interface_header(const InterfaceSource& source) {
     mask.command = reader.read_string();
     mask.parameter = reader.read_string();
     if (mask.command.empty() || !seen.emplace(mask.command, mask.parameter).second) {
-      raise("interface_mask_duplicate");
+      raise_stream("interface_mask_duplicate");
     }
     header.masks.push_back(std::move(mask));
   }
-  if (reader.remaining() != 0) raise("interface_commands_tail");
+  if (reader.remaining() != 0) raise_stream("interface_commands_tail");
   return header;
 }
 

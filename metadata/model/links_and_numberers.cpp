@@ -198,7 +198,7 @@ void read_selection_criteria(ApplicationModel& model, const MetadataNode& root,
   }
 }
 
-void read_all(ApplicationModel& model, const MetadataStreamText& source) {
+void read_all_links_and_numberers(ApplicationModel& model, const MetadataStreamText& source) {
   if (source.truncated || source.text.size() > kMetadataTextLimit) {
     fail("md-text-incomplete", u"incomplete MD");
   }
@@ -218,7 +218,7 @@ void read_all(ApplicationModel& model, const MetadataStreamText& source) {
 void read_links_and_numberers(ApplicationModel& model, const MetadataStreamText& source) {
   std::u16string failure;
   try {
-    read_all(model, source);
+    read_all_links_and_numberers(model, source);
     return;
   } catch (const Failure& error) {
     failure = platform::utf8_to_utf16(error.detail());

@@ -21,7 +21,7 @@ namespace {
 // A state file lists one line per published resource; anything larger is not ours.
 constexpr uint64_t max_state_file_size = 64ull << 20;
 
-[[noreturn]] void fail(const char* code) { throw Failure(code); }
+[[noreturn]] void fail_gate(const char* code) { throw Failure(code); }
 
 std::u16string gate_path(const std::u16string& root) {
   return join_path(publication_control_folder(root), {u"gate.lock"});
@@ -33,14 +33,14 @@ platform::OsFile open_gate_file(const std::u16string& path, platform::FileDispos
   options.access = platform::FileAccess::read_write;
   options.share = platform::share_all;
   options.disposition = disposition;
-  if (!file.open(path, options)) fail("src-publication-lock-open-failed");
+  if (!file.open(path, options)) fail_gate("src-publication-lock-open-failed");
   return file;
 }
 
 PublicationGate lock_gate(platform::OsFile file, bool exclusive) {
   PublicationGate gate;
   gate.handle = std::move(file);
-  if (!gate.handle.lock_range(0, 1, exclusive)) fail("src-publication-busy");
+  if (!gate.handle.lock_range(0, 1, exclusive)) fail_gate("src-publication-busy");
   gate.locked = true;
   return gate;
 }
@@ -60,7 +60,7 @@ std::u16string state_path_field(std::string_view field) {
   try {
     return utf8_to_wide_strict(field);
   } catch (const std::runtime_error&) {
-    fail("src-publication-state-invalid");
+    fail_gate("src-publication-state-invalid");
   }
 }
 
@@ -82,25 +82,26 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 PublicationStateEntry parse_dirty_line(std::string_view line, const std::u16string& control) {
   const size_t first = line.find('\t');
   if (first == std::string_view::npos || first + 1 >= line.size()) {
-    fail("src-publication-state-invalid");
+    fail_gate("src-publication-state-invalid");
   }
   const size_t second = line.find('\t', first + 1);
   if (second == std::string_view::npos || second + 1 >= line.size()) {
-    fail("src-publication-state-invalid");
+    fail_gate("src-publication-state-invalid");
   }
   const size_t third = line.find('\t', second + 1);
-  if (third == std::string_view::npos) fail("src-publication-state-invalid");
+  if (third == std::string_view::npos) fail_gate("src-publication-state-invalid");
 
   PublicationStateEntry entry;
   entry.path = state_path_field(line.substr(0, first));
   entry.existed = line.substr(first + 1, second - first - 1) == "1";
   const std::u16string preimage = state_path_field(line.substr(second + 1, third - second - 1));
   entry.digest = std::string(line.substr(third + 1));
-  if (!is_safe_relative_path(entry.path)) fail("src-publication-state-invalid");
+  if (!is_safe_relative_path(entry.path)) fail_gate("src-publication-state-invalid");
   // The preimage is copied back into the tree by recovery: it must lie in the control folder,
   // and a resource that existed cannot be restored without one.
-  if (!preimage.empty() && !is_safe_relative_path(preimage)) fail("src-publication-state-invalid");
-  if (entry.existed && preimage.empty()) fail("src-publication-state-invalid");
+  if (!preimage.empty() && !is_safe_relative_path(preimage))
+    fail_gate("src-publication-state-invalid");
+  if (entry.existed && preimage.empty()) fail_gate("src-publication-state-invalid");
   if (!preimage.empty()) entry.preimage = join_path(control, relative_path_elements(preimage));
   return entry;
 }
@@ -153,7 +154,7 @@ PublicationGate acquire_publication_gate(const std::u16string& root, bool exclus
   const std::u16string gate = gate_path(root);
   if (exclusive) {
     if (!platform::create_folders(publication_control_folder(root))) {
-      fail("src-publication-control-unavailable");
+      fail_gate("src-publication-control-unavailable");
     }
     return lock_gate(open_gate_file(gate, platform::FileDisposition::open_always), true);
   }
@@ -165,10 +166,10 @@ PublicationGate acquire_publication_gate(const std::u16string& root, bool exclus
   // No publication ever ran here: a probe, and nothing is created.
   platform::PathInfo state;
   if (!platform::path_info(publication_state_path(root), &state)) {
-    fail("src-publication-state-unreadable");
+    fail_gate("src-publication-state-unreadable");
   }
   if (state.kind != platform::PathKind::missing && state.kind != platform::PathKind::file) {
-    fail("src-publication-state-invalid");
+    fail_gate("src-publication-state-invalid");
   }
   return PublicationGate();
 }
@@ -187,7 +188,7 @@ PublicationGate acquire_stable_read_gate(const std::u16string& root,
       PublicationGate exclusive = acquire_publication_gate(root, true);
       recovery(root);
     }
-    if (++recoveries == 2) fail("src-publication-recovery-failed");
+    if (++recoveries == 2) fail_gate("src-publication-recovery-failed");
   }
 }
 
@@ -195,16 +196,17 @@ std::vector<PublicationStateEntry> read_publication_state(const std::u16string& 
   if (dirty != nullptr) *dirty = false;
   const std::u16string path = publication_state_path(root);
   platform::PathInfo info;
-  if (!platform::path_info(path, &info)) fail("src-publication-state-unreadable");
+  if (!platform::path_info(path, &info)) fail_gate("src-publication-state-unreadable");
   if (info.kind != platform::PathKind::file) return {};
   std::vector<uint8_t> bytes;
   if (!platform::read_whole_file(path, max_state_file_size, &bytes)) {
-    fail("src-publication-state-unreadable");
+    fail_gate("src-publication-state-unreadable");
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const auto lines = split_lines(text);
-  if (lines.empty() || lines[0] != publication_state_schema) fail("src-publication-state-invalid");
-  if (lines.size() < 2) fail("src-publication-state-invalid");
+  if (lines.empty() || lines[0] != publication_state_schema)
+    fail_gate("src-publication-state-invalid");
+  if (lines.size() < 2) fail_gate("src-publication-state-invalid");
   const bool is_dirty = lines[1] == "state=dirty";
   if (dirty != nullptr) *dirty = is_dirty;
   if (!is_dirty) return {};
@@ -227,10 +229,10 @@ void commit_publication_state(const std::u16string& root, uint64_t token,
               (identity.exists ? "1" : "0") + '\t' + identity.sha256 + '\n';
     }
   } catch (const std::runtime_error&) {
-    fail("src-publication-state-write-failed");
+    fail_gate("src-publication-state-write-failed");
   }
   if (!write_text_atomically(publication_state_path(root), text)) {
-    fail("src-publication-state-write-failed");
+    fail_gate("src-publication-state-write-failed");
   }
 }
 

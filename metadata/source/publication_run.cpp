@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t max_preimage_size = uint64_t{1} << 31;
 constexpr size_t hash_chunk_size = 65536;
 
-[[noreturn]] void fail(const char* code) { throw Failure(code); }
+[[noreturn]] void fail_run(const char* code) { throw Failure(code); }
 
 std::string text_of(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -78,23 +78,24 @@ std::u16string relative_to(const std::u16string& file, const std::u16string& roo
     if (!relative.empty()) relative += u'/';
     relative += file_elements[i];
   }
-  if (relative.empty()) fail("src-publication-resource-path-invalid");
+  if (relative.empty()) fail_run("src-publication-resource-path-invalid");
   return relative;
 }
 
 // The relative path of a resource name, refused unless it stays below the tree.
 std::u16string resource_relative_path(const std::u16string& name) {
   if (name.size() < 4 || name.compare(0, 4, u"src/") != 0) {
-    fail("src-publication-resource-prefix-invalid");
+    fail_run("src-publication-resource-prefix-invalid");
   }
   const std::u16string relative = name.substr(4);
-  if (relative.empty() || has_windows_root(relative)) fail("src-publication-resource-path-invalid");
+  if (relative.empty() || has_windows_root(relative))
+    fail_run("src-publication-resource-path-invalid");
   const auto elements = split_path_elements(relative);
-  if (elements.empty()) fail("src-publication-resource-path-invalid");
+  if (elements.empty()) fail_run("src-publication-resource-path-invalid");
   for (const auto& element : elements) {
     // A name the state file could not be read back with could never be rolled back.
     if (is_parent_element(element) || !is_portable_element(element)) {
-      fail("src-publication-resource-path-invalid");
+      fail_run("src-publication-resource-path-invalid");
     }
   }
   return relative;
@@ -125,24 +126,24 @@ void record_resource(SrcWorkspace& workspace, const std::u16string& root, uint64
     return;
   }
   if (!is_within_root(resolved, root) || parent_leaves_root(resolved, root)) {
-    fail("src-publication-resource-path-invalid");
+    fail_run("src-publication-resource-path-invalid");
   }
   const std::u16string path_in_root = relative_to(resolved, root);
   // The same for the file a project mapping chose.
   for (const auto& element : split_path_elements(path_in_root)) {
     if (is_parent_element(element) || !is_portable_element(element)) {
-      fail("src-publication-resource-path-invalid");
+      fail_run("src-publication-resource-path-invalid");
     }
   }
   platform::PathInfo info;
-  if (!platform::path_info(resolved, &info)) fail("src-publication-resource-path-invalid");
+  if (!platform::path_info(resolved, &info)) fail_run("src-publication-resource-path-invalid");
   std::string preimage_name;
   std::string digest;
   const bool existed = info.kind == platform::PathKind::file;
   if (existed) {
     std::vector<uint8_t> bytes;
     if (!platform::read_whole_file(resolved, max_preimage_size, &bytes)) {
-      fail("src-publication-preimage-write-failed");
+      fail_run("src-publication-preimage-write-failed");
     }
     const std::string content = text_of(bytes);
     digest = sha256_hex(content);
@@ -153,7 +154,7 @@ void record_resource(SrcWorkspace& workspace, const std::u16string& root, uint64
                   {preimage_folder_name(token),
                    utf8_to_wide_strict(std::to_string(preimages.index) + ".bin")});
     if (!write_file_atomically(preimage_path, content)) {
-      fail("src-publication-preimage-write-failed");
+      fail_run("src-publication-preimage-write-failed");
     }
   }
   std::string line = wide_to_utf8_strict(path_in_root);
@@ -168,7 +169,7 @@ void record_resource(SrcWorkspace& workspace, const std::u16string& root, uint64
 Sha256::Sha256() : stream_(new platform::Sha256Stream()) {
   if (stream_->status() != platform::Sha256Status::ok) {
     delete stream_;
-    fail("src-resource-digest-unavailable");
+    fail_run("src-resource-digest-unavailable");
   }
 }
 
@@ -176,13 +177,13 @@ Sha256::~Sha256() { delete stream_; }
 
 void Sha256::update(std::string_view bytes) {
   if (!stream_->update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
-    fail("src-resource-digest-unavailable");
+    fail_run("src-resource-digest-unavailable");
   }
 }
 
 std::string Sha256::finish() {
   std::array<uint8_t, 32> digest{};
-  if (!stream_->finish(digest)) fail("src-resource-digest-unavailable");
+  if (!stream_->finish(digest)) fail_run("src-resource-digest-unavailable");
   static const char digits[] = "0123456789abcdef";
   std::string text;
   for (const uint8_t byte : digest) {
@@ -226,7 +227,7 @@ void recover_publication(const std::u16string& root) {
   for (const auto& entry : entries) {
     const std::u16string target = join_path(root, split_path_elements(entry.path));
     if (!is_within_root(target, root) || parent_leaves_root(target, root)) {
-      fail("src-publication-recovery-path-invalid");
+      fail_run("src-publication-recovery-path-invalid");
     }
     if (!entry.existed) {
       // Created by the publication: it goes. One that cannot be removed leaves the state dirty,
@@ -234,36 +235,36 @@ void recover_publication(const std::u16string& root) {
       // A folder in its place is not something a publication writes: it is removed when empty
       // and otherwise left alone, so that it cannot hold every later recovery up.
       platform::PathInfo info;
-      if (!platform::path_info(target, &info)) fail("src-publication-recovery-failed");
+      if (!platform::path_info(target, &info)) fail_run("src-publication-recovery-failed");
       if (info.kind == platform::PathKind::directory) platform::remove_folder(target);
       if (info.kind == platform::PathKind::file && !platform::delete_file(target) &&
           !is_missing(target)) {
-        fail("src-publication-recovery-failed");
+        fail_run("src-publication-recovery-failed");
       }
       // The removal reaches the disk before the state is committed clean.
       if (info.kind == platform::PathKind::file &&
           !platform::flush_folder(
               target.substr(0, target.size() - last_path_element(target).size() - 1))) {
-        fail("src-publication-recovery-failed");
+        fail_run("src-publication-recovery-failed");
       }
       continue;
     }
     // The state reader keeps preimages inside the control folder; a link there would still lead
     // out of it.
     if (leaves_root_or_crosses_link(entry.preimage, control)) {
-      fail("src-publication-recovery-path-invalid");
+      fail_run("src-publication-recovery-path-invalid");
     }
     platform::PathInfo info;
     if (!platform::path_info(entry.preimage, &info) || info.kind != platform::PathKind::file) {
-      fail("src-publication-preimage-missing");
+      fail_run("src-publication-preimage-missing");
     }
     std::vector<uint8_t> bytes;
     if (!platform::read_whole_file(entry.preimage, max_preimage_size, &bytes)) {
-      fail("src-publication-recovery-failed");
+      fail_run("src-publication-recovery-failed");
     }
     const std::string content = text_of(bytes);
     if (sha256_hex(content) != entry.digest || !write_file_atomically(target, content)) {
-      fail("src-publication-recovery-failed");
+      fail_run("src-publication-recovery-failed");
     }
   }
   commit_publication_state(root, 0, {});
@@ -283,7 +284,7 @@ bool begin_publication(SrcWorkspace& workspace, uint64_t token,
     const std::u16string folder =
         join_path(publication_control_folder(root), {preimage_folder_name(token)});
     remove_tree(folder);
-    if (!platform::create_folders(folder)) fail("src-publication-preimage-create-failed");
+    if (!platform::create_folders(folder)) fail_run("src-publication-preimage-create-failed");
     std::vector<std::u16string> names = resource_names;
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -292,7 +293,7 @@ bool begin_publication(SrcWorkspace& workspace, uint64_t token,
                       "\nstate=dirty\ntoken=" + std::to_string(token) + "\n";
     for (const auto& name : names) record_resource(workspace, root, token, name, preimages);
     if (!write_text_atomically(publication_state_path(root), preimages.state)) {
-      fail("src-publication-state-write-failed");
+      fail_run("src-publication-state-write-failed");
     }
     workspace.gate = std::move(gate);
     workspace.token = token;

@@ -10,7 +10,7 @@
 namespace pelmora77::source {
 namespace {
 
-[[noreturn]] void fail(const std::string& code) { throw Failure(code); }
+[[noreturn]] void fail_source_text(const std::string& code) { throw Failure(code); }
 
 constexpr unsigned char tab = 0x09;
 constexpr unsigned char line_feed = 0x0A;
@@ -20,25 +20,25 @@ constexpr unsigned char carriage_return = 0x0D;
 
 void check_src_text_rules(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    fail("src-resource-utf8-bom-forbidden");
+    fail_source_text("src-resource-utf8-bom-forbidden");
   }
   bool in_string = false;
   bool in_comment = false;
   const size_t size = bytes.size();
   for (size_t i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte == 0x98) fail("src-resource-invalid-cp1251-byte");
+    if (byte == 0x98) fail_source_text("src-resource-invalid-cp1251-byte");
     if (byte < 0x20 && byte != tab && byte != carriage_return && byte != line_feed && !in_string &&
         !in_comment) {
-      fail("src-resource-control-byte-forbidden:offset=" + std::to_string(i));
+      fail_source_text("src-resource-control-byte-forbidden:offset=" + std::to_string(i));
     }
     if (byte == carriage_return &&
         (i + 1 >= size || static_cast<unsigned char>(bytes[i + 1]) != line_feed)) {
-      fail("src-resource-must-use-crlf");
+      fail_source_text("src-resource-must-use-crlf");
     }
     if (byte == line_feed &&
         (i == 0 || static_cast<unsigned char>(bytes[i - 1]) != carriage_return)) {
-      fail("src-resource-must-use-crlf");
+      fail_source_text("src-resource-must-use-crlf");
     }
     if (in_comment) {
       if (byte == carriage_return || byte == line_feed) in_comment = false;
@@ -73,7 +73,7 @@ bool is_windows_reserved_name(std::u16string_view name) {
 }
 
 void check_source_logical_name(std::u16string_view name) {
-  const auto invalid = [] { fail("source logical name is invalid"); };
+  const auto invalid = [] { fail_source_text("source logical name is invalid"); };
   if (name.empty() || name == u"." || name == u".." || name.size() > max_logical_name_length) {
     invalid();
   }
@@ -81,7 +81,7 @@ void check_source_logical_name(std::u16string_view name) {
   for (const char16_t unit : name) {
     if (unit == u'/' || unit == u'\\' || unit == u':' || unit < 0x20) invalid();
   }
-  if (is_windows_reserved_name(name)) fail("source logical name is Windows-reserved");
+  if (is_windows_reserved_name(name)) fail_source_text("source logical name is Windows-reserved");
 }
 
 std::u16string utf8_to_wide_strict(std::string_view text) {
@@ -105,17 +105,19 @@ std::u16string utf8_to_wide_strict(std::string_view text) {
     } else if ((lead & 0xF8) == 0xF0) {
       continuation = 3, point = lead & 0x07, smallest = 0x10000;
     } else {
-      fail("invalid UTF-8 in source workspace contract");
+      fail_source_text("invalid UTF-8 in source workspace contract");
     }
-    if (text.size() - i - 1 < continuation) fail("truncated UTF-8 in source workspace contract");
+    if (text.size() - i - 1 < continuation)
+      fail_source_text("truncated UTF-8 in source workspace contract");
     for (size_t k = 1; k <= continuation; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) fail("invalid UTF-8 continuation in source workspace contract");
+      if ((next & 0xC0) != 0x80)
+        fail_source_text("invalid UTF-8 continuation in source workspace contract");
       point = (point << 6) | (next & 0x3F);
     }
-    if (point < smallest) fail("overlong UTF-8 in source workspace contract");
+    if (point < smallest) fail_source_text("overlong UTF-8 in source workspace contract");
     if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      fail("invalid UTF-8 codepoint in source workspace contract");
+      fail_source_text("invalid UTF-8 codepoint in source workspace contract");
     }
     if (point > 0xFFFF) {
       point -= 0x10000;
@@ -136,14 +138,14 @@ std::string wide_to_utf8_strict(std::u16string_view text) {
     uint32_t point = text[i];
     if (point >= 0xD800 && point <= 0xDBFF) {
       if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-        fail("invalid UTF-16 source text");
+        fail_source_text("invalid UTF-16 source text");
       }
       point = 0x10000 + ((point - 0xD800) << 10) + (text[++i] - 0xDC00);
     } else if (point >= 0xDC00 && point <= 0xDFFF) {
-      fail("invalid UTF-16 source text");
+      fail_source_text("invalid UTF-16 source text");
     }
     // A surrogate pair cannot exceed U+10FFFF; the check guards the rule, not a reachable input.
-    if (point > 0x10FFFF) fail("invalid Unicode source text");
+    if (point > 0x10FFFF) fail_source_text("invalid Unicode source text");
     if (point < 0x80) {
       result.push_back(static_cast<char>(point));
     } else if (point < 0x800) {

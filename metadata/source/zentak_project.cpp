@@ -50,13 +50,13 @@ std::u16string ascii_upper(std::u16string_view text) {
   return upper;
 }
 
-bool is_separator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
+bool is_project_separator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
 
 // Split at every separator; empty elements stay.
 std::vector<std::u16string> split_keeping_empty(std::u16string_view text) {
   std::vector<std::u16string> elements(1);
   for (const char16_t unit : text) {
-    if (is_separator(unit)) {
+    if (is_project_separator(unit)) {
       elements.emplace_back();
     } else {
       elements.back().push_back(unit);
@@ -259,15 +259,15 @@ UnpackBinding make_unpack_binding(const std::u16string& name, const std::u16stri
   const auto letter = [](char16_t unit) {
     return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
   };
-  if (root.size() >= 3 && letter(root[0]) && root[1] == u':' && is_separator(root[2])) {
+  if (root.size() >= 3 && letter(root[0]) && root[1] == u':' && is_project_separator(root[2])) {
     prefix = std::u16string{root[0], u':', u'/'};
     rest = 3;
-  } else if (root.size() >= 2 && is_separator(root[0]) && is_separator(root[1]) &&
+  } else if (root.size() >= 2 && is_project_separator(root[0]) && is_project_separator(root[1]) &&
              (root.size() == 2 || (root[2] != u'?' && root[2] != u'.'))) {
     prefix = u"//";
     rest = 2;
 #ifndef _WIN32
-  } else if (is_separator(root[0])) {
+  } else if (is_project_separator(root[0])) {
     // The native build's own absolute paths start with one "/".
     prefix = u"/";
     rest = 1;
@@ -378,7 +378,7 @@ UnpackMappingResult normalize_mapped_path(const UnpackBinding& binding, std::u16
   }
   if (value.find(u'"') != std::u16string::npos) return error_result("mapping_quote_invalid");
   if (value.empty()) return error_result("mapping_empty");
-  if (is_separator(value[0]) || (value.size() > 1 && value[1] == u':')) {
+  if (is_project_separator(value[0]) || (value.size() > 1 && value[1] == u':')) {
     return error_result("path_rooted");
   }
   auto elements = split_keeping_empty(value);

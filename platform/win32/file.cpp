@@ -14,7 +14,7 @@ std::wstring native(std::u16string_view path) { return std::wstring(path.begin()
 
 HANDLE as_handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-int64_t file_time(const FILETIME& time) {
+int64_t file_handle_time(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
                               time.dwLowDateTime);
 }
@@ -42,7 +42,7 @@ std::optional<FileInfo> file_info(std::u16string_view path, FileId* id) {
   *id =
       FileId{information.dwVolumeSerialNumber,
              (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-  return FileInfo{size, file_time(information.ftLastWriteTime)};
+  return FileInfo{size, file_handle_time(information.ftLastWriteTime)};
 }
 
 bool held_files_can_be_replaced() { return false; }

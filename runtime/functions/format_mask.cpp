@@ -237,7 +237,7 @@ std::string format_date_by_mask(const value::V7Date& date, const std::vector<uin
 
 namespace {
 
-int32_t applied_kind(const RuntimeValue& value) {
+int32_t mask_applied_kind(const RuntimeValue& value) {
   if (value.kind() == runtime_kind::none && value.value_kind() <= value::kind::undefined)
     return value::kind::undefined;
   if (value.kind() == runtime_kind::boolean) return value::kind::boolean;
@@ -288,7 +288,7 @@ RuntimeResponse format_by_prepared_mask(
     const RuntimeValue& value, const RuntimeValue& mask_value, const PreparedFormatMask& mask,
     const SpellingTables& tables,
     const std::function<value::SharedV7Value(const RuntimeValue&)>& resolver) {
-  const int32_t kind = applied_kind(value);
+  const int32_t kind = mask_applied_kind(value);
   const bool plain = value.kind() != runtime_kind::object &&
                      (value.kind() != runtime_kind::none || kind <= value::kind::empty);
   if (!plain && !value.typed()) {

@@ -17,7 +17,7 @@ namespace pelmora77::module {
 
 namespace {
 
-std::string folded_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
+std::string folded_export_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
 
 bool is_account_cursor(const RuntimeValue& value) {
   return value.kind() == runtime_kind::object && value.context() == "account_cursor";
@@ -74,7 +74,7 @@ class GlobalMethodRuntimeContext : public IRuntimeContext {
   }
   bool can_assign(std::string_view name) override {
     std::lock_guard<std::recursive_mutex> lock(session_.mutex);
-    return session_.global_variables.count(folded_name(name)) != 0;
+    return session_.global_variables.count(folded_export_name(name)) != 0;
   }
   bool enter_snapshot_scope() override { return false; }
 
@@ -93,10 +93,10 @@ RuntimeResponse call_through(IRuntimeContext& context, const RuntimeRequest& req
 
 RuntimeResponse ModuleContext::dispatch_exported_global_method(const RuntimeRequest& request) {
   if (request.kind != request_kind::global_name || request.member.empty()) return RuntimeResponse();
-  const std::string name = folded_name(request.name);
-  if (name.empty() || name != folded_name(request.member)) return RuntimeResponse();
+  const std::string name = folded_export_name(request.name);
+  if (name.empty() || name != folded_export_name(request.member)) return RuntimeResponse();
 
-  if (name == folded_name("СоздатьКласс")) {
+  if (name == folded_export_name("СоздатьКласс")) {
     if (request.arguments.size() != 1 || request.arguments[0].kind() != runtime_kind::text)
       return RuntimeResponse();
     const std::string_view class_name = request.arguments[0].text();
@@ -130,13 +130,13 @@ RuntimeResponse ModuleContext::dispatch_exported_global_method(const RuntimeRequ
   copy_span.finish();
   if (!exported) return RuntimeResponse();
 
-  if (name == folded_name("глСформироватьСписокСубконто")) {
+  if (name == folded_export_name("глСформироватьСписокСубконто")) {
     if (request.arguments.size() > 9) return make_error_response("parameters-mismatch");
     // Value lists have no session storage yet: the list cannot be stored.
     return make_error_response("value-list-create-invalid");
   }
 
-  if (name == folded_name("тзПроводка")) {
+  if (name == folded_export_name("тзПроводка")) {
     if (request.arguments.size() != 13 && request.arguments.size() != 14)
       return make_error_response("parameters-mismatch");
     PredefinedProcedureContext* running = current_procedure_context();

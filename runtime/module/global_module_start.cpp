@@ -22,7 +22,7 @@ int64_t microseconds_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000;
 }
 
-std::string folded_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
+std::string folded_start_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
 
 std::string tabs_to_spaces(std::string text) {
   for (char& c : text) {
@@ -70,7 +70,7 @@ std::set<std::string> scan_declarations(RuntimeSessionState& session,
   for (const std::string& line : lines) {
     if (is_procedure_header_line(line)) {
       if (find_export_marker(tabs_to_spaces(line))) {
-        const std::string name = folded_name(procedure_header_name(line));
+        const std::string name = folded_start_name(procedure_header_name(line));
         if (!name.empty()) exported.insert(name);
       }
       inside = !has_forward_declaration(line);
@@ -96,7 +96,7 @@ std::set<std::string> scan_declarations(RuntimeSessionState& session,
         item.resize(item.size() - 2);
         item = trim_ascii_whitespace(item);
       }
-      const std::string name = folded_name(item);
+      const std::string name = folded_start_name(item);
       if (!name.empty()) {
         std::lock_guard<std::recursive_mutex> lock(session.mutex);
         session.global_variables.emplace(name, RuntimeValue());
@@ -124,7 +124,7 @@ void seed_literals(RuntimeSessionState& session, const std::vector<std::string>&
     const std::string copy = drop_one_semicolon(line);
     const size_t equals = copy.find('=');
     if (equals == std::string::npos || copy.find('=', equals + 1) != std::string::npos) continue;
-    const std::string name = folded_name(trim_ascii_whitespace(copy.substr(0, equals)));
+    const std::string name = folded_start_name(trim_ascii_whitespace(copy.substr(0, equals)));
     const auto variable = session.global_variables.find(name);
     if (name.empty() || variable == session.global_variables.end()) continue;
     const std::string value = trim_ascii_whitespace(copy.substr(equals + 1));
@@ -144,7 +144,7 @@ void seed_literals(RuntimeSessionState& session, const std::vector<std::string>&
 
 bool is_declared(RuntimeSessionState& session, const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(session.mutex);
-  return session.global_variables.count(folded_name(name)) != 0;
+  return session.global_variables.count(folded_start_name(name)) != 0;
 }
 
 RuntimeResponse read_name(IRuntimeContext& context, std::string_view name) {
@@ -286,7 +286,8 @@ GlobalModuleStartResult start_global_module(IRuntimeContext& context,
   ExecutionOutcome outcome;
   const SharedPreparedModule module = prepared ? prepared->module() : nullptr;
   if (module && module->source_text == text &&
-      !find_procedure_in_text(module->source_text, folded_name(kModuleInitializerName), false)) {
+      !find_procedure_in_text(module->source_text, folded_start_name(kModuleInitializerName),
+                              false)) {
     outcome = prepared->run_initialization(&context);
   } else {
     outcome = run_global_module_initializer(text, context, false, true);
@@ -299,7 +300,7 @@ GlobalModuleStartResult start_global_module(IRuntimeContext& context,
     const RuntimeResponse service = read_name(context, "Сервис");
     if (!service.handled || !service.ok || service.value.kind() == runtime_kind::none) {
       std::lock_guard<std::recursive_mutex> lock(state.mutex);
-      state.global_variables[folded_name("Сервис")] =
+      state.global_variables[folded_start_name("Сервис")] =
           RuntimeValue::from_text_with_context("Сервис", "startup-optional-service");
     }
   }

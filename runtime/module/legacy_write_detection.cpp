@@ -89,23 +89,24 @@ const std::set<std::string_view>& legacy_mutating_methods() {
   return names;
 }
 
-std::string folded_name(std::string_view text) { return text::utf8_copy_or_empty(text); }
+std::string folded_write_name(std::string_view text) { return text::utf8_copy_or_empty(text); }
 
 bool begins_with(const std::string& text, std::string_view prefix) {
-  const std::string folded_prefix = folded_name(prefix);
+  const std::string folded_prefix = folded_write_name(prefix);
   return text.size() >= folded_prefix.size() &&
          text.compare(0, folded_prefix.size(), folded_prefix) == 0;
 }
 
 bool is_operation_kind(const std::string& name) {
-  return name == folded_name("operation") || name == folded_name("Операция") ||
+  return name == folded_write_name("operation") || name == folded_write_name("Операция") ||
          begins_with(name, "operation.") || begins_with(name, "accounting_operation");
 }
 
 bool is_legacy_object_kind(const std::string& name) {
-  return name == folded_name("document") || name == folded_name("document.legacy") ||
-         name == folded_name("Документ") || begins_with(name, "pelmora77.reference.document.") ||
-         name == folded_name("catalog.legacy") ||
+  return name == folded_write_name("document") || name == folded_write_name("document.legacy") ||
+         name == folded_write_name("Документ") ||
+         begins_with(name, "pelmora77.reference.document.") ||
+         name == folded_write_name("catalog.legacy") ||
          begins_with(name, "pelmora77.reference.catalog.") || is_operation_kind(name);
 }
 
@@ -113,7 +114,7 @@ bool is_legacy_object_kind(const std::string& name) {
 
 bool is_legacy_write_request(const RuntimeRequest& request) {
   if (!view_mode_active()) return false;
-  const std::string name = folded_name(request.name);
+  const std::string name = folded_write_name(request.name);
   const std::string_view member =
       request.member.empty() ? std::string_view(request.name) : std::string_view(request.member);
   const bool legacy = is_legacy_object_kind(name);
@@ -126,9 +127,9 @@ bool is_legacy_write_request(const RuntimeRequest& request) {
   if (!legacy_mutating_methods().count(member)) return false;
   if (legacy) return true;
   // A method of the running object called without a receiver.
-  const std::string folded_member = folded_name(member);
+  const std::string folded_member = folded_write_name(member);
   return request.kind == request_kind::global_name && folded_member == name &&
-         folded_member != folded_name("НазначитьТип") && folded_member != "assigntype";
+         folded_member != folded_write_name("НазначитьТип") && folded_member != "assigntype";
 }
 
 bool is_allowed_automation_progid(std::string_view name) {
@@ -147,11 +148,11 @@ bool is_allowed_automation_progid(std::string_view name) {
                                              "msscriptcontrol.scriptcontrol.1",
                                              "vbscript.regexp",
                                              "vbscript.regexp.55"};
-  return allowed.count(folded_name(name)) != 0;
+  return allowed.count(folded_write_name(name)) != 0;
 }
 
 bool looks_like_automation_progid(std::string_view name) {
-  const std::string folded = folded_name(name);
+  const std::string folded = folded_write_name(name);
   constexpr std::string_view suffix = ".application";
   if (folded.size() >= suffix.size() &&
       folded.compare(folded.size() - suffix.size(), suffix.size(), suffix) == 0)

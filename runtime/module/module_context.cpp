@@ -34,7 +34,7 @@ uint64_t next_number(HandleCounter counter) {
   return counters[counter].fetch_add(1, std::memory_order_relaxed);
 }
 
-std::string folded_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
+std::string folded_context_name(std::string_view name) { return text::utf8_copy_or_empty(name); }
 
 }  // namespace
 
@@ -139,7 +139,7 @@ void ModuleContext::call_registered(RuntimeResponse& response,
   if (descriptor.second_mode != request_kind::global_name) return;
   {
     std::lock_guard<std::recursive_mutex> lock(session_state_->mutex);
-    if (session_state_->exported_procedures.count(folded_name(request.name))) return;
+    if (session_state_->exported_procedures.count(folded_context_name(request.name))) return;
   }
   response = global_.call_registered(descriptor, request);
   if (response.handled && !response.ok && is_capability_error_code(response.code))
@@ -155,12 +155,12 @@ std::string ModuleContext::owner_tag(std::string_view name) const {
 
 RuntimeValue* ModuleContext::find_module_variable(std::string_view name) {
   VariableMap& map = snapshot_ ? *snapshot_ : *variable_map_;
-  const auto found = map.find(folded_name(name));
+  const auto found = map.find(folded_context_name(name));
   return found == map.end() ? nullptr : &found->second;
 }
 
 void ModuleContext::store_module_variable(std::string_view name, RuntimeValue value) {
-  const std::string key = folded_name(name);
+  const std::string key = folded_context_name(name);
   if (snapshot_) {
     store_snapshot_value(key, std::move(value));
     return;
@@ -170,7 +170,7 @@ void ModuleContext::store_module_variable(std::string_view name, RuntimeValue va
 }
 
 void ModuleContext::store_snapshot_value(std::string_view name, RuntimeValue value) {
-  const std::string key = folded_name(name);
+  const std::string key = folded_context_name(name);
   if (!snapshot_ || key.empty()) return;
   if (std::optional<std::string> object = tracked_object_key(value))
     snapshot_object_keys_.insert(std::move(*object));
@@ -201,7 +201,7 @@ void ModuleContext::untrack_locked(const std::string& name, std::set<std::string
 }
 
 void ModuleContext::track_variable_object(std::string_view name, const RuntimeValue& value) {
-  const std::string key = folded_name(name);
+  const std::string key = folded_context_name(name);
   if (key.empty()) return;
   const std::optional<std::string> object = tracked_object_key(value);
   std::set<std::string> candidates;
@@ -267,11 +267,11 @@ void ModuleContext::assign_named_values(
   }
   VariableMap copy = *variable_map_;
   for (const auto& [name, value] : values) {
-    const std::string key = folded_name(name);
+    const std::string key = folded_context_name(name);
     if (!key.empty()) copy[key] = value;
   }
   replace_module_variables(std::move(copy));
-  const std::string folded_scope = folded_name(scope);
+  const std::string folded_scope = folded_context_name(scope);
   if (folded_scope.empty()) return;
   std::string composite_prefix = folded_scope;
   composite_prefix.push_back(kRecordSeparator);
@@ -280,7 +280,7 @@ void ModuleContext::assign_named_values(
     std::lock_guard<std::recursive_mutex> lock(session_state_->mutex);
     std::set<std::string> fresh;
     for (const auto& [name, value] : values) {
-      const std::string composite = composite_prefix + folded_name(name);
+      const std::string composite = composite_prefix + folded_context_name(name);
       fresh.insert(composite);
       retrack_locked(composite, tracked_object_key(value), candidates);
     }
@@ -300,7 +300,7 @@ bool ModuleContext::assign_variable(std::string_view name, const RuntimeValue& v
 
 void ModuleContext::declare_module_variable(std::string_view name) {
   if (name.empty() || !text::is_valid_utf8(name)) return;
-  const std::string key = folded_name(name);
+  const std::string key = folded_context_name(name);
   declared_variable_names_.insert(key);
   VariableMap& map = snapshot_ ? *snapshot_ : *variable_map_;
   map.emplace(key, RuntimeValue());
@@ -312,7 +312,7 @@ bool ModuleContext::can_assign(std::string_view name) {
           global_.registry().find_member(request_kind::global_name, name, "__set")) {
     if (entry->group == "table.area.input.v1") return true;
   }
-  const std::string key = folded_name(name);
+  const std::string key = folded_context_name(name);
   std::lock_guard<std::recursive_mutex> lock(session_state_->mutex);
   if (!session_state_->global_variables.count(key)) return false;
   if (exported_method_session() == session_state_.get())
@@ -343,7 +343,7 @@ void ModuleContext::leave_snapshot_scope(bool apply) {
 void ModuleContext::report_runtime_error(std::string_view code, std::string_view where) {
   if (!is_capability_error_code(code)) return;
   try {
-    record_capability_gap(*session_state_, folded_name(where), code);
+    record_capability_gap(*session_state_, folded_context_name(where), code);
   } catch (...) {
     // A failed record must not turn a reported failure into another one.
   }

@@ -16,9 +16,9 @@ namespace {
 
 using Handler = RuntimeMethodRegistry::Handler;
 
-CoreFunction function(std::string name, uint32_t min_arguments, uint32_t max_arguments,
-                      Handler handler, std::vector<std::string> aliases = {},
-                      std::vector<std::string> entries = {}) {
+CoreFunction session_function(std::string name, uint32_t min_arguments, uint32_t max_arguments,
+                              Handler handler, std::vector<std::string> aliases = {},
+                              std::vector<std::string> entries = {}) {
   CoreFunction row;
   row.name = std::move(name);
   row.min_arguments = min_arguments;
@@ -81,26 +81,29 @@ std::vector<CoreFunction> session_functions(const CoreCatalogueInputs& inputs) {
   const std::shared_ptr<RuntimeSessionState> session = environment.session_state;
   std::vector<CoreFunction> rows;
 
+  rows.push_back(session_function(
+      "ПравоДоступа", 2, 2,
+      [check = environment.access_right_check](const RuntimeRequest& request) {
+        const RuntimeValue& right = request.arguments[0];
+        const RuntimeValue& object = request.arguments[1];
+        if (right.kind() != runtime_kind::text || object.kind() != runtime_kind::text)
+          return make_error_response("access-right-arguments-invalid");
+        return make_number_response(check && check(right.text(), object.text()) ? 1 : 0);
+      },
+      {}, {"AccessRight"}));
   rows.push_back(
-      function("ПравоДоступа", 2, 2,
-               [check = environment.access_right_check](const RuntimeRequest& request) {
-                 const RuntimeValue& right = request.arguments[0];
-                 const RuntimeValue& object = request.arguments[1];
-                 if (right.kind() != runtime_kind::text || object.kind() != runtime_kind::text)
-                   return make_error_response("access-right-arguments-invalid");
-                 return make_number_response(check && check(right.text(), object.text()) ? 1 : 0);
-               },
-               {}, {"AccessRight"}));
-  rows.push_back(function("НачатьТранзакцию", 0, 0,
-                          service_call(services.transactions, "database-transaction", false), {},
-                          {"ЗафиксироватьТранзакцию", "ОтменитьТранзакцию", "BeginTransaction",
-                           "CommitTransaction", "CoinmitTransation", "RollBackTransaction"}));
-  rows.push_back(function("КаталогПрограммы", 0, 0,
-                          [directory = with_trailing_separator(environment.program_directory)](
-                              const RuntimeRequest&) { return text_response(directory); },
-                          {}, {"BinDir"}));
+      session_function("НачатьТранзакцию", 0, 0,
+                       service_call(services.transactions, "database-transaction", false), {},
+                       {"ЗафиксироватьТранзакцию", "ОтменитьТранзакцию", "BeginTransaction",
+                        "CommitTransaction", "CoinmitTransation", "RollBackTransaction"}));
+  rows.push_back(session_function(
+      "КаталогПрограммы", 0, 0,
+      [directory = with_trailing_separator(environment.program_directory)](const RuntimeRequest&) {
+        return text_response(directory);
+      },
+      {}, {"BinDir"}));
   if (!environment.module_file_path.empty() || environment.module_file_path_known) {
-    CoreFunction path = function(
+    CoreFunction path = session_function(
         "РасположениеФайла", 2, 2,
         [path = environment.module_file_path](const RuntimeRequest& request) {
           if (request.arguments.size() != 2) return make_error_response("arity-mismatch");
@@ -121,18 +124,19 @@ std::vector<CoreFunction> session_functions(const CoreCatalogueInputs& inputs) {
     path.changes_state = true;
     rows.push_back(std::move(path));
   }
-  rows.push_back(function("ЗаголовокСистемы", 1, 1,
-                          [caption = environment.system_caption](const RuntimeRequest& request) {
-                            const RuntimeValue& text = request.arguments[0];
-                            if (text.kind() != runtime_kind::text)
-                              return make_error_response("system-caption-required");
-                            if (!caption) return make_error_response("system-caption-unavailable");
-                            if (!caption(text.text()))
-                              return make_error_response("system-caption-failed");
-                            return make_value_response(text);
-                          },
-                          {}, {"SystemCaption"}));
-  CoreFunction prefix = function(
+  rows.push_back(
+      session_function("ЗаголовокСистемы", 1, 1,
+                       [caption = environment.system_caption](const RuntimeRequest& request) {
+                         const RuntimeValue& text = request.arguments[0];
+                         if (text.kind() != runtime_kind::text)
+                           return make_error_response("system-caption-required");
+                         if (!caption) return make_error_response("system-caption-unavailable");
+                         if (!caption(text.text()))
+                           return make_error_response("system-caption-failed");
+                         return make_value_response(text);
+                       },
+                       {}, {"SystemCaption"}));
+  CoreFunction prefix = session_function(
       "ПрефиксАвтоНумерации", 2, 2,
       [session](const RuntimeRequest& request) {
         const RuntimeValue& object = request.arguments[0];
@@ -165,32 +169,33 @@ std::vector<CoreFunction> session_functions(const CoreCatalogueInputs& inputs) {
       {"НазваниеИнтерфейса", {"UserInterfaceName", environment.interface_name}},
   };
   for (const auto& [russian, english_and_text] : facts) {
-    rows.push_back(function(
+    rows.push_back(session_function(
         russian, 0, 0,
         [text = english_and_text.second](const RuntimeRequest&) { return text_response(text); }, {},
         {english_and_text.first}));
   }
-  rows.push_back(function("МонопольныйРежим", 0, 0,
-                          [exclusive = environment.exclusive_mode](const RuntimeRequest&) {
-                            return make_number_response(exclusive ? 1 : 0);
-                          },
-                          {}, {"ExclusiveMode"}));
-  rows.push_back(function("НазваниеНабораПрав", 0, 1,
-                          [name = environment.rights_set_name](const RuntimeRequest& request) {
-                            if (request.arguments.size() > 1)
-                              return make_error_response("rights-name-arity-mismatch");
-                            int64_t option = 0;
-                            if (!request.arguments.empty()) {
-                              const RuntimeValue& argument = request.arguments[0];
-                              if (argument.kind() != runtime_kind::integer ||
-                                  (argument.integer() != 0 && argument.integer() != 1))
-                                return make_error_response("rights-name-option-required");
-                              option = argument.integer();
-                            }
-                            return text_response(option == 1 ? std::string() : name);
-                          },
-                          {"RightName"}));
-  CoreFunction load = function(
+  rows.push_back(session_function("МонопольныйРежим", 0, 0,
+                                  [exclusive = environment.exclusive_mode](const RuntimeRequest&) {
+                                    return make_number_response(exclusive ? 1 : 0);
+                                  },
+                                  {}, {"ExclusiveMode"}));
+  rows.push_back(
+      session_function("НазваниеНабораПрав", 0, 1,
+                       [name = environment.rights_set_name](const RuntimeRequest& request) {
+                         if (request.arguments.size() > 1)
+                           return make_error_response("rights-name-arity-mismatch");
+                         int64_t option = 0;
+                         if (!request.arguments.empty()) {
+                           const RuntimeValue& argument = request.arguments[0];
+                           if (argument.kind() != runtime_kind::integer ||
+                               (argument.integer() != 0 && argument.integer() != 1))
+                             return make_error_response("rights-name-option-required");
+                           option = argument.integer();
+                         }
+                         return text_response(option == 1 ? std::string() : name);
+                       },
+                       {"RightName"}));
+  CoreFunction load = session_function(
       "ЗагрузитьВнешнююКомпоненту", 1, 1,
       [loader = services.external_component_loader,
        registry = inputs.registry](const RuntimeRequest& request) {
@@ -214,93 +219,96 @@ std::vector<CoreFunction> session_functions(const CoreCatalogueInputs& inputs) {
       {"LoadAddIn"});
   load.changes_state = true;
   rows.push_back(std::move(load));
-  rows.push_back(function("ЗапуститьПриложение", 1, 1,
-                          [runner = services.application_runner](const RuntimeRequest& request) {
-                            if (request.arguments[0].kind() != runtime_kind::text)
-                              return make_error_response("run-application-command-required");
-                            if (!runner)
-                              return make_error_response("run-application-service-unavailable");
-                            RuntimeResponse response = runner(request);
-                            if (!response.handled)
-                              return make_error_response("run-application-service-unhandled");
-                            return response;
-                          },
-                          {"RunApp"}));
-  rows.push_back(function("Шаблон", 1, 1,
-                          [renderer = services.template_renderer](const RuntimeRequest& request) {
-                            if (request.arguments[0].kind() != runtime_kind::text)
-                              return make_error_response("template-source-required");
-                            if (!renderer)
-                              return make_error_response("template-renderer-unavailable");
-                            RuntimeResponse response = renderer(request);
-                            if (!response.handled || !response.ok)
-                              return make_error_response("template-render-failed");
-                            return response;
-                          },
-                          {}, {"Template"}));
-  rows.push_back(function("ПолучитьПустоеЗначение", 0, 1,
-                          [resolver = services.empty_value_type_resolver,
-                           factory = services.empty_value_factory](const RuntimeRequest& request) {
-                            if (!resolver || !factory)
-                              return make_error_response("empty-value-type-unresolved");
-                            RuntimeResponse type = resolver(request);
-                            if (!type.handled || !type.ok)
-                              return make_error_response("empty-value-type-unresolved");
-                            RuntimeRequest make = request;
-                            make.arguments.assign(1, type.value);
-                            RuntimeResponse made = factory(make);
-                            if (!made.handled)
-                              return make_error_response("empty-value-type-unresolved");
-                            return made;
-                          },
-                          {"GetEmptyValue"}));
+  rows.push_back(
+      session_function("ЗапуститьПриложение", 1, 1,
+                       [runner = services.application_runner](const RuntimeRequest& request) {
+                         if (request.arguments[0].kind() != runtime_kind::text)
+                           return make_error_response("run-application-command-required");
+                         if (!runner)
+                           return make_error_response("run-application-service-unavailable");
+                         RuntimeResponse response = runner(request);
+                         if (!response.handled)
+                           return make_error_response("run-application-service-unhandled");
+                         return response;
+                       },
+                       {"RunApp"}));
+  rows.push_back(
+      session_function("Шаблон", 1, 1,
+                       [renderer = services.template_renderer](const RuntimeRequest& request) {
+                         if (request.arguments[0].kind() != runtime_kind::text)
+                           return make_error_response("template-source-required");
+                         if (!renderer) return make_error_response("template-renderer-unavailable");
+                         RuntimeResponse response = renderer(request);
+                         if (!response.handled || !response.ok)
+                           return make_error_response("template-render-failed");
+                         return response;
+                       },
+                       {}, {"Template"}));
+  rows.push_back(
+      session_function("ПолучитьПустоеЗначение", 0, 1,
+                       [resolver = services.empty_value_type_resolver,
+                        factory = services.empty_value_factory](const RuntimeRequest& request) {
+                         if (!resolver || !factory)
+                           return make_error_response("empty-value-type-unresolved");
+                         RuntimeResponse type = resolver(request);
+                         if (!type.handled || !type.ok)
+                           return make_error_response("empty-value-type-unresolved");
+                         RuntimeRequest make = request;
+                         make.arguments.assign(1, type.value);
+                         RuntimeResponse made = factory(make);
+                         if (!made.handled)
+                           return make_error_response("empty-value-type-unresolved");
+                         return made;
+                       },
+                       {"GetEmptyValue"}));
 
   // The environment group.
   auto environment_row = [&](CoreFunction row) {
     row.group = kEnvironmentGroup;
     rows.push_back(std::move(row));
   };
-  environment_row(function("КаталогИБ", 0, 0,
-                           [directory = environment.database_directory](const RuntimeRequest&) {
-                             if (directory.empty())
-                               return make_error_response("database-directory-unavailable");
-                             return tagged_text_response(directory);
-                           },
-                           {"IBDir", "КаталогБазыДанных"}));
-  environment_row(function("ТекущаяИБКод", 0, 0,
-                           [](const RuntimeRequest&) { return tagged_text_response(""); }, {},
-                           {"CurrentIBCode"}));
-  environment_row(function("КаталогВременныхФайлов", 0, 0,
-                           [directory = with_trailing_separator(environment.temporary_directory)](
-                               const RuntimeRequest&) {
-                             if (directory.empty())
-                               return make_error_response("temporary-directory-unavailable");
-                             return tagged_text_response(directory);
-                           },
-                           {}, {"TempDir", "TempFilesDir"}));
-  environment_row(function("КаталогПользователя", 0, 0,
-                           [directory = environment.user_directory](const RuntimeRequest&) {
-                             std::string folder = directory;
-                             while (!folder.empty() &&
-                                    (folder.back() == '\\' || folder.back() == '/'))
-                               folder.pop_back();
-                             if (folder.empty())
-                               return make_error_response("user-directory-unavailable");
-                             return tagged_text_response(folder + "\\");
-                           },
-                           {}, {"UserDir"}));
+  environment_row(
+      session_function("КаталогИБ", 0, 0,
+                       [directory = environment.database_directory](const RuntimeRequest&) {
+                         if (directory.empty())
+                           return make_error_response("database-directory-unavailable");
+                         return tagged_text_response(directory);
+                       },
+                       {"IBDir", "КаталогБазыДанных"}));
+  environment_row(session_function("ТекущаяИБКод", 0, 0,
+                                   [](const RuntimeRequest&) { return tagged_text_response(""); },
+                                   {}, {"CurrentIBCode"}));
+  environment_row(session_function(
+      "КаталогВременныхФайлов", 0, 0,
+      [directory =
+           with_trailing_separator(environment.temporary_directory)](const RuntimeRequest&) {
+        if (directory.empty()) return make_error_response("temporary-directory-unavailable");
+        return tagged_text_response(directory);
+      },
+      {}, {"TempDir", "TempFilesDir"}));
+  environment_row(session_function("КаталогПользователя", 0, 0,
+                                   [directory = environment.user_directory](const RuntimeRequest&) {
+                                     std::string folder = directory;
+                                     while (!folder.empty() &&
+                                            (folder.back() == '\\' || folder.back() == '/'))
+                                       folder.pop_back();
+                                     if (folder.empty())
+                                       return make_error_response("user-directory-unavailable");
+                                     return tagged_text_response(folder + "\\");
+                                   },
+                                   {}, {"UserDir"}));
   return rows;
 }
 
 std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& inputs) {
   std::vector<CoreFunction> rows;
-  rows.push_back(function("ТекущаяДата", 0, 0,
-                          [clock = inputs.environment.clock](const RuntimeRequest&) {
-                            value::V7Date today = current_local_date_time(clock);
-                            today.hour = today.minute = today.second = 0;
-                            return make_date_response(today);
-                          },
-                          {"CurDate"}));
+  rows.push_back(session_function("ТекущаяДата", 0, 0,
+                                  [clock = inputs.environment.clock](const RuntimeRequest&) {
+                                    value::V7Date today = current_local_date_time(clock);
+                                    today.hour = today.minute = today.second = 0;
+                                    return make_date_response(today);
+                                  },
+                                  {"CurDate"}));
 
   // The functions of one date argument: a date result (time 00:00:00) or a number result.
   using DateStep = value::V7Date (*)(value::V7Date);
@@ -367,7 +375,7 @@ std::vector<CoreFunction> date_family_functions(const CoreCatalogueInputs& input
        [](const value::V7Date& d) -> int64_t { return value::day_of_year(d); }},
   };
   for (const DateRow& row : family) {
-    rows.push_back(function(
+    rows.push_back(session_function(
         row.russian, 1, 1,
         [code = row.code, step = row.step, number = row.number](const RuntimeRequest& request) {
           if (number && is_empty_date_argument(request.arguments[0]))

@@ -20,7 +20,7 @@ namespace pelmora77::database {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void fail_commit(const std::string& message) { throw std::runtime_error(message); }
 
 bool is_staged(const FileTransaction::Target& target) {
   return target.image || target.prepared_path || target.delta || target.remove;
@@ -104,12 +104,12 @@ void FileTransaction::commit() {
   profiling::PhaseSpan commit_span("transaction.commit");
   auto prepare_span = std::make_unique<profiling::PhaseSpan>("transaction.prepare-journal");
   State& state = *state_;
-  if (state.committed) fail("transaction is already committed");
+  if (state.committed) fail_commit("transaction is already committed");
   std::vector<size_t> staged;
   for (size_t i = 0; i < state.targets.size(); ++i) {
     if (is_staged(state.targets[i])) staged.push_back(i);
   }
-  if (staged.empty()) fail("transaction has no staged files");
+  if (staged.empty()) fail_commit("transaction has no staged files");
   for (const size_t i : staged) {
     Target& target = state.targets[i];
     if (target.delta) validate_delta_originals(live_handle(target), *target.delta);
@@ -133,7 +133,7 @@ void FileTransaction::commit() {
       continue;
     }
     if (type == ImageType::created) {
-      if (!target.image) fail("transaction create has no intended image");
+      if (!target.image) fail_commit("transaction create has no intended image");
       write_journal_bytes(journal_slot_path(state.journal, slot, u".intended"), *target.image,
                           durable, digests);
       reach_commit_step("journal-intended-written");
@@ -143,7 +143,7 @@ void FileTransaction::commit() {
     copy_into_journal_file(live_handle(target), original, durable, digests.slot());
     reach_commit_step("journal-original-written");
     if (target.original_check && !target.original_check(original))
-      fail("transaction original validation failed");
+      fail_commit("transaction original validation failed");
     if (type == ImageType::deleted) continue;
     const std::u16string intended = journal_slot_path(state.journal, slot, u".intended");
     if (target.prepared_path) {
@@ -220,7 +220,7 @@ void FileTransaction::commit() {
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& original) {
-      fail(std::string(original.what()) + "; rollback failed: " + errors);
+      fail_commit(std::string(original.what()) + "; rollback failed: " + errors);
     }
   }
   if (durable) {

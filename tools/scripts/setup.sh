@@ -3,7 +3,7 @@
 
 PELMORA_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xauth x11-utils imagemagick cmake ninja-build
   ccache libgtest-dev libgmock-dev googletest libssl-dev libbenchmark-dev python3
-  libdbd-xbase-perl python3-olefile python3-dbf libgsf-bin zlib1g-dev clang-format)
+  libdbd-xbase-perl python3-olefile python3-dbf libgsf-bin zlib1g-dev clang-format lld)
 # Only the benchmark build (./test.sh --bench) links these: SQLite is the side-by-side baseline.
 PELMORA_BENCH_PACKAGES=(libsqlite3-dev)
 

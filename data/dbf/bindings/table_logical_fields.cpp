@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char16_t* kDefaultCaption = u"Реквизит";
 
-const application::MetadataParameter* find_in(
+const application::MetadataParameter* find_parameter_in(
     const std::vector<application::MetadataParameter>& attributes, const std::u16string& id) {
   for (const application::MetadataParameter& attribute : attributes) {
     if (attribute.id == id) return &attribute;
@@ -64,13 +64,13 @@ const application::MetadataParameter* find_column_attribute(
   if (!is_digits(attribute_identity)) return nullptr;
   if (const application::MetadataObject* object =
           model.find_object(object_kind_word, object_identity)) {
-    if (const auto* found = find_in(object->attributes, attribute_identity)) return found;
+    if (const auto* found = find_parameter_in(object->attributes, attribute_identity)) return found;
   }
   if (object_kind_word == u"document" || object_kind_word == u"journal") {
-    return find_in(model.common_attributes, attribute_identity);
+    return find_parameter_in(model.common_attributes, attribute_identity);
   }
   if (object_kind_word == u"account" && model.find_chart_of_accounts(object_identity) != nullptr) {
-    return find_in(model.accounting.account_attributes, attribute_identity);
+    return find_parameter_in(model.accounting.account_attributes, attribute_identity);
   }
   return nullptr;
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint8_t kEndOfFile = 0x1A;
 
-std::string trim_spaces(const std::string& text) {
+std::string fixture_trim_spaces(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -57,7 +57,8 @@ std::u16string allocate_fixture_id(const database::Table& table, int32_t id_fiel
   }
   uint64_t largest = 0;
   for (const database::Row& row : table.rows) {
-    const std::string id = trim_spaces(row.values.at(static_cast<size_t>(id_field_index)).raw);
+    const std::string id =
+        fixture_trim_spaces(row.values.at(static_cast<size_t>(id_field_index)).raw);
     if (!is_digits(id)) throw std::runtime_error("fixture ID allocator requires numeric IDs");
     largest = std::max<uint64_t>(largest, std::stoull(id));
   }

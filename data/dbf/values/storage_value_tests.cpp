@@ -18,15 +18,15 @@ namespace pelmora77::data {
 
 namespace {
 
-bool is_white(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool is_test_white(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 std::vector<std::u16string> words_of(const std::u16string& text) {
   std::vector<std::u16string> words;
   size_t at = 0;
   while (at < text.size()) {
-    while (at < text.size() && is_white(text[at])) ++at;
+    while (at < text.size() && is_test_white(text[at])) ++at;
     const size_t start = at;
-    while (at < text.size() && !is_white(text[at])) ++at;
+    while (at < text.size() && !is_test_white(text[at])) ++at;
     if (at > start) words.push_back(text.substr(start, at - start));
   }
   return words;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kWriteChunk = 0x100000;
 
-bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+bool is_writer_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
 uint64_t now_ms() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,10 +36,10 @@ std::u16string generic_form(std::u16string path) {
 }
 
 // The path without its last element and the separators before it.
-std::u16string parent_of(const std::u16string& path) {
+std::u16string writer_parent_of(const std::u16string& path) {
   size_t end = path.size();
-  while (end > 0 && !is_separator(path[end - 1])) --end;
-  while (end > 0 && is_separator(path[end - 1])) --end;
+  while (end > 0 && !is_writer_separator(path[end - 1])) --end;
+  while (end > 0 && is_writer_separator(path[end - 1])) --end;
   return path.substr(0, end);
 }
 
@@ -248,7 +248,8 @@ void check_candidate_tree(const std::u16string& root,
   for (const CandidateManifestEntry& entry : manifest) {
     const std::u16string generic = generic_form(entry.relpath);
     planned_files.emplace(canonical_case_key(generic), &entry);
-    for (std::u16string folder = parent_of(generic); !folder.empty(); folder = parent_of(folder)) {
+    for (std::u16string folder = writer_parent_of(generic); !folder.empty();
+         folder = writer_parent_of(folder)) {
       planned_folders.insert(canonical_case_key(folder));
     }
   }

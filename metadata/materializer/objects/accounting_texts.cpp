@@ -23,12 +23,12 @@ using IdentityMap = std::map<std::u16string, std::u16string>;
 constexpr char16_t kRoot[] = u"ПараметрыБухгалтерии";
 constexpr char16_t kSubcontoPrefix[] = u"Бухгалтерия.ВидСубконто.";
 
-std::u16string decimal(int64_t value) {
+std::u16string accounting_decimal(int64_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
 }
 
-void line(std::u16string& out, const std::u16string& text) { out += text + u"\r\n"; }
+void accounting_line(std::u16string& out, const std::u16string& text) { out += text + u"\r\n"; }
 
 std::u16string full_name(const IdentityMap& identities, const std::u16string& id) {
   const auto found = identities.find(id);
@@ -84,7 +84,7 @@ class AccountingTexts {
   std::u16string parameter_value(const AccountingParameter& parameter) {
     switch (parameter.kind) {
       case AccountingParameterKind::number:
-        return decimal(parameter.int_value);
+        return accounting_decimal(parameter.int_value);
       case AccountingParameterKind::flag:
         return yes_no_text(parameter.flag_value);
       default:
@@ -130,16 +130,17 @@ class AccountingTexts {
         default:
           value = parameter_value(parameter);
       }
-      line(out, u"\t" + parameter.name + u": " + value);
+      accounting_line(out, u"\t" + parameter.name + u": " + value);
     }
     if (source_.plans.size() == 1) {
-      line(out, u"\tОсновной план счетов: Бухгалтерия.ПланСчетов." + source_.plans[0].row.at(1));
+      accounting_line(
+          out, u"\tОсновной план счетов: Бухгалтерия.ПланСчетов." + source_.plans[0].row.at(1));
     }
     for (const char16_t* title : {u"Типовые операции", u"Корректные проводки"}) {
       const AccountingParameter* id = find_parameter(accounting, std::u16string(title) + u"..ID");
       if (id == nullptr) continue;
       out += u"\t" + std::u16string(title) + u": \r\n\t{\r\n\t\t{\r\n\t\t\tID: " +
-             decimal(id->int_value) + u"\r\n\t\t}\r\n\t}\r\n";
+             accounting_decimal(id->int_value) + u"\r\n\t\t}\r\n\t}\r\n";
     }
     if (!source_.journal_rows.empty()) {
       const std::u16string prefix = u"Журнал операций..";
@@ -148,7 +149,7 @@ class AccountingTexts {
         if (parameter.name.rfind(prefix, 0) != 0) continue;
         const std::u16string rest = parameter.name.substr(prefix.size());
         if (rest.find(u'.') != std::u16string::npos) continue;
-        line(out, u"\t\t\t" + rest + u": " + parameter_value(parameter));
+        accounting_line(out, u"\t\t\t" + rest + u": " + parameter_value(parameter));
       }
       out += u"\t\t\tФормы списка: \r\n\t\t\t{\r\n";
       for (const MmsRow& form : source_.journal_rows) {
@@ -170,9 +171,9 @@ class AccountingTexts {
     const MmsRow& row = plan.row;
     const std::u16string folder = u"Счета\\" + canonical_basename(row.at(1)) + u".pln";
     std::u16string structure = row.at(1) + u": \r\n{\r\n";
-    if (!row.at(2).empty()) line(structure, u"\tКомментарий: " + quote_text(row.at(2)));
-    if (!row.at(3).empty()) line(structure, u"\tСиноним: " + quote_text(row.at(3)));
-    line(structure, u"\tМаска счёта: " + (row.at(5).empty() ? row.at(4) : row.at(5)));
+    if (!row.at(2).empty()) accounting_line(structure, u"\tКомментарий: " + quote_text(row.at(2)));
+    if (!row.at(3).empty()) accounting_line(structure, u"\tСиноним: " + quote_text(row.at(3)));
+    accounting_line(structure, u"\tМаска счёта: " + (row.at(5).empty() ? row.at(4) : row.at(5)));
     structure += u"}\r\n";
     add_text(folder + u"\\Структура.mdp", u"metadata-account-plan", u"mms-account-plan-v1",
              structure);
@@ -189,18 +190,18 @@ class AccountingTexts {
   std::u16string account_text(const AccountingAccountSource& account) {
     const MmsRow& row = account.row;
     std::u16string out = row.at(4) + u": \r\n{\r\n";
-    if (!row.at(1).empty()) line(out, u"\tИдентификатор: " + row.at(1));
-    if (!row.at(2).empty()) line(out, u"\tНаименование: " + quote_text(row.at(2)));
-    if (!row.at(3).empty()) line(out, u"\tParam2: " + quote_text(row.at(3)));
-    if (row.at(5) == u"1") line(out, u"\tВалютный: Да");
-    if (row.at(6) == u"1") line(out, u"\tКоличественный: Да");
-    if (row.at(7) == u"1") line(out, u"\tЗабалансовый: Да");
-    if (row.at(8) == u"1") line(out, u"\tЭто группа: Да");
+    if (!row.at(1).empty()) accounting_line(out, u"\tИдентификатор: " + row.at(1));
+    if (!row.at(2).empty()) accounting_line(out, u"\tНаименование: " + quote_text(row.at(2)));
+    if (!row.at(3).empty()) accounting_line(out, u"\tParam2: " + quote_text(row.at(3)));
+    if (row.at(5) == u"1") accounting_line(out, u"\tВалютный: Да");
+    if (row.at(6) == u"1") accounting_line(out, u"\tКоличественный: Да");
+    if (row.at(7) == u"1") accounting_line(out, u"\tЗабалансовый: Да");
+    if (row.at(8) == u"1") accounting_line(out, u"\tЭто группа: Да");
     static const char16_t* const activities[] = {nullptr, u"Активный", u"Пассивный",
                                                  u"Активно-пассивный"};
     const int activity = application::parse_stoi(row.at(9));
     if (activity >= 1 && activity <= 3) {
-      line(out, std::u16string(u"\tАктивный: ") + activities[activity]);
+      accounting_line(out, std::u16string(u"\tАктивный: ") + activities[activity]);
     }
     if (!account.rows.empty()) {
       out += u"\tАналитика: \r\n\t{\r\n";
@@ -210,14 +211,14 @@ class AccountingTexts {
           throw_failure(u"mms_reference_unresolved",
                         u"Account analytic kind is not declared: " + slot.at(10));
         }
-        line(out, u"\t\t" + slot.at(1) + u": " + slot.at(0));
-        line(out, u"\t\t{");
-        line(out, u"\t\t\tВид субконто: " + kind);
-        if (slot.at(11) == u"1") line(out, u"\t\t\tТолько обороты: Да");
-        if (slot.at(12) == u"1") line(out, u"\t\t\tУчёт по сумме: Да");
-        if (slot.at(13) == u"1") line(out, u"\t\t\tУчёт по валютной сумме: Да");
-        if (slot.at(14) == u"1") line(out, u"\t\t\tУчёт по количеству: Да");
-        line(out, u"\t\t}");
+        accounting_line(out, u"\t\t" + slot.at(1) + u": " + slot.at(0));
+        accounting_line(out, u"\t\t{");
+        accounting_line(out, u"\t\t\tВид субконто: " + kind);
+        if (slot.at(11) == u"1") accounting_line(out, u"\t\t\tТолько обороты: Да");
+        if (slot.at(12) == u"1") accounting_line(out, u"\t\t\tУчёт по сумме: Да");
+        if (slot.at(13) == u"1") accounting_line(out, u"\t\t\tУчёт по валютной сумме: Да");
+        if (slot.at(14) == u"1") accounting_line(out, u"\t\t\tУчёт по количеству: Да");
+        accounting_line(out, u"\t\t}");
       }
       out += u"\t}\r\n";
     }
@@ -230,11 +231,11 @@ class AccountingTexts {
                          const std::u16string& file) {
     std::u16string out = title + u": \r\n{\r\n";
     for (const MmsRow& form : forms) {
-      line(out, u"\t" + form.at(1) + u": ");
-      line(out, u"\t{");
-      if (!form.at(2).empty()) line(out, u"\t\tКомментарий: " + quote_text(form.at(2)));
-      if (!form.at(3).empty()) line(out, u"\t\tСиноним: " + quote_text(form.at(3)));
-      line(out, u"\t}");
+      accounting_line(out, u"\t" + form.at(1) + u": ");
+      accounting_line(out, u"\t{");
+      if (!form.at(2).empty()) accounting_line(out, u"\t\tКомментарий: " + quote_text(form.at(2)));
+      if (!form.at(3).empty()) accounting_line(out, u"\t\tСиноним: " + quote_text(form.at(3)));
+      accounting_line(out, u"\t}");
     }
     out += u"}\r\n";
     add_text(folder + u"\\" + file, u"metadata-accounting-forms", u"mms-forms-v1", out);

@@ -14,7 +14,7 @@ namespace pelmora77::data {
 
 namespace {
 
-std::u16string widen(const char* text) {
+std::u16string page_read_widen(const char* text) {
   std::u16string wide;
   for (const char* c = text; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
   return wide;
@@ -27,7 +27,7 @@ DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&
   try {
     lease = database::acquire_read_coordination_lock(base_directory_);
   } catch (const std::exception& error) {
-    return make_error_page(u"storage-busy", widen(error.what()));
+    return make_error_page(u"storage-busy", page_read_widen(error.what()));
   }
   // The read's own CDX counters: the files, tag lists and pages it walks are opened and parsed
   // once for the whole read.

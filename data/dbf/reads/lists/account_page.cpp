@@ -41,7 +41,7 @@ DataPage fail(std::u16string code, std::u16string message, std::u16string detail
   return page;
 }
 
-std::u16string lower(const std::u16string& text) {
+std::u16string account_lower(const std::u16string& text) {
   return value::to_lower_case(text.data(), text.size());
 }
 
@@ -201,7 +201,7 @@ bool account_code_filter_accepts(const JournalPageRequest& request, const std::u
                              ? v7value_text(condition.value.typed)
                              : condition.value.plain);
     if (wanted.empty()) continue;
-    if (lower(wanted) == lower(code)) continue;
+    if (account_lower(wanted) == account_lower(code)) continue;
     const std::optional<std::u16string> wanted_key = account_digit_key(wanted);
     if (wanted_key && wanted_key == account_digit_key(code)) continue;
     return false;
@@ -212,7 +212,8 @@ bool account_code_filter_accepts(const JournalPageRequest& request, const std::u
 bool account_search_accepts(const std::u16string& code, const std::u16string& code_and_name,
                             const std::u16string& search) {
   if (search.empty()) return true;
-  if (!code_and_name.empty() && lower(code_and_name).find(lower(search)) != std::u16string::npos) {
+  if (!code_and_name.empty() &&
+      account_lower(code_and_name).find(account_lower(search)) != std::u16string::npos) {
     return true;
   }
   const std::optional<std::u16string> search_key = account_digit_key(search);

@@ -61,7 +61,7 @@ std::shared_ptr<const database::Table> read_whole(const std::u16string& path) {
       database::read_table(database::to_fs_path(path), true));
 }
 
-std::u16string widen(const char* text) {
+std::u16string catalog_widen(const char* text) {
   std::u16string wide;
   for (const char* c = text; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
   return wide;
@@ -651,7 +651,7 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     page.code = u"ok";
   } catch (const std::exception& error) {
     page.code = u"provider-error";
-    page.message = widen(error.what());
+    page.message = catalog_widen(error.what());
   }
   return page;
 }
@@ -661,7 +661,7 @@ DataPage DbfApplicationDataProvider::read_catalog_list_page(const JournalPageReq
   try {
     lease = database::acquire_read_coordination_lock(base_directory_);
   } catch (const std::exception& error) {
-    return make_error_page(u"storage-busy", widen(error.what()));
+    return make_error_page(u"storage-busy", catalog_widen(error.what()));
   }
   JournalPageRequest copy = request;
   if (copy.metadata_identity.empty()) copy.metadata_identity = default_object_name_;

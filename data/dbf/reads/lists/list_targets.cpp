@@ -25,7 +25,7 @@ ListTarget fail(ListTarget target, const std::u16string& message) {
   return target;
 }
 
-std::u16string widen(const char* text) {
+std::u16string targets_widen(const char* text) {
   std::u16string wide;
   for (const char* c = text; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
   return wide;
@@ -129,7 +129,7 @@ ListSchema DbfApplicationDataProvider::build_list_schema(const std::u16string& k
   } catch (const std::exception& error) {
     schema = ListSchema{};
     schema.code = u"provider-error";
-    schema.message = widen(error.what());
+    schema.message = targets_widen(error.what());
   }
   return schema;
 }

@@ -122,7 +122,7 @@ bool names_catalog(const ConstantValueDefinition& definition) {
   return key == u"справочник" || key == u"catalog";
 }
 
-size_t value_column_width(Image& image) {
+size_t writer_value_column_width(Image& image) {
   return image.schema.fields[image.field_index("VALUE")].length;
 }
 
@@ -301,7 +301,7 @@ bool write_periodic_value(Image& constants, const ConstantEncodingContext& conte
         encode_constant_value_parts(constants, context, definition, value, error);
     if (!encoded) return false;
     parts = std::move(*encoded);
-    if (parts.empty()) parts.push_back(pad_constant_text({}, value_column_width(constants)));
+    if (parts.empty()) parts.push_back(pad_constant_text({}, writer_value_column_width(constants)));
   }
   replace_value_rows(constants, key, parts);
   return true;

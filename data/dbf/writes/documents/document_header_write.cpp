@@ -30,7 +30,7 @@ using own_document_storage::Image;
 constexpr const char* kNoJournal = "   0";
 constexpr const char* kNoonTime = "7579C0";
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void fail_header(const std::string& message) { throw std::runtime_error(message); }
 
 std::string narrow_ascii(const std::u16string& text) {
   std::string out;
@@ -79,7 +79,7 @@ std::string default_scope(const application::MetadataObject& kind) {
   for (const char16_t c : id) {
     if (c > 0x7F) return {};
   }
-  if (id.size() > 10) fail("storage value exceeds field width");
+  if (id.size() > 10) fail_header("storage value exceeds field width");
   return std::string(10 - id.size(), ' ') + narrow_ascii(id) + std::string(8, ' ');
 }
 
@@ -97,13 +97,13 @@ std::string model_journal_code(const application::ApplicationModel* model,
 
 // The scope with the document date's period in place of the stored one.
 std::string periodic_scope(const std::string& scope, const std::u16string& date) {
-  if (scope.size() != 18) fail("invalid document numerator prefix width");
+  if (scope.size() != 18) fail_header("invalid document numerator prefix width");
   const std::string pattern = trim_spaces(std::string_view(scope).substr(10));
   if (pattern.empty()) return scope;
   const bool digits =
       std::all_of(pattern.begin(), pattern.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits || (pattern.size() != 4 && pattern.size() != 6 && pattern.size() != 8)) {
-    fail("document numerator period shape is unsupported");
+    fail_header("document numerator period shape is unsupported");
   }
   std::string out = scope.substr(0, 10) + narrow_ascii(date.substr(0, pattern.size()));
   out.resize(18, ' ');
@@ -122,9 +122,9 @@ std::string docno_text(Image& journal, const application::MetadataObject& kind,
       kind.number_length > 0 ? static_cast<size_t>(kind.number_length) : physical;
   std::string bytes = windows1251_of(number);
   if (logical > physical || bytes.size() > logical) {
-    fail("document number exceeds metadata width;logical=" + std::to_string(logical) +
-         ";physical=" + std::to_string(physical) + ";bytes=" + std::to_string(bytes.size()) +
-         ";characters=" + std::to_string(number.size()));
+    fail_header("document number exceeds metadata width;logical=" + std::to_string(logical) +
+                ";physical=" + std::to_string(physical) + ";bytes=" + std::to_string(bytes.size()) +
+                ";characters=" + std::to_string(number.size()));
   }
   if (!kind.number_is_text) bytes.insert(0, logical - bytes.size(), ' ');
   bytes.resize(physical, ' ');
@@ -158,9 +158,9 @@ std::optional<uint32_t> allocator_row(Image& allocator, std::string_view type_id
 std::string allocate_document_identity(DocumentWriteContext& context) {
   Image& allocator = identity_allocator(context);
   const std::optional<uint32_t> row = allocator_row(allocator, kNoJournal);
-  if (!row) fail("document ID allocator is missing");
+  if (!row) fail_header("document ID allocator is missing");
   const std::string max_id = field_text(allocator, *row, "MAXID");
-  if (max_id.size() != 9) fail("database ID allocator width is invalid");
+  if (max_id.size() != 9) fail_header("database ID allocator width is invalid");
   const std::string suffix = max_id.substr(6);
   const uint64_t counter = highest_document_counter(
       *context.journal, suffix, decode_base36_storage_number(max_id.substr(0, 6)),
@@ -173,7 +173,7 @@ std::string allocate_document_identity(DocumentWriteContext& context) {
 std::string reserved_identity(const DocumentWriteRequest& request, const std::string& given) {
   const std::optional<std::string> parsed = parse_dbf_identity(request.reserved_identity);
   if (!parsed || parsed->size() != 9 || (!given.empty() && *parsed != given)) {
-    fail("reserved document identity is invalid");
+    fail_header("reserved document identity is invalid");
   }
   return *parsed;
 }
@@ -236,7 +236,7 @@ void write_lines(DocumentWriteContext& context, const DocumentWriteRequest& requ
       value::Decimal sum;
       if (!value::parse_decimal(text.data(), text.size(), amount) ||
           !value::decimal_add(total.sum, amount, sum)) {
-        fail("invalid numeric table total");
+        fail_header("invalid numeric table total");
       }
       total.sum = std::move(sum);
     }
@@ -255,7 +255,7 @@ void write_lines(DocumentWriteContext& context, const DocumentWriteRequest& requ
 void write_document_header(DocumentWriteContext& context, const DocumentWriteRequest& request,
                            const application::MetadataObject& kind, Image& header, Image* lines,
                            DocumentHeaderState& state, const DocumentHeaderWriteOptions& options) {
-  if (!context.field_change_encoder) fail("document field change encoder is missing");
+  if (!context.field_change_encoder) fail_header("document field change encoder is missing");
   Image& journal = *context.journal;
   const bool create = request.mode == document_write_create;
   const std::string kind_code = kind_code_of(request.kind_id);
@@ -263,7 +263,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
   std::string stored_date;
   std::u16string stored_number;
   if (!create) {
-    if (!state.journal_row.set) fail("document journal row is not set");
+    if (!state.journal_row.set) fail_header("document journal row is not set");
     stored_date = field_text(journal, state.journal_row.row, "DATE");
     stored_number =
         text::decode_cp1251(trim_spaces(field_text(journal, state.journal_row.row, "DOCNO")));
@@ -280,7 +280,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
           change.value.kind == value::kind::number ? change.value.number : change.value.text;
     } else if (change.targets_standard_field(9)) {
       time = encode_document_time(change.value);
-      if (!time) fail("document time is invalid");
+      if (!time) fail_header("document time is invalid");
     }
   }
   state.number = trim_white_space(state.number);
@@ -292,7 +292,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
       next_calendar_day(state.date.substr(0, 4) + u"-" + state.date.substr(4, 2) + u"-" +
                         state.date.substr(6, 2))
           .empty()) {
-    fail("document date is invalid");
+    fail_header("document date is invalid");
   }
 
   std::string scope = default_scope(kind);
@@ -313,7 +313,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
     if (state.number.empty() || (create && numbers.duplicate)) {
       state.number = utf8_to_utf16(std::to_string(numbers.largest + 1));
     } else if (numbers.duplicate) {
-      fail("document number already exists in numerator");
+      fail_header("document number already exists in numerator");
     }
   }
   const std::string docno = docno_text(journal, kind, state.number);
@@ -344,7 +344,7 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
   const bool lines_written = lines != nullptr && options.write_lines;
   if (!state.header_row.set && (options.update_journal_row || lines_written)) {
     const std::optional<uint32_t> row = header.find_first_row("IDDOC", state.identity);
-    if (!row) fail("document header row is missing");
+    if (!row) fail_header("document header row is missing");
     state.header_row = {*row, true};
   }
   if (options.update_journal_row) {
@@ -359,11 +359,11 @@ void write_document_header(DocumentWriteContext& context, const DocumentWriteReq
 uint32_t ensure_catalog_id_allocator_row(Image& allocator, const std::string& type_id,
                                          Image& catalog) {
   if (const std::optional<uint32_t> row = allocator_row(allocator, type_id)) return *row;
-  if (catalog.row_count > 0) fail("catalog ID allocator is missing for populated catalog");
+  if (catalog.row_count > 0) fail_header("catalog ID allocator is missing for populated catalog");
   const std::optional<uint32_t> base = allocator_row(allocator, kNoJournal);
-  if (!base) fail("database ID allocator is missing");
+  if (!base) fail_header("database ID allocator is missing");
   const std::string max_id = field_text(allocator, *base, "MAXID");
-  if (max_id.size() != 9) fail("database ID allocator width is invalid");
+  if (max_id.size() != 9) fail_header("database ID allocator width is invalid");
   const uint32_t row = allocator.append_row();
   put(allocator, row, "TYPEID", type_id);
   put(allocator, row, "MAXID", "     0" + max_id.substr(6));

@@ -38,7 +38,7 @@ Column column(Image& image, std::string_view name) {
   return {image.field_offsets[field], image.schema.fields[field].length};
 }
 
-std::string_view trim_spaces(std::string_view text) {
+std::string_view numbering_trim_spaces(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -123,7 +123,7 @@ void count_scope_row(std::span<const uint8_t> row, const ScopeColumns& columns,
                      const std::string& own_identity, ScopeNumbers& out) {
   if (row[0] == '*' || columns.prefix.of(row) != scope) return;
   if (!own_identity.empty() && columns.identity.of(row) == own_identity) return;
-  const std::string_view stored = trim_spaces(columns.number.of(row));
+  const std::string_view stored = numbering_trim_spaces(columns.number.of(row));
   if (stored == number) out.duplicate = true;
   if (const std::optional<uint64_t> value = digits_value(stored)) {
     out.largest = std::max(out.largest, *value);

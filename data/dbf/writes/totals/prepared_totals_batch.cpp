@@ -12,7 +12,7 @@ namespace {
 
 using own_document_storage::Image;
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void fail_batch(const std::string& message) { throw std::runtime_error(message); }
 
 template <typename Visit>
 void for_each_entry(PreparedTotalsEntries& entries, Visit&& visit) {
@@ -115,7 +115,7 @@ uint32_t resolve_prepared_totals_row(Image& totals, uint32_t index,
   if (entries.disabled) return 0;
   if (!entries.prepared) accounting_totals_index_batch(totals, entries);
   PreparedTotalsEntry* entry = find_prepared_entry(entries, index);
-  if (entry == nullptr) fail("prepared totals entry is missing");
+  if (entry == nullptr) fail_batch("prepared totals entry is missing");
   if (entry->resolved) return entry->row;
   // Two entries of one key add to one row: the second must not make another.
   std::string key = totals_record_key(entry->record);
@@ -155,7 +155,7 @@ uint32_t resolve_prepared_totals_row(Image& totals, std::string_view key,
       break;
     }
   }
-  if (!index) fail("prepared totals entry is missing");
+  if (!index) fail_batch("prepared totals entry is missing");
   return resolve_prepared_totals_row(totals, *index, entries);
 }
 
@@ -166,7 +166,7 @@ void copy_prepared_fields(Image& image, const std::array<PreparedFieldValue, 5>&
   for (const PreparedFieldValue& value : values) {
     if (value.text.size() != value.slot.width ||
         value.slot.offset + value.slot.width > row.size()) {
-      fail("prepared DBF field length mismatch");
+      fail_batch("prepared DBF field length mismatch");
     }
     std::string_view text = value.text;
     const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });

@@ -14,11 +14,11 @@ namespace {
 
 using own_document_storage::Image;
 
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void fail_lookup(const std::string& message) { throw std::runtime_error(message); }
 
 ColumnSlot required_slot(const Image& image, const std::string& name) {
   const ColumnSlot slot = find_column_slot(image, name);
-  if (!slot.present) fail("missing DBF field: " + name);
+  if (!slot.present) fail_lookup("missing DBF field: " + name);
   return slot;
 }
 
@@ -38,9 +38,9 @@ std::string table_file_name(const Image& image) {
 
 void write_exact(Image& image, uint32_t row, const ColumnSlot& slot, std::string_view text) {
   if (text.size() != slot.width) {
-    fail("invalid encoded length for " + image.schema.fields[slot.index].name +
-         ";table=" + table_file_name(image) + ";actual=" + std::to_string(text.size()) +
-         ";expected=" + std::to_string(slot.width));
+    fail_lookup("invalid encoded length for " + image.schema.fields[slot.index].name +
+                ";table=" + table_file_name(image) + ";actual=" + std::to_string(text.size()) +
+                ";expected=" + std::to_string(slot.width));
   }
   image.write_prepared_field(row, slot.index,
                              {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
@@ -87,7 +87,8 @@ TotalsRowSlots totals_row_slots(const Image& totals) {
   for (size_t i = 0; i < totals_period_columns.size(); ++i) {
     const std::string name(totals_period_columns[i]);
     slots.amounts[i] = required_slot(totals, name);
-    if (!slots.amounts[i].numeric) fail("accounting numeric field is not DBF numeric: " + name);
+    if (!slots.amounts[i].numeric)
+      fail_lookup("accounting numeric field is not DBF numeric: " + name);
   }
   return slots;
 }
@@ -120,8 +121,9 @@ void check_totals_metadata(const TotalsRowSlots& slots, Image& totals, uint32_t 
   const std::span<const uint8_t> bytes = totals.row_bytes(row);
   const auto require = [&](const ColumnSlot& slot, const std::string& text) {
     if (slot_holds(bytes, slot, text)) return;
-    fail("accounting totals row metadata mismatch: " + totals.schema.fields[slot.index].name +
-         ";table=" + table_file_name(totals) + ";row=" + std::to_string(row));
+    fail_lookup(
+        "accounting totals row metadata mismatch: " + totals.schema.fields[slot.index].name +
+        ";table=" + table_file_name(totals) + ";row=" + std::to_string(row));
   };
   require(slots.flags, record.flags);
   for (size_t i = 0; i < 3; ++i) {
