@@ -43,13 +43,6 @@ LineProjection DbfApplicationDataProvider::read_document_line_projection(
   return result;
 }
 
-JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
-    const RecordSelectionRequest&) {
-  JournalRowAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
 ObjectLockGrant DbfApplicationDataProvider::acquire_object_lock(const ObjectKey&) {
   ObjectLockGrant result;
   result.message = kUnavailable;
