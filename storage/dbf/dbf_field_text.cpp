@@ -92,12 +92,14 @@ std::u16string format_time_of_day(const std::u16string& text) {
   }
   const uint64_t seconds = value / 10000;
   if (seconds > 86399) return text;
-  char out[16];
-  std::snprintf(out, sizeof out, "%02llu:%02llu:%02llu",
-                static_cast<unsigned long long>(seconds / 3600),
-                static_cast<unsigned long long>(seconds / 60 % 60),
-                static_cast<unsigned long long>(seconds % 60));
-  return widen_ascii(out);
+  // Written digit by digit: list pages format a time per row.
+  const uint64_t parts[3] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+  std::u16string out(8, u':');
+  for (size_t i = 0; i < 3; ++i) {
+    out[i * 3] = static_cast<char16_t>(u'0' + parts[i] / 10);
+    out[i * 3 + 1] = static_cast<char16_t>(u'0' + parts[i] % 10);
+  }
+  return out;
 }
 
 void PendingFieldValues::set(uint32_t field_slot, value::Decimal number) {

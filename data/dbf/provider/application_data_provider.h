@@ -62,9 +62,8 @@ class IApplicationDataProvider {
       const ReadViewLease& read_view) = 0;  // 15
   virtual LineProjection read_document_line_projection(
       const std::u16string& document_kind, const std::vector<field::LogicalFieldRef>& fields,
-      const RecordSelectionRequest& options) = 0;  // 16
-  virtual JournalRowAnswer read_document_journal_row(
-      const RecordSelectionRequest& request) = 0;  // 17
+      const RecordSelectionRequest& options) = 0;                                            // 16
+  virtual JournalRowAnswer read_document_journal_row(const value::Reference& document) = 0;  // 17
   virtual std::optional<uint8_t> find_binding_flag(const std::u16string& identity,
                                                    const field::LogicalFieldRef& field,
                                                    uint8_t part) const = 0;  // 18

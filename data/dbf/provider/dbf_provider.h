@@ -192,7 +192,8 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   LineProjection read_document_line_projection(const std::u16string& document_kind,
                                                const std::vector<field::LogicalFieldRef>& fields,
                                                const RecordSelectionRequest& options) override;
-  JournalRowAnswer read_document_journal_row(const RecordSelectionRequest& request) override;
+  // 17: the document reference typed by the kind of its 1SJOURN row; every failure is a code.
+  JournalRowAnswer read_document_journal_row(const value::Reference& document) override;
   // 18: the column-check-waived (confirmed) flag of an attribute's binding; part 0 document
   // header, 1 document lines.
   std::optional<uint8_t> find_binding_flag(const std::u16string& identity,
@@ -245,6 +246,10 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   void present_list_rows(DataPage& page, const std::vector<field::LogicalFieldRef>& columns,
                          const std::u16string& list_kind, const std::u16string& list_object,
                          bool resolve);
+  // The journal page's columns that member documents fill (the journal's graphs), presented
+  // again per row as the attribute of the row's document kind.
+  void present_document_graphs(DataPage& page, const application::JournalDefinition& journal,
+                               const std::vector<field::LogicalFieldRef>& columns);
   // The record and card-schema memos of object reads (object_read.h); provider thread only.
   ObjectReadCaches& object_read_caches();
 

@@ -38,13 +38,6 @@ LineProjection DbfApplicationDataProvider::read_document_line_projection(
   return result;
 }
 
-JournalRowAnswer DbfApplicationDataProvider::read_document_journal_row(
-    const RecordSelectionRequest&) {
-  JournalRowAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
 std::vector<std::u16string> DbfApplicationDataProvider::trim_names(
     const std::vector<std::u16string>& names) const {
   std::vector<std::u16string> trimmed;

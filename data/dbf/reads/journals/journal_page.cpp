@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/text/text.h"
 #include "data/dbf/bindings/logical_field_routes.h"
@@ -21,6 +23,7 @@
 #include "data/dbf/values/identity_text.h"
 #include "metadata/model/application_model.h"
 #include "platform/file.h"
+#include "platform/os_file.h"
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/dbf/dbf_table.h"
@@ -62,6 +65,13 @@ std::u16string lower(std::u16string text) {
 }
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+std::string_view trim_view(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
 
 std::string trim_spaces(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -115,12 +125,74 @@ std::string dtos(const Day& day) {
   return text;
 }
 
-// The opened 1SJOURN: its layout and where each field lies in a record.
+// A file's size, last write time and identity as one read saw them; not readable when the file
+// could not be measured.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t time = 0;
+  platform::FileId id;
+  bool readable = false;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const std::filesystem::path& path) {
+  FileStamp stamp;
+  const std::optional<platform::FileInfo> info = platform::file_info(path.u16string(), &stamp.id);
+  if (!info) return FileStamp{};
+  stamp.size = info->size;
+  stamp.time = info->write_time;
+  stamp.readable = true;
+  return stamp;
+}
+
+}  // namespace
+
+// Blocks of 1SJOURN are kept in this size, at most kMemoBlocks of them (16 MiB).
+constexpr uint64_t kMemoBlock = 64 * 1024;
+constexpr size_t kMemoBlocks = 256;
+// A document table's memo of confirmed identities is started afresh beyond this many.
+constexpr size_t kMemoIdentities = 65536;
+
+struct JournalReadMemo {
+  struct Block {
+    std::shared_ptr<const std::vector<char>> bytes;
+    uint64_t used = 0;
+  };
+  struct DocumentTable {
+    FileStamp dbf;
+    FileStamp cdx;
+    database::Table layout;
+    std::unordered_set<std::string> present;  // IDDOC values its identity index confirmed
+  };
+
+  std::filesystem::path path;
+  FileStamp dbf;
+  FileStamp cdx;
+  database::Table layout;
+  bool tags_read = false;
+  std::vector<database::CdxTagMetadata> tags;
+  std::unordered_map<uint64_t, Block> blocks;  // by block number
+  uint64_t clock = 0;
+  std::map<std::u16string, DocumentTable> documents;  // by header table path
+};
+
+namespace {
+
+// The opened 1SJOURN: its layout, where each field lies in a record, and where this read takes
+// records from: the blocks of the provider's memo while the file is unchanged, else positioned
+// reads into buffers that live as long as the read.
 struct JournalTable {
   std::filesystem::path path;
   std::filesystem::path cdx;
   database::Table layout;
   std::vector<size_t> offsets;  // of each field, the deletion byte being at 0
+  FileStamp dbf_stamp;
+  FileStamp cdx_stamp;
+  JournalReadMemo* memo = nullptr;  // the provider's, when the read has one
+  std::deque<std::string> buffers;  // what rows point into besides the memo's blocks
+  std::vector<std::shared_ptr<const std::vector<char>>> pins;  // memo blocks this read uses
+  platform::ReadOnlyFile file;                                 // opened at the first read
 
   int32_t field(const std::string& name) const {
     const std::optional<uint32_t> index = database::find_field_index(layout, name);
@@ -128,23 +200,39 @@ struct JournalTable {
   }
 };
 
-// One loaded 1SJOURN record: its 0-based row and its bytes.
+// One loaded 1SJOURN record: its 0-based row and its bytes (record length long), which live in
+// the read's table (its buffers or pinned blocks).
 struct JournalRow {
   uint32_t index = 0;
-  std::string record;
+  const char* record = nullptr;
 };
 
 std::string_view field_bytes(const JournalTable& table, const JournalRow& row, int32_t field) {
-  if (field < 0) return {};
+  if (field < 0 || row.record == nullptr) return {};
   const size_t at = table.offsets[static_cast<size_t>(field)];
   const size_t length = table.layout.fields[static_cast<size_t>(field)].length;
-  if (at + length > row.record.size()) return {};
-  return std::string_view(row.record).substr(at, length);
+  if (at + length > table.layout.record_length) return {};
+  return std::string_view(row.record + at, length);
 }
 
 std::u16string field_text(const JournalTable& table, const JournalRow& row, int32_t field) {
   const std::string_view bytes = field_bytes(table, row, field);
   if (bytes.empty()) return {};
+  // Character and date fields of printable ASCII decode to their trimmed bytes (a date as
+  // YYYY-MM-DD) without the general decoder's copies; everything else takes the decoder.
+  const char type = table.layout.fields[static_cast<size_t>(field)].type;
+  if ((type == 'C' || type == 'D') &&
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    const std::string_view trimmed = trim_view(bytes);
+    if (type == 'C' || trimmed.empty()) return std::u16string(trimmed.begin(), trimmed.end());
+    if (trimmed.size() == 8) {
+      std::u16string date(10, u'-');
+      std::copy(trimmed.begin(), trimmed.begin() + 4, date.begin());
+      std::copy(trimmed.begin() + 4, trimmed.begin() + 6, date.begin() + 5);
+      std::copy(trimmed.begin() + 6, trimmed.end(), date.begin() + 8);
+      return date;
+    }
+  }
   return field_value_to_text(
       database::decode_field(table.layout.fields[static_cast<size_t>(field)],
                              reinterpret_cast<const uint8_t*>(bytes.data())));
@@ -200,7 +288,8 @@ struct Plan {
   bool reducible = true;
   int32_t sort_field = -1;
   bool descending = false;
-  std::set<std::u16string> members;  // decimal kinds of an explicit member list
+  std::set<std::u16string> members;       // decimal kinds of an explicit member list
+  std::vector<std::string> member_codes;  // the same as upper-case base-36 text
   bool explicit_members = false;
   std::set<std::string> wanted_kinds;  // candidate kinds as IDDOCDEF text, trimmed
   std::optional<std::string> lower_key;
@@ -362,7 +451,18 @@ void prepare_conditions(Plan& plan, const JournalPageRequest& request,
 
 bool journal_member(const Plan& plan, const JournalTable& table, const JournalRow& row) {
   if (!plan.explicit_members) return true;
-  return plan.members.count(decimal_kind(field_bytes(table, row, plan.iddocdef))) > 0;
+  const std::string_view stored = field_bytes(table, row, plan.iddocdef);
+  const std::string_view kind = trim_view(stored);
+  // Canonical base-36 text (no leading zero) compares as stored; anything else is decoded.
+  const bool canonical =
+      !kind.empty() && kind.front() != '0' && std::all_of(kind.begin(), kind.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+      });
+  if (canonical) {
+    return std::find(plan.member_codes.begin(), plan.member_codes.end(), kind) !=
+           plan.member_codes.end();
+  }
+  return plan.members.count(decimal_kind(stored)) > 0;
 }
 
 bool predicates_hold(const Plan& plan, const JournalRow& row) {
@@ -379,27 +479,96 @@ std::string chronology_key(const Plan& plan, const JournalRow& row) {
   return key;
 }
 
-// Reads the given rows (sorted or not; each once) with every field. Records that lie close
-// together are read with one positioned read of the span between them, so a chronological batch
-// of records scattered through the file costs a few reads, not one read per record.
-std::vector<JournalRow> read_rows(const JournalTable& table, const std::vector<uint32_t>& indexes,
+uint64_t whole_records(const JournalTable& table, uint64_t size) {
+  const uint64_t length = table.layout.record_length;
+  return size <= table.layout.header_length ? 0 : (size - table.layout.header_length) / length;
+}
+
+void open_source(JournalTable& table) {
+  if (table.file.is_open()) return;
+  if (!table.file.open(table.path.u16string()))
+    throw std::runtime_error("cannot open DBF row source");
+}
+
+// The memo's block of the file, read on a miss; the read pins every block it uses, so a block
+// that makes room for another stays valid until the read ends.
+const std::vector<char>& memo_block(JournalTable& table, uint64_t number) {
+  JournalReadMemo& memo = *table.memo;
+  const auto found = memo.blocks.find(number);
+  if (found != memo.blocks.end()) {
+    found->second.used = ++memo.clock;
+    if (table.pins.empty() || table.pins.back() != found->second.bytes)
+      table.pins.push_back(found->second.bytes);
+    return *found->second.bytes;
+  }
+  open_source(table);
+  const uint64_t at = number * kMemoBlock;
+  const uint64_t size = table.dbf_stamp.size;
+  auto bytes = std::make_shared<std::vector<char>>(
+      static_cast<size_t>(std::min<uint64_t>(kMemoBlock, size > at ? size - at : 0)));
+  const std::optional<size_t> got = table.file.read_at(at, bytes->data(), bytes->size());
+  if (!got || *got < bytes->size()) throw std::runtime_error("cannot read DBF projected row");
+  if (memo.blocks.size() >= kMemoBlocks) {
+    auto oldest = memo.blocks.begin();
+    for (auto it = memo.blocks.begin(); it != memo.blocks.end(); ++it) {
+      if (it->second.used < oldest->second.used) oldest = it;
+    }
+    memo.blocks.erase(oldest);
+  }
+  table.pins.push_back(bytes);
+  memo.blocks[number] = {bytes, ++memo.clock};
+  return *bytes;
+}
+
+// The bytes of one record through the memo's blocks; a record across two blocks is copied into
+// the read's buffers.
+const char* memo_record(JournalTable& table, uint32_t row) {
+  const uint64_t length = table.layout.record_length;
+  const uint64_t at = table.layout.header_length + uint64_t{row} * length;
+  const uint64_t number = at / kMemoBlock;
+  const std::vector<char>& block = memo_block(table, number);
+  const uint64_t inside = at - number * kMemoBlock;
+  if (inside + length <= block.size()) return block.data() + inside;
+  std::string& joined = table.buffers.emplace_back(block.data() + inside, block.size() - inside);
+  const std::vector<char>& next = memo_block(table, number + 1);
+  joined.append(next.data(), static_cast<size_t>(length - joined.size()));
+  return joined.data();
+}
+
+// Reads the given rows with every field: in the given order when `keep_order`, else in
+// physical order once each. Deleted records are left out. With the provider's memo the records
+// come from its blocks; without one, records that lie close together are read with one
+// positioned read of the span between them, so a chronological batch of records scattered
+// through the file costs a few reads, not one read per record.
+std::vector<JournalRow> read_rows(JournalTable& table, const std::vector<uint32_t>& indexes,
                                   bool keep_order, uint64_t* scanned) {
   constexpr uint64_t kGap = 8192;          // largest gap read through instead of skipped
   constexpr uint64_t kSpan = 1024 * 1024;  // largest single read
-  std::vector<uint32_t> sorted = indexes;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<JournalRow> rows;
-  rows.reserve(sorted.size());
   const uint64_t length = table.layout.record_length;
   if (length == 0) throw std::runtime_error("invalid DBF row visitor");
-  platform::ReadOnlyFile file;
-  if (!file.open(table.path.u16string())) throw std::runtime_error("cannot open DBF row source");
-  const std::optional<uint64_t> size = file.size();
-  const uint64_t usable = !size || *size <= table.layout.header_length
-                              ? 0
-                              : (*size - table.layout.header_length) / length;
-  std::vector<char> buffer;
+  std::vector<uint32_t> sorted;
+  const std::vector<uint32_t>* order = &indexes;
+  if (!keep_order || table.memo == nullptr) {
+    sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (!keep_order) order = &sorted;
+  }
+  std::vector<JournalRow> rows;
+  rows.reserve(indexes.size());
+  if (table.memo != nullptr) {
+    const uint64_t usable = whole_records(table, table.dbf_stamp.size);
+    for (uint32_t index : *order) {
+      if (index >= usable) throw std::runtime_error("DBF physical row outside source");
+      const char* record = memo_record(table, index);
+      if (scanned != nullptr) ++*scanned;
+      if (record[0] != '*') rows.push_back({index, record});
+    }
+    return rows;
+  }
+  open_source(table);
+  const std::optional<uint64_t> size = table.file.size();
+  const uint64_t usable = size ? whole_records(table, *size) : 0;
   for (size_t i = 0; i < sorted.size();) {
     const uint32_t first = sorted[i];
     if (first >= usable) throw std::runtime_error("DBF physical row outside source");
@@ -409,26 +578,28 @@ std::vector<JournalRow> read_rows(const JournalTable& table, const std::vector<u
            (uint64_t{sorted[j + 1]} - first + 1) * length <= kSpan) {
       ++j;
     }
+    std::string& buffer = table.buffers.emplace_back();
     buffer.resize((uint64_t{sorted[j]} - first + 1) * length);
-    const std::optional<size_t> got = file.read_at(
+    const std::optional<size_t> got = table.file.read_at(
         table.layout.header_length + uint64_t{first} * length, buffer.data(), buffer.size());
     if (!got || *got < buffer.size()) throw std::runtime_error("cannot read DBF projected row");
     for (size_t k = i; k <= j; ++k) {
       const char* record = buffer.data() + (uint64_t{sorted[k]} - first) * length;
       if (scanned != nullptr) ++*scanned;
       if (record[0] == '*') continue;
-      rows.push_back({sorted[k], std::string(record, length)});
+      rows.push_back({sorted[k], record});
     }
     i = j + 1;
   }
   if (!keep_order) return rows;
-  std::unordered_map<uint32_t, size_t> at;
-  for (size_t i = 0; i < rows.size(); ++i) at[rows[i].index] = i;
+  // The rows are in physical order; deliver them in the asked order.
   std::vector<JournalRow> ordered;
   ordered.reserve(rows.size());
   for (uint32_t index : indexes) {
-    const auto found = at.find(index);
-    if (found != at.end()) ordered.push_back(std::move(rows[found->second]));
+    const auto found =
+        std::lower_bound(rows.begin(), rows.end(), index,
+                         [](const JournalRow& row, uint32_t wanted) { return row.index < wanted; });
+    if (found != rows.end() && found->index == index) ordered.push_back(*found);
   }
   return ordered;
 }
@@ -448,10 +619,9 @@ struct FileSignature {
 
 FileSignature file_signature(const JournalTable& table) {
   FileSignature signature;
-  const std::optional<platform::FileInfo> dbf = platform::file_info(table.path.u16string());
-  const std::optional<platform::FileInfo> cdx = platform::file_info(table.cdx.u16string());
-  if (!dbf || !cdx) return signature;
-  signature = {dbf->size, cdx->size, dbf->write_time, cdx->write_time, true};
+  if (!table.dbf_stamp.readable || !table.cdx_stamp.readable) return signature;
+  signature = {table.dbf_stamp.size, table.cdx_stamp.size, table.dbf_stamp.time,
+               table.cdx_stamp.time, true};
   return signature;
 }
 
@@ -464,11 +634,18 @@ bool signature_matches(const JournalWindowEntry& entry, const FileSignature& sig
 // The tags of the journal's CDX; none when the file is missing or unreadable, so that the reads
 // take their refusals and fallbacks instead of failing.
 std::vector<database::CdxTagMetadata> journal_tags(const JournalTable& table) {
+  if (table.memo != nullptr && table.memo->tags_read) return table.memo->tags;
+  std::vector<database::CdxTagMetadata> tags;
   try {
-    return database::read_cdx_tags(table.cdx);
+    tags = database::read_cdx_tags(table.cdx);
   } catch (const std::exception&) {
     return {};
   }
+  if (table.memo != nullptr) {
+    table.memo->tags = tags;
+    table.memo->tags_read = true;
+  }
+  return tags;
 }
 
 // The index tag a chronology read uses, with the kind prefix of its keys.
@@ -906,46 +1083,85 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
   std::map<std::u16string, std::map<std::string, std::map<std::string, database::FieldValue>>>
       headers;
   std::map<std::u16string, std::set<std::string>> absent_fields;
-  std::map<std::u16string, std::vector<std::string>> by_kind;
+  // Page positions by kind, and whether each row's header row was found.
+  std::map<std::u16string, std::vector<size_t>> by_kind;
+  std::vector<uint8_t> present(rows.size(), 0);
   // The decimal kind of each row; a page holds few kinds, each decoded once.
   std::map<std::string, std::u16string, std::less<>> kinds;
   std::vector<const std::u16string*> row_kinds;
   row_kinds.reserve(rows.size());
-  for (const JournalRow* row : rows) {
-    const std::string_view stored = field_bytes(plan.table, *row, plan.iddocdef);
+  for (size_t at = 0; at < rows.size(); ++at) {
+    const std::string_view stored = field_bytes(plan.table, *rows[at], plan.iddocdef);
     auto kind = kinds.find(stored);
     if (kind == kinds.end()) kind = kinds.emplace(std::string(stored), decimal_kind(stored)).first;
     row_kinds.push_back(&kind->second);
-    by_kind[kind->second].push_back(std::string(field_bytes(plan.table, *row, plan.iddoc)));
+    by_kind[kind->second].push_back(at);
   }
-  for (const auto& [kind, ids] : by_kind) {
+  for (const auto& [kind, positions] : by_kind) {
     const std::u16string* path = dictionary.find_document_table(kind);
     if (path == nullptr) continue;
     try {
       const std::filesystem::path header = database::to_fs_path(*path);
-      const database::Table layout = database::read_table(header, false);
+      // With the provider's memo the header's layout and the identities its index confirmed
+      // are kept while the table file is unchanged.
+      JournalReadMemo::DocumentTable* known = nullptr;
+      database::Table fresh;
+      const database::Table* layout = &fresh;
+      if (plan.table.memo != nullptr) {
+        const FileStamp stamp = stamp_of(header);
+        if (stamp.readable) {
+          JournalReadMemo::DocumentTable& entry = plan.table.memo->documents[*path];
+          if (entry.dbf != stamp || !entry.dbf.readable) {
+            entry = JournalReadMemo::DocumentTable{};
+            entry.layout = database::read_table(header, false);
+            entry.dbf = stamp;
+          }
+          known = &entry;
+          layout = &entry.layout;
+        }
+      }
+      if (known == nullptr) fresh = database::read_table(header, false);
       ++*head_reads;
       auto& found = headers[kind];
       if (document_fields.empty()) {
-        const database::EqualityIndexResult presence =
-            database::read_equality_index(header, layout, "IDDOC", ids, true);
-        if (presence.found.size() != ids.size())
-          throw std::logic_error("document identity presence is incomplete");
-        ++*presence_only;
-        for (size_t i = 0; i < ids.size(); ++i) {
-          if (presence.found[i]) found[ids[i]];
+        std::vector<std::string> ids;
+        std::vector<size_t> asked;
+        for (size_t at : positions) {
+          const std::string_view iddoc = field_bytes(plan.table, *rows[at], plan.iddoc);
+          if (known != nullptr && known->present.count(std::string(iddoc)) > 0) {
+            present[at] = 1;
+            continue;
+          }
+          ids.emplace_back(iddoc);
+          asked.push_back(at);
         }
+        if (!ids.empty()) {
+          const database::EqualityIndexResult presence =
+              database::read_equality_index(header, *layout, "IDDOC", ids, true);
+          if (presence.found.size() != ids.size())
+            throw std::logic_error("document identity presence is incomplete");
+          if (known != nullptr && known->present.size() + ids.size() > kMemoIdentities)
+            known->present.clear();
+          for (size_t i = 0; i < ids.size(); ++i) {
+            if (!presence.found[i]) continue;
+            present[asked[i]] = 1;
+            if (known != nullptr) known->present.insert(ids[i]);
+          }
+        }
+        ++*presence_only;
         continue;
       }
+      std::vector<std::string> ids;
+      for (size_t at : positions) ids.emplace_back(field_bytes(plan.table, *rows[at], plan.iddoc));
       std::vector<std::string> projection{"IDDOC"};
       for (const std::string& name : document_fields) {
-        if (database::find_field_index(layout, name))
+        if (database::find_field_index(*layout, name))
           projection.push_back(name);
         else
           absent_fields[kind].insert(name);
       }
       const database::EqualityIndexResult matches =
-          database::read_equality_index(header, layout, "IDDOC", ids, false);
+          database::read_equality_index(header, *layout, "IDDOC", ids, false);
       const database::TableSelection selected =
           database::read_table_with_stats(header, projection, matches.rows, false, 0);
       for (const database::Row& row : selected.table.rows) {
@@ -953,35 +1169,41 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
         auto& values = found[row.values[0].raw];
         for (size_t f = 1; f < projection.size(); ++f) values[projection[f]] = row.values[f];
       }
+      for (size_t at : positions) {
+        if (found.count(std::string(field_bytes(plan.table, *rows[at], plan.iddoc))) > 0)
+          present[at] = 1;
+      }
     } catch (const std::logic_error&) {
       throw;
     } catch (const std::exception&) {
       headers.erase(kind);
+      for (size_t at : positions) present[at] = 0;
     }
   }
   page.rows.reserve(page.rows.size() + rows.size());
   std::map<std::u16string, std::u16string> kind_names;
+  static const std::u16string kSource = u"journal:1SJOURN.IDDOC";
   for (size_t at = 0; at < rows.size(); ++at) {
     const JournalRow& row = *rows[at];
-    const std::string iddoc(field_bytes(plan.table, row, plan.iddoc));
+    const std::string_view iddoc = field_bytes(plan.table, row, plan.iddoc);
     const std::u16string& kind = *row_kinds[at];
     DataRow out;
-    out.identity = make_dbf_identity(iddoc);
+    out.identity = make_dbf_identity(std::string(iddoc));
     out.second_identity = out.identity;
     out.record_number = row.index + 1;
-    out.source = u"journal:1SJOURN.IDDOC";
+    out.source = kSource;
     out.source_kind = 1;
-    out.key = ObjectKey{u"journal", request.metadata_identity, out.identity, {}};
     const auto kind_headers = headers.find(kind);
     const std::map<std::string, database::FieldValue>* header_values = nullptr;
-    if (kind_headers != headers.end()) {
-      const auto found = kind_headers->second.find(iddoc);
+    if (kind_headers != headers.end() && present[at] != 0 && !document_fields.empty()) {
+      const auto found = kind_headers->second.find(std::string(iddoc));
       if (found != kind_headers->second.end()) header_values = &found->second;
     }
-    if (header_values != nullptr) {
+    if (present[at] != 0) {
       out.key = ObjectKey{u"document", kind, out.identity, {}};
-    } else if (kind_headers != headers.end()) {
-      out.status = u"document-header-missing";
+    } else {
+      out.key = ObjectKey{u"journal", request.metadata_identity, out.identity, {}};
+      if (kind_headers != headers.end()) out.status = u"document-header-missing";
     }
     out.deletion_mark =
         plan.ismark >= 0 && trim_spaces(field_bytes(plan.table, row, plan.ismark)) == "*";
@@ -995,10 +1217,11 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
       out.posted = (flags & 1) != 0;
       out.closed_flag = (flags & 4) != 0;
     }
-    // Cells hold typed values whose copies are dear: room first, so they are never moved again.
-    out.cells.reserve(plan.columns.size());
-    for (const ColumnRoute& column : plan.columns) {
-      FieldValue cell;
+    // Cells hold typed values whose copies and moves are dear: made in place.
+    out.cells.resize(plan.columns.size());
+    for (size_t c = 0; c < plan.columns.size(); ++c) {
+      const ColumnRoute& column = plan.columns[c];
+      FieldValue& cell = out.cells[c];
       if (column.not_stored) {
       } else if (column.unresolved) {
         cell.display = u"Отсутствует";
@@ -1028,14 +1251,31 @@ void build_rows(DataPage& page, const Plan& plan, const JournalPageRequest& requ
                        .first;
           }
           cell.display = name->second;
+          // The kind column stands for the row's document: presented as a reference to it
+          // under the kind's name.
+          cell.is_reference = true;
+          cell.identity = out.identity;
         } else if (column.field.kind == field::form::standard && column.field.number == 9) {
           cell.display = format_time_of_day(cell.stored);
         }
       }
-      out.cells.push_back(std::move(cell));
     }
     page.rows.push_back(std::move(out));
   }
+}
+
+// The fields a query-interval seek tests before it cuts the page: the identity, kind and flag
+// fields, the predicates', the sort field, the journal fields of advanced conditions and, with a
+// search text, every field of the page's columns.
+size_t guard_field_count(const Plan& plan) {
+  std::set<int32_t> fields{plan.iddoc, plan.iddocdef, plan.ismark, plan.closed, plan.sort_field};
+  for (const Predicate& predicate : plan.predicates) fields.insert(predicate.field);
+  for (const ConditionEntry& entry : plan.conditions) fields.insert(entry.journal_field);
+  if (!trim_whitespace(plan.search).empty()) {
+    for (const ColumnRoute& column : plan.columns) fields.insert(column.journal_field);
+  }
+  fields.erase(-1);
+  return fields.size();
 }
 
 int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
@@ -1070,7 +1310,30 @@ void run(DataPage& page, const DataDictionaryMap& dictionary, const std::u16stri
   plan.table.path = database::to_fs_path(journal_path);
   plan.table.cdx = plan.table.path;
   plan.table.cdx.replace_extension(".CDX");
-  plan.table.layout = database::read_table(plan.table.path, false);
+  plan.table.dbf_stamp = stamp_of(plan.table.path);
+  plan.table.cdx_stamp = stamp_of(plan.table.cdx);
+  if (cache != nullptr && plan.table.dbf_stamp.readable) {
+    // The decoded header, the tags and the record blocks stay while neither file moved.
+    if (!cache->memo) cache->memo = std::make_shared<JournalReadMemo>();
+    JournalReadMemo& memo = *cache->memo;
+    if (memo.path != plan.table.path || memo.dbf != plan.table.dbf_stamp) {
+      memo.path.clear();
+      memo.blocks.clear();
+      memo.tags_read = false;
+      memo.documents.clear();
+      memo.layout = database::read_table(plan.table.path, false);
+      memo.path = plan.table.path;
+      memo.dbf = plan.table.dbf_stamp;
+    }
+    if (memo.cdx != plan.table.cdx_stamp) {
+      memo.cdx = plan.table.cdx_stamp;
+      memo.tags_read = false;
+    }
+    plan.table.memo = &memo;
+    plan.table.layout = memo.layout;
+  } else {
+    plan.table.layout = database::read_table(plan.table.path, false);
+  }
   size_t offset = 1;
   for (const database::Field& field : plan.table.layout.fields) {
     plan.table.offsets.push_back(offset);
@@ -1083,6 +1346,10 @@ void run(DataPage& page, const DataDictionaryMap& dictionary, const std::u16stri
     plan.explicit_members = !journal.includes_all_documents;
     if (plan.explicit_members) {
       plan.members.insert(journal.member_document_ids.begin(), journal.member_document_ids.end());
+      for (const std::u16string& member : plan.members) {
+        const std::u16string code = decimal_to_base36(member);
+        if (!code.empty()) plan.member_codes.push_back(narrow(code));
+      }
     }
     page.plan += u";md-journal=" + journal.name + u";membership=" +
                  (plan.explicit_members ? u"explicit" : u"all") + u";member-types=" +
@@ -1295,6 +1562,14 @@ void run(DataPage& page, const DataDictionaryMap& dictionary, const std::u16stri
                                            "invalid document CDX row", false),
                                 false, &scanned);
         loaded_any = true;
+        // An identity-only read without further conditions needs one pass over the records.
+        const bool identity_only = request.identity_request && request.journal_membership &&
+                                   !request.journal_mode && request.fields.size() == 1 &&
+                                   request.fields.front().kind == field::form::standard &&
+                                   request.fields.front().number == 13;
+        if (identity_only && !advanced && trim_whitespace(plan.search).empty()) {
+          page.plan += u";identity-projection=single-pass";
+        }
         page.plan += u";seek=cdx-doctype-candidates";
       }
     } catch (const std::exception&) {
@@ -1312,7 +1587,8 @@ void run(DataPage& page, const DataDictionaryMap& dictionary, const std::u16stri
                                  plan.upper_key, "invalid journal CDX row", false),
                       false, &scanned);
         loaded_any = true;
-        page.plan += u";seek=cdx-query-interval";
+        page.plan += u";seek=cdx-query-interval;guard-fields=" +
+                     decimal_text(static_cast<int64_t>(guard_field_count(plan)));
       }
     } catch (const std::exception&) {
       loaded = Loaded{};

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -46,9 +47,15 @@ struct JournalWindowEntry {
   bool total_is_estimate = false;
 };
 
+// What the reads keep of the files themselves between pages (journal_page.cpp): the decoded
+// headers of 1SJOURN, its CDX tags and the document tables, and blocks of journal records; all
+// dropped as soon as a file's size, write time or identity moved.
+struct JournalReadMemo;
+
 // The provider's windows by window key; used from the provider's thread only.
 struct JournalWindowCache {
   std::unordered_map<std::u16string, JournalWindowEntry> entries;
+  std::shared_ptr<JournalReadMemo> memo;
 };
 
 // "YYYYMMDD" of a period text ("YYYY-MM-DD ...", "YYYYMMDD" or "DD.MM.YYYY"); none when the text

@@ -6,6 +6,7 @@
 
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/journals/journal_page.h"
+#include "metadata/model/application_model.h"
 #include "platform/file.h"
 #include "storage/cdx/cdx_reader_cache.h"
 #include "storage/transaction/read_coordination.h"
@@ -78,7 +79,53 @@ DataPage DbfApplicationDataProvider::read_journal_page(const JournalPageRequest&
   DataPage page;
   read_journal_rows(page, dictionary_map_, dictionary_map_.journal_table, copy, plan, option_flag_,
                     model_.get(), bindings_.get(), windows.get(), nullptr, nullptr);
+  const bool identity_only = copy.identity_request && copy.journal_membership &&
+                             !copy.journal_mode && copy.fields.size() == 1 &&
+                             copy.fields.front().kind == field::form::standard &&
+                             copy.fields.front().number == 13;
+  if (identity_only) {
+    // Only the identities are wanted; the token check still drops caches of moved storage.
+    (void)session_token();
+    return page;
+  }
+  present_list_rows(page, copy.fields, u"journal", copy.metadata_identity, true);
+  if (page.code == u"ok" && copy.journal_mode && copy.journal && model_) {
+    present_document_graphs(page, *copy.journal, copy.fields);
+  }
   return page;
+}
+
+void DbfApplicationDataProvider::present_document_graphs(
+    DataPage& page, const application::JournalDefinition& journal,
+    const std::vector<field::LogicalFieldRef>& columns) {
+  // A journal column that documents fill shows each document's own attribute, typed and
+  // presented as that document kind's attribute.
+  for (DataRow& row : page.rows) {
+    if (row.key.kind != u"document" || row.key.metadata_identity.empty()) continue;
+    std::vector<size_t> positions;
+    std::vector<field::LogicalFieldRef> sources;
+    for (size_t i = 0; i < row.cells.size() && i < columns.size(); ++i) {
+      const field::LogicalFieldRef& column = columns[i];
+      if (column.kind != field::form::attribute || column.name.empty()) continue;
+      const application::JournalColumnDefinition* graph = journal.find_column(column.name);
+      if (graph == nullptr || graph->sources.empty()) continue;
+      const application::JournalColumnSource* source =
+          graph->find_source(row.key.metadata_identity);
+      if (source == nullptr || !source->field_ref.is_consistent()) continue;
+      positions.push_back(i);
+      sources.push_back(source->field_ref);
+    }
+    if (positions.empty()) continue;
+    DataPage single;
+    DataRow copy = row;
+    copy.cells.clear();
+    for (size_t at : positions) copy.cells.push_back(row.cells[at]);
+    single.rows.push_back(std::move(copy));
+    present_list_rows(single, sources, u"document", row.key.metadata_identity, true);
+    for (size_t k = 0; k < positions.size() && k < single.rows.front().cells.size(); ++k) {
+      row.cells[positions[k]] = std::move(single.rows.front().cells[k]);
+    }
+  }
 }
 
 }  // namespace pelmora77::data

@@ -151,7 +151,6 @@ TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
   EXPECT_FALSE(provider.read_document_candidates({}, nullptr).answered);
   EXPECT_EQ(provider.describe_document_line_schema({}).code, kSlotUnavailableCode);
   EXPECT_EQ(provider.read_document_line_projection(u"1", {}, {}).code, kSlotUnavailableCode);
-  EXPECT_EQ(provider.read_document_journal_row({}).code, kSlotUnavailableCode);
   EXPECT_FALSE(provider.acquire_object_lock(key).ok);
   EXPECT_EQ(provider.read_account_analytics({}).code, u"account-reference-invalid");  // carried
   MutationResult result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/text/text.h"
+#include "core/value/runtime/context_reference.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "storage/cdx/cdx_delta_patcher.h"
@@ -358,6 +360,104 @@ TEST_F(JournalPage, TailCheckAfterABackDatedDocumentAsksForAReload) {
   ASSERT_NE(row, page.rows.end());
   EXPECT_EQ(row->status, u"document-header-missing");
   EXPECT_EQ(row->key.kind, u"journal");
+}
+
+// Sets the deletion byte of the record holding `id` in its first field `key` and moves the
+// file's write time on, as another writer's change in place would.
+void delete_in_place(const std::filesystem::path& path, const std::string& key,
+                     const std::string& id) {
+  const database::Table table = database::read_table(path, true);
+  const size_t field = *database::find_field_index(table, key);
+  size_t row = 0;
+  while (row < table.rows.size() && table.rows[row].values[field].raw != id) ++row;
+  ASSERT_LT(row, table.rows.size());
+  {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(table.header_length + row * table.record_length));
+    out.put('*');
+  }
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+}
+
+TEST_F(JournalPage, PagesFollowChangesMadeInPlace) {
+  // The provider keeps journal records and the documents' presence between pages; a change in
+  // place (same file sizes) must still show on the next page.
+  const JournalPageRequest request = journal_window(5, false);
+  const DataPage before = provider_->read_journal_page(request);
+  ASSERT_EQ(before.code, u"ok") << utf16_to_utf8(before.message);
+  ASSERT_EQ(before.rows.size(), 5u);
+  EXPECT_EQ(provider_->read_journal_page(request).rows.front().identity,
+            before.rows.front().identity);
+
+  const std::string gone = *parse_dbf_identity(before.rows[0].identity);
+  const std::string headless = *parse_dbf_identity(before.rows[1].identity);
+  delete_in_place(dir_ / "1SJOURN.DBF", "IDDOC", gone);
+  const std::u16string kind = before.rows[1].key.metadata_identity;
+  delete_in_place(dir_ / ("DH" + utf16_to_utf8(kind) + ".DBF"), "IDDOC", headless);
+
+  const DataPage after = provider_->read_journal_page(request);
+  ASSERT_EQ(after.code, u"ok") << utf16_to_utf8(after.message);
+  ASSERT_FALSE(after.rows.empty());
+  EXPECT_EQ(after.rows[0].identity, before.rows[1].identity);
+  EXPECT_EQ(after.rows[0].status, u"document-header-missing");
+  EXPECT_EQ(after.rows[0].key.kind, u"journal");
+  for (const DataRow& row : after.rows) EXPECT_NE(row.identity, before.rows[0].identity);
+}
+
+TEST_F(JournalPage, JournalRowTypesADocumentReference) {
+  const DataPage page = provider_->read_journal_page(journal_window(2, false));
+  ASSERT_EQ(page.rows.size(), 2u);
+  const std::u16string identity = page.rows[0].identity;
+  const std::u16string kind = page.rows[0].key.metadata_identity;
+  const auto reference = [&](std::u16string scope, std::u16string storage) {
+    return *make_context_reference(value::kind::document_reference, u"document", u"Документ",
+                                   std::move(storage), std::move(scope), u"Алиас");
+  };
+  const JournalRowAnswer found = provider_->read_document_journal_row(reference(u"1", identity));
+  ASSERT_EQ(found.code, u"ok") << utf16_to_utf8(found.message);
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.document.metadata, kind);
+  EXPECT_EQ(found.document.type_scope, kind);
+  EXPECT_EQ(found.document.storage, identity);
+  EXPECT_EQ(found.document.type_detail, u"Алиас");
+
+  value::Reference catalog = reference(u"1", identity);
+  catalog.object_kind = u"catalog";
+  value::Reference logical = reference(u"1", identity);
+  logical.logical = u"x";
+  value::Reference untyped = reference(u"1", identity);
+  untyped.type_scope.clear();
+  struct Case {
+    const char* name;
+    value::Reference reference;
+    const char16_t* code;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {"catalog kind word", catalog, u"document-reference-invalid",
+       u"нужна typed ссылка на документ"},
+      {"logical identity", logical, u"document-reference-invalid",
+       u"нужна typed ссылка на документ"},
+      {"no document kind", untyped, u"document-reference-invalid",
+       u"нужна typed ссылка на документ"},
+      {"not a dbf identity", reference(u"1", u"record:4"), u"provider-unavailable",
+       u"не доступна каноническая строка журнала"},
+      {"unknown document", reference(u"1", make_dbf_identity(demo::demo_object_id(999999))),
+       u"provider-unavailable", u"строка журнала документа не найдена"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JournalRowAnswer answer = provider_->read_document_journal_row(c.reference);
+    EXPECT_FALSE(answer.found);
+    EXPECT_EQ(answer.code, c.code);
+    EXPECT_EQ(answer.message, c.message);
+    EXPECT_TRUE(answer.document.is_default());
+  }
+  // A deleted journal row is no row.
+  delete_in_place(dir_ / "1SJOURN.DBF", "IDDOC", *parse_dbf_identity(identity));
+  EXPECT_EQ(provider_->read_document_journal_row(reference(u"1", identity)).message,
+            u"строка журнала документа не найдена");
 }
 
 TEST_F(JournalPage, WindowWithoutTheChronologyTagIsRefused) {
