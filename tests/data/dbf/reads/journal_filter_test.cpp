@@ -33,8 +33,8 @@ application::MetadataObject document(std::u16string id, std::u16string name,
 
 // A journal of a receipt and a sale: both have "Сумма" and "Склад" under different ids, so the
 // documents disagree on them, a unit "Единица" of the enumeration "Единицы" behind the column
-// "Ед", and a common attribute "Автор"; the criterion "Поставщик" points at the receipt's
-// counterparty.
+// "Ед" (mapped to the receipt's), and a common attribute "Автор"; the criterion "Поставщик" points
+// at the receipt's counterparty.
 application::ApplicationModel journal_model() {
   application::ApplicationModel model;
   model.objects = {
@@ -54,7 +54,7 @@ application::ApplicationModel journal_model() {
   application::JournalColumnDefinition unit;
   unit.id = u"70";
   unit.name = u"Ед";
-  unit.sources = {{u"50", u"53", {}, {}, {}}, {u"60", u"63", {}, {}, {}}};
+  unit.sources = {{u"50", u"53", {}, {}, {}}};
   journal.columns.push_back(unit);
   model.journals.push_back(journal);
   model.common_attributes.push_back(attribute(u"80", u"Автор", u"S"));

@@ -113,7 +113,8 @@ TEST_F(AccountListPage, ListsTheChartsHierarchyInStorageOrder) {
   const std::u16string head =
       u"account-list-target-v1;chart=Основной;dd=confirmed;storage=1SACCS;plan=A;rows=6;";
   EXPECT_EQ(page.plan.substr(0, head.size()), head);
-  EXPECT_EQ(page.plan.find(u"presentation;rows=6;", head.size()), head.size());
+  // Its rows count the presented cells: six accounts of ten columns.
+  EXPECT_EQ(page.plan.find(u"presentation;rows=60;", head.size()), head.size());
   const DataRow& fuel = page.rows[2];
   EXPECT_EQ(fuel.identity, u"A 3");
   EXPECT_EQ(fuel.key.kind, u"account");

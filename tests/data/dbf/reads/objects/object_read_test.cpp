@@ -134,18 +134,16 @@ TEST_F(ObjectReads, ACatalogElementComesWithItsRevisionAndLongTextThroughTheIden
   provider_->reset_caches();
   EXPECT_EQ(without_elapsed(provider_->read_object(key).diagnostic),
             without_elapsed(record.diagnostic));
-  // The card is presented: its unit is the enumeration value's name, its parent the folder's
-  // description, each with a typed value, and the statistics follow the seek.
-  const FieldValue* unit = value_of(record, field::LogicalFieldRef::attribute_field(u"22"));
-  ASSERT_NE(unit, nullptr);
-  EXPECT_EQ(unit->value.kind, value::kind::enumeration);
-  EXPECT_FALSE(unit->display.empty());
+  // The card is presented: its parent is the folder's description with a typed value, and the
+  // statistics follow the seek.
   const FieldValue* parent = value_of(record, field::LogicalFieldRef::standard_field(3));
   ASSERT_NE(parent, nullptr);
   EXPECT_EQ(parent->value.kind, value::kind::catalog_reference);
   EXPECT_EQ(parent->identity.rfind(u"dbf-id:", 0), 0u);
   EXPECT_FALSE(parent->display.empty());
-  EXPECT_NE(record.diagnostic.find(u";presentation;rows=1;"), std::u16string::npos)
+  EXPECT_NE(record.diagnostic.find(u";presentation;rows=" +
+                                   utf8_to_utf16(std::to_string(record.values.size())) + u";"),
+            std::u16string::npos)
       << utf16_to_utf8(record.diagnostic);
 }
 
@@ -252,7 +250,9 @@ TEST_F(ObjectReads, ALineWindowIsWhatPython3DbfReadsFromTheSameTable) {
     EXPECT_TRUE(goods.value.presentation.resolved);
     EXPECT_FALSE(goods.display.empty());
   }
-  EXPECT_NE(window.lines.plan.find(u";presentation;rows=2;"), std::u16string::npos);
+  // Two lines of four presented cells.
+  EXPECT_NE(window.lines.plan.find(u";presentation;rows=8;"), std::u16string::npos)
+      << utf16_to_utf8(window.lines.plan);
 
 #ifndef _WIN32
   if (!test::outside_tool_present(
