@@ -4,17 +4,18 @@
 // with a cold presentation cache, from the cache on the second page, whose rows share their
 // parents with the first), each against the bare DBF read of the same 200 rows in the same run.
 // Each page benchmark reports "ratio", its time per page divided by the bare read's time per
-// page.
+// page, both in the thread's CPU time: on a machine shared with other work the wall clock
+// measures the neighbours as much as the page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/profiling/thread_cpu_time.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/provider/provider_requests.h"
 #include "data/dbf/reads/lists/catalog_page.h"
@@ -114,17 +115,17 @@ void run_page(benchmark::State& state, uint32_t position) {
   double bare = 0;
   double paged = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = profiling::thread_cpu_time_ms_precise();
     benchmark::DoNotOptimize(
         database::read_table_page(fs::path(catalog_path()), projection, position, kPage));
-    const auto middle = std::chrono::steady_clock::now();
+    const double middle = profiling::thread_cpu_time_ms_precise();
     const data::DataPage page = data::select_catalog_list_page(catalog_path(), request, u"catalog",
                                                                kPlan, true, nullptr, nullptr);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = profiling::thread_cpu_time_ms_precise();
     if (page.rows.size() != kPage) state.SkipWithError("the page is not full");
     benchmark::DoNotOptimize(page);
-    bare += std::chrono::duration<double>(middle - start).count();
-    paged += std::chrono::duration<double>(end - middle).count();
+    bare += middle - start;
+    paged += end - middle;
   }
   state.counters["ratio"] = paged / bare;
 }
@@ -169,19 +170,19 @@ void run_presented_page(benchmark::State& state, uint32_t position, bool cold) {
   double paged = 0;
   for (auto _ : state) {
     if (cold) provider().reset_caches();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = profiling::thread_cpu_time_ms_precise();
     benchmark::DoNotOptimize(
         database::read_table_page(fs::path(catalog_path()), projection, position, kPage));
-    const auto middle = std::chrono::steady_clock::now();
+    const double middle = profiling::thread_cpu_time_ms_precise();
     const data::DataPage page = provider().read_catalog_list_page(presented_request(position));
-    const auto end = std::chrono::steady_clock::now();
+    const double end = profiling::thread_cpu_time_ms_precise();
     if (page.rows.size() != kPage) state.SkipWithError("the page is not full");
     if (!cold && page.plan.find(u"storage-reads=0") == std::u16string::npos) {
       state.SkipWithError("the second page read storage for its presentations");
     }
     benchmark::DoNotOptimize(page);
-    bare += std::chrono::duration<double>(middle - start).count();
-    paged += std::chrono::duration<double>(end - middle).count();
+    bare += middle - start;
+    paged += end - middle;
   }
   state.counters["ratio"] = paged / bare;
 }

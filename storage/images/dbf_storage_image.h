@@ -121,6 +121,21 @@ struct Image {
   void write_field_text(uint32_t row, std::string_view column, const std::u16string& text,
                         const ColumnSlot* slot = nullptr);
 
+  // The same writes into a record buffer the caller holds (typically a copy of the blank row
+  // that will be appended), which they change without comparing first. The field is the slot
+  // when given, else found by name ("missing DBF field: <name>"); a buffer shorter than the
+  // record fails with "DBF row buffer is shorter than the record". write_encoded_bytes fails
+  // with "invalid encoded length for <name>;table=<path>;actual=<length>;expected=<width>";
+  // the text writers encode as write_field_text does and fail with "prepared DBF field length
+  // mismatch" for an encoding of another width, the named form prefixing "<name>: " to any
+  // failure of the encoding or the write.
+  void write_encoded_bytes(std::vector<uint8_t>& buffer, std::string_view name,
+                           std::span<const uint8_t> bytes, const ColumnSlot* slot = nullptr) const;
+  void write_text_field(std::vector<uint8_t>& buffer, const ColumnSlot& slot,
+                        const std::u16string& text) const;
+  void write_named_text_field(std::vector<uint8_t>& buffer, std::string_view name,
+                              const std::u16string& text, const ColumnSlot* slot = nullptr) const;
+
   // The rows whose bytes differ from the file, and all appended rows, by row index.
   std::vector<ChangedRow> changed_rows();
   // Non-deleted rows whose field holds exactly these bytes, ascending. Found through an index
@@ -189,6 +204,12 @@ struct Image {
   void forget_derived_rows();
   const database::CdxTagMetadata* lookup_tag(std::string_view expression, bool exact);
 };
+
+// Writes the bytes into the slot's field of a record buffer: "prepared DBF field length
+// mismatch" unless they are exactly the field's width; spaces into a numeric field write its
+// zero (the image's blank row's, else its text of zero).
+void check_prepared_field_length(const Image& image, std::vector<uint8_t>& buffer,
+                                 const ColumnSlot& field, std::span<const uint8_t> bytes);
 
 // Builds and validates the image of a table file: record width not 0, fields filling the record
 // after its delete flag, the header inside the file, and the rows the header claims present in

@@ -179,6 +179,70 @@ void Image::write_field_text(uint32_t row, std::string_view column, const std::u
   }
 }
 
+void check_prepared_field_length(const Image& image, std::vector<uint8_t>& buffer,
+                                 const ColumnSlot& field, std::span<const uint8_t> bytes) {
+  if (bytes.size() != field.width) fail("prepared DBF field length mismatch");
+  if (static_cast<uint64_t>(field.offset) + field.width > buffer.size()) {
+    fail("DBF row buffer is shorter than the record");
+  }
+  std::string zero;
+  std::span<const uint8_t> wanted = bytes;
+  if (field.numeric && all_spaces(bytes)) {
+    const database::Field& descriptor = image.schema.fields.at(field.index);
+    const std::string_view text = image.numeric_zero_text(descriptor, zero);
+    wanted = as_bytes(text.substr(0, std::min<size_t>(text.size(), field.width)));
+  }
+  std::memcpy(buffer.data() + field.offset, wanted.data(), wanted.size());
+}
+
+namespace {
+
+ColumnSlot slot_of(const Image& image, std::string_view name, const ColumnSlot* given) {
+  if (given != nullptr) return *given;
+  const uint32_t index = image.field_index(name);
+  const database::Field& field = image.schema.fields.at(index);
+  return ColumnSlot{index, image.field_offsets.at(index), field.length, is_numeric(field), true};
+}
+
+}  // namespace
+
+void Image::write_encoded_bytes(std::vector<uint8_t>& buffer, std::string_view name,
+                                std::span<const uint8_t> bytes, const ColumnSlot* slot) const {
+  const ColumnSlot field = slot_of(*this, name, slot);
+  if (bytes.size() != field.width) {
+    fail("invalid encoded length for " + std::string(name) +
+         ";table=" + module::utf16_to_utf8(path) + ";actual=" + std::to_string(bytes.size()) +
+         ";expected=" + std::to_string(field.width));
+  }
+  check_prepared_field_length(*this, buffer, field, bytes);
+}
+
+void Image::write_text_field(std::vector<uint8_t>& buffer, const ColumnSlot& slot,
+                             const std::u16string& text) const {
+  const database::Field& descriptor = schema.fields.at(slot.index);
+  std::string encoded;
+  if (is_numeric(descriptor) && (text.empty() || text == u"0")) {
+    std::string zero;
+    encoded = std::string(numeric_zero_text(descriptor, zero));
+  } else if (descriptor.type == 'C' && (text.empty() || text == u"0")) {
+    encoded = std::string(text.empty() ? "" : "0");
+    encoded.resize(descriptor.length, ' ');
+  } else {
+    encoded = encode_field_text(descriptor, text);
+  }
+  check_prepared_field_length(*this, buffer, slot, as_bytes(encoded));
+}
+
+void Image::write_named_text_field(std::vector<uint8_t>& buffer, std::string_view name,
+                                   const std::u16string& text, const ColumnSlot* slot) const {
+  const ColumnSlot field = slot_of(*this, name, slot);
+  try {
+    write_text_field(buffer, field, text);
+  } catch (const std::exception& failure) {
+    fail(std::string(name) + ": " + failure.what());
+  }
+}
+
 std::vector<ChangedRow> Image::changed_rows() {
   std::vector<ChangedRow> changes;
   changes.reserve(overlay.size());

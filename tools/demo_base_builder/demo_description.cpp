@@ -83,6 +83,39 @@ void read_option(DemoObject& object, DemoData* data, const std::string& word, si
   fail(line, "unknown option " + key);
 }
 
+// account <id> <code> <name> [group] [currency] [quantity] [offbalance] [active=1|2|3]
+//   [sub=<subconto id>,...]
+DemoAccount read_account(const std::vector<std::string>& words, size_t line) {
+  if (words.size() < 4) fail(line, "expected: account <id> <code> <name> [options]");
+  DemoAccount account;
+  account.id = wide(words[1]);
+  account.code = wide(words[2]);
+  account.name = wide(words[3]);
+  for (size_t at = 4; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    if (word == "group") {
+      account.group = true;
+    } else if (word == "currency") {
+      account.currency = true;
+    } else if (word == "quantity") {
+      account.quantity = true;
+    } else if (word == "offbalance") {
+      account.off_balance = true;
+    } else if (word.rfind("active=", 0) == 0) {
+      account.activity = wide(word.substr(7));
+      if (account.activity != u"1" && account.activity != u"2" && account.activity != u"3") {
+        fail(line, "active= takes 1, 2 or 3");
+      }
+    } else if (word.rfind("sub=", 0) == 0) {
+      account.subconto = split_list(word.substr(4), ',');
+      if (account.subconto.size() > 3) fail(line, "at most three subconto kinds");
+    } else {
+      fail(line, "unknown account option " + word);
+    }
+  }
+  return account;
+}
+
 DemoUser read_user(const std::vector<std::string>& words, size_t line) {
   if (words.size() < 2) fail(line, "expected: user <name> [full=..] interface=.. rights=..");
   DemoUser user;
@@ -208,6 +241,13 @@ DemoDescription parse_demo_description(const std::string& utf8_text) {
       description.objects.back().attributes.push_back(std::move(attribute));
       continue;
     }
+    if (head == "account") {
+      if (description.objects.empty() || description.objects.back().kind != u"chart") {
+        fail(line, "account outside a chart");
+      }
+      description.objects.back().accounts.push_back(read_account(words, line));
+      continue;
+    }
     if (head == "value") {
       if (description.objects.empty() || description.objects.back().kind != u"enumeration" ||
           words.size() < 3) {
@@ -217,8 +257,8 @@ DemoDescription parse_demo_description(const std::string& utf8_text) {
       description.objects.back().value_names.push_back(wide(words[2]));
       continue;
     }
-    static const char* const kKinds[] = {"catalog", "document", "enumeration", "journal",
-                                         "constant"};
+    static const char* const kKinds[] = {"catalog",  "document", "enumeration", "journal",
+                                         "constant", "chart",    "subconto"};
     bool known = false;
     for (const char* kind : kKinds) known = known || head == kind;
     if (!known || words.size() < 3) fail(line, "unknown record " + head);
@@ -238,6 +278,14 @@ DemoDescription parse_demo_description(const std::string& utf8_text) {
       object.attributes.push_back(read_attribute(attribute_words, line));
       const size_t value_at = text.find("value=");
       if (value_at != std::string::npos) object.value = wide(text.substr(value_at + 6));
+      description.objects.push_back(std::move(object));
+      continue;
+    }
+    if (head == "subconto") {
+      if (words.size() != 4 || words[3].rfind("ref=", 0) != 0) {
+        fail(line, "expected: subconto <id> <name> ref=<catalog id>");
+      }
+      object.reference = wide(words[3].substr(4));
       description.objects.push_back(std::move(object));
       continue;
     }
@@ -298,6 +346,50 @@ application::ApplicationModel demo_model(const DemoDescription& description) {
       constant.length = attribute.length;
       constant.precision = attribute.precision;
       model.constants.push_back(std::move(constant));
+    } else if (object.kind == u"subconto") {
+      application::SubcontoKindDefinition kind;
+      kind.id = object.id;
+      kind.name = object.name;
+      kind.type_code = u"Справочник";
+      kind.reference_kind = u"Справочник";
+      kind.reference_target = object.reference;
+      kind.reference_resolved = true;
+      model.accounting.subconto_kinds.push_back(std::move(kind));
+    } else if (object.kind == u"chart") {
+      application::ChartOfAccountsDefinition chart;
+      chart.id = object.id;
+      chart.chart_code = object.name;
+      chart.synonym = object.name;
+      for (const DemoAccount& account : object.accounts) {
+        application::AccountDefinition entry;
+        entry.id = account.id;
+        entry.account_code = account.code;
+        entry.description = account.name;
+        entry.activity = account.activity;
+        entry.is_group = account.group;
+        entry.currency = account.currency;
+        entry.quantity = account.quantity;
+        entry.off_balance = account.off_balance;
+        // The parent is the account whose code is this code without its last segment.
+        const size_t dot = account.code.rfind(u'.');
+        if (dot != std::u16string::npos) {
+          for (const DemoAccount& other : object.accounts) {
+            if (other.code == account.code.substr(0, dot)) entry.parent = other.id;
+          }
+        }
+        for (const std::u16string& subconto : account.subconto) {
+          application::AccountSubcontoSlot slot;
+          slot.subconto_kind_id = subconto;
+          if (const DemoObject* kind = description.find(u"subconto", subconto)) {
+            slot.subconto_kind_path = u"ВидыСубконто." + kind->name;
+          }
+          slot.by_amount = true;
+          entry.subconto_slots.push_back(std::move(slot));
+        }
+        entry.analytics_declared = !entry.subconto_slots.empty();
+        chart.accounts.push_back(std::move(entry));
+      }
+      model.accounting.charts.push_back(std::move(chart));
     } else if (object.kind == u"journal") {
       application::JournalDefinition journal;
       journal.id = object.id;

@@ -25,8 +25,23 @@ struct DemoAttribute {
   bool periodic = false;     // a catalog attribute whose values have dates (kept in 1SCONST)
 };
 
+// An account of a chart: its code (segments joined by "."; its level is their count), name,
+// activity ("1" active, "2" passive, "3" both), flags and the subconto kinds it is kept by.
+struct DemoAccount {
+  std::u16string id;
+  std::u16string code;
+  std::u16string name;
+  std::u16string activity = u"3";
+  bool group = false;
+  bool currency = false;
+  bool quantity = false;
+  bool off_balance = false;
+  std::vector<std::u16string> subconto;  // subconto kind identifiers, at most three
+};
+
 struct DemoObject {
-  std::u16string kind;  // "catalog", "document", "enumeration", "journal", "constant"
+  std::u16string kind;  // "catalog", "document", "enumeration", "journal", "constant", "chart",
+                        // "subconto"
   std::u16string id;
   std::u16string name;
   int32_t code_length = 0;
@@ -41,7 +56,9 @@ struct DemoObject {
   std::vector<std::u16string> members;      // journal: document identifiers
   std::vector<std::u16string> value_names;  // enumeration: value identifiers and names
   std::vector<std::u16string> value_ids;
-  std::u16string value;  // constant: its value text (or the catalog row number for B)
+  std::u16string value;               // constant: its value text (or the catalog row number for B)
+  std::vector<DemoAccount> accounts;  // chart: its accounts in storage order
+  std::u16string reference;           // subconto: the catalog its values come from
 };
 
 struct DemoData {
@@ -77,7 +94,7 @@ DemoDescription parse_demo_description(const std::string& utf8_text);
 DemoDescription read_demo_description(const std::u16string& path);
 
 // The model the description stands for: catalogs and documents with their attributes,
-// enumerations, constants and the journal.
+// enumerations, constants, the journal, and the charts of accounts with their subconto kinds.
 application::ApplicationModel demo_model(const DemoDescription& description);
 
 }  // namespace pelmora77::demo

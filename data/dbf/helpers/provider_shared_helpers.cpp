@@ -87,6 +87,12 @@ std::u16string canonical_kind_word(const std::u16string& text) {
   return {};
 }
 
+std::vector<std::u16string> split_qualified_name(const std::u16string& name) {
+  const size_t dot = name.find(u'.');
+  if (dot == std::u16string::npos) return {trim_white_space(name)};
+  return {trim_white_space(name.substr(0, dot)), trim_white_space(name.substr(dot + 1))};
+}
+
 bool reference_matches_target(const std::u16string& target_kind, const std::u16string& target_id,
                               const value::V7Value& value) {
   if (!value.holds_well_formed_reference()) return false;

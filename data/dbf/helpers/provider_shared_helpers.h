@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/dbf/values/storage_value_tests.h"
 
@@ -27,6 +28,10 @@ class DbfCandidateSelectionScope;
 // "catalog", "document", "journal" or "account" for the kind words callers use in either
 // language, singular or plural; empty for anything else.
 std::u16string canonical_kind_word(const std::u16string& text);
+
+// A qualified name split at its first ".": the two parts trimmed ("Справочник.Товары" gives
+// "Справочник" and "Товары"); a name without a dot gives the one trimmed text.
+std::vector<std::u16string> split_qualified_name(const std::u16string& name);
 
 // True when the value is a well-formed reference of the target's kind and, when the target names
 // a metadata identity, of that metadata.

@@ -131,6 +131,54 @@ void complete_presentation(value::Presentation& presentation, const value::Refer
   }
 }
 
+namespace {
+
+// A reference of the batch as the batch's own dedupe sees it: the fields that key equality
+// compares, read in place (the token is one for the whole batch), so that a reference repeated
+// on many rows costs a hash and a compare, not a copy of its key.
+struct BatchReference {
+  int32_t kind = 0;
+  const value::Reference* reference = nullptr;
+};
+
+struct BatchReferenceHash {
+  size_t operator()(const BatchReference& item) const {
+    const std::hash<std::u16string_view> text;
+    const value::Reference& reference = *item.reference;
+    size_t seed = text(reference.storage);
+    seed = combine(seed, text(reference.metadata));
+    seed = combine(seed, text(reference.object_kind));
+    seed = combine(seed, text(reference.logical));
+    seed = combine(seed, text(reference.type_scope));
+    seed = combine(seed, static_cast<size_t>(item.kind) * 31 + (reference.empty ? 1 : 0));
+    return combine(seed, static_cast<size_t>(reference.identity_mode) * 131 +
+                             static_cast<size_t>(static_cast<uint32_t>(reference.numeric_id)));
+  }
+};
+
+struct BatchReferenceEqual {
+  bool operator()(const BatchReference& a, const BatchReference& b) const {
+    const value::Reference& x = *a.reference;
+    const value::Reference& y = *b.reference;
+    return a.kind == b.kind && x.storage == y.storage && x.metadata == y.metadata &&
+           x.object_kind == y.object_kind && x.logical == y.logical &&
+           x.type_scope == y.type_scope && x.empty == y.empty &&
+           x.identity_mode == y.identity_mode && x.numeric_id == y.numeric_id &&
+           x.id_suffix == y.id_suffix;
+  }
+};
+
+// What the batch knows of one distinct reference: its full key (made once), the cache entry an
+// unpresented occurrence found, or its slot among the references left for the resolver.
+struct DistinctReference {
+  PresentationKey key;
+  const value::Presentation* cached = nullptr;
+  bool looked_up = false;
+  size_t pending = static_cast<size_t>(-1);
+};
+
+}  // namespace
+
 PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V7Value> values,
                                                             const PresentationContext& context) {
   const auto start = std::chrono::steady_clock::now();
@@ -139,11 +187,12 @@ PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V
   PresentationStatistics& statistics = batch.statistics;
   statistics.rows = static_cast<uint32_t>(batch.values.size());
   const bool use_cache = !context.session_token.empty();
-  // Distinct keys in first-seen order, with the indexes still waiting for each.
-  std::unordered_map<PresentationKey, size_t, PresentationKeyHash> unique;
-  std::vector<const PresentationKey*> pending_keys;
+  // Distinct references in first-seen order. The values are not moved while the batch runs, so
+  // the map may point into them.
+  std::unordered_map<BatchReference, size_t, BatchReferenceHash, BatchReferenceEqual> unique;
+  std::vector<DistinctReference> distinct;
+  std::vector<size_t> pending_keys;  // distinct indexes waiting for the resolver
   std::vector<std::vector<size_t>> pending_indexes;
-  std::vector<size_t> pending_slot;  // per unique key: its slot in the pending lists, or npos
   for (size_t i = 0; i < batch.values.size(); ++i) {
     value::V7Value& item = batch.values[i];
     if (!value::is_reference_kind(item.kind)) {
@@ -163,24 +212,33 @@ PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V
       set_all_texts(item.presentation, std::u16string(), false);
       continue;
     }
-    const auto [entry, inserted] = unique.emplace(
-        make_presentation_key(context.session_token, item.kind, item.reference), unique.size());
-    if (inserted) pending_slot.push_back(static_cast<size_t>(-1));
-    const PresentationKey& key = entry->first;
+    const auto [entry, inserted] =
+        unique.emplace(BatchReference{item.kind, &item.reference}, distinct.size());
+    if (inserted) {
+      distinct.push_back({make_presentation_key(context.session_token, item.kind, item.reference)});
+    }
+    DistinctReference& known = distinct[entry->second];
     if (item.presentation.resolved &&
         presentation_text_is_usable(item.presentation.primary, item.reference)) {
       complete_presentation(item.presentation, item.reference);
       ++statistics.resolved;
-      if (use_cache) entries_.emplace(key, item.presentation);
+      // A presentation stored here is what later occurrences must find in the cache.
+      if (use_cache && entries_.emplace(known.key, item.presentation).second) {
+        known.looked_up = false;
+      }
       continue;
     }
     if (item.presentation.resolved) set_all_texts(item.presentation, std::u16string(), false);
     if (use_cache) {
-      const auto cached = entries_.find(key);
-      if (cached != entries_.end()) {
-        item.presentation = cached->second;
+      if (!known.looked_up) {
+        const auto cached = entries_.find(known.key);
+        known.cached = cached == entries_.end() ? nullptr : &cached->second;
+        known.looked_up = true;
+      }
+      if (known.cached != nullptr) {
+        item.presentation = *known.cached;
         ++statistics.cache_hits;
-        if (cached->second.resolved) {
+        if (known.cached->resolved) {
           ++statistics.resolved;
         } else {
           ++statistics.missing;
@@ -188,23 +246,22 @@ PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V
         continue;
       }
     }
-    size_t& slot = pending_slot[entry->second];
-    if (slot == static_cast<size_t>(-1)) {
-      slot = pending_keys.size();
-      pending_keys.push_back(&key);
+    if (known.pending == static_cast<size_t>(-1)) {
+      known.pending = pending_keys.size();
+      pending_keys.push_back(entry->second);
       pending_indexes.emplace_back();
     }
-    pending_indexes[slot].push_back(i);
+    pending_indexes[known.pending].push_back(i);
   }
-  statistics.unique_references = static_cast<uint32_t>(unique.size());
+  statistics.unique_references = static_cast<uint32_t>(distinct.size());
 
   std::vector<std::optional<value::Presentation>> resolutions(pending_keys.size());
   if (!pending_keys.empty() && context.resolver) {
     std::vector<presentation::PresentationReference> request;
     request.reserve(pending_keys.size());
     for (size_t slot = 0; slot < pending_keys.size(); ++slot) {
-      request.push_back(
-          {pending_keys[slot]->kind, batch.values[pending_indexes[slot].front()].reference});
+      request.push_back({distinct[pending_keys[slot]].key.kind,
+                         batch.values[pending_indexes[slot].front()].reference});
     }
     const presentation::BatchResolution answer = context.resolver(request);
     statistics.storage_reads += answer.storage_reads;
@@ -213,10 +270,9 @@ PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V
           !presentation_text_is_usable(resolved.presentation.primary, resolved.reference)) {
         continue;
       }
-      const auto found = unique.find(
-          make_presentation_key(context.session_token, resolved.value_kind, resolved.reference));
+      const auto found = unique.find(BatchReference{resolved.value_kind, &resolved.reference});
       if (found == unique.end()) continue;
-      const size_t slot = pending_slot[found->second];
+      const size_t slot = distinct[found->second].pending;
       if (slot == static_cast<size_t>(-1) || resolutions[slot]) continue;
       value::Presentation presentation = resolved.presentation;
       complete_presentation(presentation, resolved.reference);
@@ -234,7 +290,7 @@ PresentationBatch ReferencePresentationCache::resolve_batch(std::vector<value::V
       set_all_texts(presentation, kObjectNotFoundText, false);
       statistics.missing += static_cast<uint32_t>(pending_indexes[slot].size());
     }
-    if (use_cache) entries_[*pending_keys[slot]] = presentation;
+    if (use_cache) entries_[distinct[pending_keys[slot]].key] = presentation;
     for (size_t index : pending_indexes[slot]) batch.values[index].presentation = presentation;
   }
   statistics.elapsed_ms = static_cast<uint64_t>(

@@ -1,6 +1,7 @@
 // The provider's presentations: typed values and presented texts for the cells of a list page
 // (one batch through the reference presentation cache per page), and the single-value
 // presentation of provider operation 26.
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -120,6 +121,33 @@ ColumnValueType column_type(const application::ApplicationModel& model,
   return type;
 }
 
+// The catalog and document references a page's fixed columns have built, by column and stored
+// bytes: rows that share a parent or an owner build its reference once.
+class ReferenceMemo {
+ public:
+  explicit ReferenceMemo(size_t columns) : built_(columns) {}
+
+  const value::V7Value* find(size_t column, bool fixed, const ColumnValueType& type,
+                             const std::string& raw) const {
+    if (!applies(column, fixed, type, raw)) return nullptr;
+    const auto found = built_[column].find(raw);
+    return found == built_[column].end() ? nullptr : &found->second;
+  }
+  void remember(size_t column, bool fixed, const ColumnValueType& type, const std::string& raw,
+                const value::V7Value& value) {
+    if (applies(column, fixed, type, raw)) built_[column].emplace(raw, value);
+  }
+
+ private:
+  bool applies(size_t column, bool fixed, const ColumnValueType& type,
+               const std::string& raw) const {
+    return fixed && column < built_.size() && !raw.empty() &&
+           (type.object_kind == u"catalog" || type.object_kind == u"document");
+  }
+
+  std::vector<std::unordered_map<std::string, value::V7Value>> built_;
+};
+
 }  // namespace
 
 void DbfApplicationDataProvider::present_list_rows(
@@ -179,6 +207,8 @@ void DbfApplicationDataProvider::present_list_rows(
   collected.reserve(cell_count);
   cells.reserve(cell_count);
   std::u16string scratch;
+  uint32_t presented_here = 0;
+  ReferenceMemo reference_memo(columns.size());
   for (DataRow& row : page.rows) {
     for (size_t i = 0; i < row.cells.size(); ++i) {
       FieldValue& cell = row.cells[i];
@@ -202,9 +232,12 @@ void DbfApplicationDataProvider::present_list_rows(
       }
       const field::LogicalFieldRef* column = i < columns.size() ? &columns[i] : nullptr;
       const bool fixed = i < columns.size() && column_types[i].has_value();
-      const ColumnValueType type = fixed ? *column_types[i]
-                                         : column_type(model, bindings_.get(), attribute, column,
-                                                       cell, raw_text, list_kind, list_object);
+      std::optional<ColumnValueType> own_type;
+      if (!fixed) {
+        own_type = column_type(model, bindings_.get(), attribute, column, cell, raw_text, list_kind,
+                               list_object);
+      }
+      const ColumnValueType& type = fixed ? *column_types[i] : *own_type;
       value::V7Value result;
       result.kind = type.value_kind;
       if (type.any_object) {
@@ -228,13 +261,14 @@ void DbfApplicationDataProvider::present_list_rows(
           }
         }
       } else if (!type.concrete) {
-        const std::u16string trimmed = trim_white_space(raw_text);
         switch (type.value_kind) {
-          case value::kind::date:
+          case value::kind::date: {
+            const std::u16string trimmed = trim_white_space(raw_text);
             result.date = trimmed.empty()        ? u"0001-01-01 00:00:00"
                           : trimmed.size() == 10 ? trimmed + u" 00:00:00"
                                                  : trimmed;
             break;
+          }
           case value::kind::number:
             result.number = raw_text;
             break;
@@ -245,6 +279,9 @@ void DbfApplicationDataProvider::present_list_rows(
             result.text = column != nullptr && is_standard(*column, 9) ? cell.display : cell.stored;
             break;
         }
+      } else if (const value::V7Value* built = reference_memo.find(i, fixed, type, cell.raw)) {
+        // The same stored reference in the same column of an earlier row.
+        result = *built;
       } else {
         result.has_reference = true;
         const std::u16string trimmed = trim_white_space(raw_text);
@@ -271,6 +308,7 @@ void DbfApplicationDataProvider::present_list_rows(
             result.reference = std::move(*reference);
           }
         }
+        reference_memo.remember(i, fixed, type, cell.raw, result);
         if (type.value_kind == value::kind::account_reference && !result.reference.empty &&
             !result.reference.storage.empty()) {
           const std::u16string key = result.reference.storage;
@@ -288,6 +326,18 @@ void DbfApplicationDataProvider::present_list_rows(
             result = value::V7Value{};
           }
         }
+      }
+      // A plain value needs neither the cache nor the resolver: it is presented here, as the
+      // batch would present it, and only counted among the batch's rows.
+      if (!value::is_reference_kind(result.kind) && !result.has_reference) {
+        present_scalar_value(result);
+        cell.value = std::move(result);
+        if (cell.display != cell.value.presentation.primary) {
+          cell.display = cell.value.presentation.primary;
+        }
+        cell.is_reference = false;
+        ++presented_here;
+        continue;
       }
       collected.push_back(std::move(result));
       cells.push_back(&cell);
@@ -354,8 +404,14 @@ void DbfApplicationDataProvider::present_list_rows(
     } else {
       cell.identity = reference.storage;
     }
-    if (!reference.empty && (result.kind == value::kind::catalog_reference ||
-                             result.kind == value::kind::document_reference)) {
+    // A reference already in that form would be rebuilt as it is.
+    const bool same_form = reference.storage == cell.identity &&
+                           reference.identity_mode == value::identity_mode::storage &&
+                           reference.logical.empty() && reference.numeric_id == 0 &&
+                           reference.id_suffix == std::array<uint8_t, 3>{};
+    if (!reference.empty && !same_form &&
+        (result.kind == value::kind::catalog_reference ||
+         result.kind == value::kind::document_reference)) {
       if (std::optional<value::Reference> rebuilt =
               make_context_reference(result.kind, reference.object_kind, reference.metadata,
                                      cell.identity, reference.type_scope, reference.type_detail)) {
@@ -363,6 +419,7 @@ void DbfApplicationDataProvider::present_list_rows(
       }
     }
   }
+  batch.statistics.rows += presented_here;
   const std::u16string statistics = format_presentation_statistics(batch.statistics);
   page.plan = page.plan.empty() ? statistics : page.plan + u";" + statistics;
 }

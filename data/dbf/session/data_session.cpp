@@ -113,7 +113,7 @@ DataDictionaryMap fill_dictionary_map(const std::vector<SchemaConfirmation>& con
 void add_catalog_fallbacks(const TablePaths& paths, const application::ApplicationModel& model,
                            const std::vector<DictionaryTable>& tables, DataDictionaryMap& map) {
   for (const application::MetadataObject& object : model.objects) {
-    if (!name_key_equals(object.kind, u"catalog") || object.name.empty() ||
+    if (!name_key_equals(object.kind, u"catalog") || object.id.empty() || object.name.empty() ||
         map.catalog_tables.count(object.id) != 0) {
       continue;
     }
@@ -122,8 +122,11 @@ void add_catalog_fallbacks(const TablePaths& paths, const application::Applicati
     if (table == nullptr) continue;
     const std::u16string path = paths.resolve(table->name);
     if (path.empty()) continue;
-    if (table_has_fields(path, {u"ID"}) && !object.id.empty()) {
-      map.catalog_tables[object.id] = path;
+    // A table that cannot be read leaves its catalog unmapped; the session still opens.
+    try {
+      if (table_has_fields(path, {u"ID"})) map.catalog_tables[object.id] = path;
+    } catch (const std::exception&) {
+      continue;
     }
   }
 }

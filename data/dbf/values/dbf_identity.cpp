@@ -2,6 +2,7 @@
 // words.
 #include "data/dbf/values/dbf_identity.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/text/text.h"
@@ -50,7 +51,16 @@ using text::is_one_of;
 }  // namespace
 
 std::u16string make_dbf_identity(const std::string& bytes) {
-  return std::u16string(kPrefix) + hex_payload(bytes);
+  // One allocation: list pages make two of these for every row.
+  std::u16string text(kPrefix.size() + bytes.size() * 2, u'0');
+  std::copy(kPrefix.begin(), kPrefix.end(), text.begin());
+  size_t at = kPrefix.size();
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    text[at++] = kHex[byte >> 4];
+    text[at++] = kHex[byte & 0x0F];
+  }
+  return text;
 }
 
 std::optional<std::string> parse_dbf_identity(const std::u16string& text) {

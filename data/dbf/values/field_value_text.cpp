@@ -148,6 +148,17 @@ std::optional<std::string> value_to_field_text(const value::V7Value& value) {
   if (value.has_reference || value::is_reference_kind(value.kind)) {
     if (!value.has_reference) return std::nullopt;
     if (value.reference.empty) return std::string("     0   ");
+    // An enumeration value named by its decimal id is stored as that id in base 36.
+    if (value.kind == value::kind::enumeration) {
+      const value::Reference& reference = value.reference;
+      if (reference.identity_mode != value::identity_mode::none || !reference.storage.empty() ||
+          reference.logical.empty()) {
+        return std::nullopt;
+      }
+      const std::u16string base36 = decimal_to_base36(reference.logical);
+      if (base36.empty()) return std::nullopt;
+      return utf8_of(base36);
+    }
     return parse_dbf_identity(value.reference.storage);
   }
   switch (value.kind) {

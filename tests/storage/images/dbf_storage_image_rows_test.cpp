@@ -149,6 +149,40 @@ TEST_F(ImageRowsTest, ExactWidthAndTypedFieldWrites) {
   }
 }
 
+TEST_F(ImageRowsTest, RowBufferWritesChangeTheCallersBufferOnly) {
+  const std::unique_ptr<Image> image = open();
+  std::vector<uint8_t> buffer = image->blank_row();
+  image->write_encoded_bytes(
+      buffer, "CODE", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("00007"), 5));
+  image->write_named_text_field(buffer, "DESCR", u"Гвозди");
+  image->write_named_text_field(buffer, "ISFOLDER", u"1");
+  EXPECT_EQ(row_text(buffer), std::string(10, ' ') + "00007" + "\xC3\xE2\xEE\xE7\xE4\xE8" +
+                                  std::string(14, ' ') + "1");
+  // Spaces into a numeric field write its zero; the image itself is untouched.
+  const std::string spaces = " ";
+  image->write_encoded_bytes(
+      buffer, "ISFOLDER",
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(spaces.data()), 1));
+  EXPECT_EQ(buffer.back(), '0');
+  EXPECT_FALSE(image->modified);
+  EXPECT_TRUE(image->overlay.empty());
+
+  const std::string refused = error_of([&] {
+    image->write_encoded_bytes(
+        buffer, "CODE", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("001"), 3));
+  });
+  EXPECT_EQ(refused.substr(0, 34), "invalid encoded length for CODE;ta");
+  EXPECT_NE(refused.find(";actual=3;expected=5"), std::string::npos) << refused;
+  EXPECT_EQ(error_of([&] { image->write_named_text_field(buffer, "PRICE", u"1"); }),
+            "missing DBF field: PRICE");
+  EXPECT_EQ(
+      error_of([&] { image->write_named_text_field(buffer, "ISFOLDER", u"12"); }).substr(0, 10),
+      "ISFOLDER: ");
+  std::vector<uint8_t> short_buffer(4, ' ');
+  EXPECT_EQ(error_of([&] { image->write_named_text_field(short_buffer, "CODE", u"1"); }),
+            "CODE: DBF row buffer is shorter than the record");
+}
+
 TEST_F(ImageRowsTest, RowsWithAFieldValueSkipDeletedRowsThroughTheIndexAndByScanning) {
   // CODE has a tag; DESCR has none led by the plain field, so it is scanned.
   struct Case {

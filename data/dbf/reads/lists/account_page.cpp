@@ -78,8 +78,11 @@ std::u16string activity_text(const std::u16string& active) {
   return active;
 }
 
+// A cell the page computes: its text is also its stored text, so that the presentation step,
+// which gives a plain column the stored text, keeps what the page shows.
 FieldValue text_cell(std::u16string text) {
   FieldValue cell;
+  cell.stored = text;
   cell.display = std::move(text);
   return cell;
 }
@@ -221,26 +224,70 @@ bool account_search_accepts(const std::u16string& code, const std::u16string& co
   return search_key && code_key && code_key->compare(0, search_key->size(), *search_key) == 0;
 }
 
-bool resolve_account_list_fields(const JournalPageRequest& request, const ListSchema& schema,
-                                 std::vector<std::optional<size_t>>& columns,
-                                 std::u16string& message) {
+bool select_account_list_columns(std::vector<AccountListColumn>& columns,
+                                 const std::vector<field::LogicalFieldRef>& requested,
+                                 const ListSchema& schema, std::u16string* diagnostics) {
   columns.clear();
-  if (request.fields.empty()) {
-    for (size_t i = 0; i < schema.columns.size(); ++i) columns.emplace_back(i);
+  if (requested.empty()) {
+    for (size_t i = 0; i < schema.columns.size(); ++i) columns.push_back({i, true});
     return true;
   }
-  for (const field::LogicalFieldRef& wanted : request.fields) {
+  for (const field::LogicalFieldRef& wanted : requested) {
     std::optional<size_t> found;
     for (size_t i = 0; i < schema.columns.size() && !found; ++i) {
       if (schema.columns[i].field == wanted) found = i;
     }
     if (!found && wanted.kind != field::LogicalFieldRef::named_field(u"").kind) {
-      message = u"логическое поле списка счетов не поддержано";
+      if (diagnostics != nullptr) *diagnostics = u"логическое поле списка счетов не поддержано";
       return false;
     }
-    columns.push_back(found);
+    columns.push_back({found.value_or(0), found.has_value()});
   }
   return true;
+}
+
+bool resolve_account_list_fields(const JournalPageRequest& request, const ListSchema& schema,
+                                 std::vector<std::optional<size_t>>& columns,
+                                 std::u16string& message) {
+  std::vector<AccountListColumn> selected;
+  columns.clear();
+  if (!select_account_list_columns(selected, request.fields, schema, &message)) return false;
+  for (const AccountListColumn& column : selected) {
+    columns.push_back(column.present ? std::optional<size_t>(column.column) : std::nullopt);
+  }
+  return true;
+}
+
+std::optional<size_t> find_account_list_column(const ListSchema& schema,
+                                               const std::u16string& name) {
+  for (size_t i = 0; i < schema.columns.size(); ++i) {
+    if (schema.columns[i].title == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::pair<bool, bool> account_code_matches(const std::u16string& filter,
+                                           const std::u16string& candidate) {
+  const std::optional<std::u16string> filter_digits = account_digit_key(filter);
+  if (lower(candidate).find(lower(filter)) != std::u16string::npos) {
+    return {true, filter_digits.has_value()};
+  }
+  const std::optional<std::u16string> candidate_digits = account_digit_key(candidate);
+  const bool sub_account = filter_digits && candidate_digits &&
+                           candidate_digits->compare(0, filter_digits->size(), *filter_digits) == 0;
+  return {sub_account, filter_digits.has_value()};
+}
+
+std::u16string account_list_column_caption(const application::ApplicationModel& model,
+                                           const ListSchema& schema, size_t column) {
+  if (column >= schema.columns.size()) return {};
+  const std::u16string& name = schema.columns[column].field.name;
+  if (name.empty()) return {};
+  for (const application::MetadataParameter& attribute : model.accounting.account_attributes) {
+    if (attribute.name != name && attribute.id != name) continue;
+    return attribute.synonym.empty() ? attribute.name : attribute.synonym;
+  }
+  return {};
 }
 
 const application::AccountDefinition* find_chart_account_by_id(
@@ -495,6 +542,13 @@ DataPage DbfApplicationDataProvider::read_account_list_page(const JournalPageReq
       }
       page.rows.push_back(std::move(out));
     }
+    // The cells' typed values and presented texts: the requested columns, or every schema
+    // column when the request named none.
+    std::vector<field::LogicalFieldRef> presented = request.fields;
+    if (presented.empty()) {
+      for (const RecordField& column : schema.columns) presented.push_back(column.field);
+    }
+    present_list_rows(page, presented, u"account", target.id, true);
     return page;
   } catch (const std::exception& error) {
     return fail(u"provider-error", widen(error.what()), token);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/dbf/provider/provider_records.h"
@@ -40,6 +41,34 @@ bool account_search_accepts(const std::u16string& code, const std::u16string& co
 bool resolve_account_list_fields(const JournalPageRequest& request, const ListSchema& schema,
                                  std::vector<std::optional<size_t>>& columns,
                                  std::u16string& message);
+
+// The schema column of each requested field in request order, present or absent (every column
+// without a request); a named field that matches no column gets an absent entry, any other
+// unmatched field sends "логическое поле списка счетов не поддержано" to `diagnostics` (when
+// given) and makes it false.
+struct AccountListColumn {
+  size_t column = 0;
+  bool present = false;
+};
+bool select_account_list_columns(std::vector<AccountListColumn>& columns,
+                                 const std::vector<field::LogicalFieldRef>& requested,
+                                 const ListSchema& schema, std::u16string* diagnostics);
+
+// The first schema column titled `name`, or none.
+std::optional<size_t> find_account_list_column(const ListSchema& schema,
+                                               const std::u16string& name);
+
+// Whether the candidate code matches the filter code: the filter occurs in the candidate
+// ignoring letter case, or the candidate's digits begin with the filter's (a sub-account by
+// code). `second` tells whether the filter code has digits to compare at all.
+std::pair<bool, bool> account_code_matches(const std::u16string& filter,
+                                           const std::u16string& candidate);
+
+// The caption the chart's declarations give the schema column `column`: the synonym, else the
+// name, of the first account attribute named (or identified) as the column's field; empty for
+// a column past the schema's end or one no attribute declares.
+std::u16string account_list_column_caption(const application::ApplicationModel& model,
+                                           const ListSchema& schema, size_t column);
 
 const application::AccountDefinition* find_chart_account_by_id(
     const application::ChartOfAccountsDefinition& chart, const std::u16string& id);

@@ -315,41 +315,82 @@ int search_relevance(const std::vector<std::u16string>& texts, int32_t code_colu
   return 3;
 }
 
-// The system columns of a row layout, found once per page.
+// The system columns of a row layout, found once per page, with where each one's bytes lie in a
+// row that keeps its fields back to back (a paged read's rows).
 struct SystemColumns {
   int32_t id = -1;
   int32_t parent = -1;
   int32_t folder = -1;
   int32_t mark = -1;
   int32_t closed = -1;
+  std::vector<uint32_t> offsets;  // per field of the layout
+  std::vector<uint32_t> widths;
 };
 
 SystemColumns find_system_columns(const std::vector<database::Field>& fields) {
-  return {column_index(fields, "ID"), column_index(fields, "PARENTID"),
-          column_index(fields, "ISFOLDER"), column_index(fields, "ISMARK"),
-          column_index(fields, "CLOSED")};
+  SystemColumns system{column_index(fields, "ID"),
+                       column_index(fields, "PARENTID"),
+                       column_index(fields, "ISFOLDER"),
+                       column_index(fields, "ISMARK"),
+                       column_index(fields, "CLOSED"),
+                       {},
+                       {}};
+  uint32_t offset = 0;
+  for (const database::Field& field : fields) {
+    system.offsets.push_back(offset);
+    system.widths.push_back(field.length);
+    offset += field.length;
+  }
+  return system;
 }
 
+// A one-byte flag read from its byte as the text readers read it: parse_boolean_text (`lenient`)
+// or the folder flag's "1", "t", "true".
+bool one_byte_flag(char byte, bool lenient) {
+  if (byte == '1' || byte == 't' || byte == 'T') return true;
+  return lenient && (byte == 'y' || byte == 'Y' || byte == '*');
+}
+
+// The row's page-invariant texts, made once per page.
+struct RowTexts {
+  std::u16string source;  // kind + ":DBF"
+};
+
 // One page row of a decoded catalog row; `positions` are the requested columns' field indexes.
+// `bytes`, when given, are the row's fields back to back (system.offsets): the system columns
+// are read from them without decoding.
 DataRow make_row(const SystemColumns& system, const std::vector<int32_t>& positions,
                  const Selection& selection, const database::Row& record, uint64_t record_number,
-                 const std::u16string& kind, const std::u16string& catalog) {
+                 const std::u16string& kind, const std::u16string& catalog, const RowTexts& texts,
+                 const uint8_t* bytes) {
+  const auto raw_of = [&](int32_t column) {
+    if (bytes != nullptr) {
+      return std::string(reinterpret_cast<const char*>(bytes) + system.offsets[column],
+                         system.widths[column]);
+    }
+    return record.values[static_cast<size_t>(column)].raw;
+  };
   DataRow row;
   row.record_number = record_number;
-  row.source = kind + u":DBF";
-  const std::string id =
-      system.id >= 0 ? record.values[static_cast<size_t>(system.id)].raw : std::string();
+  row.source = texts.source;
+  const std::string id = system.id >= 0 ? raw_of(system.id) : std::string();
   row.identity = trim_trailing(id).empty()
                      ? u"record:" + decimal_text(static_cast<int64_t>(record_number))
                      : make_dbf_identity(id);
   row.key = ObjectKey{kind, catalog, row.identity, {}};
   if (system.parent >= 0 && system.folder >= 0) {
-    const std::string parent = record.values[static_cast<size_t>(system.parent)].raw;
+    const std::string parent = raw_of(system.parent);
     if (!is_blank_identity(parent)) row.parent_identity = make_dbf_identity(parent);
-    row.is_folder = folder_flag(record.values[static_cast<size_t>(system.folder)]);
+    row.is_folder =
+        bytes != nullptr && system.widths[system.folder] == 1
+            ? one_byte_flag(static_cast<char>(bytes[system.offsets[system.folder]]), false)
+            : folder_flag(record.values[static_cast<size_t>(system.folder)]);
   }
   if (system.mark >= 0) {
-    row.deletion_mark = parse_boolean_text(record.values[static_cast<size_t>(system.mark)]);
+    row.deletion_mark =
+        bytes != nullptr && system.widths[system.mark] == 1
+            ? one_byte_flag(static_cast<char>(bytes[system.offsets[system.mark]]), true)
+            : parse_boolean_text(record.values[static_cast<size_t>(system.mark)]);
   }
   if (system.closed >= 0) {
     row.closed_flag = text_flags_include(
@@ -451,9 +492,11 @@ void select_window(DataPage& page, const std::u16string& table_path,
       column_positions(window.table.fields, selection, &code_column);
   const SystemColumns system = find_system_columns(window.table.fields);
   page.rows.reserve(window.table.rows.size());
+  const RowTexts texts{kind + u":DBF"};
   for (size_t i = 0; i < window.table.rows.size(); ++i) {
     page.rows.push_back(make_row(system, positions, selection, window.table.rows[i],
-                                 window.record_numbers[i], kind, request.metadata_identity));
+                                 window.record_numbers[i], kind, request.metadata_identity, texts,
+                                 window.table.rows[i].values.bytes()));
   }
   const uint64_t emitted = page.rows.size();
   if (position + emitted < total) {
@@ -640,9 +683,10 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
     page.total = total;
 
     uint64_t emitted = 0;
+    const RowTexts texts{kind + u":DBF"};
     for (uint64_t i = position; i < total && (limit == 0 || emitted < limit); ++i, ++emitted) {
       page.rows.push_back(make_row(system, positions, selection, table->rows[candidates[i]],
-                                   candidates[i], kind, request.metadata_identity));
+                                   candidates[i], kind, request.metadata_identity, texts, nullptr));
     }
     if (position + emitted < total) {
       page.has_more = true;

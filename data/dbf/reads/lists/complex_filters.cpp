@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 #include "core/text/text.h"
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/values/field_value_text.h"
+#include "data/dbf/values/text_helpers.h"
 #include "storage/dbf/row_selection.h"
 
 namespace pelmora77::data {
@@ -71,6 +73,36 @@ std::u16string complex_condition_text(const FilterValue& value) {
   return value.plain;
 }
 
+void generic_reference_filter_text(std::u16string& out, const FilterValue& value,
+                                   bool reference_filter, size_t width) {
+  if (!reference_filter) {
+    out = value.plain;
+    return;
+  }
+  const value::V7Value& typed = value.typed;
+  if (value.has_typed && typed.has_reference && !typed.reference.empty &&
+      typed.reference.identity_mode == value::identity_mode::storage) {
+    const std::optional<std::string> identity = parse_dbf_identity(typed.reference.storage);
+    if (!identity) throw std::runtime_error("advanced reference identity is invalid");
+    std::string stored;
+    if (width == 13 && identity->size() == 9) {
+      const std::string type = to_utf8(typed.reference.metadata);
+      if (type.empty() || type.size() > 4) {
+        throw std::runtime_error("advanced generic reference type is invalid");
+      }
+      stored = std::string(4 - type.size(), ' ') + type + *identity;
+    } else {
+      stored = *identity;
+    }
+    while (!stored.empty() && stored.back() == ' ') stored.pop_back();
+    out = widen_ascii(stored);
+    return;
+  }
+  const std::optional<std::string> text =
+      value.has_typed ? value_to_field_text(typed) : std::nullopt;
+  out = text ? utf8_to_utf16(*text) : std::u16string();
+}
+
 bool matches_complex_condition(std::string_view raw, const std::u16string& text,
                                const AdvancedCondition& condition) {
   const int32_t op = condition.operation;
@@ -80,7 +112,16 @@ bool matches_complex_condition(std::string_view raw, const std::u16string& text,
   int comparison = 0;
   if (const std::optional<std::string> identity = parse_dbf_identity(wanted)) {
     if (op != 0 && op != 1) return false;
-    comparison = trim_spaces(raw) == trim_spaces(*identity) ? 0 : 1;
+    // A column of any reference type stores the referenced kind before the identity.
+    std::string expected = *identity;
+    if (raw.size() == 13 && identity->size() == 9 && condition.value.has_typed &&
+        condition.value.typed.has_reference) {
+      std::u16string generic;
+      generic_reference_filter_text(generic, condition.value, true, raw.size());
+      expected.clear();
+      for (const char16_t unit : generic) expected.push_back(static_cast<char>(unit & 0xFF));
+    }
+    comparison = trim_spaces(raw) == trim_spaces(expected) ? 0 : 1;
   } else {
     const std::u16string have = trim_whitespace(text);
     const std::u16string want = trim_whitespace(wanted);

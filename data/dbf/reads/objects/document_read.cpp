@@ -364,7 +364,8 @@ DocumentRead DbfApplicationDataProvider::read_document_header_fields(
     page.has_more = last < window.total;
     if (page.has_more) page.next_cursor = make_page_cursor(plan.key, static_cast<uint32_t>(last));
     page.code = u"ok";
-    // Row presentation of line references joins here once list rows are presented.
+    present_list_rows(page, line_fields, u"document", key.metadata_identity,
+                      request.presentation == 0);
     if (window.indexed) page.plan += u";scanned-rows=" + decimal_text(page.rows.size());
   } catch (const std::exception& error) {
     result.code = result.lines.code = u"provider-error";

@@ -351,8 +351,8 @@ ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
     return failure(key, u"provider-error", widen_message(error.what()));
   }
   {
-    // Row presentation of the card's references joins here once list rows are presented.
     profiling::PhaseScope present_phase("object-read.present");
+    present_object_record(*this, record, key.kind, key.metadata_identity);
   }
   profiling::PhaseScope commit_phase("object-read.cache-commit");
   if (!token.empty() && session_token() == token) {
@@ -360,6 +360,20 @@ ObjectRecord DbfApplicationDataProvider::read_object(const ObjectKey& key) {
     caches.records[cache_key(key)] = record;
   }
   return record;
+}
+
+void present_object_record(DbfApplicationDataProvider& provider, ObjectRecord& record,
+                           const std::u16string& kind, const std::u16string& metadata) {
+  DataPage page;
+  page.plan = std::move(record.diagnostic);
+  page.rows.emplace_back();
+  page.rows.front().cells = std::move(record.values);
+  std::vector<field::LogicalFieldRef> columns;
+  columns.reserve(record.fields.size());
+  for (const RecordField& field : record.fields) columns.push_back(field.field);
+  provider.present_list_rows(page, columns, kind, metadata, true);
+  record.values = std::move(page.rows.front().cells);
+  record.diagnostic = std::move(page.plan);
 }
 
 }  // namespace pelmora77::data

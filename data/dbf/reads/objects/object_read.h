@@ -40,6 +40,14 @@ struct ObjectReadCaches {
   std::map<std::pair<std::u16string, std::u16string>, CardSchema> schemas;
 };
 
+class DbfApplicationDataProvider;
+
+// The record's values presented as the one row of a page (present_list_rows over the record's
+// fields, the key's kind and metadata name, references resolved); the presentation statistics
+// follow the record's diagnostic.
+void present_object_record(DbfApplicationDataProvider& provider, ObjectRecord& record,
+                           const std::u16string& kind, const std::u16string& metadata);
+
 // A decoded cell as reads hand it out: its text and its stored bytes.
 FieldValue make_attribute_cell(const database::FieldValue& value);
 

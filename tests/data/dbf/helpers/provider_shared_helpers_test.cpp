@@ -216,5 +216,13 @@ TEST(ProviderSharedHelpers, ACandidateScopeTrimsOnlyItsJournalReadersOtherThanDo
   EXPECT_EQ(scope.statistics().reader_releases, 1u);
 }
 
+TEST(ProviderSharedHelpers, QualifiedNamesSplitAtTheFirstDot) {
+  using Parts = std::vector<std::u16string>;
+  EXPECT_EQ(split_qualified_name(u"Справочник.Товары"), (Parts{u"Справочник", u"Товары"}));
+  EXPECT_EQ(split_qualified_name(u" Товары "), (Parts{u"Товары"}));
+  EXPECT_EQ(split_qualified_name(u"Товары."), (Parts{u"Товары", u""}));
+  EXPECT_EQ(split_qualified_name(u"Документ. Приход.Товар"), (Parts{u"Документ", u"Приход.Товар"}));
+}
+
 }  // namespace
 }  // namespace pelmora77::data

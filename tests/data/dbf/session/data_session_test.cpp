@@ -259,16 +259,21 @@ TEST(ModelAugmentation, ObjectNameDropsTheKindWordOnlyBeforeWhiteSpace) {
 
 TEST_F(SmallBase, CatalogFallbackNeedsAnIdField) {
   // The dictionary names the catalog by description under another identifier.
-  dictionary("T=SCX1|Справочник Товары|\r\nT=SCX2|Справочник Склады|\r\n");
+  dictionary(
+      "T=SCX1|Справочник Товары|\r\nT=SCX2|Справочник Склады|\r\nT=SCX3|Справочник "
+      "Кассы|\r\n");
   table("SCX1", {"ID"});
   table("SCX2", {"CODE"});
+  test::write_file(dir_ / "SCX3.DBF", std::string("\x03\x01", 2));  // a damaged header
   application::ApplicationModel model;
-  model.objects = {catalog(u"5", u"Товары"), catalog(u"6", u"Склады")};
+  model.objects = {catalog(u"5", u"Товары"), catalog(u"6", u"Склады"), catalog(u"7", u"Кассы")};
   const auto session = open(4, std::make_shared<application::ApplicationModel>(model));
   const DataDictionaryMap& map = session->dictionary_map();
   ASSERT_NE(map.find_catalog_table(u"5"), nullptr);
   EXPECT_EQ(file_name(*map.find_catalog_table(u"5")), "SCX1.DBF");
   EXPECT_EQ(map.find_catalog_table(u"6"), nullptr);
+  // A catalog whose table cannot be read is left out; the session opens all the same.
+  EXPECT_EQ(map.find_catalog_table(u"7"), nullptr);
 }
 
 // The demo base opened as the shell opens it: every catalog, document, line table and the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "storage/dbf/dbf_field.h"
 
 namespace pelmora77::data {
@@ -59,6 +62,25 @@ TEST(FieldValueText, StorageTextOfValues) {
   EXPECT_EQ(value_storage_text(number), "12.50");
   EXPECT_EQ(value_storage_text(truth), "1");
   EXPECT_EQ(value_storage_text(text), "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0");
+}
+
+TEST(FieldValueText, EnumerationValuesByIdAreStoredInBase36) {
+  const auto enumeration = [](std::u16string logical) {
+    value::V7Value made;
+    made.kind = vk::enumeration;
+    made.has_reference = true;
+    made.reference.object_kind = u"enumeration";
+    made.reference.metadata = u"Единицы";
+    made.reference.logical = std::move(logical);
+    return made;
+  };
+  EXPECT_EQ(value_to_field_text(enumeration(u"35")), std::optional<std::string>("Z"));
+  EXPECT_EQ(value_to_field_text(enumeration(u"36")), std::optional<std::string>("10"));
+  EXPECT_EQ(value_to_field_text(enumeration(u"0")), std::optional<std::string>("0"));
+  EXPECT_EQ(value_to_field_text(enumeration(u"3a")), std::nullopt);
+  value::V7Value by_storage = enumeration(u"35");
+  by_storage.reference.identity_mode = value::identity_mode::storage;
+  EXPECT_EQ(value_to_field_text(by_storage), std::nullopt);
 }
 
 // A compact description of a read value, for tables of cases.

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/value/runtime/context_reference.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/reads/lists/list_schemas.h"
+#include "data/dbf/session/data_session.h"
 #include "metadata/model/application_model.h"
 #include "metadata/rights/session_access.h"
 #include "tests/data/accounts/account_fixture.h"
+#include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
 
@@ -105,9 +109,12 @@ TEST_F(AccountListPage, ListsTheChartsHierarchyInStorageOrder) {
   EXPECT_EQ(parents, (std::vector<std::u16string>{u"", u"A 1", u"A 1", u"A 3", u"", u""}));
   EXPECT_EQ(page.total, 6u);
   EXPECT_FALSE(page.has_more);
-  EXPECT_EQ(page.plan,
-            u"account-list-target-v1;chart=Основной;dd=confirmed;storage=1SACCS;plan=A;"
-            u"rows=6");
+  // The page's head, then the statistics of its presentation step.
+  const std::u16string head =
+      u"account-list-target-v1;chart=Основной;dd=confirmed;storage=1SACCS;plan=A;rows=6;";
+  EXPECT_EQ(page.plan.substr(0, head.size()), head);
+  // Its rows count the presented cells: six accounts of ten columns.
+  EXPECT_EQ(page.plan.find(u"presentation;rows=60;", head.size()), head.size());
   const DataRow& fuel = page.rows[2];
   EXPECT_EQ(fuel.identity, u"A 3");
   EXPECT_EQ(fuel.key.kind, u"account");
@@ -123,6 +130,10 @@ TEST_F(AccountListPage, ListsTheChartsHierarchyInStorageOrder) {
   EXPECT_EQ(page.rows[5].cells[5].display, u"4");
   EXPECT_EQ(page.rows[1].cells[9].display, u"kind x");
   EXPECT_EQ(page.rows[1].cells[9].raw, "kind x    ");
+  // Presented cells carry typed values that show what the page computed.
+  EXPECT_EQ(page.rows[4].cells[0].value.text, u"60");
+  EXPECT_EQ(page.rows[4].cells[0].value.presentation.primary, u"60");
+  EXPECT_EQ(page.rows[4].cells[1].value.presentation.primary, u"Suppliers");
 }
 
 TEST_F(AccountListPage, PagesByCursorPositionAndSelectedRow) {
@@ -291,6 +302,105 @@ TEST(AccountListPageStorage, BrokenChartsFailTheirPage) {
     EXPECT_EQ(page.code, c.code);
     EXPECT_EQ(page.message, c.message);
   }
+}
+
+TEST(AccountListHelpers, ColumnsCodesAndCaptions) {
+  application::ApplicationModel model;
+  application::MetadataParameter kind;
+  kind.id = u"7";
+  kind.name = u"Вид";
+  kind.synonym = u"Вид счета";
+  model.accounting.account_attributes.push_back(kind);
+  const ListSchema schema = build_account_list_schema(&model);
+  ASSERT_EQ(schema.columns.size(), 10u);
+
+  std::vector<AccountListColumn> columns;
+  ASSERT_TRUE(select_account_list_columns(columns, {}, schema, nullptr));
+  ASSERT_EQ(columns.size(), 10u);
+  EXPECT_TRUE(columns[9].present);
+  EXPECT_EQ(columns[9].column, 9u);
+  std::u16string diagnostics;
+  ASSERT_TRUE(select_account_list_columns(columns,
+                                          {field::LogicalFieldRef::named_field(u"Нет такого"),
+                                           field::LogicalFieldRef::standard_field(2)},
+                                          schema, &diagnostics));
+  EXPECT_FALSE(columns[0].present);
+  EXPECT_EQ(columns[1].column, 1u);
+  EXPECT_FALSE(select_account_list_columns(columns, {field::LogicalFieldRef::standard_field(40)},
+                                           schema, &diagnostics));
+  EXPECT_EQ(diagnostics, u"логическое поле списка счетов не поддержано");
+
+  EXPECT_EQ(find_account_list_column(schema, u"Активность"), std::optional<size_t>(5));
+  EXPECT_EQ(find_account_list_column(schema, u"Вид счета"), std::optional<size_t>(9));
+  EXPECT_EQ(find_account_list_column(schema, u"Нет"), std::nullopt);
+  EXPECT_EQ(account_list_column_caption(model, schema, 9), u"Вид счета");
+  EXPECT_EQ(account_list_column_caption(model, schema, 0), u"");
+  EXPECT_EQ(account_list_column_caption(model, schema, 10), u"");
+
+  struct Case {
+    std::u16string filter;
+    std::u16string candidate;
+    bool matches;
+    bool digits;
+  };
+  const Case cases[] = {
+      {u"01", u"01.1", true, true},   // a sub-account
+      {u"01.1", u"01", false, true},  // not the other way round
+      {u"60.1", u"6012", true, true},
+      {u"ab", u"AB.1", true, false},  // the token test ignores letter case
+      {u"ab", u"60", false, false},
+  };
+  for (const Case& c : cases) {
+    const auto [matches, digits] = account_code_matches(c.filter, c.candidate);
+    EXPECT_EQ(matches, c.matches) << std::string(c.filter.begin(), c.filter.end());
+    EXPECT_EQ(digits, c.digits);
+  }
+}
+
+// The demo base's chart: its accounts in storage order with their groups and subconto kinds,
+// through a data session opened as the shell opens it.
+TEST(AccountListPageDemoBase, ListsTheDemoChartWithItsHierarchy) {
+  test::TempDir dir;
+  const demo::DemoDescription description = test::demo_description();
+  demo::write_demo_base(description, wide(dir.path()));
+  auto model = std::make_shared<application::ApplicationModel>(demo::demo_model(description));
+  const auto session = open_data_session(wide(dir.path()), model, 1);
+  const auto provider = session->create_provider(wide(dir / "settings"));
+  JournalPageRequest request;
+  request.metadata_identity = u"Основной";
+  const DataPage page = provider->read_account_list_page(request);
+  ASSERT_EQ(page.code, u"ok") << std::string(page.message.begin(), page.message.end());
+  std::vector<std::u16string> codes;
+  std::vector<std::u16string> parents;
+  for (const DataRow& row : page.rows) {
+    codes.push_back(row.cells.at(0).display);
+    parents.push_back(row.parent_identity);
+  }
+  EXPECT_EQ(codes, (std::vector<std::u16string>{u"01", u"10", u"10.1", u"10.2", u"41", u"50", u"51",
+                                                u"60", u"62", u"90", u"90.1", u"90.2", u"001"}));
+  // 10.1 and 10.2 sit under 10, 90.1 and 90.2 under 90.
+  EXPECT_EQ(parents[2], page.rows[1].identity);
+  EXPECT_EQ(parents[3], page.rows[1].identity);
+  EXPECT_EQ(parents[10], page.rows[9].identity);
+  EXPECT_EQ(parents[0], u"");
+  EXPECT_TRUE(page.rows[1].is_folder);
+  // Код, Наименование, Валютный, Количественный, Забалансовый, Активность, Субконто1..3
+  const DataRow& goods = page.rows[4];
+  EXPECT_EQ(goods.cells[1].display, u"Товары");
+  EXPECT_EQ(goods.cells[3].display, u"Да");
+  EXPECT_EQ(goods.cells[5].display, u"А");
+  EXPECT_EQ(goods.cells[6].display, u"Номенклатура");
+  EXPECT_EQ(goods.cells[7].display, u"Склады");
+  EXPECT_EQ(page.rows[12].cells[4].display, u"Да");  // off-balance
+  EXPECT_EQ(page.rows[7].cells[5].display, u"АП");
+
+  // The children of one group.
+  request.parent = make_context_reference(value::kind::account_reference, u"account", u"Основной",
+                                          page.rows[9].identity, u"", u"");
+  const DataPage sales = provider->read_account_list_page(request);
+  ASSERT_EQ(sales.code, u"ok");
+  ASSERT_EQ(sales.rows.size(), 2u);
+  EXPECT_EQ(sales.rows[0].cells[0].display, u"90.1");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "data/dbf/values/dbf_identity.h"
 
 namespace pelmora77::data {
@@ -50,6 +52,56 @@ TEST(ComplexFilters, ComparisonsOfStoredValues) {
     EXPECT_EQ(matches_complex_condition(c.raw, c.text, condition(c.operation, c.value)), c.holds)
         << c.raw << " op " << c.operation;
   }
+}
+
+FilterValue reference_value(const std::u16string& metadata, const std::u16string& storage) {
+  FilterValue value;
+  value.has_typed = true;
+  value.typed.kind = value::kind::document_reference;
+  value.typed.has_reference = true;
+  value.typed.reference.object_kind = u"document";
+  value.typed.reference.metadata = metadata;
+  value.typed.reference.storage = storage;
+  value.typed.reference.identity_mode = value::identity_mode::storage;
+  return value;
+}
+
+TEST(ComplexFilters, GenericReferenceColumnsStoreTheKindBeforeTheIdentity) {
+  const std::u16string identity = make_dbf_identity("    1A   ");
+  struct Case {
+    FilterValue value;
+    bool reference_filter;
+    size_t width;
+    std::u16string text;
+  };
+  FilterValue plain;
+  plain.plain = u"Гвозди";
+  FilterValue number;
+  number.has_typed = true;
+  number.typed.kind = value::kind::number;
+  number.typed.number = u"12.5";
+  const Case cases[] = {
+      {reference_value(u"123", identity), true, 13, u" 123    1A"},
+      {reference_value(u"123", identity), true, 9, u"    1A"},
+      {plain, false, 13, u"Гвозди"},
+      {number, true, 10, u"12.5"},
+      {plain, true, 13, u""},  // a reference filter without a typed value stores nothing
+  };
+  for (const Case& c : cases) {
+    std::u16string out = u"stale";
+    generic_reference_filter_text(out, c.value, c.reference_filter, c.width);
+    EXPECT_EQ(out, c.text);
+  }
+  std::u16string out;
+  EXPECT_THROW(generic_reference_filter_text(out, reference_value(u"12345", identity), true, 13),
+               std::runtime_error);
+  EXPECT_THROW(generic_reference_filter_text(out, reference_value(u"123", u"    1A   "), true, 9),
+               std::runtime_error);
+  // A stored reference of any type matches a condition on the same object only.
+  AdvancedCondition same = condition(0, identity);
+  same.value = reference_value(u"123", identity);
+  EXPECT_TRUE(matches_complex_condition(" 123    1A   ", u"", same));
+  EXPECT_FALSE(matches_complex_condition("  50    1A   ", u"", same));
 }
 
 }  // namespace

@@ -90,6 +90,15 @@ class ObjectReads : public ::testing::Test {
   std::shared_ptr<DbfApplicationDataProvider> provider_;
 };
 
+// The diagnostic without its presentation's elapsed time, which differs between two reads.
+std::u16string without_elapsed(std::u16string diagnostic) {
+  const size_t at = diagnostic.find(u";elapsed-ms=");
+  if (at == std::u16string::npos) return diagnostic;
+  const size_t end = diagnostic.find(u';', at + 1);
+  diagnostic.erase(at, end == std::u16string::npos ? std::u16string::npos : end - at);
+  return diagnostic;
+}
+
 const FieldValue* value_of(const ObjectRecord& record, const field::LogicalFieldRef& ref) {
   for (size_t i = 0; i < record.fields.size() && i < record.values.size(); ++i) {
     if (record.fields[i].field == ref) return &record.values[i];
@@ -123,7 +132,19 @@ TEST_F(ObjectReads, ACatalogElementComesWithItsRevisionAndLongTextThroughTheIden
   EXPECT_EQ(again.diagnostic, record.diagnostic + u";record-cache=hit");
   EXPECT_EQ(again.revision, record.revision);
   provider_->reset_caches();
-  EXPECT_EQ(provider_->read_object(key).diagnostic, record.diagnostic);
+  EXPECT_EQ(without_elapsed(provider_->read_object(key).diagnostic),
+            without_elapsed(record.diagnostic));
+  // The card is presented: its parent is the folder's description with a typed value, and the
+  // statistics follow the seek.
+  const FieldValue* parent = value_of(record, field::LogicalFieldRef::standard_field(3));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->value.kind, value::kind::catalog_reference);
+  EXPECT_EQ(parent->identity.rfind(u"dbf-id:", 0), 0u);
+  EXPECT_FALSE(parent->display.empty());
+  EXPECT_NE(record.diagnostic.find(u";presentation;rows=" +
+                                   utf8_to_utf16(std::to_string(record.values.size())) + u";"),
+            std::u16string::npos)
+      << utf16_to_utf8(record.diagnostic);
 }
 
 TEST_F(ObjectReads, ADocumentHeaderCarriesItsJournalRowAndTheJournalKeyReadsTheSame) {
@@ -145,7 +166,13 @@ TEST_F(ObjectReads, ADocumentHeaderCarriesItsJournalRowAndTheJournalKeyReadsTheS
   ASSERT_EQ(through_journal.code, u"ok");
   EXPECT_EQ(through_journal.key.metadata_identity, u"50");
   EXPECT_EQ(through_journal.revision, record.revision);
-  EXPECT_EQ(through_journal.diagnostic, record.diagnostic);
+  EXPECT_EQ(without_elapsed(through_journal.diagnostic), without_elapsed(record.diagnostic));
+  // The counterparty of the header is presented by its description.
+  const FieldValue* partner = value_of(record, field::LogicalFieldRef::attribute_field(u"51"));
+  ASSERT_NE(partner, nullptr);
+  EXPECT_EQ(partner->value.kind, value::kind::catalog_reference);
+  EXPECT_TRUE(partner->value.presentation.resolved);
+  EXPECT_FALSE(partner->display.empty());
   EXPECT_EQ(through_journal.values.size(), record.values.size());
 }
 
@@ -217,7 +244,15 @@ TEST_F(ObjectReads, ALineWindowIsWhatPython3DbfReadsFromTheSameTable) {
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(window.lines.rows[i].identity, whole.lines.rows[i + 1].identity);
     EXPECT_EQ(window.lines.rows[i].line_number, whole.lines.rows[i + 1].line_number);
+    // Each line's goods are presented by the item's description.
+    const FieldValue& goods = window.lines.rows[i].cells[0];
+    EXPECT_EQ(goods.value.kind, value::kind::catalog_reference);
+    EXPECT_TRUE(goods.value.presentation.resolved);
+    EXPECT_FALSE(goods.display.empty());
   }
+  // Two lines of four presented cells.
+  EXPECT_NE(window.lines.plan.find(u";presentation;rows=8;"), std::u16string::npos)
+      << utf16_to_utf8(window.lines.plan);
 
 #ifndef _WIN32
   if (!test::outside_tool_present(
