@@ -269,7 +269,7 @@ std::optional<size_t> find_account_list_column(const ListSchema& schema,
 std::pair<bool, bool> account_code_matches(const std::u16string& filter,
                                            const std::u16string& candidate) {
   const std::optional<std::u16string> filter_digits = account_digit_key(filter);
-  if (lower(candidate).find(lower(filter)) != std::u16string::npos) {
+  if (account_lower(candidate).find(account_lower(filter)) != std::u16string::npos) {
     return {true, filter_digits.has_value()};
   }
   const std::optional<std::u16string> candidate_digits = account_digit_key(candidate);
