@@ -17,7 +17,7 @@ void set_detail(std::string* detail, std::string text) {
   if (detail != nullptr) *detail = std::move(text);
 }
 
-value::V7Date day_of(uint16_t year, uint8_t month, uint8_t day) {
+value::V7Date stored_day_of(uint16_t year, uint8_t month, uint8_t day) {
   value::V7Date date;
   date.year = year;
   date.month = month;
@@ -62,9 +62,9 @@ bool read_saved_accounting_period(value::SavedValueStore& store, const value::V7
       set_detail(detail, "accounting-period-current-date-invalid");
       return false;
     }
-    from = day_of(current_date.year, current_date.month, 1);
-    to = day_of(current_date.year, current_date.month,
-                value::days_in_month(current_date.year, current_date.month));
+    from = stored_day_of(current_date.year, current_date.month, 1);
+    to = stored_day_of(current_date.year, current_date.month,
+                       value::days_in_month(current_date.year, current_date.month));
     *label = "own-default-month";
   } else {
     set_detail(detail, code.empty() ? "accounting-period-settings-read-failed" : code);

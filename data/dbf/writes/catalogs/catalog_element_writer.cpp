@@ -89,8 +89,8 @@ std::string right_aligned(const std::string& text, size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-const application::MetadataObject* find_catalog(const application::ApplicationModel& model,
-                                                const std::u16string& identifier) {
+const application::MetadataObject* find_written_catalog(const application::ApplicationModel& model,
+                                                        const std::u16string& identifier) {
   for (const application::MetadataObject& object : model.objects) {
     if (object.id == identifier && name_key_equals(object.kind, u"catalog")) return &object;
   }
@@ -442,7 +442,8 @@ void create_catalog_element(DbfApplicationDataProvider& provider, MutationResult
   std::string identity;
   try {
     const application::ApplicationModel& model = *provider.model();
-    const application::MetadataObject* meta = find_catalog(model, request.key.metadata_identity);
+    const application::MetadataObject* meta =
+        find_written_catalog(model, request.key.metadata_identity);
     if (meta == nullptr) fail("catalog metadata is missing");
     WriteImages images;
     images.catalog = load_image(*table);
@@ -539,7 +540,8 @@ void save_catalog_element(DbfApplicationDataProvider& provider, MutationResult& 
   uint64_t read_revision = 0;
   try {
     const application::ApplicationModel& model = *provider.model();
-    const application::MetadataObject* meta = find_catalog(model, request.key.metadata_identity);
+    const application::MetadataObject* meta =
+        find_written_catalog(model, request.key.metadata_identity);
     if (meta == nullptr) fail("catalog metadata is missing");
     ObjectRecord before = provider.read_object(request.key);
     if (before.code != u"ok") {

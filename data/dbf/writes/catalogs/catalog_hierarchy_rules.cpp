@@ -17,11 +17,11 @@ using own_document_storage::Image;
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
-bool has_column(const Image& image, const char* name) {
+bool hierarchy_has_column(const Image& image, const char* name) {
   return database::find_field_index(image.schema, name).has_value();
 }
 
-std::string field_text(Image& image, uint32_t row, const char* name) {
+std::string hierarchy_field_text(Image& image, uint32_t row, const char* name) {
   const std::vector<uint8_t> bytes = image.field_bytes(row, name, false);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -48,10 +48,10 @@ void check_catalog_hierarchy(Image& image, const application::MetadataObject& ca
   if (is_empty_storage_identity(parent_identity)) return;
   const int32_t limit = catalog.level_count;
   if (limit < 2) fail("catalog hierarchy does not allow a parent");
-  if (!has_column(image, "PARENTID") || !has_column(image, "ISFOLDER")) {
+  if (!hierarchy_has_column(image, "PARENTID") || !hierarchy_has_column(image, "ISFOLDER")) {
     fail("catalog hierarchy storage is incomplete");
   }
-  const bool has_mark = has_column(image, "ISMARK");
+  const bool has_mark = hierarchy_has_column(image, "ISMARK");
   std::set<std::string> visited;
   std::string current = parent_identity;
   int32_t depth = 0;
@@ -61,15 +61,15 @@ void check_catalog_hierarchy(Image& image, const application::MetadataObject& ca
     if (!row || image.is_row_deleted(*row, false)) {
       fail("catalog parent does not exist or is deleted");
     }
-    if (has_mark && is_logical_true(field_text(image, *row, "ISMARK"))) {
+    if (has_mark && is_logical_true(hierarchy_field_text(image, *row, "ISMARK"))) {
       fail("catalog parent is marked for deletion");
     }
-    if (!is_logical_true(field_text(image, *row, "ISFOLDER"))) {
+    if (!is_logical_true(hierarchy_field_text(image, *row, "ISFOLDER"))) {
       fail("catalog parent must be a group");
     }
     if (limit < depth + 2) fail("catalog hierarchy level limit exceeded");
     ++depth;
-    current = field_text(image, *row, "PARENTID");
+    current = hierarchy_field_text(image, *row, "PARENTID");
   }
 }
 

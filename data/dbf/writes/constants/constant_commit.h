@@ -12,14 +12,9 @@
 
 #include "core/value/dates/calendar_date.h"
 #include "data/dbf/writes/constants/constant_storage.h"
+#include "data/dbf/writes/mutation_records.h"
 
 namespace pelmora77::data {
-
-struct ConstantWriteResult {
-  bool ok = false;
-  std::u16string code;  // "ok" on success
-  std::u16string message;
-};
 
 // What the caller's session says about the write: whether the calling thread runs a card open
 // only for viewing, and whether its mutation context is complete (session, principal,
