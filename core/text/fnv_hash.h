@@ -44,6 +44,9 @@ constexpr uint64_t fnv1a64_utf16_units(std::u16string_view text,
 // the interface-state store and the settings keys of windows and dialogs.
 std::u16string hash_text_to_hex_id(std::u16string_view text);
 
+// A 64-bit hash as 16 lower-case hexadecimal digits.
+std::u16string hash_to_hex_id(uint64_t hash);
+
 }  // namespace pelmora77
 
 namespace pelmora77 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "data/dbf/values/identity_text.h"
 #include "storage/dbf/dbf_text.h"
 
 namespace pelmora77::account {
@@ -125,26 +126,8 @@ std::optional<std::u16string> digit_account_code(std::u16string_view code) {
 std::optional<std::u16string> canonical_base36_id(std::u16string_view text) {
   const std::u16string_view trimmed = trimmed_view(text);
   if (trimmed.empty() || trimmed == u"0") return std::nullopt;
-  uint64_t number = 0;
-  for (char16_t c : trimmed) {
-    uint64_t digit = 0;
-    if (c >= u'0' && c <= u'9') {
-      digit = c - u'0';
-    } else if (c >= u'A' && c <= u'Z') {
-      digit = c - u'A' + 10;
-    } else if (c >= u'a' && c <= u'z') {
-      digit = c - u'a' + 10;
-    } else {
-      return std::nullopt;
-    }
-    if (number > (UINT64_MAX - digit) / 36) return std::nullopt;
-    number = number * 36 + digit;
-  }
-  std::u16string decimal;
-  do {
-    decimal.insert(decimal.begin(), static_cast<char16_t>(u'0' + number % 10));
-    number /= 10;
-  } while (number != 0);
+  std::u16string decimal = data::base36_identity_to_decimal(std::u16string(trimmed));
+  if (decimal.empty()) return std::nullopt;
   return decimal;
 }
 

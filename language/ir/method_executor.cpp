@@ -530,22 +530,7 @@ bool Activation::call_by_name(const BoundStatement& record, const CallSite& site
                                                                 : std::nullopt);
   }
   RuntimeResponse response;
-  const auto dispatch = [&] {
-    if (linked != nullptr && request.kind == module::request_kind::global_name) {
-      module::RegisteredCallDescriptor descriptor;
-      descriptor.first_mode = 1;
-      descriptor.owner_kind = linked->identifier;
-      descriptor.second_mode = 1;
-      descriptor.russian_name = std::string(linked->russian);
-      descriptor.english_name = std::string(linked->russian);
-      descriptor.member_id = linked->identifier;
-      context_->call_registered(response, descriptor, request);
-    }
-    if (!response.handled) {
-      response = RuntimeResponse();
-      context_->call(response, request);
-    }
-  };
+  const auto dispatch = [&] { module::send_call_by_name(*context_, linked, request, response); };
   dispatch();
   if (!response.snapshot_names.empty()) {
     const std::vector<std::string> requested = std::move(response.snapshot_names);

@@ -938,22 +938,7 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
   }
   profiling::PhaseSpan span("operation:" + request.name + "." + request.member);
   RuntimeResponse response;
-  auto dispatch = [&] {
-    if (linked && request.kind == request_kind::global_name) {
-      RegisteredCallDescriptor descriptor;
-      descriptor.first_mode = 1;
-      descriptor.owner_kind = linked->identifier;
-      descriptor.second_mode = 1;
-      descriptor.russian_name = std::string(linked->russian);
-      descriptor.english_name = std::string(linked->russian);
-      descriptor.member_id = linked->identifier;
-      context->call_registered(response, descriptor, request);
-    }
-    if (!response.handled) {
-      response = RuntimeResponse();
-      context->call(response, request);
-    }
-  };
+  auto dispatch = [&] { send_call_by_name(*context, linked, request, response); };
   dispatch();
   if (!response.snapshot_names.empty()) {
     const std::vector<std::string> requested = std::move(response.snapshot_names);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/text/text.h"
+#include "core/value/runtime/runtime_call.h"
 
 namespace pelmora77::module {
 
@@ -210,6 +211,24 @@ const LinkedGlobalFunction* find_linked_owner_kind(std::string_view name) {
   if (!text::utf8_fold_into(name, folded)) return nullptr;
   const auto it = name_index().find(folded);
   return it == name_index().end() ? nullptr : it->second;
+}
+
+void send_call_by_name(IRuntimeContext& context, const LinkedGlobalFunction* linked,
+                       RuntimeRequest& request, RuntimeResponse& response) {
+  if (linked != nullptr && request.kind == request_kind::global_name) {
+    RegisteredCallDescriptor descriptor;
+    descriptor.first_mode = 1;
+    descriptor.owner_kind = linked->identifier;
+    descriptor.second_mode = 1;
+    descriptor.russian_name = std::string(linked->russian);
+    descriptor.english_name = std::string(linked->russian);
+    descriptor.member_id = linked->identifier;
+    context.call_registered(response, descriptor, request);
+  }
+  if (!response.handled) {
+    response = RuntimeResponse();
+    context.call(response, request);
+  }
 }
 
 }  // namespace pelmora77::module

@@ -30,6 +30,17 @@ const LinkedGlobalFunction* find_linked_owner_kind(std::string_view name);
 // The row with that identifier (1 to 12), or null.
 const LinkedGlobalFunction* find_linked_owner_entry(uint32_t identifier);
 
+struct RuntimeRequest;
+struct RuntimeResponse;
+class IRuntimeContext;
+
+// A request by name sent the way both engines send it: a linked global function asked for by
+// a global name goes first as a registered call under its Russian name; when no registered
+// handler takes it, or the name is not linked, it goes as a plain call. The response is reset
+// before the plain call.
+void send_call_by_name(IRuntimeContext& context, const LinkedGlobalFunction* linked,
+                       RuntimeRequest& request, RuntimeResponse& response);
+
 // One linked member of an object kind.
 struct LinkedMethodDescriptor {
   uint32_t owner_kind;

@@ -31,13 +31,7 @@ std::u16string saved_values_file_name(std::u16string_view base_path,
   uint64_t hash = fnv1a64(utf16_to_utf8(base_path));
   hash = fnv1a64_byte(hash, 0);
   hash = fnv1a64(user_name.empty() ? std::string("passwordless") : utf16_to_utf8(user_name), hash);
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string name(16, u'0');
-  for (int i = 15; i >= 0; --i) {
-    name[static_cast<size_t>(i)] = kDigits[hash & 0xF];
-    hash >>= 4;
-  }
-  return name + u".sv1";
+  return hash_to_hex_id(hash) + u".sv1";
 }
 
 std::u16string saved_values_file_path(std::u16string_view base_path,
