@@ -39,26 +39,13 @@ void fail_all(DocumentRead& result, std::u16string code, std::u16string message)
   result.header.message = std::move(message);
 }
 
-bool shape_is_valid(const field::LogicalFieldRef& ref) {
-  switch (ref.kind) {
-    case field::form::attribute:
-      return !ref.name.empty() && ref.number == 0 && ref.presentation.empty();
-    case field::form::standard:
-      return ref.name.empty() && ref.number != 0 && ref.presentation.empty();
-    case field::form::text:
-      return ref.name.empty() && ref.number == 0 && !ref.presentation.empty();
-    default:
-      return false;
-  }
-}
-
 // Replaces the header's fields by the requested ones; false (result filled) on a refusal.
 bool project_header(DocumentRead& result, const std::vector<field::LogicalFieldRef>& requested,
                     const application::ApplicationModel* model) {
   std::vector<RecordField> fields;
   std::vector<FieldValue> values;
   for (const field::LogicalFieldRef& ref : requested) {
-    if (!shape_is_valid(ref)) {
+    if (!ref.is_consistent()) {
       fail_all(result, u"logical-field-unresolved",
                u"запрошено недопустимое логическое поле шапки");
       return false;

@@ -24,19 +24,6 @@ const FieldValue* find_record_value(const ObjectRecord& record, const field::Log
   return nullptr;
 }
 
-bool canonical_form(const field::LogicalFieldRef& ref) {
-  switch (ref.kind) {
-    case field::form::attribute:
-      return !ref.name.empty() && ref.number == 0 && ref.presentation.empty();
-    case field::form::standard:
-      return ref.name.empty() && ref.number != 0 && ref.presentation.empty();
-    case field::form::text:
-      return ref.name.empty() && ref.number == 0 && !ref.presentation.empty();
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 NativeReadbackResult IDataBackendHooks::probe_attributes(const NativeReadbackRequest&) {
@@ -104,7 +91,7 @@ NativeReadbackResult DbfApplicationDataProvider::read_back_native_object(
   const int32_t kind_code = catalog ? object_kind::catalog : object_kind::document_header;
   for (const field::LogicalFieldRef& ref : fields) {
     const BindingEntry* entry =
-        canonical_form(ref) ? bindings_->find(kind_code, key.metadata_identity, ref) : nullptr;
+        ref.is_consistent() ? bindings_->find(kind_code, key.metadata_identity, ref) : nullptr;
     if (entry == nullptr || entry->name.empty()) {
       return refusal(u"native-readback-binding-unresolved",
                      u"логическое поле не имеет подтверждённого native member");
