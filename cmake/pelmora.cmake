@@ -14,9 +14,10 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
                           WINVER=0x0A00)
   # The i686 program is delivered: a release build at -O2. A build with the tests (the x86_64
-  # build that runs them under Wine) compiles at -O1, which halves its compile time.
+  # build that runs them under Wine) compiles at -Og, a fifth faster than -O1 and about as fast
+  # to run.
   if(PELMORA_TESTS)
-    add_compile_options(-Wall -Wextra -O1 -g0)
+    add_compile_options(-Wall -Wextra -Og -g0)
   else()
     add_compile_options(-Wall -Wextra -O2 -g0)
   endif()
@@ -27,10 +28,22 @@ if(WIN32)
   endif()
 else()
   option(PELMORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
-  if(PELMORA_SANITIZE)
-    add_compile_options(-Wall -Wextra -O1 -g -fno-omit-frame-pointer)
+  # Line tables are enough for the file:line of every frame in a sanitizer report; the full debug
+  # information (variables, types) more than doubles the compile time of the sanitizer build, so
+  # it is there for a debugging session: -DPELMORA_FULL_DEBUG_INFO=ON.
+  option(PELMORA_FULL_DEBUG_INFO "Full debug information rather than line tables" OFF)
+  if(PELMORA_FULL_DEBUG_INFO)
+    set(debug_info -g)
   else()
-    add_compile_options(-Wall -Wextra -O2 -g)
+    set(debug_info -g1)
+  endif()
+  # The build type's own -g comes first on the command line; the level given here wins.
+  if(PELMORA_SANITIZE)
+    # -Og keeps the sanitizers' reports exact and runs the tests nearly as fast as -O1, at about
+    # half of -O1's compile time.
+    add_compile_options(-Wall -Wextra -Og ${debug_info} -fno-omit-frame-pointer)
+  else()
+    add_compile_options(-Wall -Wextra -O2 ${debug_info})
   endif()
   if(PELMORA_FUZZ)
     # Libraries are instrumented for coverage; the fuzz targets add the fuzzer runtime.
