@@ -73,15 +73,19 @@ print(int(total))')
 # CPU seconds as CPU-minutes with one decimal.
 cpu_minutes() { echo "$(($1 / 60)).$((($1 % 60) / 6))"; }
 
-# Runs one phase ($2...) and notes its wall time and CPU-minutes under the name $1.
+# Runs one phase ($2...) and notes its wall time and CPU-minutes under the name $1; returns the
+# phase's status. A phase may hold timed steps of its own (named "  phase: step"): the list shows
+# them before the phase.
 timed_phase() {
-  local name=$1 start_wall=$SECONDS start_cpu
+  local name=$1 start_wall=$SECONDS start_cpu status
   shift
   measure_cpu
   start_cpu=$cpu_seconds
   "$@"
+  status=$?
   measure_cpu
   phase_times+=("$name: $((SECONDS - start_wall)) s wall, $(cpu_minutes $((cpu_seconds - start_cpu))) CPU-minutes")
+  return $status
 }
 
 # Every tracked C++ file must be formatted as .clang-format says; one failure names them all.
@@ -119,7 +123,7 @@ run_native() {
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null ||
     { failed=$((failed + 1)); return; }
   echo "== native build"
-  if ! cmake --build "$build" -j "$jobs"; then
+  if ! timed_phase "  native: build" cmake --build "$build" -j "$jobs"; then
     echo "native build failed" >&2
     failed=$((failed + 1))
     return
@@ -129,7 +133,7 @@ run_native() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  ASAN_OPTIONS=detect_leaks=1 ctest "${args[@]}"
+  timed_phase "  native: tests" env ASAN_OPTIONS=detect_leaks=1 ctest "${args[@]}"
   count_results "$results" "$results/ctest.xml"
 }
 
@@ -144,13 +148,13 @@ build_windows() {
 
 run_windows() {
   echo "== windows build (i686 program)"
-  if ! build_windows "$root/build/win32" toolchain-mingw32.cmake OFF; then
+  if ! timed_phase "  windows: i686 build" build_windows "$root/build/win32" toolchain-mingw32.cmake OFF; then
     echo "i686 windows build failed" >&2
     failed=$((failed + 1))
   fi
   echo "== windows build (x86_64, tests)"
   local build="$root/build/win64"
-  if ! build_windows "$build" toolchain-mingw64.cmake ON; then
+  if ! timed_phase "  windows: x86_64 build" build_windows "$build" toolchain-mingw64.cmake ON; then
     echo "x86_64 windows build failed" >&2
     failed=$((failed + 1))
     return
@@ -161,7 +165,7 @@ run_windows() {
   rm -rf "$results" && mkdir -p "$results"
   local args=(--test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results/ctest.xml")
   [ -n "$regex" ] && args+=(-R "$regex")
-  ctest "${args[@]}" </dev/null
+  timed_phase "  windows: tests" ctest "${args[@]}" </dev/null
   count_results "$results" "$results/ctest.xml"
   pelmora_stop_wine
 }
