@@ -40,6 +40,7 @@
 #include "storage/images/commit/storage_image_commit.h"
 #include "storage/images/dbf_storage_image.h"
 #include "storage/images/provider_record_predicates.h"
+#include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
 
@@ -74,7 +75,7 @@ bool file_exists(const std::u16string& path) {
   return platform::path_info(path, &info) && info.kind == platform::PathKind::file;
 }
 
-std::string field_text(Image& image, uint32_t row, const char* name) {
+std::string stored_text(Image& image, uint32_t row, const char* name) {
   const std::vector<uint8_t> bytes = image.field_bytes(row, name, false);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -90,7 +91,7 @@ bool character_column(const Image& image, const char* name, uint32_t width) {
 }
 
 int64_t stored_flags(Image& image, uint32_t row, const char* name) {
-  const std::string text = database::trim_ascii_spaces(field_text(image, row, name));
+  const std::string text = database::trim_ascii_spaces(stored_text(image, row, name));
   if (text.empty()) return 0;
   try {
     return std::stoll(text);
@@ -399,7 +400,7 @@ void delete_rows_where(Image& image, const char* field, const std::string& value
   std::vector<uint32_t> rows;
   for (uint32_t row = 0; row < image.row_count; ++row) {
     if (image.is_row_deleted(row, false)) continue;
-    if (field_text(image, row, field) == value) rows.push_back(row);
+    if (stored_text(image, row, field) == value) rows.push_back(row);
   }
   for (const uint32_t row : rows) image.mark_row_deleted(row);
 }
@@ -710,7 +711,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     images.blob_holder.base_directory = provider.base_directory();
     write_context.field_change_encoder = make_document_field_change_encoder(field_context);
     if (remove) {
-      state.date = utf8_to_utf16(field_text(*images.journal, state.journal_row.row, "DATE"));
+      state.date = utf8_to_utf16(stored_text(*images.journal, state.journal_row.row, "DATE"));
     } else {
       DocumentWriteRequest header_request;
       header_request.kind_id = request.key.metadata_identity;
@@ -724,7 +725,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
                             images.lines.get(), state, {});
       identity = state.identity;
     }
-    const std::string time = field_text(*images.journal, state.journal_row.row, "TIME");
+    const std::string time = stored_text(*images.journal, state.journal_row.row, "TIME");
     const DocumentAccountingLink link{identity, utf16_to_utf8(state.date), time};
     std::optional<OperationHeaderValues> operation_values;
 
@@ -803,10 +804,10 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
         write_accounting_operation_row(*images.operations, link, model, values);
         operation_values = values;
       } else {
-        if (field_text(*images.operations, *row, "DATE") != link.date) {
+        if (stored_text(*images.operations, *row, "DATE") != link.date) {
           images.operations->write_exact_width_field(*row, "DATE", link.date);
         }
-        if (field_text(*images.operations, *row, "TIME") != link.time) {
+        if (stored_text(*images.operations, *row, "TIME") != link.time) {
           images.operations->write_exact_width_field(*row, "TIME", link.time);
         }
         operation_values = read_saved_operation_values(*images.operations, *row);
