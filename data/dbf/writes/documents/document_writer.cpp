@@ -40,6 +40,7 @@
 #include "storage/images/commit/storage_image_commit.h"
 #include "storage/images/dbf_storage_image.h"
 #include "storage/images/provider_record_predicates.h"
+#include "storage/transaction/file_transaction.h"
 #include "storage/transaction/system_failure.h"
 
 namespace pelmora77::data {
@@ -70,7 +71,17 @@ std::u16string base_table(const DbfApplicationDataProvider& provider, const char
       database::resolve_dbf_table_path(database::to_fs_path(provider.base_directory()), name));
 }
 
+// The path of a table the base may lack; empty when it has none.
+std::u16string optional_table(const DbfApplicationDataProvider& provider, const char* name) {
+  try {
+    return base_table(provider, name);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 bool file_exists(const std::u16string& path) {
+  if (path.empty()) return false;
   platform::PathInfo info;
   return platform::path_info(path, &info) && info.kind == platform::PathKind::file;
 }
@@ -412,6 +423,7 @@ struct SavedHeaderStep {
   std::u16string path;
   bool existed = false;
   std::vector<uint8_t> previous;
+  std::vector<uint8_t> written;  // what this write puts there
 };
 
 std::optional<RuleRefusal> prepare_saved_header(
@@ -471,20 +483,29 @@ std::optional<RuleRefusal> prepare_saved_header(
     return RuleRefusal{u"saved-operation-header-encode-failed",
                        u"Не удалось сохранить типизированный заголовок операции"};
   }
+  step.written = bytes;
   commit.service_files.push_back({step.path, std::move(bytes), ServiceFileMode::write});
   return std::nullopt;
 }
 
-// Inside the transaction: the header file is still as it was read.
-void check_saved_header_unchanged(const SavedHeaderStep& step) {
-  platform::PathInfo info;
-  const bool exists = platform::path_info(step.path, &info) && info.kind == platform::PathKind::file;
+// Inside the transaction: the header file is still as it was read. A file that existed is a
+// target of the transaction and is read under its lock; one that did not must still be absent
+// (or hold what this commit creates there).
+void check_saved_header_unchanged(database::FileTransaction& transaction,
+                                  const SavedHeaderStep& step) {
   if (step.existed) {
-    std::vector<uint8_t> now;
-    if (!exists || !platform::read_whole_file(step.path, 64u << 20, &now) || now != step.previous) {
+    if (transaction.read_file(step.path) != step.previous) {
       fail_document("saved operation header changed before save commit");
     }
-  } else if (exists) {
+    return;
+  }
+  platform::PathInfo info;
+  if (!platform::path_info(step.path, &info)) {
+    fail_document("saved operation header appeared before save commit");
+  }
+  if (info.kind == platform::PathKind::missing) return;
+  std::vector<uint8_t> now;
+  if (!platform::read_whole_file(step.path, 64u << 20, &now) || now != step.written) {
     fail_document("saved operation header appeared before save commit");
   }
 }
@@ -661,7 +682,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     StorageCommitRequest commit;
     std::vector<std::function<void(database::FileTransaction&)>> checks;
     if (remove) {
-      const std::u16string crdoc_path = base_table(provider, "1SCRDOC");
+      const std::u16string crdoc_path = optional_table(provider, "1SCRDOC");
       if (!request.references_checked) {
         std::vector<BindingEntry> entries;
         if (provider.bindings()) entries = provider.bindings()->entries();
@@ -822,7 +843,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
         const std::vector<uint32_t> rows = images.lines->rows_with_field_value("IDDOC", identity);
         for (const uint32_t row : rows) images.lines->mark_row_deleted(row);
       }
-      const std::u16string blob_path = base_table(provider, "1SBLOB");
+      const std::u16string blob_path = optional_table(provider, "1SBLOB");
       if (file_exists(blob_path)) {
         images.blobs = load_table(blob_path, phase);
         phase = "document-aggregate-delete";
@@ -878,7 +899,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     if (saved_step) {
       commit.callback = [checks, saved](database::FileTransaction& transaction) {
         for (const auto& check : checks) check(transaction);
-        check_saved_header_unchanged(saved);
+        check_saved_header_unchanged(transaction, saved);
       };
     } else if (!checks.empty()) {
       commit.callback = [checks](database::FileTransaction& transaction) {

@@ -151,7 +151,7 @@ EncodedSide encode_side(const PostingSide& side, const AccountLayouts& accounts,
   encoded.account = encoded.layout->id;
   for (size_t slot = 0; slot < 3; ++slot) {
     const std::string& kind = encoded.layout->subconto_kinds[slot];
-    if (is_blank_or_zero(kind.data(), kind.size())) continue;
+    if (is_blank_or_zero(kind.data(), kind.size()) || value_is_empty(side.subconto[slot])) continue;
     encoded.values[slot] = subconto_storage_text(side.subconto[slot], subconto_kind(model, kind));
   }
   return encoded;

@@ -1,0 +1,305 @@
+// The own document writer on a copy of the demo base with accounts: standalone operations are
+// written with their entries, the totals and correspondences follow every write, posting toggle
+// and permanent deletion, and a recalculation of the totals from the entries agrees with what
+// the incremental writers kept. Failures leave every table as it was.
+#include "data/dbf/writes/documents/document_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/text/cp1251.h"
+#include "core/text/text.h"
+#include "core/value/numbers/decimal.h"
+#include "data/dbf/writes/totals/accounting_recalculation.h"
+#include "platform/environment.h"
+#include "platform/fault_injection.h"
+#include "storage/dbf/dbf_table.h"
+#include "storage/transaction/read_coordination.h"
+#include "tests/data/dbf/writes/documents/accounting_base_fixture.h"
+#include "tests/support/outside_tool.h"
+
+namespace pelmora77::data {
+namespace document_writer_test {
+
+namespace fs = std::filesystem;
+using test::accounting_base::AccountingBase;
+using test::accounting_base::operation_request;
+using test::accounting_base::posting;
+using test::accounting_base::right_in;
+
+std::string trim(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+// A decimal text in one canonical form ("-12.5", "0").
+std::string canonical(const std::string& text) {
+  const std::string trimmed = trim(text);
+  value::Decimal number;
+  if (!value::parse_decimal(trimmed.data(), trimmed.size(), number)) return "<" + text + ">";
+  value::Decimal normal;
+  value::validate_decimal(number, normal, true);
+  return value::format_decimal(normal);
+}
+
+struct LiveRows {
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+LiveRows live_rows(const fs::path& file) {
+  const database::Table table = database::read_table(file, true);
+  LiveRows live;
+  for (const database::Row& row : table.rows) {
+    if (row.deleted) continue;
+    std::map<std::string, std::string> values;
+    for (size_t i = 0; i < table.fields.size(); ++i) values[table.fields[i].name] = row.values[i].raw;
+    live.rows.push_back(std::move(values));
+  }
+  return live;
+}
+
+// The non-zero totals rows by key: the kinds the incremental writers keep (1, 3, 4, 7, 9), the
+// correspondences of kind 1.
+std::map<std::string, std::string> totals_by_key(const fs::path& folder) {
+  std::map<std::string, std::string> totals;
+  for (const auto& row : live_rows(folder / "1SBKTTL.DBF").rows) {
+    const std::string kind = row.at("KIND");
+    if (kind != "1" && kind != "3" && kind != "4" && kind != "7" && kind != "9") continue;
+    std::string amounts;
+    bool zero = true;
+    for (const char* cell : {"SD", "OBDT1", "OBKT1", "OBDT2", "OBKT2", "OBDT3", "OBKT3"}) {
+      const std::string value = canonical(row.at(cell));
+      if (value != "0") zero = false;
+      amounts += value + "|";
+    }
+    if (zero) continue;
+    const std::string key = "T " + row.at("DATE") + kind + row.at("ACCID") + row.at("SC0") +
+                            row.at("SC1") + row.at("SC2") + row.at("CURRID") + row.at("FLAGS") +
+                            row.at("VSC0") + row.at("OSC0");
+    EXPECT_EQ(totals.count(key), 0u) << "two live totals rows of one key: " << key;
+    totals[key] = amounts;
+  }
+  for (const auto& row : live_rows(folder / "1SBKTTLC.DBF").rows) {
+    if (row.at("KIND") != "1") continue;
+    std::string amounts;
+    bool zero = true;
+    for (const char* cell : {"OB1", "OB2", "OB3"}) {
+      const std::string value = canonical(row.at(cell));
+      if (value != "0") zero = false;
+      amounts += value + "|";
+    }
+    if (zero) continue;
+    const std::string key = "C " + row.at("DATE") + row.at("ACCDTID") + row.at("ACCKTID") +
+                            row.at("DTFLAGS") + row.at("KTFLAGS");
+    EXPECT_EQ(totals.count(key), 0u) << "two live correspondence rows of one key: " << key;
+    totals[key] = amounts;
+  }
+  return totals;
+}
+
+std::string describe(const MutationResult& result) {
+  return utf16_to_utf8(result.code) + ": " + utf16_to_utf8(result.message);
+}
+
+class DocumentWrites : public ::testing::Test {
+ protected:
+  MutationResult toggle(const MutationResult& read) {
+    DocumentMutationRequest request;
+    request.key = read.object.key;
+    request.kind = mutation_kind::toggle_posting;
+    request.expected_revision = read.revision;
+    return base_.mutate(request);
+  }
+
+  MutationResult remove(const ObjectKey& key, uint64_t revision) {
+    DocumentMutationRequest request;
+    request.key = key;
+    request.kind = mutation_kind::permanent_delete;
+    request.expected_revision = revision;
+    return base_.mutate(request);
+  }
+
+  AccountingRecalculationResult recalculate(const std::string& target = {}) {
+    AccountingRecalculationResult result;
+    return recalculate_accounting_totals(result, test::wide(base_.dir.path()),
+                                         [](const std::u16string&) { return true; }, target);
+  }
+
+  const fs::path& folder() const { return base_.dir.path(); }
+
+  AccountingBase base_;
+  const ObjectKey new_operation_{u"document", u"60", {}, {}};
+};
+
+TEST_F(DocumentWrites, AnOperationWithEntriesMovesTheTotalsAndTogglesAndDeletesCleanly) {
+  const MutationResult created = base_.mutate(operation_request(
+      new_operation_, 0, "2026-05-15",
+      {posting("A41", "A60", "100.00", 3, "2"), posting("A90", "A10", "12.345")}, "112.35"));
+  ASSERT_TRUE(created.ok) << describe(created);
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+
+  const LiveRows operations = live_rows(folder() / "1SOPER.DBF");
+  ASSERT_EQ(operations.rows.size(), 1u);
+  EXPECT_EQ(operations.rows[0].at("DOCID"), identity);
+  EXPECT_EQ(operations.rows[0].at("DATE"), "20260515");
+  EXPECT_EQ(canonical(operations.rows[0].at("SUM")), "112.35");
+  EXPECT_EQ(text::decode_cp1251(trim(operations.rows[0].at("DESCR"))), u"Операция");
+  EXPECT_EQ(operations.rows[0].at("ACTIVE"), " ");
+
+  const LiveRows entries = live_rows(folder() / "1SENTRY.DBF");
+  ASSERT_EQ(entries.rows.size(), 2u);
+  EXPECT_EQ(entries.rows[0].at("ACCDTID"), right_in("A41", 9));
+  EXPECT_EQ(entries.rows[0].at("ACCKTID"), right_in("A60", 9));
+  EXPECT_EQ(entries.rows[0].at("DTSC0"), "     3       ");
+  EXPECT_EQ(entries.rows[0].at("VDTSC0"), "   C");
+  EXPECT_EQ(canonical(entries.rows[0].at("AMOUNT")), "2");
+  EXPECT_EQ(trim(entries.rows[1].at("NUMBER")), "1");
+  EXPECT_EQ(canonical(entries.rows[1].at("SUM")), "12.35");  // rounded to the column
+
+  // May is the second month of Q2; the balance moves Q3 and Q4.
+  std::map<std::string, std::string> totals = totals_by_key(folder());
+  const std::string goods3 = "     3       ";
+  const std::string blank(13, ' ');
+  EXPECT_EQ(totals["T 202604011" + right_in("A41", 9) + goods3 + blank + blank + "     0   2   C0"],
+            "0|0|0|100|0|0|0|");
+  EXPECT_EQ(totals["T 202607011" + right_in("A41", 9) + goods3 + blank + blank + "     0   2   C0"],
+            "100|0|0|0|0|0|0|");
+  EXPECT_EQ(totals["T 202604013" + right_in("A41", 9) + goods3 + blank + blank + "     0   2   C0"],
+            "0|0|0|2|0|0|0|");
+  EXPECT_EQ(totals["T 202610014" + right_in("A60", 9) + blank + blank + blank + "     0   0   00"],
+            "-100|0|0|0|0|0|0|");
+  EXPECT_EQ(totals["C 20260401" + right_in("A41", 9) + right_in("A60", 9) + "20"], "0|100|0|");
+  const std::map<std::string, std::string> posted = totals;
+
+  // Switched off, nothing of the operation is in the totals; switched on again, all of it is.
+  const MutationResult off = toggle(created);
+  ASSERT_TRUE(off.ok) << describe(off);
+  EXPECT_EQ(live_rows(folder() / "1SOPER.DBF").rows[0].at("ACTIVE"), "*");
+  for (const auto& row : live_rows(folder() / "1SENTRY.DBF").rows) EXPECT_EQ(row.at("ACTIVE"), "*");
+  EXPECT_TRUE(totals_by_key(folder()).empty());
+  ASSERT_TRUE(toggle(created).ok);
+  EXPECT_EQ(totals_by_key(folder()), posted);
+
+  // The account selection holds one row per posting and account; the subconto selection the
+  // goods slot of each side of the first posting (the credit one left blank).
+  EXPECT_EQ(live_rows(folder() / "1SACCSEL.DBF").rows.size(), 4u);
+  const LiveRows selected = live_rows(folder() / "1SSBSEL.DBF");
+  ASSERT_EQ(selected.rows.size(), 2u);
+  EXPECT_EQ(selected.rows[0].at("VAL"), blank);
+  EXPECT_EQ(selected.rows[1].at("VAL"), goods3);
+
+  const MutationResult removed = remove(created.object.key, created.revision);
+  ASSERT_TRUE(removed.ok) << describe(removed);
+  EXPECT_EQ(removed.revision, created.revision + 1);
+  EXPECT_TRUE(live_rows(folder() / "1SOPER.DBF").rows.empty());
+  EXPECT_TRUE(live_rows(folder() / "1SENTRY.DBF").rows.empty());
+  EXPECT_TRUE(live_rows(folder() / "1SACCSEL.DBF").rows.empty());
+  EXPECT_TRUE(totals_by_key(folder()).empty());
+}
+
+}  // namespace document_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace document_writer_test {
+
+// Random operation writes, rewrites, posting toggles and deletions (seed fixed); afterwards the
+// totals rebuilt from the entries equal the totals the writers kept step by step.
+TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOperations) {
+  const char* steps_text = std::getenv("PELMORA_RANDOM_OPERATION_STEPS");
+  const int steps = steps_text != nullptr ? std::atoi(steps_text) : 1000;
+  std::mt19937 random(20261218);
+  const std::vector<std::string> accounts = {"A41", "A60", "A90", "A10"};
+  struct Stored {
+    ObjectKey key;
+    uint64_t revision = 0;
+  };
+  std::vector<Stored> documents;
+  const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+  const auto random_postings = [&] {
+    std::vector<AccountingPosting> postings;
+    const int count = 1 + pick(4);
+    for (int i = 0; i < count; ++i) {
+      const std::string debit = accounts[static_cast<size_t>(pick(4))];
+      const std::string credit = accounts[static_cast<size_t>(pick(4))];
+      const std::string sum = std::to_string(pick(100000)) + "." + std::to_string(10 + pick(90));
+      AccountingPosting entry =
+          posting(debit, credit, sum, pick(3) == 0 ? 0 : 1 + pick(5), std::to_string(pick(4)));
+      entry.credit.subconto[0] = test::accounting_base::goods(1 + static_cast<uint64_t>(pick(5)));
+      if (pick(6) == 0) {
+        // Some postings lie after the maintained quarter and move no totals.
+        entry.values[u"Период"] = test::accounting_base::date_value("2027-02-0" + std::to_string(1 + pick(8)));
+      }
+      postings.push_back(entry);
+    }
+    return postings;
+  };
+  const auto random_date = [&] {
+    const int month = 1 + pick(12);
+    return "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-1" +
+           std::to_string(pick(9));
+  };
+  int writes = 0, toggles = 0, deletions = 0;
+  for (int step = 0; step < steps; ++step) {
+    const int choice = documents.empty() ? 0 : pick(20);
+    if (choice < 8) {
+      const MutationResult created =
+          base_.mutate(operation_request(new_operation_, 0, random_date(), random_postings(), "1"));
+      ASSERT_TRUE(created.ok) << step << " " << describe(created);
+      documents.push_back({created.object.key, created.revision});
+      ++writes;
+    } else if (choice < 13) {
+      Stored& stored = documents[static_cast<size_t>(pick(static_cast<int>(documents.size())))];
+      const MutationResult saved = base_.mutate(
+          operation_request(stored.key, stored.revision, random_date(), random_postings(), "2"));
+      ASSERT_TRUE(saved.ok) << step << " " << describe(saved);
+      stored.revision = saved.revision;
+      ++writes;
+    } else if (choice < 17) {
+      Stored& stored = documents[static_cast<size_t>(pick(static_cast<int>(documents.size())))];
+      MutationResult read;
+      read.object.key = stored.key;
+      read.revision = stored.revision;
+      const MutationResult toggled = toggle(read);
+      ASSERT_TRUE(toggled.ok) << step << " " << describe(toggled);
+      ++toggles;
+    } else {
+      const size_t index = static_cast<size_t>(pick(static_cast<int>(documents.size())));
+      const MutationResult removed = remove(documents[index].key, documents[index].revision);
+      ASSERT_TRUE(removed.ok) << step << " " << describe(removed);
+      documents.erase(documents.begin() + static_cast<long>(index));
+      ++deletions;
+    }
+  }
+  EXPECT_GT(toggles, 0);
+  EXPECT_GT(deletions, 0);
+  const std::map<std::string, std::string> incremental = totals_by_key(folder());
+  EXPECT_FALSE(incremental.empty());
+  const AccountingRecalculationResult recalculated = recalculate();
+  ASSERT_TRUE(recalculated.ok) << utf16_to_utf8(recalculated.message);
+  EXPECT_GT(recalculated.entries_after_period, 0u);
+  const std::map<std::string, std::string> rebuilt = totals_by_key(folder());
+  EXPECT_EQ(rebuilt.size(), incremental.size());
+  for (const auto& [key, amounts] : incremental) {
+    const auto found = rebuilt.find(key);
+    if (found == rebuilt.end()) {
+      ADD_FAILURE() << "kept only incrementally: " << key << " " << amounts;
+    } else {
+      EXPECT_EQ(found->second, amounts) << key;
+    }
+  }
+  for (const auto& [key, amounts] : rebuilt) {
+    if (!incremental.count(key)) ADD_FAILURE() << "kept only by recalculation: " << key << " " << amounts;
+  }
+}
+
+}  // namespace document_writer_test
+}  // namespace pelmora77::data
