@@ -8,11 +8,13 @@
 #pragma once
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/value/numbers/decimal.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "data/dbf/values/dbf_identity.h"
@@ -20,6 +22,7 @@
 #include "metadata/model/application_model.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/storage/cdx/cdx_fixture.h"
+#include "storage/dbf/dbf_table.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -235,6 +238,77 @@ inline data::DocumentMutationRequest operation_request(
   snapshot.postings = postings;
   request.operation_snapshot = snapshot;
   return request;
+}
+
+inline std::string trim(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+// A decimal text in one canonical form ("-12.5", "0").
+inline std::string canonical(const std::string& text) {
+  const std::string trimmed = trim(text);
+  value::Decimal number;
+  if (!value::parse_decimal(trimmed.data(), trimmed.size(), number)) return "<" + text + ">";
+  value::Decimal normal;
+  value::validate_decimal(number, normal, true);
+  return value::format_decimal(normal);
+}
+
+struct LiveRows {
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+inline LiveRows live_rows(const std::filesystem::path& file) {
+  const database::Table table = database::read_table(file, true);
+  LiveRows live;
+  for (const database::Row& row : table.rows) {
+    if (row.deleted) continue;
+    std::map<std::string, std::string> values;
+    for (size_t i = 0; i < table.fields.size(); ++i) values[table.fields[i].name] = row.values[i].raw;
+    live.rows.push_back(std::move(values));
+  }
+  return live;
+}
+
+// The non-zero totals rows by key: the kinds the incremental writers keep (1, 3, 4, 7, 9), the
+// correspondences of kind 1.
+inline std::map<std::string, std::string> totals_by_key(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> totals;
+  for (const auto& row : live_rows(folder / "1SBKTTL.DBF").rows) {
+    const std::string kind = row.at("KIND");
+    if (kind != "1" && kind != "3" && kind != "4" && kind != "7" && kind != "9") continue;
+    std::string amounts;
+    bool zero = true;
+    for (const char* cell : {"SD", "OBDT1", "OBKT1", "OBDT2", "OBKT2", "OBDT3", "OBKT3"}) {
+      const std::string value = canonical(row.at(cell));
+      if (value != "0") zero = false;
+      amounts += value + "|";
+    }
+    if (zero) continue;
+    const std::string key = "T " + row.at("DATE") + kind + row.at("ACCID") + row.at("SC0") +
+                            row.at("SC1") + row.at("SC2") + row.at("CURRID") + row.at("FLAGS") +
+                            row.at("VSC0") + row.at("OSC0");
+    EXPECT_EQ(totals.count(key), 0u) << "two live totals rows of one key: " << key;
+    totals[key] = amounts;
+  }
+  for (const auto& row : live_rows(folder / "1SBKTTLC.DBF").rows) {
+    if (row.at("KIND") != "1") continue;
+    std::string amounts;
+    bool zero = true;
+    for (const char* cell : {"OB1", "OB2", "OB3"}) {
+      const std::string value = canonical(row.at(cell));
+      if (value != "0") zero = false;
+      amounts += value + "|";
+    }
+    if (zero) continue;
+    const std::string key = "C " + row.at("DATE") + row.at("ACCDTID") + row.at("ACCKTID") +
+                            row.at("DTFLAGS") + row.at("KTFLAGS");
+    EXPECT_EQ(totals.count(key), 0u) << "two live correspondence rows of one key: " << key;
+    totals[key] = amounts;
+  }
+  return totals;
 }
 
 // The demo base with the accounting tables, opened with the accounting model.

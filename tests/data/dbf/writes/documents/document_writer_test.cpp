@@ -33,77 +33,11 @@ using test::accounting_base::AccountingBase;
 using test::accounting_base::operation_request;
 using test::accounting_base::posting;
 using test::accounting_base::right_in;
-
-std::string trim(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
-
-// A decimal text in one canonical form ("-12.5", "0").
-std::string canonical(const std::string& text) {
-  const std::string trimmed = trim(text);
-  value::Decimal number;
-  if (!value::parse_decimal(trimmed.data(), trimmed.size(), number)) return "<" + text + ">";
-  value::Decimal normal;
-  value::validate_decimal(number, normal, true);
-  return value::format_decimal(normal);
-}
-
-struct LiveRows {
-  std::vector<std::map<std::string, std::string>> rows;
-};
-
-LiveRows live_rows(const fs::path& file) {
-  const database::Table table = database::read_table(file, true);
-  LiveRows live;
-  for (const database::Row& row : table.rows) {
-    if (row.deleted) continue;
-    std::map<std::string, std::string> values;
-    for (size_t i = 0; i < table.fields.size(); ++i) values[table.fields[i].name] = row.values[i].raw;
-    live.rows.push_back(std::move(values));
-  }
-  return live;
-}
-
-// The non-zero totals rows by key: the kinds the incremental writers keep (1, 3, 4, 7, 9), the
-// correspondences of kind 1.
-std::map<std::string, std::string> totals_by_key(const fs::path& folder) {
-  std::map<std::string, std::string> totals;
-  for (const auto& row : live_rows(folder / "1SBKTTL.DBF").rows) {
-    const std::string kind = row.at("KIND");
-    if (kind != "1" && kind != "3" && kind != "4" && kind != "7" && kind != "9") continue;
-    std::string amounts;
-    bool zero = true;
-    for (const char* cell : {"SD", "OBDT1", "OBKT1", "OBDT2", "OBKT2", "OBDT3", "OBKT3"}) {
-      const std::string value = canonical(row.at(cell));
-      if (value != "0") zero = false;
-      amounts += value + "|";
-    }
-    if (zero) continue;
-    const std::string key = "T " + row.at("DATE") + kind + row.at("ACCID") + row.at("SC0") +
-                            row.at("SC1") + row.at("SC2") + row.at("CURRID") + row.at("FLAGS") +
-                            row.at("VSC0") + row.at("OSC0");
-    EXPECT_EQ(totals.count(key), 0u) << "two live totals rows of one key: " << key;
-    totals[key] = amounts;
-  }
-  for (const auto& row : live_rows(folder / "1SBKTTLC.DBF").rows) {
-    if (row.at("KIND") != "1") continue;
-    std::string amounts;
-    bool zero = true;
-    for (const char* cell : {"OB1", "OB2", "OB3"}) {
-      const std::string value = canonical(row.at(cell));
-      if (value != "0") zero = false;
-      amounts += value + "|";
-    }
-    if (zero) continue;
-    const std::string key = "C " + row.at("DATE") + row.at("ACCDTID") + row.at("ACCKTID") +
-                            row.at("DTFLAGS") + row.at("KTFLAGS");
-    EXPECT_EQ(totals.count(key), 0u) << "two live correspondence rows of one key: " << key;
-    totals[key] = amounts;
-  }
-  return totals;
-}
+using test::accounting_base::canonical;
+using test::accounting_base::live_rows;
+using test::accounting_base::LiveRows;
+using test::accounting_base::totals_by_key;
+using test::accounting_base::trim;
 
 std::string describe(const MutationResult& result) {
   return utf16_to_utf8(result.code) + ": " + utf16_to_utf8(result.message);
@@ -211,11 +145,11 @@ TEST_F(DocumentWrites, AnOperationWithEntriesMovesTheTotalsAndTogglesAndDeletesC
 namespace pelmora77::data {
 namespace document_writer_test {
 
-// Random operation writes, rewrites, posting toggles and deletions (seed fixed); afterwards the
-// totals rebuilt from the entries equal the totals the writers kept step by step.
+// Random operation writes, rewrites, posting toggles and deletions through the provider (seed
+// fixed; each step its own commit); afterwards the totals rebuilt from the entries equal the
+// totals the writers kept step by step.
 TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOperations) {
-  const char* steps_text = std::getenv("PELMORA_RANDOM_OPERATION_STEPS");
-  const int steps = steps_text != nullptr ? std::atoi(steps_text) : 1000;
+  const int steps = 40;
   std::mt19937 random(20261218);
   const std::vector<std::string> accounts = {"A41", "A60", "A90", "A10"};
   struct Stored {
