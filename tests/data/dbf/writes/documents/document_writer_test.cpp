@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -17,11 +18,14 @@
 #include "core/text/cp1251.h"
 #include "core/text/text.h"
 #include "core/value/numbers/decimal.h"
+#include "data/dbf/writes/documents/saved_operation_values.h"
 #include "data/dbf/writes/totals/accounting_recalculation.h"
+#include "platform/file_system.h"
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/transaction/read_coordination.h"
+#include "storage/transaction/system_failure.h"
 #include "tests/data/dbf/writes/documents/accounting_base_fixture.h"
 #include "tests/support/outside_tool.h"
 
@@ -233,6 +237,242 @@ TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOpe
   for (const auto& [key, amounts] : rebuilt) {
     if (!incremental.count(key)) ADD_FAILURE() << "kept only by recalculation: " << key << " " << amounts;
   }
+}
+
+}  // namespace document_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace document_writer_test {
+
+// python3-dbf, an independent reader, sees the operation row, the entries and the totals the
+// writer committed, and after the deletion none of them alive.
+TEST_F(DocumentWrites, AnotherReaderSeesTheCommittedOperation) {
+#ifndef _WIN32
+  if (!test::outside_tool_present(
+          std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") == 0, "python3-dbf")) {
+    return;
+  }
+  const MutationResult created = base_.mutate(operation_request(
+      new_operation_, 0, "2026-02-03", {posting("A41", "A90", "250.50", 2, "4")}, "250.50"));
+  ASSERT_TRUE(created.ok) << describe(created);
+  {
+    std::ofstream script(folder() / "read.py");
+    script << "import dbf, sys\n"
+              "def live(name):\n"
+              "    t = dbf.Table(sys.argv[1] + '/' + name + '.DBF'); t.open()\n"
+              "    return [r for r in t if not dbf.is_deleted(r)]\n"
+              "for r in live('1SOPER'):\n"
+              "    print('O', r.docid, str(r.date), r.sum, r.active == ' ')\n"
+              "for r in live('1SENTRY'):\n"
+              "    print('E', r.docid, str(r.date), r.accdtid.strip(), r.accktid.strip(), r.sum,\n"
+              "          r.amount, r.dtsc0.strip())\n"
+              "for r in live('1SBKTTL'):\n"
+              "    if r.kind == '1' and r.accid.strip() == 'A41':\n"
+              "        print('T', str(r.date), r.sd, r.obdt2)\n";
+  }
+  const fs::path out = folder() / "out.txt";
+  const std::string command = "/usr/bin/python3 '" + (folder() / "read.py").string() + "' '" +
+                              folder().string() + "' > '" + out.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(out);
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+  EXPECT_EQ(test::read_file(out), "O " + identity + " 2026-02-03 250.5 True\n" + "E " + identity +
+                                      " 2026-02-03 A41 A90 250.5 4.0 2\n" +
+                                      "T 2026-01-01 0.0 250.5\n"
+                                      "T 2026-04-01 250.5 0.0\n"
+                                      "T 2026-07-01 250.5 0.0\n"
+                                      "T 2026-10-01 250.5 0.0\n");
+  ASSERT_TRUE(remove(created.object.key, created.revision).ok);
+  ASSERT_EQ(std::system(command.c_str()), 0) << test::read_file(out);
+  EXPECT_EQ(test::read_file(out),
+            "T 2026-01-01 0.0 0.0\nT 2026-04-01 0.0 0.0\nT 2026-07-01 0.0 0.0\n"
+            "T 2026-10-01 0.0 0.0\n");
+#endif
+}
+
+// A failing write at every step of an operation's commit in turn: each failure leaves every
+// table, index and the saved header file as they were once the base is recovered.
+TEST_F(DocumentWrites, AFailureAtAnyCommitStepLeavesEveryTableAsItWas) {
+  namespace fault = platform::fault;
+  const MutationResult first = base_.mutate(operation_request(
+      new_operation_, 0, "2026-03-10", {posting("A41", "A60", "10.00", 1, "1")}, "10"));
+  ASSERT_TRUE(first.ok) << describe(first);
+  const auto contents = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = fs::relative(entry.path(), folder()).string();
+      if (name.find("settings") == 0 || name.find(".lck") != std::string::npos) continue;
+      files[name] = test::read_file(entry.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> before = contents();
+  bool written = false;
+  uint64_t failed_runs = 0;
+  for (uint64_t fail_at = 1; fail_at < 600 && !written; fail_at += 3) {
+    SCOPED_TRACE(fail_at);
+    fault::FaultPlan plan(fault::operation_bit(fault::Operation::write), fail_at, 5);
+    const MutationResult result = base_.mutate(operation_request(
+        first.object.key, first.revision, "2026-03-11",
+        {posting("A90", "A41", "7.00", 0, "1"), posting("A60", "A10", "3.00")}, "10"));
+    plan.disarm();
+    if (plan.failures() == 0 || result.ok || result.committed) {
+      written = true;
+      continue;
+    }
+    ++failed_runs;
+    database::recover_transaction_root(test::wide(folder()));
+    const std::map<std::string, std::string> after = contents();
+    for (const auto& [name, bytes] : before) {
+      const auto found = after.find(name);
+      ASSERT_TRUE(found != after.end() && found->second == bytes)
+          << name << " changed; " << describe(result);
+    }
+  }
+  EXPECT_TRUE(written);
+  EXPECT_GT(failed_runs, 2u);
+}
+
+// The refusals made before anything is read, in their order.
+TEST_F(DocumentWrites, RefusalsComeBeforeAnyChange) {
+  const MutationResult created = base_.mutate(operation_request(
+      new_operation_, 0, "2026-03-10", {posting("A41", "A60", "10.00", 1, "1")}, "10"));
+  ASSERT_TRUE(created.ok) << describe(created);
+  const DocumentMutationRequest save = operation_request(created.object.key, created.revision,
+                                                         "2026-03-11", {posting("A90", "A10", "1")},
+                                                         "1");
+  struct Case {
+    const char* name;
+    std::function<void(DocumentMutationRequest&)> change;
+    std::u16string code;
+    object_runtime::ObjectMutationContext context = test::accounting_base::kContext;
+  };
+  const std::vector<Case> cases = {
+      {"post", [](DocumentMutationRequest& r) { r.kind = mutation_kind::post; }, u"Закрыто"},
+      {"unpost", [](DocumentMutationRequest& r) { r.kind = mutation_kind::unpost; }, u"Закрыто"},
+      {"repost", [](DocumentMutationRequest& r) { r.repost_on_write = true; }, u"Закрыто"},
+      {"header on toggle",
+       [](DocumentMutationRequest& r) {
+         r.kind = mutation_kind::toggle_posting;
+         r.saved_header = SavedOperationHeader{};
+       },
+       u"saved-operation-header-save-scope-required"},
+      {"posting rows", [](DocumentMutationRequest& r) { r.posting_row_payload = true; },
+       u"document-posting-row-payload-input-forbidden"},
+      {"deferred on save",
+       [](DocumentMutationRequest& r) { r.deferred_header_writes.push_back({}); },
+       u"document-header-write-posting-scope-required"},
+      {"deferred on delete",
+       [](DocumentMutationRequest& r) {
+         r.kind = mutation_kind::permanent_delete;
+         r.deferred_header_writes.push_back({});
+       },
+       u"document-delete-related-write-forbidden"},
+      {"kind 8", [](DocumentMutationRequest& r) { r.kind = 8; },
+       u"own-document-operation-unavailable"},
+      {"no context", [](DocumentMutationRequest&) {}, u"security-context-required",
+       object_runtime::ObjectMutationContext{u"session", u"", u"correlation", u"key", 1}},
+      {"stale revision", [](DocumentMutationRequest& r) { r.expected_revision += 5; },
+       u"revision-conflict"},
+      {"operation without decision",
+       [](DocumentMutationRequest& r) {
+         r.standalone_operation = false;
+         r.operation_decision = false;
+       },
+       u"document-save-accounting-payload-forbidden"},
+      {"standalone without header",
+       [](DocumentMutationRequest& r) { r.operation_snapshot->flags.header_changed = false; },
+       u"standalone-operation-payload-invalid"},
+      {"decision in always mode",
+       [](DocumentMutationRequest& r) { r.standalone_operation = false; },
+       u"document-operation-mode-not-selective"},
+      {"complex posting",
+       [](DocumentMutationRequest& r) { r.operation_snapshot->postings[0].complex = true; },
+       u"own-document-write-failed"},
+      {"unknown posting field",
+       [](DocumentMutationRequest& r) {
+         r.operation_snapshot->postings[0].values[u"Комментарий"] =
+             test::accounting_base::text_value(u"нет");
+       },
+       u"own-document-write-failed"},
+      {"no account",
+       [](DocumentMutationRequest& r) {
+         r.operation_snapshot->postings[0].debit.account = {};
+         r.operation_snapshot->postings[0].credit.account = {};
+       },
+       u"own-document-write-failed"},
+  };
+  const std::string entries = test::read_file(folder() / "1SENTRY.DBF");
+  const std::string totals = test::read_file(folder() / "1SBKTTL.DBF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentMutationRequest request = save;
+    c.change(request);
+    const MutationResult result = base_.mutate(request, c.context);
+    EXPECT_EQ(result.code, c.code) << describe(result);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.committed);
+  }
+  EXPECT_EQ(test::read_file(folder() / "1SENTRY.DBF"), entries);
+  EXPECT_EQ(test::read_file(folder() / "1SBKTTL.DBF"), totals);
+}
+
+// The saved operation header beside a document: its write sequence counts the writes, the
+// revision follows the document, a damaged file refuses the next write, and with the cache
+// switched off no file is read or written.
+TEST_F(DocumentWrites, TheSavedOperationHeaderTravelsWithTheDocument) {
+  const MutationResult created = base_.mutate(operation_request(
+      new_operation_, 0, "2026-03-10", {posting("A41", "A60", "10.00", 1, "1")}, "10"));
+  ASSERT_TRUE(created.ok) << describe(created);
+  const std::u16string path = saved_operation_header_path(
+      test::wide(folder()), u"60", created.object.key.object_identity);
+  const auto stored = [&] {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(platform::read_whole_file(path, 1 << 20, &bytes));
+    SavedOperationHeader header;
+    std::string error;
+    EXPECT_TRUE(decode_saved_operation_header(bytes.data(), bytes.size(), &header, &error,
+                                              saved_operation_value_text()))
+        << error;
+    return header;
+  };
+  SavedOperationHeader header = stored();
+  EXPECT_EQ(header.write_sequence, 1u);
+  EXPECT_EQ(header.document_revision, 1u);
+  EXPECT_EQ(header.fields.at("СуммаОперации").number, u"10");
+
+  const MutationResult saved = base_.mutate(operation_request(
+      created.object.key, created.revision, "2026-03-11", {posting("A90", "A10", "5")}, "5"));
+  ASSERT_TRUE(saved.ok) << describe(saved);
+  header = stored();
+  EXPECT_EQ(header.write_sequence, 2u);
+  EXPECT_EQ(header.document_revision, created.revision + 1);
+  EXPECT_EQ(header.fields.at("СуммаОперации").number, u"5");
+
+  {
+    std::ofstream damaged(database::to_fs_path(path), std::ios::binary | std::ios::app);
+    damaged << 'x';
+  }
+  const std::string entries = test::read_file(folder() / "1SENTRY.DBF");
+  const MutationResult refused = base_.mutate(operation_request(
+      saved.object.key, saved.revision, "2026-03-12", {posting("A90", "A10", "6")}, "6"));
+  EXPECT_EQ(refused.code, u"saved-operation-header-corrupt");
+  EXPECT_EQ(test::read_file(folder() / "1SENTRY.DBF"), entries);
+
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_OPERATION_SEED_CACHE",
+                                                 std::u16string(u"0")));
+  const MutationResult unseeded = base_.mutate(operation_request(
+      saved.object.key, saved.revision, "2026-03-12", {posting("A90", "A10", "6")}, "6"));
+  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_OPERATION_SEED_CACHE", std::nullopt));
+  EXPECT_TRUE(unseeded.ok) << describe(unseeded);
+
+  // A deletion takes the file with the document.
+  const MutationResult removed = remove(unseeded.object.key, unseeded.revision);
+  EXPECT_TRUE(removed.ok) << describe(removed);
+  platform::PathInfo info;
+  ASSERT_TRUE(platform::path_info(path, &info));
+  EXPECT_EQ(info.kind, platform::PathKind::missing);
 }
 
 }  // namespace document_writer_test
