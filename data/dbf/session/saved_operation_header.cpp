@@ -89,7 +89,8 @@ bool read_header_text(const uint8_t* bytes, size_t size, size_t& position, std::
 bool encode_saved_operation_header(SavedOperationHeader& header, std::vector<uint8_t>* output,
                                    std::string* error, const SavedValueText& values) {
   if (output == nullptr || header.format_version != 1 || header.document_kind_identity.empty() ||
-      header.document_identity.empty() || header.write_sequence == 0 || header.document_revision == 0) {
+      header.document_identity.empty() || header.write_sequence == 0 ||
+      header.document_revision == 0) {
     return set_error(error, "saved-operation-header-shape-invalid");
   }
   std::vector<uint8_t> buffer(kMagic, kMagic + kMagicSize);

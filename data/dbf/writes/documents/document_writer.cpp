@@ -62,7 +62,8 @@ void refuse_document(MutationResult& result, std::u16string code, std::u16string
 
 std::unique_ptr<Image> load_table(const std::u16string& path, std::string& phase) {
   const size_t slash = path.find_last_of(u"/\\");
-  phase = "load-image:" + utf16_to_utf8(slash == std::u16string::npos ? path : path.substr(slash + 1));
+  phase =
+      "load-image:" + utf16_to_utf8(slash == std::u16string::npos ? path : path.substr(slash + 1));
   return own_document_storage::parse_dbf_record_layout(path);
 }
 
@@ -283,8 +284,8 @@ ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const Objec
 }
 
 void map_failure(MutationResult& result, const std::string& phase, const std::exception& error) {
-  if (const auto* rejected = dynamic_cast<const own_document_storage::DocumentDeleteRejected*>(
-          &error)) {
+  if (const auto* rejected =
+          dynamic_cast<const own_document_storage::DocumentDeleteRejected*>(&error)) {
     return refuse_document(result, utf8_to_utf16(rejected->code), utf8_to_utf16(rejected->what()));
   }
   const std::string text = error.what();
@@ -366,9 +367,9 @@ bool write_standalone_movements(const DocumentAccountingImages& accounting,
       continue;
     }
     OperationSnapshot form = executed_form(command);
-    const bool carries_postings = command.action == posting_command_action::append_postings ||
-                                  (command.action == posting_command_action::write_operation &&
-                                   !command.postings.empty());
+    const bool carries_postings =
+        command.action == posting_command_action::append_postings ||
+        (command.action == posting_command_action::write_operation && !command.postings.empty());
     if (carries_postings && !started) {
       held.push_back(std::move(form));
       continue;
@@ -431,8 +432,8 @@ std::optional<RuleRefusal> prepare_saved_header(
     const std::u16string& kind_identity, const std::u16string& document_identity, bool create,
     const std::optional<OperationHeaderValues>& operation_values, StorageCommitRequest& commit,
     SavedHeaderStep& step) {
-  step.path = saved_operation_header_path(provider.base_directory(), kind_identity,
-                                          document_identity);
+  step.path =
+      saved_operation_header_path(provider.base_directory(), kind_identity, document_identity);
   platform::PathInfo info;
   if (!platform::path_info(step.path, &info)) {
     return RuleRefusal{u"saved-operation-header-read-failed",
@@ -448,8 +449,8 @@ std::optional<RuleRefusal> prepare_saved_header(
                          u"документа"};
     }
     std::string error;
-    if (!decode_saved_operation_header(step.previous.data(), step.previous.size(), &working,
-                                       &error, values)) {
+    if (!decode_saved_operation_header(step.previous.data(), step.previous.size(), &working, &error,
+                                       values)) {
       return RuleRefusal{u"saved-operation-header-corrupt",
                          u"Сохранённый заголовок операции повреждён; требуется явная запись "
                          u"документа"};
@@ -547,9 +548,9 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
   if (kind == mutation_kind::post || kind == mutation_kind::unpost || original.repost_on_write) {
     return refuse_document(result, u"Закрыто", u"Закрыто");
   }
-  if (original.saved_header && (kind == mutation_kind::permanent_delete ||
-                                kind == mutation_kind::toggle_posting ||
-                                original.standalone_operation)) {
+  if (original.saved_header &&
+      (kind == mutation_kind::permanent_delete || kind == mutation_kind::toggle_posting ||
+       original.standalone_operation)) {
     return refuse_document(result, u"saved-operation-header-save-scope-required",
                            u"Сохранённый заголовок операции допускается только при обычной "
                            u"записи документа");
@@ -626,8 +627,8 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     const application::MetadataObject* meta =
         find_document_kind(model, request.key.metadata_identity);
     if (meta == nullptr) fail_document("document metadata is missing");
-    const bool automatic = write && !request.standalone_operation && meta->bookkeeping &&
-                           operation_mode(*meta) == 1;
+    const bool automatic =
+        write && !request.standalone_operation && meta->bookkeeping && operation_mode(*meta) == 1;
 
     WriteImages images;
     std::optional<profiling::PhaseSpan> load_span(std::in_place, "storage.load-images");
@@ -642,9 +643,9 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
       fail_document("document has no mapped table part");
     }
     load_span.reset();
-    const bool standalone_document =
-        request.standalone_operation && is_standalone_operation_document(model, *meta) &&
-        operation_mode(*meta) == 1;
+    const bool standalone_document = request.standalone_operation &&
+                                     is_standalone_operation_document(model, *meta) &&
+                                     operation_mode(*meta) == 1;
     if (const std::optional<RuleRefusal> refusal =
             check_operation_rules(request, *meta, standalone_document)) {
       return refuse_document(result, refusal->code, refusal->message);
@@ -676,8 +677,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     }
     const std::u16string kind_digits = decimal_to_base36(request.key.metadata_identity);
     const std::string kind_code =
-        std::string(4 - std::min<size_t>(4, kind_digits.size()), ' ') +
-        utf16_to_utf8(kind_digits);
+        std::string(4 - std::min<size_t>(4, kind_digits.size()), ' ') + utf16_to_utf8(kind_digits);
 
     StorageCommitRequest commit;
     std::vector<std::function<void(database::FileTransaction&)>> checks;
@@ -877,9 +877,9 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
       }
     }
     if (seed_cache && write) {
-      if (const std::optional<RuleRefusal> refusal = prepare_saved_header(
-              provider, request, request.key.metadata_identity, document_identity, create,
-              operation_values, commit, saved)) {
+      if (const std::optional<RuleRefusal> refusal =
+              prepare_saved_header(provider, request, request.key.metadata_identity,
+                                   document_identity, create, operation_values, commit, saved)) {
         return refuse_document(result, refusal->code, refusal->message);
       }
       saved_step = true;

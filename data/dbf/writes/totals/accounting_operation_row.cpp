@@ -72,7 +72,8 @@ OperationHeaderValues read_saved_operation_values(own_document_storage::Image& o
   while (end > 0 && (descr[end - 1] == ' ' || descr[end - 1] == 0)) --end;
   value::V7Value content;
   content.kind = value::kind::string;
-  content.text = text::decode_cp1251(std::string_view(reinterpret_cast<const char*>(descr.data()), end));
+  content.text =
+      text::decode_cp1251(std::string_view(reinterpret_cast<const char*>(descr.data()), end));
   values[kOperationContentKey] = content;
   return values;
 }

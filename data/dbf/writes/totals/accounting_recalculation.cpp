@@ -93,7 +93,8 @@ void add_total(TotalsMap& totals, AccountingTotalsRow record, size_t cell,
                const value::Decimal& amount) {
   const std::string key = totals_record_key(record) + record.flags;
   auto found = totals.find(key);
-  if (found == totals.end()) found = totals.emplace(key, PendingTotals{std::move(record), {}}).first;
+  if (found == totals.end())
+    found = totals.emplace(key, PendingTotals{std::move(record), {}}).first;
   add_into(found->second.cells[cell], amount, std::string(totals_period_columns[cell]).c_str());
 }
 
@@ -103,8 +104,8 @@ bool nonzero(const value::Decimal& amount) { return !value::decimal_is_zero(amou
 
 std::string validate_recalculation_date(const std::string& text) {
   if (text.size() != 8 ||
-      next_calendar_day(utf8_to_utf16(text.substr(0, 4) + "-" + text.substr(4, 2) + "-" +
-                                      text.substr(6, 2)))
+      next_calendar_day(
+          utf8_to_utf16(text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2)))
           .empty()) {
     stop_recalculation("accounting-recalculation-invalid-date");
   }
@@ -129,9 +130,12 @@ AccountingRecalculationResult& recalculate_accounting_totals(
       return database::from_fs_path(
           database::resolve_dbf_table_path(database::to_fs_path(base), name));
     };
-    std::unique_ptr<Image> system = own_document_storage::parse_dbf_record_layout(table_path("1SSYSTEM"));
-    std::unique_ptr<Image> chart = own_document_storage::parse_dbf_record_layout(table_path("1SACCS"));
-    std::unique_ptr<Image> entries = own_document_storage::parse_dbf_record_layout(table_path("1SENTRY"));
+    std::unique_ptr<Image> system =
+        own_document_storage::parse_dbf_record_layout(table_path("1SSYSTEM"));
+    std::unique_ptr<Image> chart =
+        own_document_storage::parse_dbf_record_layout(table_path("1SACCS"));
+    std::unique_ptr<Image> entries =
+        own_document_storage::parse_dbf_record_layout(table_path("1SENTRY"));
     std::unique_ptr<Image> totals_image =
         own_document_storage::parse_dbf_record_layout(table_path("1SBKTTL"));
     std::unique_ptr<Image> correspondence_image =
@@ -193,7 +197,8 @@ AccountingRecalculationResult& recalculate_accounting_totals(
           const std::span<const uint8_t> view = entries->row_bytes(row);
           const std::vector<uint8_t> bytes(view.begin(), view.end());
           const std::string date = raw_cell(*entries, row, "DATE");
-          const size_t month = static_cast<size_t>(((date[4] - '0') * 10 + (date[5] - '0') - 1) % 3);
+          const size_t month =
+              static_cast<size_t>(((date[4] - '0') * 10 + (date[5] - '0') - 1) % 3);
           const std::string kind = database::trim_ascii_spaces(raw_cell(*entries, row, "PROVKIND"));
           if (!kind.empty() && kind != "D" && kind != "K") {
             stop_recalculation("accounting-recalculation-unsupported-posting-kind");
@@ -204,8 +209,8 @@ AccountingRecalculationResult& recalculate_accounting_totals(
             amounts[1] = parse_total_numeric_field(raw_cell(*entries, row, "CURSUM"), "CURSUM");
           }
           amounts[2] = parse_total_numeric_field(raw_cell(*entries, row, "AMOUNT"), "AMOUNT");
-          const std::string currency = has_currency ? raw_cell(*entries, row, "CURRID")
-                                                    : std::string(empty_currency_text);
+          const std::string currency =
+              has_currency ? raw_cell(*entries, row, "CURRID") : std::string(empty_currency_text);
           const PreparedPostingSide debit =
               prepare_posting_side_from_row(*entries, bytes, *accounts, true);
           const PreparedPostingSide credit =
@@ -247,8 +252,8 @@ AccountingRecalculationResult& recalculate_accounting_totals(
             pending.credit_flags = account_flags_digit(credit);
             pending.kind = std::string(1, static_cast<char>('1' + k));
             pending.currency = k == 1 ? currency : std::string(empty_currency_text);
-            const std::string key = pending.debit_account + pending.credit_account + pending.kind +
-                                    pending.currency;
+            const std::string key =
+                pending.debit_account + pending.credit_account + pending.kind + pending.currency;
             auto slot = quarter_correspondence.find(key);
             if (slot == quarter_correspondence.end()) {
               slot = quarter_correspondence.emplace(key, std::move(pending)).first;
@@ -293,9 +298,10 @@ AccountingRecalculationResult& recalculate_accounting_totals(
       write_new_totals_row(*totals_image, slots, row, pending.record);
       for (size_t cell = 0; cell < 7; ++cell) {
         const std::string column(totals_period_columns[cell]);
-        const database::Field& field = totals_image->schema.fields[totals_image->field_index(column)];
-        totals_image->write_exact_width_field(row, column,
-                                              database::require_numeric_field(field, pending.cells[cell]));
+        const database::Field& field =
+            totals_image->schema.fields[totals_image->field_index(column)];
+        totals_image->write_exact_width_field(
+            row, column, database::require_numeric_field(field, pending.cells[cell]));
       }
       ++result.totals_rows;
     }

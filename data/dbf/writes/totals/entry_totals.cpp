@@ -66,8 +66,8 @@ void apply_entry_row_totals(EntryTotalsContext& context, uint32_t row, bool remo
   }
   const std::string debit_flags = account_flags_digit(debit);
   const std::string credit_flags = account_flags_digit(credit);
-  const CorrespondenceRowKey key{calendar->first_period, debit.account, credit.account,
-                                 debit_flags, credit_flags};
+  const CorrespondenceRowKey key{calendar->first_period, debit.account, credit.account, debit_flags,
+                                 credit_flags};
   std::optional<uint32_t> found =
       find_correspondence_row(context.correspondence, key, &context.correspondence_index);
   const uint32_t target =

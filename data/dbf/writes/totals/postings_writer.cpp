@@ -76,11 +76,11 @@ enum PostingField : uint32_t {
 };
 
 constexpr std::array<const char16_t*, kFieldCount> kFieldNames = {
-    u"Сумма",       u"Количество",  u"Валюта", u"ВалСумма", u"СодержаниеПроводки",
+    u"Сумма",        u"Количество",  u"Валюта", u"ВалСумма", u"СодержаниеПроводки",
     u"НомерЖурнала", u"Разделитель", u"Период", u"Документ", u"НомерСтрокиДокумента"};
 
 constexpr std::array<const char16_t*, kFieldCount> kLookupNames = {
-    u"сумма",       u"количество",  u"валюта", u"валсумма", u"содержаниепроводки",
+    u"сумма",        u"количество",  u"валюта", u"валсумма", u"содержаниепроводки",
     u"номержурнала", u"разделитель", u"период", u"документ", u"номерстрокидокумента"};
 
 struct PostingFields {
@@ -239,7 +239,8 @@ uint32_t write_entry_row(Image& entries, const AccountingPosting& posting, uint3
   std::string date = link.date;
   if (const value::V7Value* period = present(fields, kPeriod)) date = period_date(*period);
   if (const value::V7Value* document = present(fields, kDocument)) {
-    if (!document->holds_well_formed_reference() || document->reference.object_kind != u"document") {
+    if (!document->holds_well_formed_reference() ||
+        document->reference.object_kind != u"document") {
       refuse_posting("accounting posting document binding is not a typed document");
     }
     if (reference_subconto_identity(*document, 9) != link.identity) {
@@ -286,7 +287,8 @@ uint32_t write_entry_row(Image& entries, const AccountingPosting& posting, uint3
     }
   }
   if (const value::V7Value* line = present(fields, kLineNumber)) {
-    if (!has_column(entries, "DOCLINENO")) refuse_posting("prepared posting line storage is unresolved");
+    if (!has_column(entries, "DOCLINENO"))
+      refuse_posting("prepared posting line storage is unresolved");
     entries.write_field_text(row, "DOCLINENO", v7value_text(*line));
   }
   for (const PostingField text_field : {kText, kJournalNumber}) {
@@ -348,7 +350,8 @@ void write_accounting_postings(const DocumentAccountingImages& images,
     flags = snapshot->selected_flags();
     for (uint32_t i = 0; i < count; ++i) {
       if (snapshot->posting(i).complex) {
-        refuse_posting("accounting-complex-postings-unsupported: сложные проводки не поддерживаются");
+        refuse_posting(
+            "accounting-complex-postings-unsupported: сложные проводки не поддерживаются");
       }
     }
   }
@@ -358,8 +361,8 @@ void write_accounting_postings(const DocumentAccountingImages& images,
       flags.header_changed && !flags.operation_row_requested && !flags.postings_changed;
   const bool postings_write = flags.postings_changed || (header_write && count > 0);
   const bool operation_row_exists = operations.find_first_row("DOCID", link.identity).has_value();
-  const bool header_needed = switches.replace && !switches.unpost && postings_write && count > 0 &&
-                             !operation_row_exists;
+  const bool header_needed =
+      switches.replace && !switches.unpost && postings_write && count > 0 && !operation_row_exists;
   const bool write_operation_row =
       snapshot != nullptr && (flags.operation_row_requested || header_write || header_needed);
 
@@ -369,7 +372,8 @@ void write_accounting_postings(const DocumentAccountingImages& images,
     const std::vector<uint32_t> old_rows = entries.rows_with_field_value("DOCID", link.identity);
     if (!switches.unpost && !old_rows.empty() &&
         (snapshot == nullptr || !postings_write || count == 0)) {
-      refuse_posting("existing accounting movements cannot be replaced by an empty posting snapshot");
+      refuse_posting(
+          "existing accounting movements cannot be replaced by an empty posting snapshot");
     }
     for (const uint32_t row : old_rows) {
       // An entry switched off by the posting toggle is already out of the totals.
@@ -400,22 +404,20 @@ void write_accounting_postings(const DocumentAccountingImages& images,
     refuse_posting("accounting postings require a written operation");
   }
   const NumericColumns numeric{
-      accounting_numeric_field(entries, "SUM", accounting_setting_text(model, u"Длина суммы проводки"),
-                               accounting_setting_text(model, u"Точность суммы проводки"),
-                               "Сумма"),
-      accounting_numeric_field(entries, "AMOUNT",
-                               accounting_setting_text(model, u"Длина количества проводки"),
-                               accounting_setting_text(model, u"Точность количества проводки"),
-                               "Количество"),
-      accounting_numeric_field(entries, "CURSUM",
-                               accounting_setting_text(model, u"Длина суммы в валюте"),
-                               accounting_setting_text(model, u"Точность суммы в валюте"),
-                               "ВалСумма")};
+      accounting_numeric_field(entries, "SUM",
+                               accounting_setting_text(model, u"Длина суммы проводки"),
+                               accounting_setting_text(model, u"Точность суммы проводки"), "Сумма"),
+      accounting_numeric_field(
+          entries, "AMOUNT", accounting_setting_text(model, u"Длина количества проводки"),
+          accounting_setting_text(model, u"Точность количества проводки"), "Количество"),
+      accounting_numeric_field(
+          entries, "CURSUM", accounting_setting_text(model, u"Длина суммы в валюте"),
+          accounting_setting_text(model, u"Точность суммы в валюте"), "ВалСумма")};
   std::vector<uint32_t> new_rows;
   new_rows.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    new_rows.push_back(write_entry_row(entries, snapshot->posting(i), i, link, numeric,
-                                       *totals.accounts, model));
+    new_rows.push_back(
+        write_entry_row(entries, snapshot->posting(i), i, link, numeric, *totals.accounts, model));
   }
   for (const uint32_t row : new_rows) apply_entry_row_totals(totals, row, false);
 }

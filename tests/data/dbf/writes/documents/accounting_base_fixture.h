@@ -7,8 +7,8 @@
 // kind 12 for turnovers only; A90 and A10 keep no subconto.
 #pragma once
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,9 +20,9 @@
 #include "data/dbf/values/dbf_identity.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "metadata/model/application_model.h"
+#include "storage/dbf/dbf_table.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/storage/cdx/cdx_fixture.h"
-#include "storage/dbf/dbf_table.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -37,12 +37,11 @@ inline std::string right_in(const std::string& text, size_t width) {
 }
 
 // An empty table with the given fields and one tag per (name, expression, width).
-inline void write_empty_table(const std::filesystem::path& folder, const std::string& name,
-                              const std::vector<DbfFieldSpec>& fields,
-                              const std::vector<CdxTagSpec>& tags,
-                              const std::vector<DbfRowSpec>& rows = {},
-                              const std::map<std::string, std::vector<database::CdxLeafEntry>>&
-                                  entries = {}) {
+inline void write_empty_table(
+    const std::filesystem::path& folder, const std::string& name,
+    const std::vector<DbfFieldSpec>& fields, const std::vector<CdxTagSpec>& tags,
+    const std::vector<DbfRowSpec>& rows = {},
+    const std::map<std::string, std::vector<database::CdxLeafEntry>>& entries = {}) {
   DbfSpec spec;
   spec.fields = fields;
   spec.rows = rows;
@@ -57,9 +56,10 @@ inline void write_accounting_tables(const std::filesystem::path& folder) {
                     {{"ACCDATE", {{cdx_key("20261001"), 1}}}});
   std::vector<DbfRowSpec> accounts;
   std::vector<database::CdxLeafEntry> account_keys;
-  const std::vector<std::vector<std::string>> chart = {
-      {"A41", "0", "1", "   C", "1"}, {"A60", "0", "0", "   C", "0"}, {"A90", "0", "0", "   0", "0"},
-      {"A10", "0", "0", "   0", "0"}};
+  const std::vector<std::vector<std::string>> chart = {{"A41", "0", "1", "   C", "1"},
+                                                       {"A60", "0", "0", "   C", "0"},
+                                                       {"A90", "0", "0", "   0", "0"},
+                                                       {"A10", "0", "0", "   0", "0"}};
   for (const auto& account : chart) {
     const std::string turnover_only = account[0] == "A60" ? "1" : "0";
     accounts.push_back({false,
@@ -89,10 +89,10 @@ inline void write_accounting_tables(const std::filesystem::path& folder) {
                      {"ACTIVE", 'C', 1}},
                     {tag_spec("DOCID", "DOCID", 9)});
   std::vector<DbfFieldSpec> entry_fields = {
-      {"DOCID", 'C', 9},    {"DATE", 'D', 8},       {"TIME", 'C', 6},       {"NUMBER", 'N', 4},
-      {"CORNO", 'N', 4},    {"ACCDTID", 'C', 9},    {"ACCKTID", 'C', 9},    {"SUM", 'N', 15, 2},
-      {"CURRID", 'C', 9},   {"CURSUM", 'N', 15, 2}, {"AMOUNT", 'N', 15, 3}, {"PROVKIND", 'C', 1},
-      {"ACTIVE", 'C', 1},   {"DTFLAGS", 'C', 1},    {"KTFLAGS", 'C', 1},    {"DOCLINENO", 'N', 4}};
+      {"DOCID", 'C', 9},  {"DATE", 'D', 8},       {"TIME", 'C', 6},       {"NUMBER", 'N', 4},
+      {"CORNO", 'N', 4},  {"ACCDTID", 'C', 9},    {"ACCKTID", 'C', 9},    {"SUM", 'N', 15, 2},
+      {"CURRID", 'C', 9}, {"CURSUM", 'N', 15, 2}, {"AMOUNT", 'N', 15, 3}, {"PROVKIND", 'C', 1},
+      {"ACTIVE", 'C', 1}, {"DTFLAGS", 'C', 1},    {"KTFLAGS", 'C', 1},    {"DOCLINENO", 'N', 4}};
   for (const char* side : {"DT", "KT"}) {
     for (int slot = 0; slot < 3; ++slot) {
       const std::string digit = std::to_string(slot);
@@ -124,11 +124,8 @@ inline void write_accounting_tables(const std::filesystem::path& folder) {
                      {"OB2", 'N', 17, 2},
                      {"OB3", 'N', 17, 2}},
                     {tag_spec("CORKEY", "DTOS(DATE)+ACCDTID+ACCKTID", 26)});
-  const std::vector<DbfFieldSpec> common = {{"DATE", 'D', 8},
-                                            {"TIME", 'C', 6},
-                                            {"DOCID", 'C', 9},
-                                            {"NUMBER", 'N', 4},
-                                            {"CORNO", 'N', 4}};
+  const std::vector<DbfFieldSpec> common = {
+      {"DATE", 'D', 8}, {"TIME", 'C', 6}, {"DOCID", 'C', 9}, {"NUMBER", 'N', 4}, {"CORNO", 'N', 4}};
   std::vector<DbfFieldSpec> account_selection = common;
   account_selection.insert(account_selection.end(),
                            {{"ACCID", 'C', 9}, {"DT", 'C', 1}, {"KT", 'C', 1}});
@@ -222,8 +219,8 @@ inline data::DocumentMutationRequest operation_request(
     const std::vector<data::AccountingPosting>& postings, const std::string& total) {
   data::DocumentMutationRequest request;
   request.key = key;
-  request.kind = key.object_identity.empty() ? data::mutation_kind::create
-                                             : data::mutation_kind::save;
+  request.kind =
+      key.object_identity.empty() ? data::mutation_kind::create : data::mutation_kind::save;
   request.expected_revision = expected_revision;
   request.header_changes.emplace_back(field::LogicalFieldRef::standard_field(8), date_value(date));
   request.standalone_operation = true;
@@ -266,7 +263,8 @@ inline LiveRows live_rows(const std::filesystem::path& file) {
   for (const database::Row& row : table.rows) {
     if (row.deleted) continue;
     std::map<std::string, std::string> values;
-    for (size_t i = 0; i < table.fields.size(); ++i) values[table.fields[i].name] = row.values[i].raw;
+    for (size_t i = 0; i < table.fields.size(); ++i)
+      values[table.fields[i].name] = row.values[i].raw;
     live.rows.push_back(std::move(values));
   }
   return live;

@@ -20,9 +20,9 @@
 #include "core/value/numbers/decimal.h"
 #include "data/dbf/writes/documents/saved_operation_values.h"
 #include "data/dbf/writes/totals/accounting_recalculation.h"
-#include "platform/file_system.h"
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
+#include "platform/file_system.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
@@ -34,12 +34,12 @@ namespace document_writer_test {
 
 namespace fs = std::filesystem;
 using test::accounting_base::AccountingBase;
-using test::accounting_base::operation_request;
-using test::accounting_base::posting;
-using test::accounting_base::right_in;
 using test::accounting_base::canonical;
 using test::accounting_base::live_rows;
 using test::accounting_base::LiveRows;
+using test::accounting_base::operation_request;
+using test::accounting_base::posting;
+using test::accounting_base::right_in;
 using test::accounting_base::totals_by_key;
 using test::accounting_base::trim;
 
@@ -67,8 +67,8 @@ class DocumentWrites : public ::testing::Test {
 
   AccountingRecalculationResult recalculate(const std::string& target = {}) {
     AccountingRecalculationResult result;
-    return recalculate_accounting_totals(result, test::wide(base_.dir.path()),
-                                         [](const std::u16string&) { return true; }, target);
+    return recalculate_accounting_totals(
+        result, test::wide(base_.dir.path()), [](const std::u16string&) { return true; }, target);
   }
 
   const fs::path& folder() const { return base_.dir.path(); }
@@ -161,7 +161,9 @@ TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOpe
     uint64_t revision = 0;
   };
   std::vector<Stored> documents;
-  const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+  const auto pick = [&](int bound) {
+    return static_cast<int>(random() % static_cast<unsigned>(bound));
+  };
   const auto random_postings = [&] {
     std::vector<AccountingPosting> postings;
     const int count = 1 + pick(4);
@@ -174,7 +176,8 @@ TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOpe
       entry.credit.subconto[0] = test::accounting_base::goods(1 + static_cast<uint64_t>(pick(5)));
       if (pick(6) == 0) {
         // Some postings lie after the maintained quarter and move no totals.
-        entry.values[u"Период"] = test::accounting_base::date_value("2027-02-0" + std::to_string(1 + pick(8)));
+        entry.values[u"Период"] =
+            test::accounting_base::date_value("2027-02-0" + std::to_string(1 + pick(8)));
       }
       postings.push_back(entry);
     }
@@ -235,7 +238,8 @@ TEST_F(DocumentWrites, RecalculationAgreesWithTheIncrementalTotalsAfterRandomOpe
     }
   }
   for (const auto& [key, amounts] : rebuilt) {
-    if (!incremental.count(key)) ADD_FAILURE() << "kept only by recalculation: " << key << " " << amounts;
+    if (!incremental.count(key))
+      ADD_FAILURE() << "kept only by recalculation: " << key << " " << amounts;
   }
 }
 
@@ -339,9 +343,8 @@ TEST_F(DocumentWrites, RefusalsComeBeforeAnyChange) {
   const MutationResult created = base_.mutate(operation_request(
       new_operation_, 0, "2026-03-10", {posting("A41", "A60", "10.00", 1, "1")}, "10"));
   ASSERT_TRUE(created.ok) << describe(created);
-  const DocumentMutationRequest save = operation_request(created.object.key, created.revision,
-                                                         "2026-03-11", {posting("A90", "A10", "1")},
-                                                         "1");
+  const DocumentMutationRequest save = operation_request(
+      created.object.key, created.revision, "2026-03-11", {posting("A90", "A10", "1")}, "1");
   struct Case {
     const char* name;
     std::function<void(DocumentMutationRequest&)> change;
@@ -425,8 +428,8 @@ TEST_F(DocumentWrites, TheSavedOperationHeaderTravelsWithTheDocument) {
   const MutationResult created = base_.mutate(operation_request(
       new_operation_, 0, "2026-03-10", {posting("A41", "A60", "10.00", 1, "1")}, "10"));
   ASSERT_TRUE(created.ok) << describe(created);
-  const std::u16string path = saved_operation_header_path(
-      test::wide(folder()), u"60", created.object.key.object_identity);
+  const std::u16string path =
+      saved_operation_header_path(test::wide(folder()), u"60", created.object.key.object_identity);
   const auto stored = [&] {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(platform::read_whole_file(path, 1 << 20, &bytes));
@@ -460,8 +463,8 @@ TEST_F(DocumentWrites, TheSavedOperationHeaderTravelsWithTheDocument) {
   EXPECT_EQ(refused.code, u"saved-operation-header-corrupt");
   EXPECT_EQ(test::read_file(folder() / "1SENTRY.DBF"), entries);
 
-  ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_OPERATION_SEED_CACHE",
-                                                 std::u16string(u"0")));
+  ASSERT_TRUE(
+      platform::set_environment_variable(u"PELMORA77_OPERATION_SEED_CACHE", std::u16string(u"0")));
   const MutationResult unseeded = base_.mutate(operation_request(
       saved.object.key, saved.revision, "2026-03-12", {posting("A90", "A10", "6")}, "6"));
   ASSERT_TRUE(platform::set_environment_variable(u"PELMORA77_OPERATION_SEED_CACHE", std::nullopt));

@@ -99,14 +99,14 @@ TEST_F(AccountingTables, ThousandRandomStepsKeepTheTotalsARecalculationBuilds) {
     if (choice < 13) {
       std::vector<AccountingPosting> postings;
       for (int i = 0, count = 1 + pick(4); i < count; ++i) {
-        AccountingPosting entry = posting(
-            accounts[static_cast<size_t>(pick(4))], accounts[static_cast<size_t>(pick(4))],
-            std::to_string(pick(100000)) + "." + std::to_string(pick(100)),
-            pick(3) == 0 ? 0 : 1 + pick(5), std::to_string(pick(4)) + ".5");
+        AccountingPosting entry =
+            posting(accounts[static_cast<size_t>(pick(4))], accounts[static_cast<size_t>(pick(4))],
+                    std::to_string(pick(100000)) + "." + std::to_string(pick(100)),
+                    pick(3) == 0 ? 0 : 1 + pick(5), std::to_string(pick(4)) + ".5");
         entry.credit.subconto[0] = test::accounting_base::goods(1 + static_cast<uint64_t>(pick(5)));
         if (pick(7) == 0) {
-          entry.values[u"Период"] = test::accounting_base::date_value("2027-03-0" +
-                                                                      std::to_string(1 + pick(8)));
+          entry.values[u"Период"] =
+              test::accounting_base::date_value("2027-03-0" + std::to_string(1 + pick(8)));
         }
         postings.push_back(std::move(entry));
       }
@@ -126,9 +126,9 @@ TEST_F(AccountingTables, ThousandRandomStepsKeepTheTotalsARecalculationBuilds) {
       switches.replace = true;
       write_accounting_postings(accounting(), model_, link, &operation, switches);
     } else if (choice < 17) {
-      prepare_posting_toggle(accounting(),
-                             documents[static_cast<size_t>(pick(static_cast<int>(documents.size())))]
-                                 .identity);
+      prepare_posting_toggle(
+          accounting(),
+          documents[static_cast<size_t>(pick(static_cast<int>(documents.size())))].identity);
       ++toggles;
     } else {
       const size_t index = static_cast<size_t>(pick(static_cast<int>(documents.size())));
