@@ -480,3 +480,74 @@ TEST_F(DocumentWrites, TheSavedOperationHeaderTravelsWithTheDocument) {
 
 }  // namespace document_writer_test
 }  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace document_writer_test {
+
+// A receipt of the demo base (no accounting) is created with lines, saved, marked, unmarked and
+// deleted through the document mutation operation; every step reads back, and no accounting
+// table is touched.
+TEST_F(DocumentWrites, AReceiptIsCreatedSavedMarkedAndDeleted) {
+  const auto line = [](const char* quantity, const char* price) {
+    DocumentLineChanges changes;
+    changes.changes.emplace_back(field::LogicalFieldRef::attribute_field(u"54"),
+                                 test::accounting_base::number(quantity));
+    changes.changes.emplace_back(field::LogicalFieldRef::attribute_field(u"55"),
+                                 test::accounting_base::number(price));
+    return changes;
+  };
+  const std::string operations = test::read_file(folder() / "1SOPER.DBF");
+  DocumentMutationRequest create;
+  create.key = ObjectKey{u"document", u"50", {}, {}};
+  create.kind = mutation_kind::create;
+  create.header_changes.emplace_back(field::LogicalFieldRef::standard_field(8),
+                                     test::accounting_base::date_value("2026-04-02"));
+  create.line_changes = {line("2", "10.50"), line("1", "3")};
+  const MutationResult created = base_.mutate(create);
+  ASSERT_TRUE(created.ok) << describe(created);
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+  const auto lines_of = [&] {
+    std::vector<std::string> quantities;
+    for (const auto& row : live_rows(folder() / "DT50.DBF").rows) {
+      if (row.at("IDDOC") == identity) quantities.push_back(canonical(row.at("SP54")));
+    }
+    return quantities;
+  };
+  EXPECT_EQ(lines_of(), (std::vector<std::string>{"2", "1"}));
+
+  DocumentMutationRequest save = create;
+  save.key = created.object.key;
+  save.kind = mutation_kind::save;
+  save.expected_revision = created.revision;
+  save.line_changes = {line("5", "1")};
+  const MutationResult saved = base_.mutate(save);
+  ASSERT_TRUE(saved.ok) << describe(saved);
+  EXPECT_NE(saved.revision, created.revision);
+  EXPECT_EQ(lines_of(), std::vector<std::string>{"5"});
+  // The stale revision is refused with the stored one.
+  const MutationResult stale = base_.mutate(save);
+  EXPECT_EQ(stale.code, u"revision-conflict");
+  EXPECT_EQ(stale.revision, saved.revision);
+
+  DocumentMutationRequest mark;
+  mark.key = created.object.key;
+  mark.kind = mutation_kind::set_delete_mark;
+  mark.expected_revision = saved.revision;
+  const MutationResult marked = base_.mutate(mark);
+  ASSERT_TRUE(marked.ok) << describe(marked);
+  mark.kind = mutation_kind::clear_delete_mark;
+  mark.expected_revision = marked.revision;
+  const MutationResult unmarked = base_.mutate(mark);
+  ASSERT_TRUE(unmarked.ok) << describe(unmarked);
+
+  const MutationResult removed = remove(created.object.key, unmarked.revision);
+  ASSERT_TRUE(removed.ok) << describe(removed);
+  EXPECT_TRUE(lines_of().empty());
+  for (const auto& row : live_rows(folder() / "1SJOURN.DBF").rows) {
+    EXPECT_NE(row.at("IDDOC"), identity);
+  }
+  EXPECT_EQ(test::read_file(folder() / "1SOPER.DBF"), operations);
+}
+
+}  // namespace document_writer_test
+}  // namespace pelmora77::data
