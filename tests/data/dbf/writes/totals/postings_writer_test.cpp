@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -168,6 +169,147 @@ TEST_F(AccountingTables, ThousandRandomStepsKeepTheTotalsARecalculationBuilds) {
       ADD_FAILURE() << "kept only by recalculation: " << key << " " << amounts;
     }
   }
+}
+
+}  // namespace postings_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace postings_writer_test {
+
+const DocumentAccountingLink kLink{"    1A   ", "20260515", "  1000"};
+
+// The operation row is written afresh each time (the earlier one marked deleted) and read back
+// as header values; bad input changes nothing.
+TEST_F(AccountingTables, TheOperationRowIsWrittenOnceAndReadBack) {
+  Image& operations = *images_["1SOPER"];
+  OperationHeaderValues values = {{"СуммаОперации", number("12.5")},
+                                  {"Содержание", text_value(u"Поставка")}};
+  write_accounting_operation_row(operations, kLink, model_, values);
+  values["СуммаОперации"] = number("30");
+  write_accounting_operation_row(operations, kLink, model_, values);
+  // One live row for the document: the earlier one was deleted, and its place taken again.
+  EXPECT_EQ(operations.rows_with_field_value("DOCID", kLink.identity).size(), 1u);
+  const uint32_t live = *operations.find_first_row("DOCID", kLink.identity);
+  EXPECT_EQ(operations.field_bytes(live, "ACTIVE", false), std::vector<uint8_t>{' '});
+  const OperationHeaderValues read = read_saved_operation_values(operations, live);
+  EXPECT_EQ(read.at("СуммаОперации").number, u"30");
+  EXPECT_EQ(read.at("Содержание").text, u"Поставка");
+
+  struct Case {
+    const char* name;
+    OperationHeaderValues values;
+    DocumentAccountingLink link;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no content",
+       {{"СуммаОперации", number("1")}},
+       kLink,
+       "accounting operation header is incomplete"},
+      {"not a number",
+       {{"СуммаОперации", text_value(u"много")}, {"Содержание", text_value(u"x")}},
+       kLink,
+       "accounting numeric field is invalid"},
+      {"too long",
+       {{"СуммаОперации", number("12345678901234567")}, {"Содержание", text_value(u"x")}},
+       kLink,
+       "accounting numeric value exceeds DBF field"},
+      {"short time",
+       {{"СуммаОперации", number("1")}, {"Содержание", text_value(u"x")}},
+       {"    1A   ", "20260515", " 100"},
+       "invalid encoded length for TIME"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      write_accounting_operation_row(operations, c.link, model_, c.values);
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
+
+  // Blank SUM reads as 0, a SUM that is no number refuses.
+  const uint32_t row = operations.append_row();
+  operations.write_exact_width_field(row, "SUM", std::string(15, ' '));
+  EXPECT_EQ(read_saved_operation_values(operations, row).at("СуммаОперации").number, u"0");
+  operations.write_exact_width_field(row, "SUM", right_in("12a", 15));
+  EXPECT_THROW(read_saved_operation_values(operations, row), std::runtime_error);
+}
+
+// The postings writer's own refusals, each before an entry row is written.
+TEST_F(AccountingTables, PostingsThatCannotBeStoredAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(OperationSnapshot&, DocumentAccountingLink&, PostingsWriteSwitches&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"link",
+       [](OperationSnapshot&, DocumentAccountingLink& link, PostingsWriteSwitches&) {
+         link.time = " 100";
+       },
+       "accounting document link is not canonical"},
+      {"complex",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].complex = true;
+       },
+       "accounting-complex-postings-unsupported"},
+      {"no sum",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].values.erase(u"Сумма");
+       },
+       "accounting posting lacks amount"},
+      {"currency",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].values[u"Валюта"] = number("1");
+       },
+       "unsupported non-empty accounting posting field: Валюта"},
+      {"period",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].values[u"Период"] = text_value(u"30.02.2026");
+       },
+       "accounting posting period invalid"},
+      {"unknown account",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].debit.account = test::accounting_base::account("B99");
+       },
+       "accounting account is absent from 1SACCS"},
+      {"three words",
+       [](OperationSnapshot& s, DocumentAccountingLink&, PostingsWriteSwitches&) {
+         s.postings[0].debit.account.reference.storage = u"A B C";
+       },
+       "accounting account storage identity is invalid"},
+      {"unpost with postings",
+       [](OperationSnapshot&, DocumentAccountingLink&, PostingsWriteSwitches& switches) {
+         switches.unpost = true;
+       },
+       "unpost operation snapshot unexpectedly contains postings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OperationSnapshot operation = snapshot({posting("A41", "A60", "10", 1, "1")});
+    DocumentAccountingLink link = kLink;
+    PostingsWriteSwitches switches;
+    switches.replace = true;
+    c.change(operation, link, switches);
+    try {
+      write_accounting_postings(accounting(), model_, link, &operation, switches);
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+    EXPECT_EQ(images_["1SENTRY"]->row_count, 0u);
+  }
+  // Stored entries are not replaced by an empty snapshot.
+  OperationSnapshot operation = snapshot({posting("A41", "A60", "10", 1, "1")});
+  PostingsWriteSwitches switches;
+  switches.replace = true;
+  write_accounting_postings(accounting(), model_, kLink, &operation, switches);
+  operation.postings.clear();
+  EXPECT_THROW(write_accounting_postings(accounting(), model_, kLink, &operation, switches),
+               std::runtime_error);
 }
 
 }  // namespace postings_writer_test
