@@ -20,6 +20,7 @@
 #include "core/value/numbers/decimal.h"
 #include "data/dbf/writes/documents/saved_operation_values.h"
 #include "data/dbf/writes/totals/accounting_recalculation.h"
+#include "data/dbf/writes/view_only_flag.h"
 #include "platform/environment.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
@@ -547,6 +548,42 @@ TEST_F(DocumentWrites, AReceiptIsCreatedSavedMarkedAndDeleted) {
     EXPECT_NE(row.at("IDDOC"), identity);
   }
   EXPECT_EQ(test::read_file(folder() / "1SOPER.DBF"), operations);
+}
+
+}  // namespace document_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace document_writer_test {
+
+class NoDocumentWriterHooks : public IDataBackendHooks {
+ public:
+  void describe_capabilities(ProviderCapabilities&) override {}
+};
+
+// The boundary before either writer: posting is closed whatever else holds, a view-only card
+// writes nothing, and an attached backend without a document writer takes no document write.
+TEST_F(DocumentWrites, TheBoundaryRefusesBeforeEitherWriter) {
+  DocumentMutationRequest post =
+      operation_request(new_operation_, 0, "2026-03-10", {posting("A41", "A60", "1")}, "1");
+  post.kind = mutation_kind::post;
+  {
+    ViewOnlyScope view(true);
+    EXPECT_EQ(base_.mutate(post).code, u"Закрыто");
+    EXPECT_EQ(base_
+                  .mutate(operation_request(new_operation_, 0, "2026-03-10",
+                                            {posting("A41", "A60", "1")}, "1"))
+                  .code,
+              u"view-mode-write-forbidden");
+  }
+  base_.provider->set_backend_hooks(std::make_shared<NoDocumentWriterHooks>());
+  EXPECT_EQ(base_.mutate(post).code, u"Закрыто");
+  DocumentMutationRequest create =
+      operation_request(new_operation_, 0, "2026-03-10", {posting("A41", "A60", "1")}, "1");
+  EXPECT_EQ(base_.mutate(create).code, u"native-writer-required");
+  create.deferred_header_writes.push_back({});
+  EXPECT_EQ(base_.mutate(create).code, u"document-header-write-backend-unavailable");
+  EXPECT_TRUE(live_rows(folder() / "1SOPER.DBF").rows.empty());
 }
 
 }  // namespace document_writer_test
