@@ -43,6 +43,23 @@ bool set_error(std::string* error, const char* code) {
 
 }  // namespace
 
+std::u16string saved_operation_header_path(const std::u16string& base_directory,
+                                           const std::u16string& document_kind_identity,
+                                           const std::u16string& document_identity) {
+  auto hex = [](const std::u16string& text) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    std::u16string out;
+    for (const char16_t unit : text) {
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(unit >> shift) & 0xF]);
+    }
+    return out;
+  };
+  std::u16string path = base_directory;
+  if (!path.empty() && path.back() != u'/' && path.back() != u'\\') path.push_back(u'/');
+  return path + u".pelmora77/operation-seeds/m" + hex(document_kind_identity) + u"-d" +
+         hex(document_identity) + u".soh";
+}
+
 std::string fnv1a64_text(const uint8_t* bytes, size_t size) {
   const uint64_t hash = fnv1a64_bytes(bytes, size);
   char digits[17];
@@ -71,22 +88,23 @@ bool read_header_text(const uint8_t* bytes, size_t size, size_t& position, std::
 
 bool encode_saved_operation_header(SavedOperationHeader& header, std::vector<uint8_t>* output,
                                    std::string* error, const SavedValueText& values) {
-  if (output == nullptr || header.version != 1 || header.metadata_identity.empty() ||
-      header.storage_identity.empty() || header.first_counter == 0 || header.second_counter == 0) {
+  if (output == nullptr || header.format_version != 1 || header.document_kind_identity.empty() ||
+      header.document_identity.empty() || header.write_sequence == 0 ||
+      header.document_revision == 0) {
     return set_error(error, "saved-operation-header-shape-invalid");
   }
   std::vector<uint8_t> buffer(kMagic, kMagic + kMagicSize);
   put_u64(buffer, 1);
   std::string metadata;
   std::string storage;
-  if (!narrow_identity(header.metadata_identity, metadata) ||
-      !narrow_identity(header.storage_identity, storage)) {
+  if (!narrow_identity(header.document_kind_identity, metadata) ||
+      !narrow_identity(header.document_identity, storage)) {
     return set_error(error, "saved-operation-header-canonical-identity-invalid");
   }
   put_text(buffer, metadata);
   put_text(buffer, storage);
-  put_u64(buffer, header.first_counter);
-  put_u64(buffer, header.second_counter);
+  put_u64(buffer, header.write_sequence);
+  put_u64(buffer, header.document_revision);
   put_u64(buffer, header.fields.size());
   for (const auto& [name, value] : header.fields) {
     if (name.empty() || refused_field_value(value) || !values.to_text) {
@@ -124,14 +142,14 @@ bool decode_saved_operation_header(const uint8_t* bytes, size_t size, SavedOpera
   if (!read_header_u64(bytes, size, position, version) || version != 1 ||
       !read_header_text(bytes, size, position, metadata) ||
       !read_header_text(bytes, size, position, storage) ||
-      !read_header_u64(bytes, size, position, header.first_counter) ||
-      !read_header_u64(bytes, size, position, header.second_counter) ||
+      !read_header_u64(bytes, size, position, header.write_sequence) ||
+      !read_header_u64(bytes, size, position, header.document_revision) ||
       !read_header_u64(bytes, size, position, count) || count > saved_header_field_limit) {
     return set_error(error, kFormat);
   }
   // Identity bytes are widened one by one.
-  for (unsigned char c : metadata) header.metadata_identity.push_back(c);
-  for (unsigned char c : storage) header.storage_identity.push_back(c);
+  for (unsigned char c : metadata) header.document_kind_identity.push_back(c);
+  for (unsigned char c : storage) header.document_identity.push_back(c);
   std::string local_error;
   for (uint64_t index = 0; index < count; ++index) {
     std::string name;
@@ -153,7 +171,7 @@ bool decode_saved_operation_header(const uint8_t* bytes, size_t size, SavedOpera
       fingerprint != fnv1a64_text(bytes, sealed)) {
     return set_error(error, "saved-operation-header-fingerprint-invalid");
   }
-  header.version = 1;
+  header.format_version = 1;
   header.fingerprint = std::move(fingerprint);
   *output = std::move(header);
   if (error != nullptr) error->clear();

@@ -20,11 +20,11 @@
 namespace pelmora77::data {
 
 struct SavedOperationHeader {
-  int32_t version = 1;
-  std::u16string metadata_identity;
-  std::u16string storage_identity;
-  uint64_t first_counter = 0;
-  uint64_t second_counter = 0;
+  int32_t format_version = 1;
+  std::u16string document_kind_identity;
+  std::u16string document_identity;
+  uint64_t write_sequence = 0;
+  uint64_t document_revision = 0;
   std::string fingerprint;  // "fnv1a64:" + 16 lower-case hexadecimal digits
   std::map<std::string, value::V7Value> fields;
 };
@@ -48,6 +48,12 @@ bool encode_saved_operation_header(SavedOperationHeader& header, std::vector<uin
 // value text's own code.
 bool decode_saved_operation_header(const uint8_t* bytes, size_t size, SavedOperationHeader* output,
                                    std::string* error, const SavedValueText& values);
+
+// <base>/.pelmora77/operation-seeds/m<kind>-d<document>.soh, each identity written as four
+// lower-case hexadecimal digits per UTF-16 unit.
+std::u16string saved_operation_header_path(const std::u16string& base_directory,
+                                           const std::u16string& document_kind_identity,
+                                           const std::u16string& document_identity);
 
 std::string fnv1a64_text(const uint8_t* bytes, size_t size);
 bool read_header_u64(const uint8_t* bytes, size_t size, size_t& position, uint64_t& out);

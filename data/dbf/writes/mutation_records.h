@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/value/applied/logical_field_ref.h"
 #include "data/dbf/provider/provider_requests.h"
+#include "data/dbf/session/saved_operation_header.h"
+#include "data/dbf/writes/documents/operation_snapshot.h"
 #include "data/dbf/writes/field_change.h"
 
 namespace pelmora77::data {
@@ -51,6 +54,17 @@ struct DocumentMutationRequest {
   std::u16string line_table;
   bool line_schema_complete = false;
   bool repost_on_write = false;
+  // The accounting part, read by the own document writer.
+  std::optional<OperationSnapshot> operation_snapshot;
+  bool operation_header_change = false;  // the request changes the operation header
+  bool operation_exists = false;         // selective mode: the document shall have an operation
+  bool operation_decision = false;       // the request carries a selective decision
+  bool standalone_operation = false;     // writes the operation together with its movements
+  bool posting_row_payload = false;      // a posting input carrying changed document rows
+  std::vector<PeriodicMovement> periodic_movements;
+  std::vector<DeferredHeaderWrite> deferred_header_writes;
+  bool references_checked = false;  // the caller found nothing referring to the document
+  std::optional<SavedOperationHeader> saved_header;
 };
 
 // The result of the constant and periodic writers: "ok" with an empty message, or a refusal.

@@ -26,6 +26,7 @@
 #include "data/dbf/values/row_content_hash.h"
 #include "data/dbf/writes/catalogs/catalog_element_writer.h"
 #include "data/dbf/writes/catalogs/catalog_hierarchy_rules.h"
+#include "data/dbf/writes/documents/document_writer.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "data/dbf/writes/view_only_flag.h"
 #include "metadata/model/application_model.h"
@@ -575,9 +576,22 @@ void DbfApplicationDataProvider::execute_catalog_mutation(MutationResult& result
 }
 
 void DbfApplicationDataProvider::execute_document_mutation(MutationResult& result,
-                                                           const DocumentMutationRequest&,
-                                                           const ObjectMutationContext&) {
-  answer(result, kSlotUnavailableCode, {});
+                                                           const DocumentMutationRequest& request,
+                                                           const ObjectMutationContext& context) {
+  if (request.kind == mutation_kind::post || request.kind == mutation_kind::unpost ||
+      request.repost_on_write) {
+    return answer(result, u"Закрыто", u"Закрыто");
+  }
+  if (view_only_flag()) return answer(result, u"view-mode-write-forbidden", {});
+  const std::shared_ptr<IDataBackendHooks> hooks = backend_hooks();
+  if (!hooks) return write_document(*this, result, request, context);
+  if (!request.deferred_header_writes.empty()) {
+    return answer(result, u"document-header-write-backend-unavailable",
+                  u"Отложенная запись шапки поддержана собственным writer");
+  }
+  // No attached backend confirms document writes: the native worker has no document writer.
+  answer(result, u"native-writer-required",
+         u"проверенный document hook не подключён для этой операции");
 }
 
 }  // namespace pelmora77::data

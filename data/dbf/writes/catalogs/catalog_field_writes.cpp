@@ -302,7 +302,9 @@ void write_character_column(const CatalogFieldWriteContext& context, const Field
       return;
     }
     write_exact(context, column, encode_universal_field(value, context.encoding));
-    write_exact(context, "T" + column, "1  ");
+    // The tag tells a document from every other kind, as the document writer's does.
+    write_exact(context, "T" + column,
+                value.kind == value::kind::document_reference ? "0  " : "1  ");
     return;
   }
   const BindingEntry* binding =

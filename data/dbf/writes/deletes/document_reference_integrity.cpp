@@ -458,6 +458,23 @@ DocumentDeleteRecheck plan_document_delete_checks(const DataDictionaryMap& table
   const std::filesystem::path base(base_folder);
   DocumentDeleteRecheck plan;
   plan.locations = collect_document_reference_locations(tables, entries, document_kind);
+  // Attributes common to all documents live in the journal, not in the header tables their
+  // bindings name: a document or composite one is scanned there, for every kind.
+  for (const application::MetadataParameter& common : model.common_attributes) {
+    const bool document_type = common.type_code == u"O" || common.type_code == u"U" ||
+                               common.reference_kind == u"document";
+    if (!document_type || common.id.empty()) continue;
+    const std::string column = "SP" + utf16_to_utf8(common.id);
+    std::erase_if(plan.locations, [&](const DocumentReferenceLocation& location) {
+      return location.field_name == column && location.owner_kind != 3;
+    });
+    if (tables.journal_table.empty())
+      refuse_unavailable("document reference storage is not mapped");
+    const DocumentReferenceLocation journal{tables.journal_table, column, 3};
+    if (std::find(plan.locations.begin(), plan.locations.end(), journal) == plan.locations.end()) {
+      plan.locations.push_back(journal);
+    }
+  }
   plan.crdoc_path = (base / "1SCRDOC.DBF").u16string();
   plan.constants_path = (base / "1SCONST.DBF").u16string();
   plan.entries_path = (base / "1SENTRY.DBF").u16string();

@@ -54,10 +54,10 @@ value::V7Value string_value(const char16_t* text) {
 
 SavedOperationHeader sample() {
   SavedOperationHeader header;
-  header.metadata_identity = u"50";
-  header.storage_identity = u"dbf-id:202020203141202020";
-  header.first_counter = 3;
-  header.second_counter = 1;
+  header.document_kind_identity = u"50";
+  header.document_identity = u"dbf-id:202020203141202020";
+  header.write_sequence = 3;
+  header.document_revision = 1;
   return header;
 }
 
@@ -115,10 +115,10 @@ TEST(SavedOperationHeader, RoundTripsWithFieldsInNameOrder) {
   ASSERT_TRUE(
       decode_saved_operation_header(bytes.data(), bytes.size(), &out, &error, test_values()));
   EXPECT_EQ(error, "");
-  EXPECT_EQ(out.metadata_identity, u"50");
-  EXPECT_EQ(out.storage_identity, header.storage_identity);
-  EXPECT_EQ(out.first_counter, 3u);
-  EXPECT_EQ(out.second_counter, 1u);
+  EXPECT_EQ(out.document_kind_identity, u"50");
+  EXPECT_EQ(out.document_identity, header.document_identity);
+  EXPECT_EQ(out.write_sequence, 3u);
+  EXPECT_EQ(out.document_revision, 1u);
   ASSERT_EQ(out.fields.size(), 2u);
   EXPECT_EQ(out.fields.begin()->first, "Amount");
   EXPECT_EQ(out.fields["Склад"].text, u"Основной");
@@ -169,13 +169,13 @@ TEST(SavedOperationHeader, EncodeRefusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"version", [](SavedOperationHeader& h) { h.version = 2; },
+      {"version", [](SavedOperationHeader& h) { h.format_version = 2; },
        "saved-operation-header-shape-invalid"},
-      {"metadata", [](SavedOperationHeader& h) { h.metadata_identity.clear(); },
+      {"metadata", [](SavedOperationHeader& h) { h.document_kind_identity.clear(); },
        "saved-operation-header-shape-invalid"},
-      {"counter", [](SavedOperationHeader& h) { h.second_counter = 0; },
+      {"counter", [](SavedOperationHeader& h) { h.document_revision = 0; },
        "saved-operation-header-shape-invalid"},
-      {"identity", [](SavedOperationHeader& h) { h.storage_identity = u"dbf-id:ё"; },
+      {"identity", [](SavedOperationHeader& h) { h.document_identity = u"dbf-id:ё"; },
        "saved-operation-header-canonical-identity-invalid"},
       {"empty name", [](SavedOperationHeader& h) { h.fields[""] = string_value(u"x"); },
        "saved-operation-header-field-invalid"},
@@ -234,8 +234,8 @@ TEST(SavedOperationHeader, DecodeRefusalsOfHandBuiltFrames) {
   const std::vector<uint8_t> bad = frame(2, 0, {});
   EXPECT_FALSE(
       decode_saved_operation_header(bad.data(), bad.size(), &untouched, &error, test_values()));
-  EXPECT_EQ(untouched.metadata_identity, u"50");
-  EXPECT_EQ(untouched.first_counter, 3u);
+  EXPECT_EQ(untouched.document_kind_identity, u"50");
+  EXPECT_EQ(untouched.write_sequence, 3u);
 }
 
 TEST(SavedOperationHeader, ReadersCheckTheirBounds) {

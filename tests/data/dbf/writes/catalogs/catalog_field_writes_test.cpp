@@ -3,6 +3,8 @@
 // and reported instead of written.
 #include <gtest/gtest.h>
 
+#include "core/value/runtime/context_reference.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -142,6 +144,20 @@ TEST_F(CatalogFieldWritesTest, AFilledUniversalValueIsTaggedAsAValue) {
   save(goods_attribute(u"50"), catalog_number(u"0"));
   EXPECT_EQ(column("SP50"), "N0" + std::string(21, ' '));
   EXPECT_EQ(column("TSP50"), "1  ");
+}
+
+// A document reference in a universal column is tagged "0  ", every other value "1  ": the same
+// stored bytes and tag as the document writer gives the same reference (its own test writes
+// "O1  3F     5   " and "0  " for it).
+TEST_F(CatalogFieldWritesTest, AUniversalDocumentReferenceIsTaggedAsTheDocumentWriterTagsIt) {
+  value::V7Value document;
+  document.kind = value::kind::document_reference;
+  document.has_reference = true;
+  document.reference = *make_context_reference(value::kind::document_reference, u"document", u"123",
+                                               make_dbf_identity("     5   "), u"document", {});
+  save(goods_attribute(u"50"), document);
+  EXPECT_EQ(column("SP50"), "O1  3F     5   " + std::string(8, ' '));
+  EXPECT_EQ(column("TSP50"), "0  ");
 }
 
 struct CatalogRefusalCase {

@@ -450,6 +450,33 @@ TEST_F(RefIntBaseTest, BothPassesRefuseWhatStillPointsAtTheDocument) {
   }
 }
 
+// An attribute common to all documents lives in the journal: a document (or composite) one is
+// scanned there, in both passes, even though its binding names the header table.
+TEST_F(RefIntBaseTest, CommonDocumentAttributesAreScannedInTheJournal) {
+  std::vector<BindingEntry> entries = refint_bindings();
+  entries.push_back(refint_binding(1, u"100", u"107", u"O"));
+  application::ApplicationModel model = refint_model();
+  application::MetadataParameter common;
+  common.id = u"107";
+  common.type_code = u"O";
+  model.common_attributes.push_back(common);
+  for (const bool referenced : {false, true}) {
+    SCOPED_TRACE(referenced);
+    RefIntTables tables = refint_clean_tables();
+    tables.journal.fields.push_back({"SP107", 'C', 9});
+    tables.journal.rows[0].values.push_back(kRefIntDeleted);  // its own row does not count
+    tables.journal.rows[1].values.push_back(referenced ? kRefIntDeleted : "     0   ");
+    refint_write_base(dir_.path(), tables);
+    const DocumentDeleteRecheck checks = plan_document_delete_checks(
+        dictionary(), entries, model, wide(dir_.path()), u"100", kRefIntKind, kRefIntDeleted);
+    const std::string message =
+        referenced ? "document has an incoming reference;table=1SJOURN.DBF;field=SP107" : "";
+    const RefIntOutcome before = refint_outcome_of([&] { check_document_references(checks); });
+    EXPECT_EQ(before.message, message);
+    EXPECT_EQ(recheck_outcome(checks).message, refint_recheck_message(message));
+  }
+}
+
 TEST_F(RefIntBaseTest, ServiceTablesThatAreAbsentPassAndAreNotLocked) {
   refint_write_base(dir_.path(), refint_clean_tables());
   for (const char* name : {"1SCRDOC.DBF", "1SCONST.DBF", "1SENTRY.DBF"}) fs::remove(dir_ / name);
