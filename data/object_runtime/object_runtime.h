@@ -65,9 +65,9 @@ class IObjectRuntime {
   virtual data::DocumentRelationMatches match_document_relations(
       const value::Reference& document, const std::vector<value::Reference>& candidates,
       const RuntimeReadView& view) = 0;
-  virtual ListPage read_document_line_projection(
-      const std::u16string& document_kind, const std::vector<field::LogicalFieldRef>& fields,
-      const data::RecordSelectionRequest& options) = 0;
+  virtual ListPage read_document_line_projection(const std::u16string& document_kind,
+                                                 const std::vector<field::LogicalFieldRef>& fields,
+                                                 const data::RecordSelectionRequest& options) = 0;
   virtual data::JournalRowAnswer read_document_journal_row(const value::Reference& document) = 0;
   virtual DocumentHeader read_document_header(const value::Reference& reference) = 0;
   virtual ObjectState read_document_table_page(const value::Reference& reference,

@@ -98,8 +98,8 @@ std::optional<value::V7Value> convert_provider_value(const data::FieldValue& cel
       return v;
     }
     const value::Reference& r = v.reference;
-    if (!r.object_kind.empty() || !r.metadata.empty() || !r.logical.empty() ||
-        !r.storage.empty() || !r.type_scope.empty() || r.empty) {
+    if (!r.object_kind.empty() || !r.metadata.empty() || !r.logical.empty() || !r.storage.empty() ||
+        !r.type_scope.empty() || r.empty) {
       return std::nullopt;
     }
     return v;
@@ -179,8 +179,8 @@ bool read_boolean_field(const std::vector<FieldValue>& fields, const field::Logi
 ObjectFlags read_state_flags(const std::vector<FieldValue>& fields) {
   ObjectFlags flags{};
   flags[object_flag::present] = 1;
-  flags[object_flag::marked] = read_boolean_field(
-      fields, field::LogicalFieldRef::standard_field(standard_field::is_marked));
+  flags[object_flag::marked] =
+      read_boolean_field(fields, field::LogicalFieldRef::standard_field(standard_field::is_marked));
   flags[object_flag::posted] =
       read_boolean_field(fields, field::LogicalFieldRef::standard_field(standard_field::closed));
   return flags;
@@ -228,8 +228,8 @@ std::u16string make_document_position_key(const std::vector<FieldValue>& fields,
   const std::optional<uint64_t> time_number = parse_base36(trim_blanks(time_text));
   const std::optional<uint64_t> object_number = parse_base36(trim_blanks(bytes->substr(0, 6)));
   if (!time_number || !object_number) return {};
-  std::u16string key = u"0" + date_digits + pad_decimal(*time_number, 9) +
-                       pad_decimal(*object_number, 10);
+  std::u16string key =
+      u"0" + date_digits + pad_decimal(*time_number, 9) + pad_decimal(*object_number, 10);
   for (size_t i = 6; i < 9; ++i) key.push_back(static_cast<unsigned char>((*bytes)[i]));
   return key;
 }
@@ -240,7 +240,8 @@ bool is_read_view_usable(const RuntimeReadView& view) {
 
 std::optional<std::string> decode_dbf_id(const std::u16string& text) {
   static constexpr std::u16string_view kPrefix = u"dbf-id:";
-  if (text.size() <= kPrefix.size() || std::u16string_view(text).substr(0, kPrefix.size()) != kPrefix) {
+  if (text.size() <= kPrefix.size() ||
+      std::u16string_view(text).substr(0, kPrefix.size()) != kPrefix) {
     return std::nullopt;
   }
   const size_t digits = text.size() - kPrefix.size();

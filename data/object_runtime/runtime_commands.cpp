@@ -53,7 +53,8 @@ void remove_standard_field_changes(std::vector<data::FieldChange>& changes) {
   });
 }
 
-std::vector<data::AttributeValueChange> periodic_changes(const std::vector<PeriodicEntry>& entries) {
+std::vector<data::AttributeValueChange> periodic_changes(
+    const std::vector<PeriodicEntry>& entries) {
   std::vector<data::AttributeValueChange> changes;
   changes.reserve(entries.size());
   for (const PeriodicEntry& entry : entries) {
@@ -97,8 +98,8 @@ ObjectState state_from_mutation(const data::MutationResult& result) {
   const std::u16string& code = result.code;
   const bool conflict = code == u"revision-conflict" || code == u"idempotency-conflict" ||
                         code == u"idempotency_conflict";
-  const bool transport = code == u"native-transport-failed" ||
-                         code == u"native-response-invalid" || code == u"native-response-incomplete";
+  const bool transport = code == u"native-transport-failed" || code == u"native-response-invalid" ||
+                         code == u"native-response-incomplete";
   state.storage_may_have_changed = result.committed || (!result.ok && !conflict && transport);
   return state;
 }
@@ -178,8 +179,8 @@ ObjectState ProviderObjectRuntime::execute_catalog_command(const ObjectCommand& 
       case data::mutation_kind::set_delete_mark:
       case data::mutation_kind::clear_delete_mark:
         provider_->set_delete_mark(
-            result, data::DeleteMarkRequest{request.key, kind == data::mutation_kind::set_delete_mark,
-                                            part.revision});
+            result, data::DeleteMarkRequest{
+                        request.key, kind == data::mutation_kind::set_delete_mark, part.revision});
         break;
       default:
         provider_->apply_object_command(result, request);
@@ -266,7 +267,8 @@ ObjectState ProviderObjectRuntime::execute_document_command(const ObjectCommand&
   if (kind != data::mutation_kind::toggle_posting) {
     request.line_changes.reserve(part.lines.size());
     for (const DocumentLineState& line : part.lines) {
-      request.line_changes.push_back(data::DocumentLineChanges{make_field_assignments(line.fields)});
+      request.line_changes.push_back(
+          data::DocumentLineChanges{make_field_assignments(line.fields)});
     }
     request.header_changes = make_field_assignments(part.fields);
   }

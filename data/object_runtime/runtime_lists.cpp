@@ -116,8 +116,7 @@ ListPage ProviderObjectRuntime::read_list_page(const ListPageRequest& request) {
     provider_page = provider_->read_journal_page(provider_request);
   } else if (target.kind == u"catalog") {
     if (request.has_owner) {
-      provider_request.filter_field =
-          field::LogicalFieldRef::standard_field(standard_field::owner);
+      provider_request.filter_field = field::LogicalFieldRef::standard_field(standard_field::owner);
       provider_request.filter_text = request.owner.storage;
       provider_request.filter_value = list_reference_value(request.owner);
     }
@@ -185,7 +184,8 @@ ListPage ProviderObjectRuntime::read_list_page(const ListPageRequest& request) {
         converted.cells.push_back(std::move(*cell));
       }
     }
-    converted.flags = {0, 1, 0, row.posted, row.closed_flag, row.deletion_mark, 0, row.is_folder, 0};
+    converted.flags = {0, 1, 0, row.posted, row.closed_flag, row.deletion_mark, 0, row.is_folder,
+                       0};
     page.rows.push_back(std::move(converted));
   }
   return page;

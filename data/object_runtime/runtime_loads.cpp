@@ -13,12 +13,14 @@
 namespace pelmora77::object_runtime {
 namespace {
 
-constexpr char16_t kIncompleteFieldMessage[] = u"провайдер вернул ссылочное поле без полной identity";
+constexpr char16_t kIncompleteFieldMessage[] =
+    u"провайдер вернул ссылочное поле без полной identity";
 constexpr char16_t kDocumentIdentityMessage[] =
     u"провайдер вернул противоречивую ссылочную identity документа";
 constexpr char16_t kDocumentFieldMessage[] =
     u"провайдер вернул ссылочное поле документа без полной identity";
-constexpr char16_t kDocumentLineMessage[] = u"провайдер вернул противоречивую identity строки документа";
+constexpr char16_t kDocumentLineMessage[] =
+    u"провайдер вернул противоречивую identity строки документа";
 constexpr char16_t kLinesIncompleteCode[] = u"document-lines-incomplete";
 
 // The logical type name of the request survives the load when the returned reference names the
@@ -145,9 +147,8 @@ ObjectState ProviderObjectRuntime::load_catalog(const value::Reference& referenc
   part.is_group = read_boolean_field(
       *fields, field::LogicalFieldRef::standard_field(standard_field::is_folder));
   part.revision = record.revision;
-  std::optional<value::Reference> empty_parent =
-      make_context_reference(value::kind::catalog_reference, u"catalog", reference.metadata, {},
-                             {}, {});
+  std::optional<value::Reference> empty_parent = make_context_reference(
+      value::kind::catalog_reference, u"catalog", reference.metadata, {}, {}, {});
   if (!empty_parent) {
     return make_object_command_failure(
         u"catalog-parent-reference-invalid",
@@ -190,7 +191,8 @@ ObjectState ProviderObjectRuntime::load_account(const value::Reference& referenc
   std::optional<value::Reference> returned = reference_from_identity(record.key);
   if (!returned || returned->object_kind != u"account" ||
       returned->metadata != reference.metadata || returned->storage != reference.storage) {
-    return make_object_command_failure(kInvalidIdentityCode, u"провайдер вернул другую identity счёта");
+    return make_object_command_failure(kInvalidIdentityCode,
+                                       u"провайдер вернул другую identity счёта");
   }
   std::optional<std::vector<FieldValue>> fields = make_field_values(record.fields, record.values);
   if (!fields) {
@@ -223,13 +225,13 @@ ObjectState ProviderObjectRuntime::load_document_in_read_view(const value::Refer
   return load_document_with(reference, load);
 }
 
-ObjectState ProviderObjectRuntime::read_document_table_page(
-    const value::Reference& reference, const std::u16string& cursor, uint32_t page_size,
-    std::optional<uint64_t> window_offset) {
+ObjectState ProviderObjectRuntime::read_document_table_page(const value::Reference& reference,
+                                                            const std::u16string& cursor,
+                                                            uint32_t page_size,
+                                                            std::optional<uint64_t> window_offset) {
   if (page_size == 0) {
-    return make_object_command_failure(
-        u"document-page-limit-required",
-        u"размер страницы табличной части должен быть больше нуля");
+    return make_object_command_failure(u"document-page-limit-required",
+                                       u"размер страницы табличной части должен быть больше нуля");
   }
   DocumentLoad load;
   load.cursor = cursor;

@@ -168,8 +168,8 @@ TEST_F(DemoRuntime, AReceiptLoadsWithAllItsLinesOrOnePage) {
   EXPECT_TRUE(first.document->has_more_lines);
   EXPECT_FALSE(first.document->lines_complete);
   EXPECT_FALSE(first.document->line_cursor.empty());
-  const ObjectState rest = runtime_->read_document_table_page(
-      document, first.document->line_cursor, 100, std::nullopt);
+  const ObjectState rest =
+      runtime_->read_document_table_page(document, first.document->line_cursor, 100, std::nullopt);
   ASSERT_TRUE(rest.ok);
   EXPECT_EQ(rest.document->lines.size(), part.lines.size() - 2);
   EXPECT_FALSE(rest.document->lines_complete);  // it did not start at the first line
