@@ -4,9 +4,15 @@
 // runtime with checked references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/text/text.h"
 #include "core/value/runtime/context_reference.h"
@@ -15,7 +21,10 @@
 #include "data/dbf/values/dbf_identity.h"
 #include "data/object_runtime/object_runtime.h"
 #include "data/object_runtime/object_state_helpers.h"
+#include "platform/child_process.h"
+#include "platform/process_info.h"
 #include "storage/dbf/dbf_table.h"
+#include "storage/transaction/system_failure.h"
 #include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -241,6 +250,62 @@ TEST_F(DemoRuntime, PostingAReceiptIsAnsweredClosed) {
   EXPECT_EQ(posted.code, u"Закрыто");
   EXPECT_EQ(posted.message, u"Закрыто");
   EXPECT_FALSE(posted.committed || posted.storage_may_have_changed);
+}
+
+}  // namespace demo_runtime_test
+}  // namespace pelmora77::object_runtime
+
+namespace pelmora77::object_runtime {
+namespace demo_runtime_test {
+
+std::u16string race_helper_path() {
+  const std::filesystem::path self = database::to_fs_path(platform::current_executable_path());
+#ifdef _WIN32
+  return wide(self.parent_path() / "data_runtime_race_helper.exe");
+#else
+  return wide(self.parent_path() / "data_runtime_race_helper");
+#endif
+}
+
+// Two processes load the same element, wait until both have it, then save it: one save is
+// stored and the other is refused as a conflict, and the element holds the winner's text.
+TEST_F(DemoRuntime, TwoProcessesRacingOnOneElementEndWithOneWriteAndOneConflict) {
+  const std::string identity = goods_identity("2");
+  const std::u16string storage = data::make_dbf_identity(identity);
+  const std::filesystem::path description =
+      test::source_folder().parent_path() / "tools" / "demo_base" / "data" / "demo_base.txt";
+  const std::filesystem::path go = dir_ / "go";
+  platform::ChildProcess children[2];
+  const char16_t* texts[2] = {u"first", u"second"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(children[i].start(
+        race_helper_path(), {u"save", wide(dir_.path()), wide(description), storage, texts[i],
+                             wide(dir_ / (std::string("ready-") + std::to_string(i))), wide(go)}));
+  }
+  for (int wait = 0; wait < 6000; ++wait) {
+    if (std::filesystem::exists(dir_ / "ready-0") && std::filesystem::exists(dir_ / "ready-1")) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "ready-0") &&
+              std::filesystem::exists(dir_ / "ready-1"));
+  std::ofstream(go) << "go";
+  std::vector<uint32_t> codes;
+  for (platform::ChildProcess& child : children) {
+    const std::optional<uint32_t> code = child.wait(120000);
+    ASSERT_TRUE(code.has_value()) << "helper did not finish";
+    codes.push_back(*code);
+  }
+  std::sort(codes.begin(), codes.end());
+  ASSERT_EQ(codes, (std::vector<uint32_t>{0, 2}));
+
+  provider_->reset_caches();
+  const ObjectState stored = runtime_->load_catalog_object(goods(identity));
+  ASSERT_TRUE(stored.ok);
+  const std::u16string text =
+      v7value_text(find_field_value(stored.catalog->fields, standard_field::description)->value);
+  EXPECT_TRUE(text == u"first" || text == u"second") << utf16_to_utf8(text);
 }
 
 }  // namespace demo_runtime_test
