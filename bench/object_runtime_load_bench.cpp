@@ -80,8 +80,8 @@ LoadBase& load_base() {
       const fs::path headers = b.folder / ("DH" + utf16_to_utf8(kind) + ".DBF");
       if (!fs::exists(headers)) continue;
       for (const std::u16string& identity : live_identities(headers)) {
-        b.documents.push_back(*make_context_reference(value::kind::document_reference,
-                                                      u"document", kind, identity, kind, {}));
+        b.documents.push_back(*make_context_reference(value::kind::document_reference, u"document",
+                                                      kind, identity, kind, {}));
       }
     }
     return b;

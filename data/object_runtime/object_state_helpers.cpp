@@ -295,6 +295,21 @@ std::vector<data::FieldChange> make_field_assignments(const std::vector<FieldVal
   return changes;
 }
 
+bool has_standard_field_change(const std::vector<data::FieldChange>& changes, int32_t number) {
+  for (const data::FieldChange& change : changes) {
+    if (change.targets_standard_field(number)) return true;
+  }
+  return false;
+}
+
+void remove_standard_field_changes(std::vector<data::FieldChange>& changes) {
+  std::erase_if(changes, [](const data::FieldChange& change) {
+    return change.field.kind == field::form::standard &&
+           (change.field.number == standard_field::is_marked ||
+            change.field.number == standard_field::identity);
+  });
+}
+
 bool has_native_cobjid_value(const std::vector<FieldValue>& fields) {
   for (const FieldValue& field : fields) {
     if (holds_native_identity(field.value)) return true;

@@ -78,6 +78,12 @@ std::u16string pad_decimal(uint64_t number, size_t width);
 // object itself (not of a table part), in order, each with its value only.
 std::vector<data::FieldChange> make_field_assignments(const std::vector<FieldValue>& fields);
 
+// True when the change set changes standard field `number` (and nothing else in that change).
+bool has_standard_field_change(const std::vector<data::FieldChange>& changes, int32_t number);
+// Removes the changes of standard fields 6 (deletion mark) and 13 (identity), keeping the order:
+// a catalog command never writes them as fields.
+void remove_standard_field_changes(std::vector<data::FieldChange>& changes);
+
 // True when any field value holds a reference with a native object number identity.
 bool has_native_cobjid_value(const std::vector<FieldValue>& fields);
 

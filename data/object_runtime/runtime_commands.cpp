@@ -37,22 +37,6 @@ void carry_command_type(const value::Reference& command, value::Reference& reloa
   reloaded.type_detail = command.type_detail;
 }
 
-bool has_standard_field_change(const std::vector<data::FieldChange>& changes, int32_t number) {
-  for (const data::FieldChange& change : changes) {
-    if (change.targets_standard_field(number)) return true;
-  }
-  return false;
-}
-
-// A catalog command never writes the deletion mark or the identity as fields.
-void remove_standard_field_changes(std::vector<data::FieldChange>& changes) {
-  std::erase_if(changes, [](const data::FieldChange& change) {
-    return change.field.kind == field::form::standard &&
-           (change.field.number == standard_field::is_marked ||
-            change.field.number == standard_field::identity);
-  });
-}
-
 std::vector<data::AttributeValueChange> periodic_changes(
     const std::vector<PeriodicEntry>& entries) {
   std::vector<data::AttributeValueChange> changes;

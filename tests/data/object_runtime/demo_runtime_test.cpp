@@ -236,6 +236,26 @@ TEST_F(DemoRuntime, AReadViewEndsWithTheFirstWriteAndBelongsToItsRuntime) {
   EXPECT_GT(runtime_->acquire_read_view().lease_number, view.lease_number);
 }
 
+// A receipt saved through the runtime is written by the provider's document writer and
+// reloaded whole; until that writer is attached the slot reports itself unavailable.
+TEST_F(DemoRuntime, AReceiptSavesThroughTheDocumentWriter) {
+  const value::Reference document = receipt(receipt_with_lines());
+  const ObjectState loaded = runtime_->load_document(document);
+  ASSERT_TRUE(loaded.ok);
+  ObjectCommand save;
+  save.kind = ObjectCommandKind::update;
+  save.document = loaded.document;
+  const ObjectState saved = runtime_->execute_object_command(save, kDemoContext);
+  if (saved.code == data::kSlotUnavailableCode) GTEST_SKIP() << "document writer not attached";
+  ASSERT_TRUE(saved.ok) << utf16_to_utf8(saved.code) << " " << utf16_to_utf8(saved.message);
+  EXPECT_TRUE(saved.committed);
+  ASSERT_TRUE(saved.document.has_value());
+  EXPECT_EQ(saved.document->lines.size(), loaded.document->lines.size());
+  EXPECT_TRUE(saved.document->lines_complete);
+  // The revision read before the save is stale now.
+  EXPECT_EQ(runtime_->execute_object_command(save, kDemoContext).code, u"revision-conflict");
+}
+
 // Posting is answered by the document writer; until it is attached the slot reports itself
 // unavailable and the test says so instead of passing.
 TEST_F(DemoRuntime, PostingAReceiptIsAnsweredClosed) {

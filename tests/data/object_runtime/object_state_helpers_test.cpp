@@ -268,6 +268,17 @@ TEST(ObjectStateHelpers, ChangeSetsTakeTheObjectsOwnWellFormedFields) {
   EXPECT_EQ(changes[1].value.text, u"c");
   EXPECT_TRUE(changes[1].native_name.empty());
 
+  std::vector<data::FieldChange> standard_changes = {
+      {field::LogicalFieldRef::standard_field(6), u"true"},
+      {field::LogicalFieldRef::standard_field(1), u"1"},
+      {field::LogicalFieldRef::standard_field(13), u"x"},
+      {field::LogicalFieldRef::attribute_field(u"6"), u"y"}};
+  remove_standard_field_changes(standard_changes);
+  ASSERT_EQ(standard_changes.size(), 2u);
+  EXPECT_TRUE(has_standard_field_change(standard_changes, 1));
+  EXPECT_FALSE(has_standard_field_change(standard_changes, 6));
+  EXPECT_EQ(standard_changes[1].field.name, u"6");
+
   EXPECT_EQ(make_number_value(-12).number, u"-12");
   EXPECT_EQ(make_number_value(-12).kind, value::kind::number);
   FieldValue native = standard(3, value::V7Value{});
