@@ -2,11 +2,13 @@
 // 10,000 goods elements of a demo base with a large goods catalog one by one, and 1,000
 // documents of 10 lines each with all their lines. Each iteration reads every object through
 // the provider and then through the runtime, the provider's caches emptied before each pass, and
-// each benchmark reports "ratio": the runtime's time divided by the provider's (the runtime's
-// identity checks, value conversions and state building over the same reads).
+// each benchmark reports "ratio": the runtime's fastest pass divided by the provider's fastest
+// (the runtime's identity checks, value conversions and state building over the same reads; the
+// fastest passes keep the figure steady on a busy machine).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,43 +91,45 @@ LoadBase& load_base() {
   return base;
 }
 
-double runtime_bench_seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time of the process: the loads run on one thread, and other work on a busy machine
+// does not count against either side.
+double runtime_bench_seconds_since(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 void BM_CatalogElementLoads(benchmark::State& state) {
   LoadBase& b = load_base();
-  double provider = 0;
-  double runtime = 0;
+  double provider = 1e9;
+  double runtime = 1e9;
   for (auto _ : state) {
     b.provider->reset_caches();
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (const value::Reference& element : b.goods) {
       const data::ObjectRecord record = b.provider->read_object(
           data::ObjectKey{element.object_kind, element.metadata, element.storage, {}});
       if (record.code != u"ok") state.SkipWithError("provider read failed");
     }
-    provider += runtime_bench_seconds_since(start);
+    provider = std::min(provider, runtime_bench_seconds_since(start));
     b.provider->reset_caches();
-    start = std::chrono::steady_clock::now();
+    start = std::clock();
     for (const value::Reference& element : b.goods) {
       if (!b.runtime->load_catalog_object(element).ok) state.SkipWithError("runtime load failed");
     }
-    runtime += runtime_bench_seconds_since(start);
+    runtime = std::min(runtime, runtime_bench_seconds_since(start));
   }
   state.counters["elements"] = static_cast<double>(b.goods.size());
   state.counters["ratio"] = runtime / provider;
 }
-BENCHMARK(BM_CatalogElementLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CatalogElementLoads)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DocumentLoadsWithLines(benchmark::State& state) {
   LoadBase& b = load_base();
-  double provider = 0;
-  double runtime = 0;
+  double provider = 1e9;
+  double runtime = 1e9;
   size_t lines = 0;
   for (auto _ : state) {
     b.provider->reset_caches();
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (const value::Reference& document : b.documents) {
       data::DocumentReadRequest request;
       request.key = data::ObjectKey{document.object_kind, document.metadata, document.storage,
@@ -133,21 +137,21 @@ void BM_DocumentLoadsWithLines(benchmark::State& state) {
       const data::DocumentRead read = b.provider->read_document_header_fields(request);
       if (read.code != u"ok") state.SkipWithError("provider read failed");
     }
-    provider += runtime_bench_seconds_since(start);
+    provider = std::min(provider, runtime_bench_seconds_since(start));
     b.provider->reset_caches();
     lines = 0;
-    start = std::chrono::steady_clock::now();
+    start = std::clock();
     for (const value::Reference& document : b.documents) {
       const object_runtime::ObjectState loaded = b.runtime->load_document(document);
       if (!loaded.ok) state.SkipWithError("runtime load failed");
       lines += loaded.document->lines.size();
     }
-    runtime += runtime_bench_seconds_since(start);
+    runtime = std::min(runtime, runtime_bench_seconds_since(start));
   }
   state.counters["documents"] = static_cast<double>(b.documents.size());
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["ratio"] = runtime / provider;
 }
-BENCHMARK(BM_DocumentLoadsWithLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentLoadsWithLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
