@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,11 @@ TEST(RightsDefinition, LookupsPreferTheObjectsOwnBlock) {
 // The demo base's storekeeper: the common document block denies reading, the receipt's own block
 // (written with its numeric identifier) grants it. The gateways ask by the metadata name.
 TEST(RightsDefinition, TheDemoStorekeeperReadsReceiptsByTheirName) {
+  // The folder and file names are given as UTF-16 so that the path is right on every platform.
   const std::vector<uint8_t> bytes =
       test::file_bytes(test::source_folder().parent_path() / "tools" / "demo_base" / "Src" /
-                       "Права" / "Кладовщик.txt");
+                       std::filesystem::path(std::u16string(u"Права")) /
+                       std::filesystem::path(std::u16string(u"Кладовщик.txt")));
   const ParsedRightsProfile profile =
       parse_rights_profile(text::decode_cp1251(test::text(bytes)), u"Права/Кладовщик.txt");
   ASSERT_TRUE(profile.ok);
