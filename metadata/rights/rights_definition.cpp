@@ -87,7 +87,8 @@ ObjectRights rights_in_definition(const RightsDefinition& definition, const std:
     if (entry.subject != kind) continue;
     if (entry.common) {
       common = &entry;
-    } else if (entry.target_id == identifier) {
+    } else if (entry.target_name == identifier || entry.target_id == identifier) {
+      // Gateways key an object by its metadata name; a numeric identifier still finds it.
       own = &entry;
     }
   }

@@ -44,8 +44,9 @@ RightsEntry object_rights_entry(const std::u16string& kind, std::u16string targe
                                 std::u16string target_name, const ObjectRights& rights,
                                 const SrcLocation& location);
 
-// The rights that a definition gives one object: its own entry when it has one, else its kind's
-// common entry (the last of each kind wins), else none.
+// The rights that a definition gives one object, named by its metadata name (as the gateways key
+// it) or its identifier: its own entry when it has one, else its kind's common entry (the last of
+// each kind wins), else none.
 ObjectRights rights_in_definition(const RightsDefinition& definition, const std::u16string& kind,
                                   const std::u16string& identifier);
 

@@ -195,6 +195,12 @@ application::MetadataParameter model_attribute(const DemoAttribute& attribute) {
   parameter.name = attribute.name;
   parameter.type_code = type_word(attribute.type);
   parameter.reference_target = attribute.reference;
+  // As the source tree's loader resolves "Справочник.<name>": a catalog reference of known kind,
+  // so that reads hand out typed references that writes take back.
+  if (attribute.type == 'B') {
+    parameter.reference_kind = u"catalog";
+    parameter.reference_resolved = true;
+  }
   parameter.length = attribute.length;
   parameter.precision = attribute.precision;
   parameter.table_part = attribute.line;

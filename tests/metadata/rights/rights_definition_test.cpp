@@ -1,8 +1,12 @@
 #include "metadata/rights/rights_definition.h"
+#include "core/text/cp1251.h"
+#include "core/text/text.h"
 #include "tests/metadata/rights/rights_flags.h"
+#include "tests/support/test_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,48 @@ TEST(RightsDefinition, LookupsPreferTheObjectsOwnBlock) {
               test::rights_flags(test_case.flags))
         << test_case.name;
   }
+}
+
+// The demo base's storekeeper: the common document block denies reading, the receipt's own block
+// (written with its numeric identifier) grants it. The gateways ask by the metadata name.
+TEST(RightsDefinition, TheDemoStorekeeperReadsReceiptsByTheirName) {
+  // The folder and file names are given as UTF-16 so that the path is right on every platform.
+  const std::vector<uint8_t> bytes =
+      test::file_bytes(test::source_folder().parent_path() / "tools" / "demo_base" / "Src" /
+                       std::filesystem::path(std::u16string(u"Права")) /
+                       std::filesystem::path(std::u16string(u"Кладовщик.txt")));
+  const ParsedRightsProfile profile =
+      parse_rights_profile(text::decode_cp1251(test::text(bytes)), u"Права/Кладовщик.txt");
+  ASSERT_TRUE(profile.ok);
+  ApplicationModel model;
+  for (const auto& [id, name] : {std::pair<std::u16string, std::u16string>{u"50", u"Приход"},
+                                 {u"60", u"Расход"},
+                                 {u"70", u"Возврат"}}) {
+    MetadataObject document;
+    document.id = id;
+    document.kind = u"document";
+    document.name = name;
+    model.objects.push_back(document);
+  }
+  const RightsDefinition definition =
+      build_rights_definition(profile, u"Кладовщик", u"Права/Кладовщик.txt", model);
+  struct Case {
+    std::u16string identifier;
+    bool read;
+    bool create;
+  };
+  const std::vector<Case> cases = {{u"Приход", true, true},
+                                   {u"50", true, true},
+                                   {u"Расход", false, false},
+                                   {u"60", false, false},
+                                   {u"Возврат", false, false}};
+  for (const Case& test_case : cases) {
+    const ObjectRights rights = rights_in_definition(definition, u"document", test_case.identifier);
+    EXPECT_EQ(rights.read != 0, test_case.read) << utf16_to_utf8(test_case.identifier);
+    EXPECT_EQ(rights.create != 0, test_case.create) << utf16_to_utf8(test_case.identifier);
+  }
+  // Catalogs have only the common block: reading.
+  EXPECT_NE(rights_in_definition(definition, u"catalog", u"Товары").read, 0);
 }
 
 TEST(RightsDefinition, TableLookupFallsBackToItsDefault) {
