@@ -217,6 +217,8 @@ void DbfApplicationDataProvider::present_list_rows(
   collected.reserve(cell_count);
   cells.reserve(cell_count);
   std::u16string scratch;
+  std::u16string last_date;  // the last date value presented, and its text
+  std::u16string last_date_text;
   uint32_t presented_here = 0;
   ReferenceMemo reference_memo(columns.size());
   for (DataRow& row : page.rows) {
@@ -226,15 +228,15 @@ void DbfApplicationDataProvider::present_list_rows(
       const application::MetadataParameter* attribute =
           i < columns.size() ? attributes[i] : nullptr;
       if (attribute == nullptr && cell.is_reference && cell.display != raw_text) {
-        cell.value = value::V7Value{};
+        clear_value(cell.value);
         cell.value.kind = value::kind::document_reference;
         cell.value.has_reference = true;
         present_as(cell.value, cell.display, true);
-        const std::optional<value::Reference> reference =
+        std::optional<value::Reference> reference =
             make_context_reference(value::kind::document_reference, u"document", cell.identity,
                                    raw_text, cell.identity, {});
         if (reference) {
-          cell.value.reference = *reference;
+          cell.value.reference = std::move(*reference);
         } else {
           present_as(cell.value, kInvalidReferenceText, true);
         }
@@ -272,7 +274,19 @@ void DbfApplicationDataProvider::present_list_rows(
             plain.text = column != nullptr && is_standard(*column, 9) ? cell.display : cell.stored;
             break;
         }
-        present_scalar_value(plain);
+        if (plain.kind == value::kind::date && !last_date.empty() && plain.date == last_date) {
+          // Rows of a page sorted by date repeat it: the text presented for the row above.
+          plain.presentation.primary = last_date_text;
+          plain.presentation.secondary = last_date_text;
+          plain.presentation.tertiary = last_date_text;
+          plain.presentation.resolved = true;
+        } else {
+          present_scalar_value(plain);
+          if (plain.kind == value::kind::date) {
+            last_date = plain.date;
+            last_date_text = plain.presentation.primary;
+          }
+        }
         if (cell.display != plain.presentation.primary) cell.display = plain.presentation.primary;
         cell.is_reference = false;
         ++presented_here;
