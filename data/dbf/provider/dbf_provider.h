@@ -181,14 +181,21 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   ObjectRecord read_object_in_read_view(const ObjectKey& key,
                                         const ReadViewLease& read_view) override;
   ObjectRecord read_object(const ObjectKey& key) override;
-  // 14
+  // 14: whether operation 16 can project every column of the table part of the document kind
+  // `request.metadata_identity`: supported with "ok" (also for a kind without a table part), not
+  // supported with "ok" when some column is no plain scalar or named reference, "unsupported"
+  // without a model or for an unknown kind; `complete` is false only for "provider-error".
   LineSchemaAnswer describe_document_line_schema(const RecordSelectionRequest& request) override;
   // 15: which candidates refer to the document, with their journal state; never throws, every
   // failure is a result code (document_relations_read.h).
   DocumentRelationMatches match_document_relations(const value::Reference& document,
                                                    const std::vector<value::Reference>& candidates,
                                                    const ReadViewLease& read_view) override;
-  // 16, 17
+  // 16: the lines of one document of the kind with the asked columns, presented, in table
+  // order; the owner is `options`' main condition (the line field that refers to the document,
+  // with the document's reference as its typed value). Codes: "ok", "access_denied",
+  // "access_policy_unresolved", "document-line-projection-unavailable",
+  // "logical-field-unresolved", "provider-error" (no rows with any of them).
   LineProjection read_document_line_projection(const std::u16string& document_kind,
                                                const std::vector<field::LogicalFieldRef>& fields,
                                                const RecordSelectionRequest& options) override;

@@ -23,21 +23,6 @@ DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
   return result;
 }
 
-LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
-    const RecordSelectionRequest&) {
-  LineSchemaAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
-LineProjection DbfApplicationDataProvider::read_document_line_projection(
-    const std::u16string&, const std::vector<field::LogicalFieldRef>&,
-    const RecordSelectionRequest&) {
-  LineProjection result;
-  result.code = kUnavailable;
-  return result;
-}
-
 std::vector<std::u16string> DbfApplicationDataProvider::trim_names(
     const std::vector<std::u16string>& names) const {
   std::vector<std::u16string> trimmed;
