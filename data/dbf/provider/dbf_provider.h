@@ -157,7 +157,15 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
 
   // 1
   std::unique_ptr<ICandidateSelectionScope> open_candidate_selection_scope() override;
-  // 2
+  // 2: the documents of every document kind of the configuration in one traversal of the
+  // journal, kind by kind in the order of `request.document_kinds` (a kind asked twice comes
+  // twice), within the period of members 19 and 20. Declines (`answered` false) with hooks, without
+  // a model, for fewer than two distinct kinds, when a kind of the configuration is missing or a
+  // kind is no canonical number of at most four base-36 digits, or when the journal's columns
+  // differ; the caller then reads kind by kind. Answered failures: a stale read view
+  // ("provider-read-view-stale-or-unavailable", "provider-read-view-generation-changed"), a kind
+  // without a list schema, a missing journal ("provider-unavailable"), or the journal read's own.
+  // `note` is the read's plan text.
   DocumentCandidates read_document_candidates(const RecordSelectionRequest& request,
                                               const ReadViewLease& read_view) override;
   // 3; propagates errors of the base folder scan.
