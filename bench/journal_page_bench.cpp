@@ -3,7 +3,9 @@
 // (the receipts of that month), first and second page, through the provider's journal page;
 // against SQLite on the same rows in the same run (one table of the journal's fields with an
 // index on date and one on kind and date, the same 200 rows in the same order). Each page
-// benchmark reports "ratio": its time per page divided by SQLite's.
+// benchmark reports "ratio": its time per page divided by SQLite's, both in the thread's CPU
+// time (on a machine shared with other work the wall clock measures the neighbours as much as
+// the page), and "wall_ratio", the same by the wall clock.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profiling/thread_cpu_time.h"
 #include "core/text/text.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
@@ -177,18 +180,26 @@ void run_page(benchmark::State& state, bool by_kind, bool second) {
   }
   double baseline = 0;
   double paged = 0;
+  double wall_baseline = 0;
+  double wall_paged = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = profiling::thread_cpu_time_ms_precise();
     benchmark::DoNotOptimize(sqlite_page());
     const auto middle = std::chrono::steady_clock::now();
+    const double cpu_middle = profiling::thread_cpu_time_ms_precise();
     const data::DataPage page = f.provider->read_journal_page(request);
     const auto end = std::chrono::steady_clock::now();
+    const double cpu_end = profiling::thread_cpu_time_ms_precise();
     if (page.rows.size() != kPage) state.SkipWithError("the page is not full");
     benchmark::DoNotOptimize(page);
-    baseline += std::chrono::duration<double>(middle - start).count();
-    paged += std::chrono::duration<double>(end - middle).count();
+    baseline += cpu_middle - cpu_start;
+    paged += cpu_end - cpu_middle;
+    wall_baseline += std::chrono::duration<double>(middle - start).count();
+    wall_paged += std::chrono::duration<double>(end - middle).count();
   }
   state.counters["ratio"] = paged / baseline;
+  state.counters["wall_ratio"] = wall_paged / wall_baseline;
   sqlite3_finalize(query);
   sqlite3_close(db);
 }

@@ -28,6 +28,15 @@ void set_all_texts(value::Presentation& presentation, const std::u16string& text
   presentation.resolved = presented;
 }
 
+// The three texts become `text`, which may be the primary text itself, copied without a
+// temporary: list pages present every plain cell this way.
+void present_as_own_text(value::Presentation& presentation, const std::u16string& text) {
+  if (&text != &presentation.primary) presentation.primary = text;
+  presentation.secondary = presentation.primary;
+  presentation.tertiary = presentation.primary;
+  presentation.resolved = true;
+}
+
 size_t combine(size_t seed, size_t hash) {
   return seed ^ (hash + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
 }
@@ -111,13 +120,14 @@ void present_scalar_value(value::V7Value& value) {
       break;
     case value::kind::number:
       if (!value.number.empty()) {
-        text = value.number;
-        break;
+        present_as_own_text(value.presentation, value.number);
+        return;
       }
       [[fallthrough]];
     default:
-      text = value.presentation.resolved ? value.presentation.primary : value.text;
-      break;
+      present_as_own_text(value.presentation,
+                          value.presentation.resolved ? value.presentation.primary : value.text);
+      return;
   }
   set_all_texts(value.presentation, text, true);
 }

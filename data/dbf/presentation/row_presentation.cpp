@@ -47,6 +47,16 @@ std::u16string alternate_name(const application::ApplicationModel& model,
   return object == nullptr ? std::u16string() : object->name;
 }
 
+// Back to a default value; a value that already is one (a fresh cell's) costs no stores.
+void clear_value(value::V7Value& value) {
+  const value::Reference& reference = value.reference;
+  const bool fresh = value.kind == value::kind::none && !value.has_reference &&
+                     reference.is_default() && value.presentation == value::Presentation{} &&
+                     value.text.empty() && value.number.empty() && value.date.empty() &&
+                     !value.boolean && value.object_identity.empty();
+  if (!fresh) value = value::V7Value{};
+}
+
 bool is_standard(const field::LogicalFieldRef& column, int32_t number) {
   return column.kind == field::form::standard && column.number == number;
 }
@@ -207,6 +217,8 @@ void DbfApplicationDataProvider::present_list_rows(
   collected.reserve(cell_count);
   cells.reserve(cell_count);
   std::u16string scratch;
+  std::u16string last_date;  // the last date value presented, and its text
+  std::u16string last_date_text;
   uint32_t presented_here = 0;
   ReferenceMemo reference_memo(columns.size());
   for (DataRow& row : page.rows) {
@@ -216,15 +228,15 @@ void DbfApplicationDataProvider::present_list_rows(
       const application::MetadataParameter* attribute =
           i < columns.size() ? attributes[i] : nullptr;
       if (attribute == nullptr && cell.is_reference && cell.display != raw_text) {
-        cell.value = value::V7Value{};
+        clear_value(cell.value);
         cell.value.kind = value::kind::document_reference;
         cell.value.has_reference = true;
         present_as(cell.value, cell.display, true);
-        const std::optional<value::Reference> reference =
+        std::optional<value::Reference> reference =
             make_context_reference(value::kind::document_reference, u"document", cell.identity,
                                    raw_text, cell.identity, {});
         if (reference) {
-          cell.value.reference = *reference;
+          cell.value.reference = std::move(*reference);
         } else {
           present_as(cell.value, kInvalidReferenceText, true);
         }
@@ -238,6 +250,48 @@ void DbfApplicationDataProvider::present_list_rows(
                                list_object);
       }
       const ColumnValueType& type = fixed ? *column_types[i] : *own_type;
+      if (!type.any_object && !type.concrete && !value::is_reference_kind(type.value_kind)) {
+        // A plain value needs neither the cache nor the resolver: it is built and presented in
+        // the cell, as the batch would present it, and only counted among the batch's rows.
+        value::V7Value& plain = cell.value;
+        clear_value(plain);
+        plain.kind = type.value_kind;
+        switch (type.value_kind) {
+          case value::kind::date: {
+            const std::u16string trimmed = trim_white_space(raw_text);
+            plain.date = trimmed.empty()        ? u"0001-01-01 00:00:00"
+                         : trimmed.size() == 10 ? trimmed + u" 00:00:00"
+                                                : trimmed;
+            break;
+          }
+          case value::kind::number:
+            plain.number = raw_text;
+            break;
+          case value::kind::boolean:
+            plain.boolean = text_flags_include(raw_text, 1);
+            break;
+          default:
+            plain.text = column != nullptr && is_standard(*column, 9) ? cell.display : cell.stored;
+            break;
+        }
+        if (plain.kind == value::kind::date && !last_date.empty() && plain.date == last_date) {
+          // Rows of a page sorted by date repeat it: the text presented for the row above.
+          plain.presentation.primary = last_date_text;
+          plain.presentation.secondary = last_date_text;
+          plain.presentation.tertiary = last_date_text;
+          plain.presentation.resolved = true;
+        } else {
+          present_scalar_value(plain);
+          if (plain.kind == value::kind::date) {
+            last_date = plain.date;
+            last_date_text = plain.presentation.primary;
+          }
+        }
+        if (cell.display != plain.presentation.primary) cell.display = plain.presentation.primary;
+        cell.is_reference = false;
+        ++presented_here;
+        continue;
+      }
       value::V7Value result;
       result.kind = type.value_kind;
       if (type.any_object) {

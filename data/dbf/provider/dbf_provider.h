@@ -157,7 +157,15 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
 
   // 1
   std::unique_ptr<ICandidateSelectionScope> open_candidate_selection_scope() override;
-  // 2
+  // 2: the documents of every document kind of the configuration in one traversal of the
+  // journal, kind by kind in the order of `request.document_kinds` (a kind asked twice comes
+  // twice), within the period of members 19 and 20. Declines (`answered` false) with hooks, without
+  // a model, for fewer than two distinct kinds, when a kind of the configuration is missing or a
+  // kind is no canonical number of at most four base-36 digits, or when the journal's columns
+  // differ; the caller then reads kind by kind. Answered failures: a stale read view
+  // ("provider-read-view-stale-or-unavailable", "provider-read-view-generation-changed"), a kind
+  // without a list schema, a missing journal ("provider-unavailable"), or the journal read's own.
+  // `note` is the read's plan text.
   DocumentCandidates read_document_candidates(const RecordSelectionRequest& request,
                                               const ReadViewLease& read_view) override;
   // 3; propagates errors of the base folder scan.
@@ -181,14 +189,21 @@ class DbfApplicationDataProvider : public IApplicationDataProvider {
   ObjectRecord read_object_in_read_view(const ObjectKey& key,
                                         const ReadViewLease& read_view) override;
   ObjectRecord read_object(const ObjectKey& key) override;
-  // 14
+  // 14: whether operation 16 can project every column of the table part of the document kind
+  // `request.metadata_identity`: supported with "ok" (also for a kind without a table part), not
+  // supported with "ok" when some column is no plain scalar or named reference, "unsupported"
+  // without a model or for an unknown kind; `complete` is false only for "provider-error".
   LineSchemaAnswer describe_document_line_schema(const RecordSelectionRequest& request) override;
   // 15: which candidates refer to the document, with their journal state; never throws, every
   // failure is a result code (document_relations_read.h).
   DocumentRelationMatches match_document_relations(const value::Reference& document,
                                                    const std::vector<value::Reference>& candidates,
                                                    const ReadViewLease& read_view) override;
-  // 16, 17
+  // 16: the lines of one document of the kind with the asked columns, presented, in table
+  // order; the owner is `options`' main condition (the line field that refers to the document,
+  // with the document's reference as its typed value). Codes: "ok", "access_denied",
+  // "access_policy_unresolved", "document-line-projection-unavailable",
+  // "logical-field-unresolved", "provider-error" (no rows with any of them).
   LineProjection read_document_line_projection(const std::u16string& document_kind,
                                                const std::vector<field::LogicalFieldRef>& fields,
                                                const RecordSelectionRequest& options) override;

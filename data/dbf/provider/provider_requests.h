@@ -86,6 +86,9 @@ struct RecordSelectionRequest {
   bool identity_request = false;
   // 35: the page is one window of a longer ordered list.
   bool window_mode = false;
+  // 36: the decimal document kinds of a document candidate batch (operation 2), in the caller's
+  // order, duplicates allowed; the batch's period is members 19 and 20.
+  std::vector<std::u16string> document_kinds;
 
   // Member 31's bits.
   static constexpr uint32_t kTailCheck = 1;         // the caller only asks if its window holds

@@ -1,6 +1,4 @@
-// The provider operations whose work lives elsewhere (writes, journal and document reads) answer
-// here, until they are part of this provider, with the failure form of their result and the code
-// "provider-slot-unavailable"; and the one-line name trim of operation 37.
+// The one-line name trim of operation 37 and the error page every read shares.
 #include <cwctype>
 
 #include "data/dbf/provider/dbf_provider.h"
@@ -10,33 +8,9 @@ namespace pelmora77::data {
 
 namespace {
 
-const std::u16string kUnavailable = kSlotUnavailableCode;
-
 bool is_wide_space(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
 }  // namespace
-
-DocumentCandidates DbfApplicationDataProvider::read_document_candidates(
-    const RecordSelectionRequest&, const ReadViewLease&) {
-  DocumentCandidates result;
-  result.code = kUnavailable;
-  return result;
-}
-
-LineSchemaAnswer DbfApplicationDataProvider::describe_document_line_schema(
-    const RecordSelectionRequest&) {
-  LineSchemaAnswer result;
-  result.code = kUnavailable;
-  return result;
-}
-
-LineProjection DbfApplicationDataProvider::read_document_line_projection(
-    const std::u16string&, const std::vector<field::LogicalFieldRef>&,
-    const RecordSelectionRequest&) {
-  LineProjection result;
-  result.code = kUnavailable;
-  return result;
-}
 
 std::vector<std::u16string> DbfApplicationDataProvider::trim_names(
     const std::vector<std::u16string>& names) const {

@@ -154,8 +154,10 @@ bool is_undefined(const module::RuntimeValue& value) {
   return value.kind() == module::runtime_kind::none && value.typed() == nullptr;
 }
 
-CommandResult succeeded() { return {true, "ok", std::nullopt, {}}; }
-CommandResult failed(std::string code) { return {false, std::move(code), std::nullopt, {}}; }
+CommandResult succeeded() { return {true, "ok", std::nullopt, {}, std::nullopt}; }
+CommandResult failed(std::string code) {
+  return {false, std::move(code), std::nullopt, {}, std::nullopt};
+}
 
 // The condition replaces the one on the same field, or is appended.
 void store(JournalFilterState& state, data::ListFilterEntry condition, CommandResult& result) {
@@ -421,10 +423,129 @@ bool kinds_of_selection_allows(const JournalFilterState& state,
   }
 }
 
+namespace {
+
+// The bookmark of a field with its enumerated tabs, before a current value is chosen.
+BookmarkState new_bookmark(const field::LogicalFieldRef& field, const std::u16string& name,
+                           std::vector<module::RuntimeValue> values, bool enumeration_flag,
+                           bool use_given_value) {
+  BookmarkState bookmark;
+  bookmark.field = field;
+  bookmark.name = name;
+  bookmark.values = std::move(values);
+  bookmark.enumeration_flag = enumeration_flag;
+  bookmark.use_given_value = use_given_value;
+  return bookmark;
+}
+
+// Stores the bookmark and answers with the result that already carries the replaced one.
+CommandResult store_bookmark(JournalFilterState& state, BookmarkState bookmark,
+                             CommandResult result) {
+  state.bookmark = std::move(bookmark);
+  return result;
+}
+
+std::string hook_error(const std::string& error, const char* fallback) {
+  return error.empty() ? std::string(fallback) : error;
+}
+
+}  // namespace
+
+CommandResult set_bookmark(JournalFilterState& state, const std::u16string& name,
+                           bool enumeration_flag, bool use_given_value,
+                           const module::RuntimeValue& value) {
+  CommandResult result = succeeded();
+  result.previous_bookmark = state.bookmark;
+  if (name.empty()) {
+    state.bookmark.reset();
+    return result;
+  }
+  const FilterHooks* hooks = state.hooks ? &*state.hooks : nullptr;
+  // The field, and the convert step of the built-in resolution when there was one.
+  std::optional<ResolvedJournalField> built_in;
+  std::optional<field::LogicalFieldRef> field;
+  if (hooks != nullptr && hooks->resolve) {
+    ResolveResult resolved_name = hooks->resolve(name);
+    if (!resolved_name.ok) {
+      return failed(hook_error(resolved_name.error, "journal-bookmark-field-resolve-failed"));
+    }
+    field = std::move(resolved_name.field);
+    if (field && !hooks->enumerate_bookmark_values) {
+      return failed("journal-bookmark-enumerator-unavailable");
+    }
+  }
+  if (!field) {
+    built_in = resolve_journal_field(state.model, state.journal_name, name);
+    if (!built_in) {
+      built_in = resolve_journal_field_by_enumeration(state.model, state.journal_name, value);
+    }
+    if (!built_in) return failed("journal-bookmark-field-unresolved");
+    field = built_in->field;
+    if (hooks == nullptr || !hooks->enumerate_bookmark_values) {
+      // Without an enumerator the given value is the one tab.
+      std::optional<value::V7Value> converted = convert_for_field(state, *built_in, value);
+      if (!converted) return failed("journal-bookmark-value-type-mismatch");
+      BookmarkState bookmark = new_bookmark(*field, name, {}, enumeration_flag, use_given_value);
+      bookmark.current_value = value;
+      bookmark.condition = {*field, {}, std::move(converted)};
+      return store_bookmark(state, std::move(bookmark), std::move(result));
+    }
+  }
+  BookmarkValuesResult listed = hooks->enumerate_bookmark_values(*field, enumeration_flag);
+  if (!listed.ok) return failed(hook_error(listed.error, "journal-bookmark-enumerate-failed"));
+  BookmarkState bookmark =
+      new_bookmark(*field, name, std::move(listed.values), enumeration_flag, use_given_value);
+  if (!use_given_value && bookmark.values.empty()) {
+    bookmark.has_current = false;
+    return store_bookmark(state, std::move(bookmark), std::move(result));
+  }
+  const module::RuntimeValue current = use_given_value ? value : bookmark.values.front();
+  std::optional<value::V7Value> converted;
+  if (built_in) {
+    converted = convert_for_field(state, *built_in, current);
+    if (!converted) return failed("journal-bookmark-value-type-mismatch");
+  } else {
+    if (!hooks->convert) return failed("journal-bookmark-value-converter-unavailable");
+    ConvertResult hooked = hooks->convert(*field, current);
+    if (!hooked.ok || !hooked.value) {
+      return failed(hook_error(hooked.error, "journal-bookmark-value-convert-failed"));
+    }
+    converted = std::move(hooked.value);
+  }
+  bookmark.current_value = current;
+  bookmark.condition = {*field, {}, std::move(converted)};
+  return store_bookmark(state, std::move(bookmark), std::move(result));
+}
+
+CommandResult set_bookmark_from_arguments(JournalFilterState& state,
+                                          const std::vector<module::RuntimeValue>& arguments) {
+  if (arguments.empty() || arguments.size() > 4 ||
+      arguments[0].kind() != module::runtime_kind::text) {
+    return failed("journal-filter-arguments-invalid");
+  }
+  bool flags[2] = {false, false};
+  for (size_t i = 1; i < 3 && i < arguments.size(); ++i) {
+    const module::RuntimeValue& flag = arguments[i];
+    if (flag.kind() == module::runtime_kind::integer) {
+      flags[i - 1] = flag.integer() != 0;
+    } else if (flag.kind() == module::runtime_kind::boolean) {
+      flags[i - 1] = flag.boolean();
+    } else if (!is_undefined(flag)) {
+      return failed("journal-bookmark-flag-invalid");
+    }
+  }
+  const std::string_view name = arguments[0].text();
+  return set_bookmark(state, utf8_to_utf16(std::string(name)), flags[0], flags[1],
+                      arguments.size() > 3 ? arguments[3] : module::RuntimeValue());
+}
+
 std::vector<data::ListFilterEntry> effective_conditions(
     const JournalFilterState& state, const std::vector<data::ListFilterEntry>& extra) {
   std::vector<data::ListFilterEntry> conditions = extra;
   conditions.insert(conditions.end(), state.conditions.begin(), state.conditions.end());
+  if (state.bookmark && state.bookmark->has_current && state.bookmark->condition.typed) {
+    conditions.push_back(state.bookmark->condition);
+  }
   return conditions;
 }
 

@@ -89,6 +89,19 @@ struct FilterHooks {
       enumerate_bookmark_values;
 };
 
+// The filter bookmarks of a journal window: one tab per value of a field; the selected tab's
+// value restricts the journal through `condition` while `has_current` holds.
+struct BookmarkState {
+  field::LogicalFieldRef field;
+  data::ListFilterEntry condition;
+  module::RuntimeValue current_value;
+  std::u16string name;
+  std::vector<module::RuntimeValue> values;  // the tabs, as the enumerator listed them
+  bool has_current = true;
+  bool enumeration_flag = false;  // handed to the enumerator
+  bool use_given_value = false;
+};
+
 struct JournalFilterState {
   const application::ApplicationModel* model = nullptr;  // not owned; may be null
   std::u16string journal_name;
@@ -97,6 +110,7 @@ struct JournalFilterState {
   std::optional<std::pair<std::u16string, module::RuntimeValue>> current_filter;
   std::u16string kinds_of_selection;
   bool kinds_of_selection_set = false;
+  std::optional<BookmarkState> bookmark;
 };
 
 struct CommandResult {
@@ -104,6 +118,7 @@ struct CommandResult {
   std::string code;
   std::optional<data::ListFilterEntry> previous_condition;
   std::u16string previous_kinds;
+  std::optional<BookmarkState> previous_bookmark;
 };
 
 std::unique_ptr<JournalFilterState> make_journal_filter_state(
@@ -126,7 +141,25 @@ CommandResult set_kinds_of_selection(JournalFilterState& state, const std::u16st
 // never when `applies` is false; then "*" or a comma-separated entry equal to one of the names.
 bool kinds_of_selection_allows(const JournalFilterState& state,
                                const std::vector<std::u16string>& names, bool applies);
-// The extra conditions, then the state's own.
+// "ЗакладкиОтбора": an empty name removes the bookmark; otherwise the name becomes a field (the
+// resolve hook, else the built-in resolution), the enumerator hook lists the tabs' values, the
+// current value is the given one (`use_given_value`) or the first listed, and its typed form
+// becomes the bookmark's condition. Every successful call carries the bookmark it replaced.
+// Codes: "ok", "journal-bookmark-field-resolve-failed", "journal-bookmark-enumerator-unavailable",
+// "journal-bookmark-enumerate-failed", "journal-bookmark-value-converter-unavailable",
+// "journal-bookmark-value-convert-failed", "journal-bookmark-field-unresolved",
+// "journal-bookmark-value-type-mismatch", or a hook's own error text.
+CommandResult set_bookmark(JournalFilterState& state, const std::u16string& name,
+                           bool enumeration_flag, bool use_given_value,
+                           const module::RuntimeValue& value);
+// The list method's arguments (name, flag, flag, value) checked and handed to set_bookmark: one
+// to four arguments, the first a text ("journal-filter-arguments-invalid"); the flags undefined,
+// integers or booleans ("journal-bookmark-flag-invalid"), true for true and non-zero.
+CommandResult set_bookmark_from_arguments(JournalFilterState& state,
+                                          const std::vector<module::RuntimeValue>& arguments);
+
+// The extra conditions, the state's own, then the bookmark's while a tab with a typed value is
+// selected.
 std::vector<data::ListFilterEntry> effective_conditions(
     const JournalFilterState& state, const std::vector<data::ListFilterEntry>& extra);
 

@@ -2,6 +2,7 @@
 #include "data/dbf/reads/lists/catalog_page.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "data/dbf/values/identity_text.h"
 #include "platform/file.h"
 #include "storage/dbf/dbf_field_text.h"
+#include "storage/dbf/dbf_text.h"
 #include "storage/transaction/read_coordination.h"
 #include "storage/transaction/system_failure.h"
 
@@ -46,7 +48,11 @@ struct SharedTables {
   std::mutex mutex;
   std::unordered_map<std::u16string, SharedTableEntry> entries;
   uint64_t bytes = 0;
+  std::unordered_map<std::u16string, SharedTableEntry> layouts;  // by the path as given
 };
+
+// A base has a few hundred tables; the layouts of more start the map afresh.
+constexpr size_t kCachedLayouts = 1024;
 
 SharedTables& shared_tables() {
   static SharedTables* tables = new SharedTables();  // lives to the end of the process
@@ -325,6 +331,7 @@ struct SystemColumns {
   int32_t closed = -1;
   std::vector<uint32_t> offsets;  // per field of the layout
   std::vector<uint32_t> widths;
+  std::vector<char> types;
 };
 
 SystemColumns find_system_columns(const std::vector<database::Field>& fields) {
@@ -334,14 +341,50 @@ SystemColumns find_system_columns(const std::vector<database::Field>& fields) {
                        column_index(fields, "ISMARK"),
                        column_index(fields, "CLOSED"),
                        {},
+                       {},
                        {}};
   uint32_t offset = 0;
   for (const database::Field& field : fields) {
     system.offsets.push_back(offset);
     system.widths.push_back(field.length);
+    system.types.push_back(field.type);
     offset += field.length;
   }
   return system;
+}
+
+// UTF-16 units of the table's one-byte characters, as the field decoder reads them.
+const std::array<char16_t, 256>& catalog_text_units() {
+  static const std::array<char16_t, 256> units = [] {
+    std::array<char16_t, 256> made{};
+    for (unsigned byte = 0; byte < made.size(); ++byte) {
+      made[byte] = static_cast<char16_t>(database::dbf_code_point(static_cast<uint8_t>(byte)));
+    }
+    return made;
+  }();
+  return units;
+}
+
+// A character field without control bytes: its texts are its characters without the spaces
+// around them, as the general decoder gives them, made without the decoder's copies. False for
+// any other field, which the decoder takes.
+bool plain_character_text(char type, const char* bytes, size_t width, FieldValue& cell) {
+  if (type != 'C') return false;
+  for (size_t i = 0; i < width; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x20) return false;
+  }
+  size_t begin = 0;
+  size_t end = width;
+  while (begin < end && bytes[begin] == ' ') ++begin;
+  while (end > begin && bytes[end - 1] == ' ') --end;
+  cell.raw.assign(bytes, width);
+  const std::array<char16_t, 256>& units = catalog_text_units();
+  cell.display.resize(end - begin);
+  for (size_t i = begin; i < end; ++i) {
+    cell.display[i - begin] = units[static_cast<unsigned char>(bytes[i])];
+  }
+  cell.stored = cell.display;
+  return true;
 }
 
 // A one-byte flag read from its byte as the text readers read it: parse_boolean_text (`lenient`)
@@ -402,7 +445,14 @@ DataRow make_row(const SystemColumns& system, const std::vector<int32_t>& positi
     if (selection.columns[c].absent) {
       cell.display = u"Отсутствует";
     } else if (positions[c] >= 0) {
-      database::FieldValue value = record.values[static_cast<size_t>(positions[c])];
+      const auto at = static_cast<size_t>(positions[c]);
+      if (bytes != nullptr &&
+          plain_character_text(system.types[at],
+                               reinterpret_cast<const char*>(bytes) + system.offsets[at],
+                               system.widths[at], cell)) {
+        continue;
+      }
+      database::FieldValue value = record.values[at];
       cell.display = field_value_to_text(value);
       cell.stored = cell.display;
       cell.raw = std::move(value.raw);
@@ -540,6 +590,30 @@ void clear_shared_tables() {
   std::lock_guard<std::mutex> lock(tables.mutex);
   tables.entries.clear();
   tables.bytes = 0;
+  tables.layouts.clear();
+}
+
+std::shared_ptr<const database::Table> read_table_layout(const std::u16string& path) {
+  const std::optional<platform::FileInfo> info = platform::file_info(path);
+  const auto read = [&] {
+    return std::make_shared<const database::Table>(
+        database::read_table(database::to_fs_path(path), false));
+  };
+  if (!info) return read();
+  SharedTables& tables = shared_tables();
+  {
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    const auto found = tables.layouts.find(path);
+    if (found != tables.layouts.end() && found->second.size == info->size &&
+        found->second.write_time == info->write_time) {
+      return found->second.table;
+    }
+  }
+  std::shared_ptr<const database::Table> layout = read();
+  std::lock_guard<std::mutex> lock(tables.mutex);
+  if (tables.layouts.size() >= kCachedLayouts) tables.layouts.clear();
+  tables.layouts[path] = SharedTableEntry{info->size, info->write_time, layout};
+  return layout;
 }
 
 uint64_t shared_table_reads() { return table_reads.load(); }
@@ -552,7 +626,8 @@ DataPage select_catalog_list_page(const std::u16string& table_path,
   DataPage page;
   page.code.clear();
   try {
-    const database::Table layout = database::read_table(database::to_fs_path(table_path), false);
+    const std::shared_ptr<const database::Table> layout_read = read_table_layout(table_path);
+    const database::Table& layout = *layout_read;
     page.plan = build_data_map_token(layout.fields, kind, request.metadata_identity,
                                      dictionary_confirmed, request.fields);
     Selection selection;

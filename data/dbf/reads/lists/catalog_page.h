@@ -29,6 +29,11 @@ class BindingRegistry;
 std::shared_ptr<const database::Table> read_shared_table(const std::u16string& path);
 // Empties the shared table cache (tests and the provider's reset).
 void clear_shared_tables();
+
+// The table's layout (fields and header, no rows) as read_table(path, false) reads it, kept per
+// file state (size and last write time) so that the reads of one page open the file once.
+// Throws what read_table throws.
+std::shared_ptr<const database::Table> read_table_layout(const std::u16string& path);
 // The number of tables the cache read from disk since the process began (a diagnostic).
 uint64_t shared_table_reads();
 

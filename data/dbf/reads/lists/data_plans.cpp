@@ -2,11 +2,13 @@
 #include "data/dbf/reads/lists/data_plans.h"
 
 #include <exception>
+#include <memory>
 
 #include "core/text/text.h"
 #include "data/dbf/bindings/logical_field_routes.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
+#include "data/dbf/reads/lists/catalog_page.h"
 #include "data/dbf/values/field_value_text.h"
 #include "metadata/model/application_model.h"
 #include "metadata/rights/session_access.h"
@@ -147,13 +149,14 @@ void build_data_plan(DataPlan& plan, const DataDictionaryMap& map, const DataReq
     return;
   }
   plan.table_path = *table;
-  database::Table layout;
+  std::shared_ptr<const database::Table> layout_read;
   try {
-    layout = database::read_table(database::to_fs_path(*table), false);
+    layout_read = read_table_layout(*table);
   } catch (const std::exception&) {
     fail(plan, u"provider-unavailable", u"не удалось прочитать подтверждённую схему logical field");
     return;
   }
+  const database::Table& layout = *layout_read;
   const std::u16string identity = request.kind == 3 ? std::u16string() : request.object_id;
   for (const field::LogicalFieldRef& field : request.fields) {
     LogicalFieldRoute route;

@@ -162,6 +162,44 @@ TEST_F(RowPresentation, BatchBranchesPresentDocumentsEnumerationsAndCatalogs) {
   EXPECT_NE(document_text.find(u" №"), std::u16string::npos);
 }
 
+// Dates of a page sorted by date repeat from row to row; each cell still shows its own.
+TEST_F(RowPresentation, EachDateCellShowsItsOwnDate) {
+  struct Case {
+    std::u16string stored;
+    std::u16string date;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {u"2026-02-03", u"2026-02-03 00:00:00", u"03.02.2026"},
+      {u"2026-02-03", u"2026-02-03 00:00:00", u"03.02.2026"},
+      {u" 2026-03-01 ", u"2026-03-01 00:00:00", u"01.03.2026"},
+      {u"", u"0001-01-01 00:00:00", u""},
+      {u"2026-03-01", u"2026-03-01 00:00:00", u"01.03.2026"},
+      {u"2026-03-01 10:20:30", u"2026-03-01 10:20:30", u"01.03.2026"},
+      {u"2026-02-03", u"2026-02-03 00:00:00", u"03.02.2026"},
+  };
+  DataPage page;
+  for (const Case& c : cases) {
+    DataRow row;
+    row.cells.resize(1);
+    row.cells[0].stored = c.stored;
+    row.cells[0].display = c.stored;
+    page.rows.push_back(std::move(row));
+  }
+  provider_->present_list_rows(page, {field::LogicalFieldRef::standard_field(8)}, u"journal", u"",
+                               true);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const FieldValue& cell = page.rows[i].cells[0];
+    EXPECT_EQ(cell.value.kind, value::kind::date);
+    EXPECT_EQ(cell.value.date, cases[i].date);
+    EXPECT_EQ(cell.display, cases[i].shown);
+    EXPECT_EQ(cell.value.presentation.secondary, cases[i].shown);
+    EXPECT_EQ(cell.value.presentation.tertiary, cases[i].shown);
+    EXPECT_TRUE(cell.value.presentation.resolved);
+  }
+}
+
 TEST(BatchPresentationTexts, DocumentAndAccountTexts) {
   EXPECT_EQ(format_document_presentation(u"Приход", u"", u""), u"Приход");
   EXPECT_EQ(format_document_presentation(u"Приход", u"7", u"03.02.2001"),

@@ -147,10 +147,12 @@ TEST_F(Provider, SlotsNotCarriedYetAnswerTheirFailureForm) {
   const ObjectKey key{u"document", u"1", u"dbf-id:31", u""};
   // The journal page is carried: a read that names no membership is refused as such.
   EXPECT_NE(provider.read_journal_page(JournalPageRequest{}).code, kSlotUnavailableCode);
-  EXPECT_EQ(provider.read_document_candidates({}, nullptr).code, kSlotUnavailableCode);
+  // The candidate batch is carried: a request without kinds is declined, not answered.
   EXPECT_FALSE(provider.read_document_candidates({}, nullptr).answered);
-  EXPECT_EQ(provider.describe_document_line_schema({}).code, kSlotUnavailableCode);
-  EXPECT_EQ(provider.read_document_line_projection(u"1", {}, {}).code, kSlotUnavailableCode);
+  // The table-part slots are carried: an unknown kind and a request without an owner refuse.
+  EXPECT_EQ(provider.describe_document_line_schema({}).code, u"unsupported");
+  EXPECT_EQ(provider.read_document_line_projection(u"1", {}, {}).code,
+            u"document-line-projection-unavailable");
   EXPECT_FALSE(provider.acquire_object_lock(key).ok);
   EXPECT_EQ(provider.read_account_analytics({}).code, u"account-reference-invalid");  // carried
   MutationResult result;

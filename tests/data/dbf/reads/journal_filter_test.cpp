@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,178 @@ TEST(JournalFilterState, KindsOfSelection) {
   EXPECT_EQ(set_kinds_of_selection(*state, u" * ").previous_kinds, u" Приход ,\tрасход ");
   EXPECT_TRUE(kinds_of_selection_allows(*state, {u"Возврат"}, true));
   EXPECT_EQ(trim_blank_characters(u"\r\n x \t"), u"x");
+}
+
+TEST(JournalBookmark, BuiltInFieldsAndTheEffectiveConditions) {
+  const application::ApplicationModel model = journal_model();
+  const auto state = make_journal_filter_state(&model, u"Основной");
+  value::V7Value text;
+  text.kind = value::kind::string;
+  text.text = u"Петрова";
+  ASSERT_TRUE(set_filter(*state, u"Автор", typed_value(text)).ok);
+
+  // Without hooks the given value is the one tab; an enumeration value whose name resolves to
+  // nothing still finds the column its enumeration types.
+  const CommandResult first =
+      set_bookmark(*state, u"Нет такого", true, false, typed_value(unit_value(u"11")));
+  ASSERT_EQ(first.code, "ok");
+  EXPECT_FALSE(first.previous_bookmark.has_value());
+  ASSERT_TRUE(state->bookmark.has_value());
+  EXPECT_EQ(state->bookmark->field, field::LogicalFieldRef::attribute_field(u"70"));
+  EXPECT_TRUE(state->bookmark->has_current);
+  EXPECT_TRUE(state->bookmark->enumeration_flag);
+  EXPECT_TRUE(state->bookmark->values.empty());
+  std::vector<data::ListFilterEntry> all = effective_conditions(*state, {});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].field, field::LogicalFieldRef::attribute_field(u"70"));
+  ASSERT_TRUE(all[1].typed.has_value());
+  EXPECT_EQ(all[1].typed->reference.logical, u"11");
+
+  // A value the field cannot hold changes nothing.
+  EXPECT_EQ(set_bookmark(*state, u"Ед", false, false, module::RuntimeValue::from_text("x")).code,
+            "journal-bookmark-value-type-mismatch");
+  EXPECT_EQ(set_bookmark(*state, u"Нет такого", false, false, module::RuntimeValue()).code,
+            "journal-bookmark-field-unresolved");
+  EXPECT_EQ(state->bookmark->name, u"Нет такого");
+
+  // An empty name removes the bookmark, hands it back and leaves the filter's conditions.
+  const CommandResult removed = set_bookmark(*state, u"", false, false, module::RuntimeValue());
+  ASSERT_TRUE(removed.ok);
+  ASSERT_TRUE(removed.previous_bookmark.has_value());
+  EXPECT_EQ(removed.previous_bookmark->name, u"Нет такого");
+  EXPECT_FALSE(state->bookmark.has_value());
+  EXPECT_EQ(effective_conditions(*state, {}).size(), 1u);
+  // Clearing the filter leaves a bookmark alone.
+  ASSERT_TRUE(set_bookmark(*state, u"Ед", false, false, typed_value(unit_value(u"12"))).ok);
+  ASSERT_TRUE(set_filter(*state, u"", module::RuntimeValue()).ok);
+  EXPECT_TRUE(state->bookmark.has_value());
+  EXPECT_EQ(effective_conditions(*state, {}).size(), 1u);
+}
+
+TEST(JournalBookmark, HooksListTheTabsAndConvertTheCurrentValue) {
+  const application::ApplicationModel model = journal_model();
+  const field::LogicalFieldRef hooked_field = field::LogicalFieldRef::attribute_field(u"99");
+  std::vector<std::pair<field::LogicalFieldRef, bool>> asked;
+  std::vector<module::RuntimeValue> tabs = {module::RuntimeValue::from_integer(1),
+                                            module::RuntimeValue::from_integer(2)};
+  FilterHooks hooks;
+  hooks.resolve = [&](const std::u16string& name) {
+    if (name == u"ошибка") return ResolveResult{false, {}, std::nullopt};
+    if (name == u"Ед") return ResolveResult{true, {}, std::nullopt};  // the built-in field
+    return ResolveResult{true, {}, hooked_field};
+  };
+  hooks.enumerate_bookmark_values = [&](const field::LogicalFieldRef& field, bool flag) {
+    asked.emplace_back(field, flag);
+    return BookmarkValuesResult{true, {}, tabs};
+  };
+  hooks.convert = [](const field::LogicalFieldRef&, const module::RuntimeValue& value) {
+    value::V7Value number;
+    number.kind = value::kind::number;
+    number.number = std::u16string(1, static_cast<char16_t>(u'0' + value.integer()));
+    return ConvertResult{value.kind() == module::runtime_kind::integer, "", number};
+  };
+  const auto state = make_journal_filter_state(&model, u"Основной", hooks);
+
+  // Not asked for the given value: the first tab is current.
+  ASSERT_TRUE(set_bookmark(*state, u"Склад", true, false, module::RuntimeValue()).ok);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, hooked_field);
+  EXPECT_TRUE(asked[0].second);
+  EXPECT_EQ(state->bookmark->values.size(), 2u);
+  EXPECT_EQ(state->bookmark->current_value.integer(), 1);
+  EXPECT_EQ(state->bookmark->condition.typed->number, u"1");
+  // The given value is current even when no tab shows it.
+  const CommandResult given =
+      set_bookmark(*state, u"Склад", false, true, module::RuntimeValue::from_integer(7));
+  ASSERT_TRUE(given.ok);
+  EXPECT_EQ(given.previous_bookmark->current_value.integer(), 1);
+  EXPECT_EQ(state->bookmark->condition.typed->number, u"7");
+  // The built-in field through the enumerator and the convert hook.
+  ASSERT_TRUE(set_bookmark(*state, u"Ед", false, false, module::RuntimeValue()).ok);
+  EXPECT_EQ(asked.back().first, field::LogicalFieldRef::attribute_field(u"70"));
+  EXPECT_EQ(state->bookmark->condition.typed->number, u"1");
+
+  // No tabs and no given value: stored without a current value, outside the conditions.
+  tabs.clear();
+  ASSERT_TRUE(set_bookmark(*state, u"Склад", false, false, module::RuntimeValue()).ok);
+  EXPECT_FALSE(state->bookmark->has_current);
+  EXPECT_TRUE(effective_conditions(*state, {}).empty());
+
+  struct Case {
+    const char* what;
+    std::function<void(FilterHooks&)> change;
+    std::u16string name;
+    bool use_given;
+    std::string code;
+  };
+  const module::RuntimeValue text = module::RuntimeValue::from_text("x");
+  const Case cases[] = {
+      {"resolve hook without its own text", [](FilterHooks&) {}, u"ошибка", false,
+       "journal-bookmark-field-resolve-failed"},
+      {"no enumerator", [](FilterHooks& h) { h.enumerate_bookmark_values = nullptr; }, u"Склад",
+       false, "journal-bookmark-enumerator-unavailable"},
+      {"enumerator fails with its text",
+       [](FilterHooks& h) {
+         h.enumerate_bookmark_values = [](const field::LogicalFieldRef&, bool) {
+           return BookmarkValuesResult{false, "tabs-broken", {}};
+         };
+       },
+       u"Склад", false, "tabs-broken"},
+      {"no converter", [](FilterHooks& h) { h.convert = nullptr; }, u"Склад", true,
+       "journal-bookmark-value-converter-unavailable"},
+      {"converter refuses", [](FilterHooks&) {}, u"Склад", true,
+       "journal-bookmark-value-convert-failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fresh = make_journal_filter_state(&model, u"Основной", hooks);
+    ASSERT_TRUE(
+        set_bookmark(*fresh, u"Склад", false, true, module::RuntimeValue::from_integer(3)).ok);
+    c.change(*fresh->hooks);
+    const CommandResult failed = set_bookmark(*fresh, c.name, false, c.use_given, text);
+    EXPECT_EQ(failed.code, c.code);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.previous_bookmark.has_value());
+    EXPECT_EQ(fresh->bookmark->condition.typed->number, u"3");  // unchanged
+  }
+}
+
+TEST(JournalBookmark, ListMethodArguments) {
+  const application::ApplicationModel model = journal_model();
+  const auto state = make_journal_filter_state(&model, u"Основной");
+  using module::RuntimeValue;
+  struct Case {
+    const char* what;
+    std::vector<RuntimeValue> arguments;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"no arguments", {}, "journal-filter-arguments-invalid"},
+      {"a name that is no text",
+       {RuntimeValue::from_integer(1)},
+       "journal-filter-arguments-invalid"},
+      {"five arguments",
+       {RuntimeValue::from_text(""), RuntimeValue(), RuntimeValue(), RuntimeValue(),
+        RuntimeValue()},
+       "journal-filter-arguments-invalid"},
+      {"a text flag",
+       {RuntimeValue::from_text("Ед"), RuntimeValue(), RuntimeValue::from_text("1")},
+       "journal-bookmark-flag-invalid"},
+      {"the value given",
+       {RuntimeValue::from_text("Ед"), RuntimeValue::from_integer(2),
+        RuntimeValue::from_boolean(true), typed_value(unit_value(u"12"))},
+       "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(set_bookmark_from_arguments(*state, c.arguments).code, c.code);
+  }
+  ASSERT_TRUE(state->bookmark.has_value());
+  EXPECT_TRUE(state->bookmark->enumeration_flag);
+  EXPECT_TRUE(state->bookmark->use_given_value);
+  EXPECT_EQ(state->bookmark->condition.typed->reference.logical, u"12");
+  EXPECT_EQ(set_bookmark_from_arguments(*state, {RuntimeValue::from_text("")}).code, "ok");
+  EXPECT_FALSE(state->bookmark.has_value());
 }
 
 }  // namespace

@@ -474,5 +474,63 @@ TEST_F(JournalPage, WindowWithoutTheChronologyTagIsRefused) {
   EXPECT_EQ(provider_->read_journal_page(request).code, u"tail-index-unavailable");
 }
 
+// The candidate batch reads the documents of every kind at once and hands them back kind by kind
+// in the order asked, as the per-kind reads would list them.
+TEST_F(JournalPage, DocumentCandidatesComeKindByKindFromOneTraversal) {
+  RecordSelectionRequest request;
+  request.document_kinds = {u"60", u"50", u"60"};
+  request.period_from = kFrom;
+  request.period_to = u"2026-02-28 00:00:00";
+  const ReadViewLease view = provider_->acquire_read_view();
+  const DocumentCandidates batch = provider_->read_document_candidates(request, view);
+  ASSERT_TRUE(batch.answered);
+  ASSERT_EQ(batch.code, u"ok") << utf16_to_utf8(batch.message);
+  EXPECT_NE(batch.note.find(u";candidate-batch=1;candidate-traversals=1"), std::u16string::npos);
+  Expected sales{u"60"};
+  sales.to = "20260228";
+  Expected receipts{u"50"};
+  receipts.to = "20260228";
+  const std::vector<std::u16string> sold = full_scan(dir_.path(), sales, false);
+  const std::vector<std::u16string> received = full_scan(dir_.path(), receipts, false);
+  ASSERT_FALSE(sold.empty());
+  ASSERT_FALSE(received.empty());
+  std::vector<std::u16string> expected = sold;
+  expected.insert(expected.end(), received.begin(), received.end());
+  expected.insert(expected.end(), sold.begin(), sold.end());
+  std::vector<std::u16string> listed;
+  for (const DocumentCandidate& candidate : batch.candidates) {
+    listed.push_back(candidate.storage);
+    EXPECT_EQ(candidate.identity.kind, u"document");
+    EXPECT_EQ(candidate.identity.object_identity, candidate.storage);
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(batch.candidates.front().identity.metadata_identity, u"60");
+  EXPECT_EQ(batch.candidates[sold.size()].identity.metadata_identity, u"50");
+
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> kinds;
+  };
+  const Case declined[] = {
+      {"one kind", {u"50"}},
+      {"one kind twice", {u"50", u"50"}},
+      {"a kind of the configuration left out", {u"50", u"70"}},
+      {"a leading zero", {u"050", u"60"}},
+      {"more than four base-36 digits", {u"50", u"60", u"1679616"}},
+      {"not a number", {u"50", u"60", u"x"}},
+  };
+  for (const Case& c : declined) {
+    SCOPED_TRACE(c.what);
+    RecordSelectionRequest asked = request;
+    asked.document_kinds = c.kinds;
+    const DocumentCandidates answer = provider_->read_document_candidates(asked, view);
+    EXPECT_FALSE(answer.answered);
+    EXPECT_TRUE(answer.candidates.empty());
+  }
+  const DocumentCandidates stale = provider_->read_document_candidates(request, nullptr);
+  EXPECT_TRUE(stale.answered);
+  EXPECT_EQ(stale.code, u"provider-read-view-stale-or-unavailable");
+}
+
 }  // namespace
 }  // namespace pelmora77::data

@@ -327,6 +327,62 @@ TEST_F(CatalogPage, IdentityLookupsGoThroughTheLiveRowsTag) {
   EXPECT_EQ(reason, u"identity-cdx-unavailable");
 }
 
+// A window of the live records reads its character cells straight from the row's bytes; the
+// whole-table page decodes them through the field decoder. Both must give the same texts for
+// every kind of byte a description may hold.
+TEST(CatalogPageTexts, AWindowDecodesCharacterCellsAsTheFieldDecoderDoes) {
+  test::TempDir dir;
+  const std::string descriptions[] = {
+      "item 1",
+      "  leading and trailing  ",
+      "\xD2\xEE\xE2\xE0\xF0 \xB8\xA8",  // Cyrillic letters, with yo in both cases
+      "tab\tinside",                    // a control byte
+      "\t\ttabs around\r",
+      "\x98 unassigned",
+      "del\x7F",
+      "",
+  };
+  test::DbfSpec spec;
+  spec.fields = {{"ID", 'C', 9},       {"CODE", 'C', 5},     {"DESCR", 'C', 30},
+                 {"PARENTID", 'C', 9}, {"ISFOLDER", 'N', 1}, {"ISMARK", 'C', 1}};
+  int number = 0;
+  for (const std::string& description : descriptions) {
+    ++number;
+    spec.rows.push_back({false,
+                         {"     " + std::to_string(number) + "   ", " " + std::to_string(number),
+                          description, "     0   ", "0", " "}});
+  }
+  const std::filesystem::path table = dir / "SC20.DBF";
+  test::write_dbf(table, spec);
+  JournalPageRequest request;
+  request.metadata_identity = u"20";
+  request.fields = {field::LogicalFieldRef::standard_field(1),
+                    field::LogicalFieldRef::standard_field(2)};
+  const DataPage whole =
+      select_catalog_list_page(wide(table), request, u"catalog", u"plan", true, nullptr, nullptr);
+  request.set_page_size(100);
+  const DataPage window =
+      select_catalog_list_page(wide(table), request, u"catalog", u"plan", true, nullptr, nullptr);
+  ASSERT_EQ(whole.code, u"ok");
+  ASSERT_EQ(window.code, u"ok");
+  ASSERT_NE(window.plan.find(u"count-source=active-record-index"), std::u16string::npos);
+  ASSERT_EQ(whole.rows.size(), std::size(descriptions));
+  ASSERT_EQ(window.rows.size(), whole.rows.size());
+  for (size_t i = 0; i < whole.rows.size(); ++i) {
+    SCOPED_TRACE(descriptions[i]);
+    ASSERT_EQ(window.rows[i].cells.size(), 2u);
+    for (size_t c = 0; c < 2; ++c) {
+      const FieldValue& decoded = whole.rows[i].cells[c];
+      const FieldValue& direct = window.rows[i].cells[c];
+      EXPECT_EQ(direct.display, decoded.display);
+      EXPECT_EQ(direct.stored, decoded.stored);
+      EXPECT_EQ(direct.raw, decoded.raw);
+    }
+  }
+  EXPECT_EQ(window.rows[2].cells[1].display, u"Товар ёЁ");
+  EXPECT_EQ(window.rows[1].cells[1].display, u"leading and trailing");
+}
+
 TEST(ActiveOrdinals, LiveRecordsInFileOrder) {
   test::TempDir dir;
   test::DbfSpec spec;

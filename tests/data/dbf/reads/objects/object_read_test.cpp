@@ -6,16 +6,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "core/text/text.h"
+#include "core/value/runtime/context_reference.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/reads/objects/native_readback.h"
 #include "data/dbf/reads/objects/object_read.h"
 #include "data/dbf/reads/objects/object_system_row.h"
 #include "data/dbf/session/data_session.h"
 #include "data/dbf/values/dbf_identity.h"
+#include "metadata/rights/session_access.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/transaction/system_failure.h"
 #include "tests/data/dbf/demo_base_fixture.h"
@@ -290,6 +294,116 @@ TEST_F(ObjectReads, ALineWindowIsWhatPython3DbfReadsFromTheSameTable) {
   }
   EXPECT_EQ(ours.str(), expected);
 #endif
+}
+
+// The table part as plain columns: the receipt's lines (goods, quantity, price, sum) project,
+// and the projection holds the lines the document read shows, presented the same way.
+TEST_F(ObjectReads, ALineProjectionListsTheDocumentsLinesAsTheDocumentReadDoes) {
+  // The demo model types the goods by the type word alone, which means any catalog: such a
+  // column does not project. Named as a reference to the goods catalog, it does.
+  RecordSelectionRequest kind;
+  kind.metadata_identity = u"50";
+  const LineSchemaAnswer any_catalog = provider_->describe_document_line_schema(kind);
+  EXPECT_EQ(any_catalog.code, u"ok");
+  EXPECT_FALSE(any_catalog.supported);
+  EXPECT_TRUE(any_catalog.complete);
+  auto named =
+      std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
+  for (application::MetadataObject& object : named->objects) {
+    for (application::MetadataParameter& attribute : object.attributes) {
+      if (object.id == u"50" && attribute.id == u"53") attribute.reference_kind = u"Справочник";
+    }
+  }
+  const auto named_provider = open_data_session(wide(dir_.path()), named, 1)
+                                  ->create_provider(wide(dir_ / "settings-named"));
+  const LineSchemaAnswer schema = named_provider->describe_document_line_schema(kind);
+  EXPECT_EQ(schema.code, u"ok");
+  EXPECT_TRUE(schema.supported);
+  EXPECT_TRUE(schema.complete);
+  kind.metadata_identity = u"999";
+  EXPECT_EQ(provider_->describe_document_line_schema(kind).code, u"unsupported");
+
+  const std::string identity = receipt_with_lines();
+  const DocumentRead read = provider_->read_document_header_fields(receipt_request(identity));
+  ASSERT_EQ(read.code, u"ok") << utf16_to_utf8(read.message);
+  RecordSelectionRequest owner;
+  FilterCondition condition;
+  condition.field = field::LogicalFieldRef::standard_field(13);
+  condition.has_field = true;
+  condition.value.has_typed = true;
+  condition.value.typed.kind = value::kind::document_reference;
+  condition.value.typed.has_reference = true;
+  condition.value.typed.reference = *make_context_reference(
+      value::kind::document_reference, u"document", u"50", make_dbf_identity(identity), u"50", {});
+  owner.set_filter(condition);
+  const std::vector<field::LogicalFieldRef> fields = receipt_request(identity).line_fields;
+  const LineProjection projection = provider_->read_document_line_projection(u"50", fields, owner);
+  ASSERT_EQ(projection.code, u"ok") << utf16_to_utf8(projection.message);
+  ASSERT_EQ(projection.rows.size(), read.lines.rows.size());
+  for (size_t i = 0; i < projection.rows.size(); ++i) {
+    const LineProjectionRow& line = projection.rows[i];
+    const DataRow& expected = read.lines.rows[i];
+    EXPECT_EQ(line.document_identity, make_dbf_identity(identity));
+    EXPECT_EQ(line.line_number, expected.line_number);
+    ASSERT_EQ(line.values.size(), fields.size());
+    for (size_t c = 0; c < fields.size(); ++c) {
+      EXPECT_EQ(line.values[c].display, expected.cells[c].display);
+      EXPECT_EQ(line.values[c].value.kind, expected.cells[c].value.kind);
+    }
+  }
+
+  struct Case {
+    const char* what;
+    std::u16string kind;
+    std::function<void(RecordSelectionRequest&)> change;
+    std::u16string code;
+  };
+  const Case cases[] = {
+      {"no owner", u"50", [](RecordSelectionRequest& r) { r = RecordSelectionRequest{}; },
+       u"document-line-projection-unavailable"},
+      {"an empty owner reference", u"50",
+       [](RecordSelectionRequest& r) {
+         FilterCondition empty = r.filter();
+         empty.value.typed.reference.empty = true;
+         r.set_filter(empty);
+       },
+       u"document-line-projection-unavailable"},
+      {"an owner identity of another width", u"50",
+       [](RecordSelectionRequest& r) {
+         FilterCondition wide_owner = r.filter();
+         wide_owner.value.typed.reference.storage = u"dbf-id:2020";
+         r.set_filter(wide_owner);
+       },
+       u"document-line-projection-unavailable"},
+      {"an unknown kind", u"999", [](RecordSelectionRequest&) {},
+       u"document-line-projection-unavailable"},
+      {"an owner field the part lacks", u"50",
+       [](RecordSelectionRequest& r) {
+         FilterCondition other = r.filter();
+         other.field = field::LogicalFieldRef::attribute_field(u"99999");
+         r.set_filter(other);
+       },
+       u"logical-field-unresolved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordSelectionRequest changed = owner;
+    c.change(changed);
+    const LineProjection refused =
+        provider_->read_document_line_projection(c.kind, fields, changed);
+    EXPECT_EQ(refused.code, c.code);
+    EXPECT_TRUE(refused.rows.empty());
+  }
+
+  auto policy = std::make_shared<security::SessionPolicy>();
+  policy->evaluate = [](const security::Resource& resource) {
+    return resource.kind == u"document" ? security::Verdict{1, "denied"} : security::Verdict{};
+  };
+  security::publish_session_policy(provider_->base_directory(), policy);
+  const LineProjection denied = provider_->read_document_line_projection(u"50", fields, owner);
+  security::revoke_session_policy(provider_->base_directory());
+  EXPECT_EQ(denied.code, u"access_denied");
+  EXPECT_TRUE(denied.rows.empty());
 }
 
 TEST_F(ObjectReads, WithoutAUsableIdlineTagTheEqualityReadGivesTheSameWindow) {
