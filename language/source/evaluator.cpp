@@ -21,6 +21,175 @@ namespace {
 
 constexpr size_t kMaxConcatenation = 1048576;
 
+// A number of at most 18 significant digits: magnitude x 10^-scale. Sums, differences,
+// products and comparisons of such numbers are worked out on the magnitudes, with the same
+// normalised result as the decimal arithmetic (the values are exact either way); anything
+// larger, or a text of another shape, takes the decimal path.
+struct SmallNumber {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  uint32_t scale = 0;
+};
+
+constexpr uint64_t kSmallLimit = 1000000000000000000ULL;  // 10^18
+constexpr uint64_t kSmallPowers[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     kSmallLimit};
+
+// A whole number, or a number text of the decimal form (an optional "-", digits, optionally "."
+// and digits).
+bool read_small_number(const RuntimeValue& v, SmallNumber& out) {
+  if (v.value_kind() != value::kind::number) return false;
+  if (v.kind() == runtime_kind::integer) {
+    const int64_t n = v.integer();
+    out.negative = n < 0;
+    out.magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    out.scale = 0;
+    return out.magnitude < kSmallLimit;
+  }
+  if (v.kind() != runtime_kind::text) return false;
+  const std::string_view text = v.text();
+  size_t i = 0;
+  out.negative = !text.empty() && text[0] == '-';
+  if (out.negative) ++i;
+  uint64_t magnitude = 0;
+  size_t digits = 0;
+  size_t whole_digits = 0;
+  bool point = false;
+  uint32_t scale = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      if (point || digits == 0) return false;
+      point = true;
+      whole_digits = digits;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (++digits > 18) return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++scale;
+  }
+  if (digits == 0 || (point && digits == whole_digits)) return false;
+  out.magnitude = magnitude;
+  out.scale = scale;
+  return true;
+}
+
+// Both at the larger scale; false when a magnitude would reach 10^18.
+bool align_small(SmallNumber& a, SmallNumber& b) {
+  if (a.scale == b.scale) return true;
+  SmallNumber& low = a.scale < b.scale ? a : b;
+  const uint32_t steps = (a.scale < b.scale ? b.scale : a.scale) - low.scale;
+  if (steps > 18 || low.magnitude >= kSmallLimit / kSmallPowers[steps]) return false;
+  low.magnitude *= kSmallPowers[steps];
+  low.scale += steps;
+  return true;
+}
+
+// The run-time value of a normalised small result: trailing fraction zeros dropped, a zero
+// without sign; whole numbers as integers, others as the decimal text.
+RuntimeValue small_number_value(SmallNumber n) {
+  while (n.scale > 0 && n.magnitude % 10 == 0) {
+    n.magnitude /= 10;
+    --n.scale;
+  }
+  if (n.magnitude == 0) return RuntimeValue::from_integer(0);
+  if (n.scale == 0) {
+    const auto whole = static_cast<int64_t>(n.magnitude);
+    return RuntimeValue::from_integer(n.negative ? -whole : whole);
+  }
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, n.magnitude);
+  const auto count = static_cast<size_t>(written.ptr - digits);
+  const size_t whole_count = count > n.scale ? count - n.scale : 0;
+  // "-", the whole digits (or "0"), ".", the fraction zeros the digits do not fill, the digits.
+  const size_t size = (n.negative ? 1 : 0) + (whole_count > 0 ? whole_count : 1) + 1 + n.scale;
+  return RuntimeValue::written_text(value::kind::number, size, [&](char* out, char*) {
+    if (n.negative) *out++ = '-';
+    if (whole_count > 0) {
+      std::memcpy(out, digits, whole_count);
+      out += whole_count;
+      *out++ = '.';
+      std::memcpy(out, digits + whole_count, count - whole_count);
+      return;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (size_t k = count; k < n.scale; ++k) *out++ = '0';
+    std::memcpy(out, digits, count);
+  });
+}
+
+// a + b, a - b or a * b of small numbers; false when the operands or the result leave the small
+// range (the decimal path then gives the result).
+bool small_arithmetic(int32_t op, const RuntimeValue& left, const RuntimeValue& right,
+                      RuntimeValue& result) {
+  SmallNumber a;
+  SmallNumber b;
+  if (!read_small_number(left, a) || !read_small_number(right, b)) return false;
+  SmallNumber out;
+  if (op == token_kind::multiply) {
+    if (__builtin_mul_overflow(a.magnitude, b.magnitude, &out.magnitude) ||
+        out.magnitude >= kSmallLimit)
+      return false;
+    out.negative = a.negative != b.negative;
+    out.scale = a.scale + b.scale;
+    result = small_number_value(out);
+    return true;
+  }
+  if (!align_small(a, b)) return false;
+  const bool b_negative = b.negative != (op == token_kind::minus);
+  out.scale = a.scale;
+  if (a.negative == b_negative) {
+    out.magnitude = a.magnitude + b.magnitude;  // both below 10^18: no overflow
+    out.negative = a.negative;
+    if (out.magnitude >= kSmallLimit) return false;
+  } else if (a.magnitude >= b.magnitude) {
+    out.magnitude = a.magnitude - b.magnitude;
+    out.negative = a.negative;
+  } else {
+    out.magnitude = b.magnitude - a.magnitude;
+    out.negative = b_negative;
+  }
+  result = small_number_value(out);
+  return true;
+}
+
+// -1, 0 or 1; false when either side is not a small number.
+bool small_compare(const RuntimeValue& left, const RuntimeValue& right, int32_t& order) {
+  SmallNumber a;
+  SmallNumber b;
+  if (!read_small_number(left, a) || !read_small_number(right, b) || !align_small(a, b))
+    return false;
+  // A zero compares equal whatever its sign.
+  const bool a_negative = a.negative && a.magnitude != 0;
+  const bool b_negative = b.negative && b.magnitude != 0;
+  if (a_negative != b_negative) {
+    order = a_negative ? -1 : 1;
+    return true;
+  }
+  const int magnitude_order = a.magnitude < b.magnitude ? -1 : a.magnitude > b.magnitude ? 1 : 0;
+  order = a_negative ? -magnitude_order : magnitude_order;
+  return true;
+}
+
 bool fits_int64(const value::Decimal& d, int64_t& out) {
   if (d.scale != 0) return false;
   std::string text = (d.negative ? "-" : "") + d.digits();
@@ -146,6 +315,7 @@ bool to_decimal(const RuntimeValue& v, value::Decimal& out) {
     out = value::Decimal();
     return true;
   }
+  if (v.value_kind() != value::kind::number) return false;
   if (v.value_kind() != value::kind::number) return false;
   if (v.kind() == runtime_kind::integer) {
     const int64_t n = v.integer();
@@ -279,6 +449,8 @@ bool ExpressionCursor::apply_comparison(int32_t op, RuntimeValue& left, const Ru
   value::Decimal b;
   if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
     order = left.integer() < right.integer() ? -1 : left.integer() > right.integer() ? 1 : 0;
+  } else if (small_compare(left, right, order)) {
+    // Numbers of up to 18 digits are compared on their magnitudes.
   } else if (left.value_kind() == value::kind::number &&
              right.value_kind() == value::kind::number && left.kind() != runtime_kind::none &&
              right.kind() != runtime_kind::none && to_decimal(left, a) && to_decimal(right, b)) {
@@ -393,6 +565,7 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
     left = RuntimeValue::from_integer(out);
     return true;
   }
+  if (small_arithmetic(op, left, right, left)) return true;
   // A plain text joined with a whole number or another plain text: no date or number rule can
   // apply (neither side reads as a date, and a text on the left never adds as a number).
   if (plus && left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
@@ -478,7 +651,14 @@ bool ExpressionCursor::apply_multiplicative(int32_t op, RuntimeValue& left,
       left = RuntimeValue::from_integer(left.integer() % right.integer());
       return true;
     }
+    // An exact quotient of two whole numbers is the whole number the decimal division gives.
+    if (op == token_kind::divide && right.integer() != 0 && right.integer() != -1 &&
+        left.integer() % right.integer() == 0) {
+      left = RuntimeValue::from_integer(left.integer() / right.integer());
+      return true;
+    }
   }
+  if (op == token_kind::multiply && small_arithmetic(op, left, right, left)) return true;
   value::Decimal a;
   value::Decimal b;
   if (!to_decimal_lenient(left, a) || !to_decimal_lenient(right, b) ||

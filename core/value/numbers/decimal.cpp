@@ -760,6 +760,51 @@ void long_division_step(LongDivisionState& state, char digit) {
   }
   state.quotient.push_back(static_cast<char>('0' + count));
 }
+namespace {
+
+uint64_t small_digits_value(std::string_view digits) {
+  uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<uint64_t>(c - '0');
+  return value;
+}
+
+// Long division by a divisor of up to 18 digits with the remainder kept as a number: the same
+// digits as the steps on strings (remainder x 10 + 9 stays below 10^19), without making a text
+// for every digit.
+DecimalStatus divide_by_small(const Decimal& x, const Decimal& y, const AlignedOperands& aligned,
+                              Decimal& result, Decimal& out) {
+  const uint64_t divisor = small_digits_value(aligned.divisor);
+  std::string quotient;
+  quotient.reserve(aligned.dividend.size() + 18);
+  uint64_t remainder = 0;
+  for (const char digit : aligned.dividend) {
+    remainder = remainder * 10 + static_cast<uint64_t>(digit - '0');
+    quotient.push_back(static_cast<char>('0' + remainder / divisor));
+    remainder %= divisor;
+  }
+  strip_leading_zeros(quotient);
+  if (remainder != 0) {
+    int64_t groups = 0;
+    if (!fraction_groups(x, y, groups)) return DecimalStatus::failed;
+    const int64_t limit = 9 * groups;
+    int64_t produced = 0;
+    while (remainder != 0 && produced < limit) {
+      if (significant_length(quotient) >= kMaxDecimalDigits) return DecimalStatus::failed;
+      remainder *= 10;
+      quotient.push_back(static_cast<char>('0' + remainder / divisor));
+      remainder %= divisor;
+      ++produced;
+    }
+    // The last digit is truncated, not rounded.
+    result.scale = static_cast<uint32_t>(produced);
+  }
+  strip_leading_zeros(quotient);
+  DecimalForm::start_text(result) = std::move(quotient);
+  return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
+}
+
+}  // namespace
+
 DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
@@ -774,6 +819,7 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
 
   Decimal result;
   result.negative = x->negative != y->negative;
+  if (aligned.divisor.size() <= 18) return divide_by_small(*x, *y, aligned, result, out);
   LongDivisionState division;
   division.divisor.assign(aligned.divisor);
   division.quotient.reserve(aligned.dividend.size());
