@@ -989,6 +989,15 @@ bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const Expr
 
 bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& result) {
   integer_attempted_ = false;
+  if (tree.root >= 0 && static_cast<size_t>(tree.root) < tree.nodes.size()) {
+    const uint8_t kind = tree.nodes[static_cast<size_t>(tree.root)].kind;
+    bool truth = false;
+    if (kind >= node_kind::logical_not && kind <= node_kind::less + 5 &&
+        try_condition(tree, tree.root, truth)) {
+      result = RuntimeValue::from_boolean(truth);
+      return true;
+    }
+  }
   return evaluate_node(tree, tree.root, result, false, nullptr);
 }
 
@@ -1022,9 +1031,14 @@ bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, in
     out = value->integer();
     return true;
   }
-  if (node.kind != node_kind::add && node.kind != node_kind::subtract &&
-      node.kind != node_kind::multiply)
-    return false;
+  if (node.kind == node_kind::negate) {
+    int64_t value = 0;
+    if (!try_integer(tree, node.first, value) || value == std::numeric_limits<int64_t>::min())
+      return false;
+    out = -value;
+    return true;
+  }
+  if (node.kind < node_kind::add || node.kind > node_kind::remainder) return false;
   // Operands that are literals or locals are read here rather than through another call.
   auto operand = [&](int32_t child, int64_t& value) {
     if (child < 0 || static_cast<size_t>(child) >= tree.nodes.size()) return false;
@@ -1039,9 +1053,88 @@ bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, in
   int64_t left = 0;
   int64_t right = 0;
   if (!operand(node.first, left) || !operand(node.second, right)) return false;
-  if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
-  if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
-  return !__builtin_mul_overflow(left, right, &out);
+  switch (node.kind) {
+    case node_kind::add:
+      return !__builtin_add_overflow(left, right, &out);
+    case node_kind::subtract:
+      return !__builtin_sub_overflow(left, right, &out);
+    case node_kind::multiply:
+      return !__builtin_mul_overflow(left, right, &out);
+    case node_kind::divide:
+      // Only an exact quotient is a whole number; a zero divisor fails on the general path.
+      if (right == 0 || right == -1 || left % right != 0) return false;
+      out = left / right;
+      return true;
+    default:
+      if (right == 0) return false;
+      out = right == -1 ? 0 : left % right;
+      return true;
+  }
+}
+
+// A condition of whole numbers (comparisons joined by И, ИЛИ, НЕ, with the same short circuit)
+// worked out without intermediate values; false whenever anything else is involved, and the
+// general path then evaluates the same nodes, which only read.
+bool ExpressionCursor::try_condition(const ExpressionTree& tree, int32_t index, bool& out) const {
+  if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
+  const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  switch (node.kind) {
+    case node_kind::logical_not:
+      if (!try_condition(tree, node.first, out)) return false;
+      out = !out;
+      return true;
+    case node_kind::logical_or:
+    case node_kind::logical_and: {
+      bool first = false;
+      if (!try_condition(tree, node.first, first)) return false;
+      if (first == (node.kind == node_kind::logical_or)) {
+        out = first;
+        return true;
+      }
+      return try_condition(tree, node.second, out);
+    }
+    case node_kind::number:
+    case node_kind::name: {
+      const RuntimeValue* value = peek_operand(tree, index);
+      if (!value) return false;
+      const std::optional<bool> truth = try_get_boolean(*value);
+      if (!truth) return false;
+      out = *truth;
+      return true;
+    }
+    default:
+      break;
+  }
+  int64_t left = 0;
+  int64_t right = 0;
+  if (node.kind >= node_kind::add && node.kind <= node_kind::remainder) {
+    if (!try_integer(tree, index, left)) return false;
+    out = left != 0;
+    return true;
+  }
+  if (node.kind < node_kind::less || node.kind > node_kind::less + 5) return false;
+  if (!try_integer(tree, node.first, left) || !try_integer(tree, node.second, right)) return false;
+  switch (node.kind - 1) {
+    case token_kind::less:
+      out = left < right;
+      break;
+    case token_kind::less_equal:
+      out = left <= right;
+      break;
+    case token_kind::equal:
+      out = left == right;
+      break;
+    case token_kind::not_equal:
+      out = left != right;
+      break;
+    case token_kind::greater_equal:
+      out = left >= right;
+      break;
+    default:
+      out = left > right;
+      break;
+  }
+  return true;
 }
 
 bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
@@ -1050,7 +1143,7 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
   const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
   // Tried once per arithmetic chain: below a failed try only the general path runs.
   bool tried_here = false;
-  if (node.kind >= node_kind::add && node.kind <= node_kind::multiply && !integer_attempted_) {
+  if (node.kind >= node_kind::add && node.kind <= node_kind::remainder && !integer_attempted_) {
     int64_t whole = 0;
     if (try_integer(tree, index, whole)) {
       result = RuntimeValue::from_integer(whole);

@@ -195,6 +195,42 @@ TEST(Operators, SmallNumbersGiveTheDecimalArithmeticsResults) {
   }
 }
 
+// Conditions and arithmetic of whole locals take a path of their own; its answers, short
+// circuits and failures are the general path's.
+TEST(Operators, WholeNumberConditions) {
+  const NamedValues locals = {{"А", RuntimeValue::from_integer(15)},
+                              {"Б", RuntimeValue::from_integer(-4)},
+                              {"Т", RuntimeValue::from_text("т")}};
+  const struct {
+    const char* expression;
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {"А % 3 = 0 ИЛИ А % 5 = 0", "ok", "Истина"},
+      {"А % 4 = 0 ИЛИ А % 7 = 0", "ok", "Ложь"},
+      {"А < 100 И (Б >= 0 ИЛИ А = -1)", "ok", "Ложь"},
+      {"НЕ (А <= Б) И А <> Б", "ok", "Истина"},
+      {"-Б > 3", "ok", "Истина"},
+      {"А / 5 = 3", "ok", "Истина"},
+      {"А / 2 = 7.5", "ok", "Истина"},
+      {"А / 2", "ok", "7.5"},
+      {"А % -1", "ok", "0"},
+      {"Б % 3", "ok", "-1"},
+      {"А И Б", "ok", "Истина"},
+      {"0 ИЛИ А - 15", "ok", "Ложь"},
+      {"А > 0 ИЛИ 1 / 0", "ok", "Истина"},
+      {"А < 0 И Т", "ok", "Ложь"},
+      {"А > 0 И Т = \"т\"", "ok", "Истина"},
+      {"А % 0 = 0", "division-by-zero", ""},
+      {"А > 0 И 1 / (А - 15) = 0", "division-by-zero;left=1;right=0", ""},
+  };
+  for (const auto& c : cases) {
+    const Evaluated result = evaluate(c.expression, nullptr, locals);
+    EXPECT_EQ(result.code.substr(0, std::string(c.code).size()), c.code) << c.expression;
+    if (std::string(c.code) == "ok") EXPECT_EQ(result.shown, c.shown) << c.expression;
+  }
+}
+
 TEST(Names, ShortCircuitNeverEvaluatesTheSkippedOperand) {
   test::TestRuntimeContext context;
   for (const char* expression :
