@@ -192,17 +192,22 @@ bool small_compare(const RuntimeValue& left, const RuntimeValue& right, int32_t&
 
 bool fits_int64(const value::Decimal& d, int64_t& out) {
   if (d.scale != 0) return false;
-  std::string text = (d.negative ? "-" : "") + d.digits();
-  if (text.size() > 20) return false;
-  try {
-    size_t used = 0;
-    const long long parsed = std::stoll(text, &used);
-    if (used != text.size()) return false;
-    out = parsed;
+  const std::string digits = d.digits();
+  if (digits.empty() || digits.size() > 20) return false;
+  uint64_t magnitude = 0;
+  const char* end = digits.data() + digits.size();
+  const std::from_chars_result read = std::from_chars(digits.data(), end, magnitude);
+  if (read.ec != std::errc() || read.ptr != end) return false;
+  constexpr uint64_t kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (!d.negative) {
+    if (magnitude > kLargest) return false;
+    out = static_cast<int64_t>(magnitude);
     return true;
-  } catch (...) {
-    return false;
   }
+  if (magnitude > kLargest + 1) return false;
+  out = magnitude == kLargest + 1 ? std::numeric_limits<int64_t>::min()
+                                  : -static_cast<int64_t>(magnitude);
+  return true;
 }
 
 bool parse_decimal_text(std::string_view text, value::Decimal& out) {
@@ -750,7 +755,9 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
         index = value::parse_int64_exact(index_text);
       }
       if (!index && !is_all_digits(index_text)) {
-        const std::string index_folded = fold(index_text);
+        // Folding keeps the brackets where they are: the folded index is part of the folded name.
+        const std::string_view index_folded =
+            folded.substr(bracket + 1, folded.size() - bracket - 2);
         const RuntimeValue* local = locals ? locals->find(index_folded) : nullptr;
         if (local) {
           index = to_integer_index(*local);
@@ -773,10 +780,11 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
         index = to_integer_index(value);
         if (!index) return fail("array-index-not-integer");
       }
-      if (locals && locals->find_array(array_name)) {
-        const int32_t slot = locals->array_slot(array_name, *index);
-        if (slot < 0) return fail("array-index-out-of-range");
-        result = locals->value(slot);
+      const std::optional<NamedValueTable::ArrayRange> range =
+          locals ? locals->find_array(array_name) : std::nullopt;
+      if (range) {
+        if (*index < 0 || *index >= range->count) return fail("array-index-out-of-range");
+        copy_value(result, locals->value(range->first + static_cast<int32_t>(*index)));
         found_local = true;
       } else {
         element_name = std::string(array_name) + "[" + std::to_string(*index) + "]";

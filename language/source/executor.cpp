@@ -80,6 +80,10 @@ struct StatementPlan {
   uint32_t target_hash = 0;
   mutable SlotHint target_hint;  // where the target was found last
   std::string index_text;
+  std::string index_folded;  // the index as a local's name
+  uint32_t index_hash = 0;
+  mutable SlotHint index_hint;
+  std::optional<int64_t> index_constant;  // an index written in digits
   std::string member;
   SharedExpression receiver;
   std::optional<std::string> label;
@@ -152,6 +156,10 @@ void classify_assignment(const PreparedTextModule& module, StatementPlan& plan, 
       plan.target_name = fold(std::string_view(target).substr(0, bracket));
       plan.index_text =
           trim_blanks(std::string_view(target).substr(bracket + 1, target.size() - bracket - 2));
+      if (!plan.index_text.empty() && is_all_digits(plan.index_text))
+        plan.index_constant = value::parse_int64_exact(plan.index_text);
+      plan.index_folded = fold(plan.index_text);
+      plan.index_hash = fnv1a32(plan.index_folded);
     } else {
       plan.target_kind = TargetKind::name;
       plan.target_name = fold(target);
@@ -1261,10 +1269,14 @@ Step run_declaration(Frame& f, const StatementPlan& plan) {
   return next();
 }
 
-std::optional<int64_t> element_index(Frame& f, std::string_view text) {
-  if (!text.empty() && is_all_digits(text)) return value::parse_int64_exact(text);
-  if (const RuntimeValue* local = f.locals.find(fold(text))) {
-    if (std::optional<int64_t> index = to_integer_index(*local)) return index;
+std::optional<int64_t> element_index(Frame& f, const StatementPlan& plan) {
+  const std::string& text = plan.index_text;
+  if (!text.empty() && is_all_digits(text)) return plan.index_constant;
+  if (!plan.index_folded.empty()) {
+    const int32_t slot = f.locals.find_hinted(plan.index_folded, plan.index_hash, plan.index_hint);
+    if (slot >= 0) {
+      if (std::optional<int64_t> index = to_integer_index(f.locals.value(slot))) return index;
+    }
   }
   const SharedExpression expression = expression_for(*f.module, text);
   RuntimeValue value;
@@ -1350,12 +1362,12 @@ Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
   std::string_view name = plan.target_name;
   uint32_t hash = plan.target_hash;
   if (plan.target_kind == TargetKind::element) {
-    const std::optional<int64_t> index = element_index(f, plan.index_text);
+    const std::optional<int64_t> index = element_index(f, plan);
     if (!index) return failed(f, "array-index-not-integer");
-    if (f.locals.find_array(plan.target_name)) {
-      const int32_t slot = f.locals.array_slot(plan.target_name, *index);
-      if (slot < 0) return failure("array-index-out-of-range");
-      f.locals.value(slot) = std::move(value);
+    if (const std::optional<NamedValueTable::ArrayRange> range =
+            f.locals.find_array(plan.target_name)) {
+      if (*index < 0 || *index >= range->count) return failure("array-index-out-of-range");
+      f.locals.value(range->first + static_cast<int32_t>(*index)) = std::move(value);
       return next();
     }
     element_name = plan.target_name + "[" + std::to_string(*index) + "]";

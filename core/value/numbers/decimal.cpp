@@ -788,6 +788,23 @@ DecimalStatus divide_by_small(const Decimal& x, const Decimal& y, const AlignedO
     if (!fraction_groups(x, y, groups)) return DecimalStatus::failed;
     const int64_t limit = 9 * groups;
     int64_t produced = 0;
+    // A divisor below 10^9 gives nine digits per division while the digit bound cannot be
+    // reached; digits after the remainder ran out are zeros, which the result drops.
+    if (divisor < 1000000000 && quotient.size() + static_cast<size_t>(limit) < kMaxDecimalDigits) {
+      while (remainder != 0 && produced < limit) {
+        const uint64_t scaled = remainder * 1000000000;
+        uint64_t chunk = scaled / divisor;
+        remainder = scaled % divisor;
+        char digits[9];
+        for (int k = 8; k >= 0; --k) {
+          digits[k] = static_cast<char>('0' + chunk % 10);
+          chunk /= 10;
+        }
+        const int64_t take = std::min<int64_t>(9, limit - produced);
+        quotient.append(digits, static_cast<size_t>(take));
+        produced += take;
+      }
+    }
     while (remainder != 0 && produced < limit) {
       if (significant_length(quotient) >= kMaxDecimalDigits) return DecimalStatus::failed;
       remainder *= 10;
