@@ -662,6 +662,17 @@ bool ExpressionCursor::apply_multiplicative(int32_t op, RuntimeValue& left,
       left = RuntimeValue::from_integer(left.integer() / right.integer());
       return true;
     }
+    if (op == token_kind::divide && left.value_kind() == value::kind::number &&
+        right.value_kind() == value::kind::number) {
+      const std::string quotient = value::divide_whole_numbers(left.integer(), right.integer());
+      // A whole quotient (a divisor of -1) is made a whole number by the decimal path.
+      if (quotient.find('.') != std::string::npos) {
+        left = RuntimeValue::written_text(
+            value::kind::number, quotient.size(),
+            [&quotient](char* out, char*) { std::memcpy(out, quotient.data(), quotient.size()); });
+        return true;
+      }
+    }
   }
   if (op == token_kind::multiply && small_arithmetic(op, left, right, left)) return true;
   value::Decimal a;

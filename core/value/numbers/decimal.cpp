@@ -860,6 +860,41 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
 }
 
+std::string divide_whole_numbers(int64_t a, int64_t b) {
+  const auto magnitude = [](int64_t n) {
+    return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  };
+  const uint64_t ma = magnitude(a);
+  const uint64_t mb = magnitude(b);
+  if (mb == 0 || mb >= 1000000000000000000ULL) return {};
+  Decimal x;
+  Decimal y;
+  DecimalForm::set_integer(x, ma);
+  DecimalForm::set_integer(y, mb);
+  const uint64_t whole = ma / mb;
+  uint64_t remainder = ma % mb;
+  std::string text;
+  if ((a < 0) != (b < 0) && (whole != 0 || remainder != 0)) text.push_back('-');
+  text += std::to_string(whole);
+  if (remainder == 0) return text;
+  int64_t groups = 0;
+  if (!fraction_groups(x, y, groups)) return {};
+  const int64_t limit = 9 * groups;
+  std::string fraction;
+  // The remainder stays below 10^18, so ten times it fits in 64 bits.
+  while (remainder != 0 && static_cast<int64_t>(fraction.size()) < limit) {
+    remainder *= 10;
+    fraction.push_back(static_cast<char>('0' + remainder / mb));
+    remainder %= mb;
+  }
+  // The last digit is truncated, not rounded; trailing zeros go, as in every result.
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (fraction.empty()) return {};
+  text.push_back('.');
+  text += fraction;
+  return text;
+}
+
 DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
