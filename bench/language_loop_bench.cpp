@@ -5,6 +5,9 @@
 // python3 time, and "cpu_ratio_to_python3" the same for CPU time (steadier on a loaded machine).
 // A result that differs from the expected value, on either side, fails the whole run.
 //
+// With PELMORA_LOOP_ONLY_SOURCE set (to anything non-empty) only the source engine runs, without
+// python3 and the IR machine and without the ratios: the form for profiling the engine.
+//
 // The cases "format_mask" and "string_functions" call the built-in function library (Формат,
 // Найти, Сред, СтрЗаменить, ...) through a global context, as module contexts hold it.
 //
@@ -378,6 +381,11 @@ void run_case(benchmark::State& state, const LoopCase* c) {
   std::vector<double> ir_cpu;
   std::vector<double> ir_compile;
   std::vector<double> ir_bind;
+  const char* only = std::getenv("PELMORA_LOOP_ONLY_SOURCE");
+  if (only && *only) {
+    for (auto _ : state) state.SetIterationTime(engine_run(*c).wall);
+    return;
+  }
   for (auto _ : state) {
     const Timing python = python_run(*c);
     const Timing engine = engine_run(*c);

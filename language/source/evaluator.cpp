@@ -21,19 +21,193 @@ namespace {
 
 constexpr size_t kMaxConcatenation = 1048576;
 
+// A number of at most 18 significant digits: magnitude x 10^-scale. Sums, differences,
+// products and comparisons of such numbers are worked out on the magnitudes, with the same
+// normalised result as the decimal arithmetic (the values are exact either way); anything
+// larger, or a text of another shape, takes the decimal path.
+struct SmallNumber {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  uint32_t scale = 0;
+};
+
+constexpr uint64_t kSmallLimit = 1000000000000000000ULL;  // 10^18
+constexpr uint64_t kSmallPowers[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     kSmallLimit};
+
+// A whole number, or a number text of the decimal form (an optional "-", digits, optionally "."
+// and digits).
+bool read_small_number(const RuntimeValue& v, SmallNumber& out) {
+  if (v.value_kind() != value::kind::number) return false;
+  if (v.kind() == runtime_kind::integer) {
+    const int64_t n = v.integer();
+    out.negative = n < 0;
+    out.magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    out.scale = 0;
+    return out.magnitude < kSmallLimit;
+  }
+  if (v.kind() != runtime_kind::text) return false;
+  const std::string_view text = v.text();
+  size_t i = 0;
+  out.negative = !text.empty() && text[0] == '-';
+  if (out.negative) ++i;
+  uint64_t magnitude = 0;
+  size_t digits = 0;
+  size_t whole_digits = 0;
+  bool point = false;
+  uint32_t scale = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      if (point || digits == 0) return false;
+      point = true;
+      whole_digits = digits;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (++digits > 18) return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    if (point) ++scale;
+  }
+  if (digits == 0 || (point && digits == whole_digits)) return false;
+  out.magnitude = magnitude;
+  out.scale = scale;
+  return true;
+}
+
+// Both at the larger scale; false when a magnitude would reach 10^18.
+bool align_small(SmallNumber& a, SmallNumber& b) {
+  if (a.scale == b.scale) return true;
+  SmallNumber& low = a.scale < b.scale ? a : b;
+  const uint32_t steps = (a.scale < b.scale ? b.scale : a.scale) - low.scale;
+  if (steps > 18 || low.magnitude >= kSmallLimit / kSmallPowers[steps]) return false;
+  low.magnitude *= kSmallPowers[steps];
+  low.scale += steps;
+  return true;
+}
+
+// The run-time value of a normalised small result: trailing fraction zeros dropped, a zero
+// without sign; whole numbers as integers, others as the decimal text.
+RuntimeValue small_number_value(SmallNumber n) {
+  while (n.scale > 0 && n.magnitude % 10 == 0) {
+    n.magnitude /= 10;
+    --n.scale;
+  }
+  if (n.magnitude == 0) return RuntimeValue::from_integer(0);
+  if (n.scale == 0) {
+    const auto whole = static_cast<int64_t>(n.magnitude);
+    return RuntimeValue::from_integer(n.negative ? -whole : whole);
+  }
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, n.magnitude);
+  const auto count = static_cast<size_t>(written.ptr - digits);
+  const size_t whole_count = count > n.scale ? count - n.scale : 0;
+  // "-", the whole digits (or "0"), ".", the fraction zeros the digits do not fill, the digits.
+  const size_t size = (n.negative ? 1 : 0) + (whole_count > 0 ? whole_count : 1) + 1 + n.scale;
+  return RuntimeValue::written_text(value::kind::number, size, [&](char* out, char*) {
+    if (n.negative) *out++ = '-';
+    if (whole_count > 0) {
+      std::memcpy(out, digits, whole_count);
+      out += whole_count;
+      *out++ = '.';
+      std::memcpy(out, digits + whole_count, count - whole_count);
+      return;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (size_t k = count; k < n.scale; ++k) *out++ = '0';
+    std::memcpy(out, digits, count);
+  });
+}
+
+// a + b, a - b or a * b of small numbers; false when the operands or the result leave the small
+// range (the decimal path then gives the result).
+bool small_arithmetic(int32_t op, const RuntimeValue& left, const RuntimeValue& right,
+                      RuntimeValue& result) {
+  SmallNumber a;
+  SmallNumber b;
+  if (!read_small_number(left, a) || !read_small_number(right, b)) return false;
+  SmallNumber out;
+  if (op == token_kind::multiply) {
+    if (__builtin_mul_overflow(a.magnitude, b.magnitude, &out.magnitude) ||
+        out.magnitude >= kSmallLimit)
+      return false;
+    out.negative = a.negative != b.negative;
+    out.scale = a.scale + b.scale;
+    result = small_number_value(out);
+    return true;
+  }
+  if (!align_small(a, b)) return false;
+  const bool b_negative = b.negative != (op == token_kind::minus);
+  out.scale = a.scale;
+  if (a.negative == b_negative) {
+    out.magnitude = a.magnitude + b.magnitude;  // both below 10^18: no overflow
+    out.negative = a.negative;
+    if (out.magnitude >= kSmallLimit) return false;
+  } else if (a.magnitude >= b.magnitude) {
+    out.magnitude = a.magnitude - b.magnitude;
+    out.negative = a.negative;
+  } else {
+    out.magnitude = b.magnitude - a.magnitude;
+    out.negative = b_negative;
+  }
+  result = small_number_value(out);
+  return true;
+}
+
+// -1, 0 or 1; false when either side is not a small number.
+bool small_compare(const RuntimeValue& left, const RuntimeValue& right, int32_t& order) {
+  SmallNumber a;
+  SmallNumber b;
+  if (!read_small_number(left, a) || !read_small_number(right, b) || !align_small(a, b))
+    return false;
+  // A zero compares equal whatever its sign.
+  const bool a_negative = a.negative && a.magnitude != 0;
+  const bool b_negative = b.negative && b.magnitude != 0;
+  if (a_negative != b_negative) {
+    order = a_negative ? -1 : 1;
+    return true;
+  }
+  const int magnitude_order = a.magnitude < b.magnitude ? -1 : a.magnitude > b.magnitude ? 1 : 0;
+  order = a_negative ? -magnitude_order : magnitude_order;
+  return true;
+}
+
 bool fits_int64(const value::Decimal& d, int64_t& out) {
   if (d.scale != 0) return false;
-  std::string text = (d.negative ? "-" : "") + d.digits();
-  if (text.size() > 20) return false;
-  try {
-    size_t used = 0;
-    const long long parsed = std::stoll(text, &used);
-    if (used != text.size()) return false;
-    out = parsed;
+  const std::string digits = d.digits();
+  if (digits.empty() || digits.size() > 20) return false;
+  uint64_t magnitude = 0;
+  const char* end = digits.data() + digits.size();
+  const std::from_chars_result read = std::from_chars(digits.data(), end, magnitude);
+  if (read.ec != std::errc() || read.ptr != end) return false;
+  constexpr uint64_t kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (!d.negative) {
+    if (magnitude > kLargest) return false;
+    out = static_cast<int64_t>(magnitude);
     return true;
-  } catch (...) {
-    return false;
   }
+  if (magnitude > kLargest + 1) return false;
+  out = magnitude == kLargest + 1 ? std::numeric_limits<int64_t>::min()
+                                  : -static_cast<int64_t>(magnitude);
+  return true;
 }
 
 bool parse_decimal_text(std::string_view text, value::Decimal& out) {
@@ -146,6 +320,7 @@ bool to_decimal(const RuntimeValue& v, value::Decimal& out) {
     out = value::Decimal();
     return true;
   }
+  if (v.value_kind() != value::kind::number) return false;
   if (v.value_kind() != value::kind::number) return false;
   if (v.kind() == runtime_kind::integer) {
     const int64_t n = v.integer();
@@ -279,6 +454,8 @@ bool ExpressionCursor::apply_comparison(int32_t op, RuntimeValue& left, const Ru
   value::Decimal b;
   if (left.kind() == runtime_kind::integer && right.kind() == runtime_kind::integer) {
     order = left.integer() < right.integer() ? -1 : left.integer() > right.integer() ? 1 : 0;
+  } else if (small_compare(left, right, order)) {
+    // Numbers of up to 18 digits are compared on their magnitudes.
   } else if (left.value_kind() == value::kind::number &&
              right.value_kind() == value::kind::number && left.kind() != runtime_kind::none &&
              right.kind() != runtime_kind::none && to_decimal(left, a) && to_decimal(right, b)) {
@@ -393,6 +570,7 @@ bool ExpressionCursor::apply_additive(int32_t op, RuntimeValue& left, const Runt
     left = RuntimeValue::from_integer(out);
     return true;
   }
+  if (small_arithmetic(op, left, right, left)) return true;
   // A plain text joined with a whole number or another plain text: no date or number rule can
   // apply (neither side reads as a date, and a text on the left never adds as a number).
   if (plus && left.kind() == runtime_kind::text && !left.typed() && is_text_like_value(left) &&
@@ -478,7 +656,25 @@ bool ExpressionCursor::apply_multiplicative(int32_t op, RuntimeValue& left,
       left = RuntimeValue::from_integer(left.integer() % right.integer());
       return true;
     }
+    // An exact quotient of two whole numbers is the whole number the decimal division gives.
+    if (op == token_kind::divide && right.integer() != 0 && right.integer() != -1 &&
+        left.integer() % right.integer() == 0) {
+      left = RuntimeValue::from_integer(left.integer() / right.integer());
+      return true;
+    }
+    if (op == token_kind::divide && left.value_kind() == value::kind::number &&
+        right.value_kind() == value::kind::number) {
+      const std::string quotient = value::divide_whole_numbers(left.integer(), right.integer());
+      // A whole quotient (a divisor of -1) is made a whole number by the decimal path.
+      if (quotient.find('.') != std::string::npos) {
+        left = RuntimeValue::written_text(
+            value::kind::number, quotient.size(),
+            [&quotient](char* out, char*) { std::memcpy(out, quotient.data(), quotient.size()); });
+        return true;
+      }
+    }
   }
+  if (op == token_kind::multiply && small_arithmetic(op, left, right, left)) return true;
   value::Decimal a;
   value::Decimal b;
   if (!to_decimal_lenient(left, a) || !to_decimal_lenient(right, b) ||
@@ -570,7 +766,9 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
         index = value::parse_int64_exact(index_text);
       }
       if (!index && !is_all_digits(index_text)) {
-        const std::string index_folded = fold(index_text);
+        // Folding keeps the brackets where they are: the folded index is part of the folded name.
+        const std::string_view index_folded =
+            folded.substr(bracket + 1, folded.size() - bracket - 2);
         const RuntimeValue* local = locals ? locals->find(index_folded) : nullptr;
         if (local) {
           index = to_integer_index(*local);
@@ -593,10 +791,11 @@ bool ExpressionCursor::resolve_name(std::string_view name, std::string_view fold
         index = to_integer_index(value);
         if (!index) return fail("array-index-not-integer");
       }
-      if (locals && locals->find_array(array_name)) {
-        const int32_t slot = locals->array_slot(array_name, *index);
-        if (slot < 0) return fail("array-index-out-of-range");
-        result = locals->value(slot);
+      const std::optional<NamedValueTable::ArrayRange> range =
+          locals ? locals->find_array(array_name) : std::nullopt;
+      if (range) {
+        if (*index < 0 || *index >= range->count) return fail("array-index-out-of-range");
+        copy_value(result, locals->value(range->first + static_cast<int32_t>(*index)));
         found_local = true;
       } else {
         element_name = std::string(array_name) + "[" + std::to_string(*index) + "]";
@@ -809,6 +1008,15 @@ bool ExpressionCursor::evaluate_arguments(const ExpressionTree& tree, const Expr
 
 bool ExpressionCursor::evaluate_tree(const ExpressionTree& tree, RuntimeValue& result) {
   integer_attempted_ = false;
+  if (tree.root >= 0 && static_cast<size_t>(tree.root) < tree.nodes.size()) {
+    const uint8_t kind = tree.nodes[static_cast<size_t>(tree.root)].kind;
+    bool truth = false;
+    if (kind >= node_kind::logical_not && kind <= node_kind::less + 5 &&
+        try_condition(tree, tree.root, truth)) {
+      result = RuntimeValue::from_boolean(truth);
+      return true;
+    }
+  }
   return evaluate_node(tree, tree.root, result, false, nullptr);
 }
 
@@ -842,9 +1050,14 @@ bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, in
     out = value->integer();
     return true;
   }
-  if (node.kind != node_kind::add && node.kind != node_kind::subtract &&
-      node.kind != node_kind::multiply)
-    return false;
+  if (node.kind == node_kind::negate) {
+    int64_t value = 0;
+    if (!try_integer(tree, node.first, value) || value == std::numeric_limits<int64_t>::min())
+      return false;
+    out = -value;
+    return true;
+  }
+  if (node.kind < node_kind::add || node.kind > node_kind::remainder) return false;
   // Operands that are literals or locals are read here rather than through another call.
   auto operand = [&](int32_t child, int64_t& value) {
     if (child < 0 || static_cast<size_t>(child) >= tree.nodes.size()) return false;
@@ -859,9 +1072,88 @@ bool ExpressionCursor::try_integer(const ExpressionTree& tree, int32_t index, in
   int64_t left = 0;
   int64_t right = 0;
   if (!operand(node.first, left) || !operand(node.second, right)) return false;
-  if (node.kind == node_kind::add) return !__builtin_add_overflow(left, right, &out);
-  if (node.kind == node_kind::subtract) return !__builtin_sub_overflow(left, right, &out);
-  return !__builtin_mul_overflow(left, right, &out);
+  switch (node.kind) {
+    case node_kind::add:
+      return !__builtin_add_overflow(left, right, &out);
+    case node_kind::subtract:
+      return !__builtin_sub_overflow(left, right, &out);
+    case node_kind::multiply:
+      return !__builtin_mul_overflow(left, right, &out);
+    case node_kind::divide:
+      // Only an exact quotient is a whole number; a zero divisor fails on the general path.
+      if (right == 0 || right == -1 || left % right != 0) return false;
+      out = left / right;
+      return true;
+    default:
+      if (right == 0) return false;
+      out = right == -1 ? 0 : left % right;
+      return true;
+  }
+}
+
+// A condition of whole numbers (comparisons joined by И, ИЛИ, НЕ, with the same short circuit)
+// worked out without intermediate values; false whenever anything else is involved, and the
+// general path then evaluates the same nodes, which only read.
+bool ExpressionCursor::try_condition(const ExpressionTree& tree, int32_t index, bool& out) const {
+  if (index < 0 || static_cast<size_t>(index) >= tree.nodes.size()) return false;
+  const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
+  switch (node.kind) {
+    case node_kind::logical_not:
+      if (!try_condition(tree, node.first, out)) return false;
+      out = !out;
+      return true;
+    case node_kind::logical_or:
+    case node_kind::logical_and: {
+      bool first = false;
+      if (!try_condition(tree, node.first, first)) return false;
+      if (first == (node.kind == node_kind::logical_or)) {
+        out = first;
+        return true;
+      }
+      return try_condition(tree, node.second, out);
+    }
+    case node_kind::number:
+    case node_kind::name: {
+      const RuntimeValue* value = peek_operand(tree, index);
+      if (!value) return false;
+      const std::optional<bool> truth = try_get_boolean(*value);
+      if (!truth) return false;
+      out = *truth;
+      return true;
+    }
+    default:
+      break;
+  }
+  int64_t left = 0;
+  int64_t right = 0;
+  if (node.kind >= node_kind::add && node.kind <= node_kind::remainder) {
+    if (!try_integer(tree, index, left)) return false;
+    out = left != 0;
+    return true;
+  }
+  if (node.kind < node_kind::less || node.kind > node_kind::less + 5) return false;
+  if (!try_integer(tree, node.first, left) || !try_integer(tree, node.second, right)) return false;
+  switch (node.kind - 1) {
+    case token_kind::less:
+      out = left < right;
+      break;
+    case token_kind::less_equal:
+      out = left <= right;
+      break;
+    case token_kind::equal:
+      out = left == right;
+      break;
+    case token_kind::not_equal:
+      out = left != right;
+      break;
+    case token_kind::greater_equal:
+      out = left >= right;
+      break;
+    default:
+      out = left > right;
+      break;
+  }
+  return true;
 }
 
 bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
@@ -870,7 +1162,7 @@ bool ExpressionCursor::evaluate_node(const ExpressionTree& tree, int32_t index,
   const ExpressionNode& node = tree.nodes[static_cast<size_t>(index)];
   // Tried once per arithmetic chain: below a failed try only the general path runs.
   bool tried_here = false;
-  if (node.kind >= node_kind::add && node.kind <= node_kind::multiply && !integer_attempted_) {
+  if (node.kind >= node_kind::add && node.kind <= node_kind::remainder && !integer_attempted_) {
     int64_t whole = 0;
     if (try_integer(tree, index, whole)) {
       result = RuntimeValue::from_integer(whole);

@@ -88,6 +88,7 @@ class ExpressionCursor {
   bool join_texts(RuntimeValue& left, const RuntimeValue& right);
   const RuntimeValue* peek_operand(const ExpressionTree& tree, int32_t index) const;
   bool try_integer(const ExpressionTree& tree, int32_t index, int64_t& out) const;
+  bool try_condition(const ExpressionTree& tree, int32_t index, bool& out) const;
 
   bool integer_attempted_ = false;
   bool evaluate_arguments(const ExpressionTree& tree, const ExpressionNode& node,

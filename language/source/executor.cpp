@@ -11,8 +11,10 @@
 #include "core/profiling/phase_scope.h"
 #include "core/profiling/phase_span.h"
 #include "core/profiling/runtime_thread_state.h"
+#include "core/value/applied/value_trace.h"
 #include "core/value/dates/calendar_date.h"
 #include "core/value/numbers/integer_text.h"
+#include "core/value/runtime/runtime_value_debug.h"
 #include "language/source/evaluator.h"
 #include "language/source/linked_functions.h"
 #include "language/source/run_state.h"
@@ -80,6 +82,10 @@ struct StatementPlan {
   uint32_t target_hash = 0;
   mutable SlotHint target_hint;  // where the target was found last
   std::string index_text;
+  std::string index_folded;  // the index as a local's name
+  uint32_t index_hash = 0;
+  mutable SlotHint index_hint;
+  std::optional<int64_t> index_constant;  // an index written in digits
   std::string member;
   SharedExpression receiver;
   std::optional<std::string> label;
@@ -152,6 +158,10 @@ void classify_assignment(const PreparedTextModule& module, StatementPlan& plan, 
       plan.target_name = fold(std::string_view(target).substr(0, bracket));
       plan.index_text =
           trim_blanks(std::string_view(target).substr(bracket + 1, target.size() - bracket - 2));
+      if (!plan.index_text.empty() && is_all_digits(plan.index_text))
+        plan.index_constant = value::parse_int64_exact(plan.index_text);
+      plan.index_folded = fold(plan.index_text);
+      plan.index_hash = fnv1a32(plan.index_folded);
     } else {
       plan.target_kind = TargetKind::name;
       plan.target_name = fold(target);
@@ -888,22 +898,29 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     if (response.handled) return apply_runtime_response(f, names, response, result);
   }
   publish_module_variables(f);
-  std::vector<RuntimeValue> by_reference;
-  SourceProcedureResult outcome = run_nested(f, called, name, arguments, by_reference);
-  if (outcome.code == "ok") {
-    take_module_variables(f);
-    for (size_t i = 0; i < by_reference.size() && i < names.size(); ++i) {
-      if (!names[i]) continue;
-      const std::string target = fold(*names[i]);
-      f.locals.slot_for(target) = std::move(by_reference[i]);
-      f.assigned.insert(target);
+  // A name that is no procedure of the module goes straight on to the built-in functions and the
+  // context (a nested frame would only answer "procedure-not-found"); past the depth limit the
+  // nested call still reports the limit.
+  const bool module_procedure =
+      called.header || !f.run->use_procedure_index || f.run->depth + 1 > kMaxCallDepth;
+  if (module_procedure) {
+    std::vector<RuntimeValue> by_reference;
+    SourceProcedureResult outcome = run_nested(f, called, name, arguments, by_reference);
+    if (outcome.code == "ok") {
+      take_module_variables(f);
+      for (size_t i = 0; i < by_reference.size() && i < names.size(); ++i) {
+        if (!names[i]) continue;
+        const std::string target = fold(*names[i]);
+        f.locals.slot_for(target) = std::move(by_reference[i]);
+        f.assigned.insert(target);
+      }
+      result = std::move(outcome.value);
+      return true;
     }
-    result = std::move(outcome.value);
-    return true;
-  }
-  if (outcome.code != "procedure-not-found") {
-    f.error = outcome.code;
-    return false;
+    if (outcome.code != "procedure-not-found") {
+      f.error = outcome.code;
+      return false;
+    }
   }
   if (folded == words.error_description || folded == "geterrordescription") {
     if (!arguments.empty()) {
@@ -936,7 +953,11 @@ bool call_builtin_function(Frame& f, std::string_view name, std::vector<RuntimeV
     request.arguments = arguments;
     request.argument_targets = names;
   }
-  profiling::PhaseSpan span("operation:" + request.name + "." + request.member);
+  // The span's name is made only when a profile collects it.
+  std::string span_name;
+  if (profiling::thread_runtime_state().phase_profile)
+    span_name = "operation:" + request.name + "." + request.member;
+  profiling::PhaseSpan span(span_name);
   RuntimeResponse response;
   auto dispatch = [&] { send_call_by_name(*context, linked, request, response); };
   dispatch();
@@ -1261,10 +1282,14 @@ Step run_declaration(Frame& f, const StatementPlan& plan) {
   return next();
 }
 
-std::optional<int64_t> element_index(Frame& f, std::string_view text) {
-  if (!text.empty() && is_all_digits(text)) return value::parse_int64_exact(text);
-  if (const RuntimeValue* local = f.locals.find(fold(text))) {
-    if (std::optional<int64_t> index = to_integer_index(*local)) return index;
+std::optional<int64_t> element_index(Frame& f, const StatementPlan& plan) {
+  const std::string& text = plan.index_text;
+  if (!text.empty() && is_all_digits(text)) return plan.index_constant;
+  if (!plan.index_folded.empty()) {
+    const int32_t slot = f.locals.find_hinted(plan.index_folded, plan.index_hash, plan.index_hint);
+    if (slot >= 0) {
+      if (std::optional<int64_t> index = to_integer_index(f.locals.value(slot))) return index;
+    }
   }
   const SharedExpression expression = expression_for(*f.module, text);
   RuntimeValue value;
@@ -1350,12 +1375,12 @@ Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
   std::string_view name = plan.target_name;
   uint32_t hash = plan.target_hash;
   if (plan.target_kind == TargetKind::element) {
-    const std::optional<int64_t> index = element_index(f, plan.index_text);
+    const std::optional<int64_t> index = element_index(f, plan);
     if (!index) return failed(f, "array-index-not-integer");
-    if (f.locals.find_array(plan.target_name)) {
-      const int32_t slot = f.locals.array_slot(plan.target_name, *index);
-      if (slot < 0) return failure("array-index-out-of-range");
-      f.locals.value(slot) = std::move(value);
+    if (const std::optional<NamedValueTable::ArrayRange> range =
+            f.locals.find_array(plan.target_name)) {
+      if (*index < 0 || *index >= range->count) return failure("array-index-out-of-range");
+      f.locals.value(range->first + static_cast<int32_t>(*index)) = std::move(value);
       return next();
     }
     element_name = plan.target_name + "[" + std::to_string(*index) + "]";
@@ -1617,8 +1642,19 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
   f.bound_layout = f.locals.layout();
   if (module_variable_count > 0) f.module_map = run.module_variables->copy_into(f.locals);
   prepare_cursor(f);
+  // Entering an event procedure the diagnostics follow is written to the value trace.
+  if (value::thread_name_set_contains_second(run.name.data(), run.name.size())) {
+    value::append_value_trace_line(
+        "form-context-method-enter;executor=source;method=" + std::string(run.name) + ";" +
+        describe_runtime_arguments(run.arguments ? run.arguments->data() : nullptr,
+                                   argument_count));
+  }
 
-  profiling::PhaseSpan body_span("procedure.body");
+  std::string body_span_name;
+  if (interpreter_run_state().per_procedure_spans)
+    body_span_name = "procedure.body:" + std::string(run.name);
+  profiling::PhaseSpan body_span(body_span_name.empty() ? std::string_view("procedure.body")
+                                                        : std::string_view(body_span_name));
   SourceProcedureResult result;
   f.return_value = &result.value;
   size_t i = *header + 1;

@@ -207,9 +207,21 @@ const MethodMetadata* PreparedTextModule::metadata_for(uint32_t header) const {
   return it != method_metadata.end() && it->header == header ? &*it : nullptr;
 }
 
+namespace {
+
+MethodMetadataBudget& metadata_budget(MethodMetadata& record, uint32_t byte_limit) {
+  if (!record.budget) {
+    record.budget = std::make_shared<MethodMetadataBudget>();
+    record.budget->limit = byte_limit;
+  }
+  return *record.budget;
+}
+
+}  // namespace
+
 void collect_method_locals(const std::vector<std::string>& statements, size_t header,
                            bool is_function, MethodMetadata& record, uint32_t byte_limit) {
-  uint32_t used = 0;
+  MethodMetadataBudget& budget = metadata_budget(record, byte_limit);
   for (size_t i = header + 1; i < statements.size(); ++i) {
     const std::string text = body_statement(statements[i]);
     if (is_end_of_method(fold(text), is_function)) return;
@@ -224,12 +236,10 @@ void collect_method_locals(const std::vector<std::string>& statements, size_t he
       continue;
     std::string name = fold(target);
     if (name.empty() || record.local_names.count(name)) continue;
-    const uint32_t charge = static_cast<uint32_t>(name.capacity() + 1);
-    if (charge > byte_limit || used > byte_limit - charge) {
+    if (!budget.charge(static_cast<uint32_t>(name.capacity() + 1))) {
       record.unusable = true;
       return;
     }
-    used += charge;
     record.local_names.insert(std::move(name));
   }
 }
@@ -239,7 +249,7 @@ void collect_method_labels(const std::vector<std::string>& statements, size_t he
   int32_t if_depth = 0;
   int32_t loop_depth = 0;
   int32_t try_depth = 0;
-  uint32_t used = 0;
+  MethodMetadataBudget& budget = metadata_budget(record, byte_limit);
   for (size_t i = header + 1; i < statements.size(); ++i) {
     const std::string text = body_statement(statements[i]);
     const std::string folded = fold(text);
@@ -251,12 +261,10 @@ void collect_method_labels(const std::vector<std::string>& statements, size_t he
         record.label_error_statement = static_cast<uint32_t>(i + 1);
         return;
       }
-      const uint32_t charge = static_cast<uint32_t>(name->capacity() + 1);
-      if (charge > byte_limit || used > byte_limit - charge) {
+      if (!budget.charge(static_cast<uint32_t>(name->capacity() + 1))) {
         record.unusable = true;
         return;
       }
-      used += charge;
       record.labels[*name] = {static_cast<uint32_t>(i), if_depth, loop_depth, try_depth};
       continue;
     }
@@ -483,12 +491,8 @@ void build_method_metadata(PreparedTextModule& module, uint32_t used_bytes) {
       ++module.methods_skipped;
       continue;
     }
-    uint32_t own = 0;
-    for (const std::string& local : record.local_names)
-      own += static_cast<uint32_t>(local.capacity() + 1);
-    for (const auto& [label, place] : record.labels)
-      own += static_cast<uint32_t>(label.capacity() + 1);
-    used += own;
+    const uint32_t own = record.budget ? record.budget->used : 0;
+    used = own > 0xFFFFFFFFu - used ? 0xFFFFFFFFu : used + own;
     module.method_metadata.push_back(std::move(record));
   }
   module.estimated_bytes += used;

@@ -57,8 +57,29 @@ inline constexpr uint8_t invalid = 1;
 inline constexpr uint8_t duplicate = 2;
 }  // namespace label_error
 
+// The bytes one method's metadata may hold, shared by the scans that fill its tables: a charge
+// of n bytes succeeds while n fits in what is left, else the budget is marked exhausted.
+struct MethodMetadataBudget {
+  uint32_t limit = 0;
+  uint32_t used = 0;
+  bool exhausted = false;
+
+  bool charge(uint32_t bytes) {
+    if (bytes <= limit && used <= limit - bytes) {
+      used += bytes;
+      return true;
+    }
+    exhausted = true;
+    return false;
+  }
+  // Gives bytes back; never below zero.
+  void give_back(uint32_t bytes) { used = bytes > used ? 0 : used - bytes; }
+};
+
 struct MethodMetadata {
   uint32_t header = 0;
+  // Made by the first scan with the limit it is given; the second scan charges the same one.
+  std::shared_ptr<MethodMetadataBudget> budget;
   std::unordered_set<std::string> local_names;
   std::unordered_map<std::string, LabelPlace> labels;
   uint8_t label_error_kind = label_error::none;
@@ -66,7 +87,9 @@ struct MethodMetadata {
   bool unusable = false;
 };
 
-// Fills the record from the body after `header`; stops at the method's end keyword.
+// Fills the record from the body after `header`; stops at the method's end keyword. Names are
+// charged to the record's budget (made with `byte_limit` when the record has none yet); a name
+// that does not fit marks the record unusable and ends the scan.
 void collect_method_locals(const std::vector<std::string>& statements, size_t header,
                            bool is_function, MethodMetadata& record, uint32_t byte_limit);
 void collect_method_labels(const std::vector<std::string>& statements, size_t header,

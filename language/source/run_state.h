@@ -21,6 +21,9 @@ struct InterpreterRunState {
   uint32_t nesting = 0;
   std::vector<ActiveEntry> active_entries;
   std::shared_ptr<void> run_object;
+  // Set by a profiling host: each procedure's body span then carries the procedure's name
+  // ("procedure.body:" + name) instead of the shared "procedure.body".
+  bool per_procedure_spans = false;
 };
 
 InterpreterRunState& interpreter_run_state();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
+#include "core/value/numbers/decimal.h"
 #include "language/ir/lazy_binding_metrics.h"
 #include "language/source/expression_tree.h"
 #include "language/source/standalone_expression.h"
@@ -110,6 +113,122 @@ TEST(Operators, ConcatenationLimit) {
                         {"Б", RuntimeValue::from_text(half + "y")}};
   EXPECT_EQ(evaluate("А + А", nullptr, locals).code, "ok");
   EXPECT_EQ(evaluate("А + Б", nullptr, locals).code, "string-concatenation-value-unavailable");
+}
+
+// Numbers of up to 18 digits are added, subtracted, multiplied, divided and compared on their
+// magnitudes; the results must be the decimal arithmetic's, value kind and text alike, on both
+// sides of the 18-digit edge.
+TEST(Operators, SmallNumbersGiveTheDecimalArithmeticsResults) {
+  const char* const operands[] = {"0",
+                                  "1",
+                                  "-1",
+                                  "0.01",
+                                  "-0.01",
+                                  "0.5",
+                                  "0.09",
+                                  "12.345",
+                                  "-7.25",
+                                  "100",
+                                  "999999999999999999",
+                                  "-999999999999999999",
+                                  "99999999999999999.9",
+                                  "0.000000000000000001",
+                                  "123456789.123456789",
+                                  "9223372036854775807",
+                                  "3",
+                                  "-6"};
+  auto number = [](const char* text) {
+    value::Decimal d;
+    EXPECT_TRUE(value::parse_decimal(text, std::strlen(text), d)) << text;
+    return d;
+  };
+  for (const char* left : operands) {
+    for (const char* right : operands) {
+      const value::Decimal a = number(left);
+      const value::Decimal b = number(right);
+      const NamedValues locals = {{"А", make_number_runtime_value(a)},
+                                  {"Б", make_number_runtime_value(b)}};
+      value::Decimal sum;
+      value::Decimal difference;
+      value::Decimal product;
+      value::Decimal quotient;
+      ASSERT_TRUE(value::decimal_add(a, b, sum));
+      ASSERT_TRUE(value::decimal_subtract(a, b, difference));
+      ASSERT_TRUE(value::decimal_multiply(a, b, product));
+      const bool divides = value::decimal_divide(a, b, quotient) == value::DecimalStatus::ok;
+      const int order = value::decimal_compare(a, b);
+      const struct {
+        const char* expression;
+        std::optional<value::Decimal> expected;
+        const char* shown;
+      } checks[] = {
+          {"А + Б", sum, nullptr},
+          {"А - Б", difference, nullptr},
+          {"А * Б", product, nullptr},
+          {"А / Б", divides ? std::optional<value::Decimal>(quotient) : std::nullopt, nullptr},
+          {"А < Б", std::nullopt, order < 0 ? "Истина" : "Ложь"},
+          {"А = Б", std::nullopt, order == 0 ? "Истина" : "Ложь"},
+          {"А >= Б", std::nullopt, order >= 0 ? "Истина" : "Ложь"},
+      };
+      for (const auto& check : checks) {
+        if (!check.expected && !check.shown) continue;
+        const Evaluated result = evaluate(check.expression, nullptr, locals);
+        const std::string where = std::string(check.expression) + " with " + left + ", " + right;
+        // Two whole numbers whose result leaves 64 bits fail, as they always have.
+        const bool whole_operands = locals[0].second.kind() == runtime_kind::integer &&
+                                    locals[1].second.kind() == runtime_kind::integer;
+        if (whole_operands && check.expected && std::string(check.expression) != "А / Б" &&
+            make_number_runtime_value(*check.expected).kind() != runtime_kind::integer) {
+          EXPECT_NE(result.code, "ok") << where;
+          continue;
+        }
+        ASSERT_EQ(result.code, "ok") << where;
+        if (check.shown) {
+          EXPECT_EQ(result.shown, check.shown) << where;
+          continue;
+        }
+        const RuntimeValue expected = make_number_runtime_value(*check.expected);
+        EXPECT_EQ(result.shown, test::TestRuntimeContext::display(expected)) << where;
+        EXPECT_EQ(result.runtime_kind, expected.kind()) << where;
+      }
+    }
+  }
+}
+
+// Conditions and arithmetic of whole locals take a path of their own; its answers, short
+// circuits and failures are the general path's.
+TEST(Operators, WholeNumberConditions) {
+  const NamedValues locals = {{"А", RuntimeValue::from_integer(15)},
+                              {"Б", RuntimeValue::from_integer(-4)},
+                              {"Т", RuntimeValue::from_text("т")}};
+  const struct {
+    const char* expression;
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {"А % 3 = 0 ИЛИ А % 5 = 0", "ok", "Истина"},
+      {"А % 4 = 0 ИЛИ А % 7 = 0", "ok", "Ложь"},
+      {"А < 100 И (Б >= 0 ИЛИ А = -1)", "ok", "Ложь"},
+      {"НЕ (А <= Б) И А <> Б", "ok", "Истина"},
+      {"-Б > 3", "ok", "Истина"},
+      {"А / 5 = 3", "ok", "Истина"},
+      {"А / 2 = 7.5", "ok", "Истина"},
+      {"А / 2", "ok", "7.5"},
+      {"А % -1", "ok", "0"},
+      {"Б % 3", "ok", "-1"},
+      {"А И Б", "ok", "Истина"},
+      {"0 ИЛИ А - 15", "ok", "Ложь"},
+      {"А > 0 ИЛИ 1 / 0", "ok", "Истина"},
+      {"А < 0 И Т", "ok", "Ложь"},
+      {"А > 0 И Т = \"т\"", "ok", "Истина"},
+      {"А % 0 = 0", "division-by-zero", ""},
+      {"А > 0 И 1 / (А - 15) = 0", "division-by-zero;left=1;right=0", ""},
+  };
+  for (const auto& c : cases) {
+    const Evaluated result = evaluate(c.expression, nullptr, locals);
+    EXPECT_EQ(result.code.substr(0, std::string(c.code).size()), c.code) << c.expression;
+    if (std::string(c.code) == "ok") EXPECT_EQ(result.shown, c.shown) << c.expression;
+  }
 }
 
 TEST(Names, ShortCircuitNeverEvaluatesTheSkippedOperand) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/profiling/phase_span.h"
+#include "core/profiling/runtime_thread_state.h"
 #include "language/source/run_state.h"
 #include "tests/support/test_runtime_context.h"
 
@@ -57,6 +59,53 @@ TEST(Preparation, FootprintsFollowCallsAndLabels) {
   EXPECT_EQ(inside.if_depth, 1);
   EXPECT_EQ(inside.loop_depth, 1);
   EXPECT_EQ(inside.try_depth, 0);
+}
+
+TEST(Preparation, MetadataBudgetChargesAndGivesBack) {
+  const struct {
+    uint32_t limit;
+    uint32_t used;
+    uint32_t charge;
+    bool fits;
+  } cases[] = {
+      {10, 0, 10, true},   // exactly the limit
+      {10, 0, 11, false},  // more than the limit
+      {10, 4, 6, true},    // exactly what is left
+      {10, 4, 7, false},
+      {10, 11, 0, false},  // already past the limit (a wrapped subtraction must not pass it)
+      {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFu, false},
+  };
+  for (const auto& c : cases) {
+    MethodMetadataBudget budget{c.limit, c.used, false};
+    EXPECT_EQ(budget.charge(c.charge), c.fits) << c.limit << " " << c.used << " " << c.charge;
+    EXPECT_EQ(budget.exhausted, !c.fits);
+    EXPECT_EQ(budget.used, c.fits ? c.used + c.charge : c.used);
+  }
+  MethodMetadataBudget budget{100, 30, false};
+  budget.give_back(20);
+  EXPECT_EQ(budget.used, 10u);
+  budget.give_back(20);
+  EXPECT_EQ(budget.used, 0u);
+}
+
+// Both scans of one method charge one budget: names and labels that fit each on their own but
+// not together leave the method without metadata.
+TEST(Preparation, LocalsAndLabelsShareTheMethodsBudget) {
+  const std::vector<std::string> statements = {"Процедура П()", "Имя = 1;",
+                                               "~Метка:", "КонецПроцедуры"};
+  const uint32_t locals_alone = static_cast<uint32_t>(std::string("имя").capacity() + 1);
+  const uint32_t labels_alone = static_cast<uint32_t>(std::string("метка").capacity() + 1);
+  for (const uint32_t limit : {locals_alone + labels_alone, locals_alone + labels_alone - 1}) {
+    MethodMetadata record;
+    collect_method_locals(statements, 0, false, record, limit);
+    ASSERT_FALSE(record.unusable);
+    collect_method_labels(statements, 0, false, record, limit);
+    const bool fits = limit == locals_alone + labels_alone;
+    EXPECT_EQ(record.unusable, !fits) << limit;
+    ASSERT_TRUE(record.budget);
+    EXPECT_EQ(record.budget->exhausted, !fits);
+    EXPECT_EQ(record.budget->used, fits ? limit : locals_alone);
+  }
 }
 
 TEST(ProgramState, ModuleVariablesAreSeededAndWrittenBack) {
@@ -172,6 +221,29 @@ TEST(RunState, EntriesAndNestingLastAsLongAsTheRun) {
   EXPECT_EQ(interpreter_run_state().active_entries.size(), 1u);
   leave_execution_scope();
   EXPECT_TRUE(interpreter_run_state().active_entries.empty());
+}
+
+TEST(RunState, BodySpansNamePerProcedureOnlyWhenAsked) {
+  const SourceModuleProgram program(
+      "Процедура Внешняя()\nВнутренняя();\nКонецПроцедуры\n"
+      "Процедура Внутренняя()\nА = 1;\nКонецПроцедуры\n");
+  test::TestRuntimeContext context;
+  for (const bool per_procedure : {false, true}) {
+    profiling::PhaseProfile profile;
+    profiling::thread_runtime_state().phase_profile = &profile;
+    interpreter_run_state().per_procedure_spans = per_procedure;
+    EXPECT_EQ(program.run("Внешняя", nullptr, nullptr, &context).code, "ok");
+    interpreter_run_state().per_procedure_spans = false;
+    profiling::thread_runtime_state().phase_profile = nullptr;
+    const auto calls = [&profile](const char* name) {
+      const auto it = profile.totals.find(name);
+      return it == profile.totals.end() ? 0 : it->second.calls;
+    };
+    EXPECT_EQ(calls("procedure.frame"), 2) << per_procedure;
+    EXPECT_EQ(calls("procedure.body"), per_procedure ? 0 : 2);
+    EXPECT_EQ(calls("procedure.body:Внешняя"), per_procedure ? 1 : 0);
+    EXPECT_EQ(calls("procedure.body:Внутренняя"), per_procedure ? 1 : 0);
+  }
 }
 
 TEST(EntryPoints, RunProcedureWritesArgumentsBackOnlyOnSuccess) {

@@ -760,6 +760,68 @@ void long_division_step(LongDivisionState& state, char digit) {
   }
   state.quotient.push_back(static_cast<char>('0' + count));
 }
+namespace {
+
+uint64_t small_digits_value(std::string_view digits) {
+  uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<uint64_t>(c - '0');
+  return value;
+}
+
+// Long division by a divisor of up to 18 digits with the remainder kept as a number: the same
+// digits as the steps on strings (remainder x 10 + 9 stays below 10^19), without making a text
+// for every digit.
+DecimalStatus divide_by_small(const Decimal& x, const Decimal& y, const AlignedOperands& aligned,
+                              Decimal& result, Decimal& out) {
+  const uint64_t divisor = small_digits_value(aligned.divisor);
+  std::string quotient;
+  quotient.reserve(aligned.dividend.size() + 18);
+  uint64_t remainder = 0;
+  for (const char digit : aligned.dividend) {
+    remainder = remainder * 10 + static_cast<uint64_t>(digit - '0');
+    quotient.push_back(static_cast<char>('0' + remainder / divisor));
+    remainder %= divisor;
+  }
+  strip_leading_zeros(quotient);
+  if (remainder != 0) {
+    int64_t groups = 0;
+    if (!fraction_groups(x, y, groups)) return DecimalStatus::failed;
+    const int64_t limit = 9 * groups;
+    int64_t produced = 0;
+    // A divisor below 10^9 gives nine digits per division while the digit bound cannot be
+    // reached; digits after the remainder ran out are zeros, which the result drops.
+    if (divisor < 1000000000 && quotient.size() + static_cast<size_t>(limit) < kMaxDecimalDigits) {
+      while (remainder != 0 && produced < limit) {
+        const uint64_t scaled = remainder * 1000000000;
+        uint64_t chunk = scaled / divisor;
+        remainder = scaled % divisor;
+        char digits[9];
+        for (int k = 8; k >= 0; --k) {
+          digits[k] = static_cast<char>('0' + chunk % 10);
+          chunk /= 10;
+        }
+        const int64_t take = std::min<int64_t>(9, limit - produced);
+        quotient.append(digits, static_cast<size_t>(take));
+        produced += take;
+      }
+    }
+    while (remainder != 0 && produced < limit) {
+      if (significant_length(quotient) >= kMaxDecimalDigits) return DecimalStatus::failed;
+      remainder *= 10;
+      quotient.push_back(static_cast<char>('0' + remainder / divisor));
+      remainder %= divisor;
+      ++produced;
+    }
+    // The last digit is truncated, not rounded.
+    result.scale = static_cast<uint32_t>(produced);
+  }
+  strip_leading_zeros(quotient);
+  DecimalForm::start_text(result) = std::move(quotient);
+  return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
+}
+
+}  // namespace
+
 DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   Decimal scratch_a;
   Decimal scratch_b;
@@ -774,6 +836,7 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
 
   Decimal result;
   result.negative = x->negative != y->negative;
+  if (aligned.divisor.size() <= 18) return divide_by_small(*x, *y, aligned, result, out);
   LongDivisionState division;
   division.divisor.assign(aligned.divisor);
   division.quotient.reserve(aligned.dividend.size());
@@ -795,6 +858,41 @@ DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out) {
   strip_leading_zeros(division.quotient);
   DecimalForm::start_text(result) = std::move(division.quotient);
   return finish(result, out) ? DecimalStatus::ok : DecimalStatus::failed;
+}
+
+std::string divide_whole_numbers(int64_t a, int64_t b) {
+  const auto magnitude = [](int64_t n) {
+    return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  };
+  const uint64_t ma = magnitude(a);
+  const uint64_t mb = magnitude(b);
+  if (mb == 0 || mb >= 1000000000000000000ULL) return {};
+  Decimal x;
+  Decimal y;
+  DecimalForm::set_integer(x, ma);
+  DecimalForm::set_integer(y, mb);
+  const uint64_t whole = ma / mb;
+  uint64_t remainder = ma % mb;
+  std::string text;
+  if ((a < 0) != (b < 0) && (whole != 0 || remainder != 0)) text.push_back('-');
+  text += std::to_string(whole);
+  if (remainder == 0) return text;
+  int64_t groups = 0;
+  if (!fraction_groups(x, y, groups)) return {};
+  const int64_t limit = 9 * groups;
+  std::string fraction;
+  // The remainder stays below 10^18, so ten times it fits in 64 bits.
+  while (remainder != 0 && static_cast<int64_t>(fraction.size()) < limit) {
+    remainder *= 10;
+    fraction.push_back(static_cast<char>('0' + remainder / mb));
+    remainder %= mb;
+  }
+  // The last digit is truncated, not rounded; trailing zeros go, as in every result.
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (fraction.empty()) return {};
+  text.push_back('.');
+  text += fraction;
+  return text;
 }
 
 DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out) {

@@ -81,6 +81,9 @@ bool decimal_subtract(const Decimal& a, const Decimal& b, Decimal& out);
 bool decimal_multiply(const Decimal& a, const Decimal& b, Decimal& out);
 // Truncating division to a precision that grows with the operands (1 / 3 gives 27 digits).
 DecimalStatus decimal_divide(const Decimal& a, const Decimal& b, Decimal& out);
+// a / b for two whole numbers, written as format_decimal writes decimal_divide's quotient; empty
+// when b is zero or its magnitude reaches 10^18 (decimal_divide then gives the quotient).
+std::string divide_whole_numbers(int64_t a, int64_t b);
 // The remainder has the sign of the dividend.
 DecimalStatus decimal_remainder(const Decimal& a, const Decimal& b, Decimal& out);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -421,6 +423,40 @@ TEST(Decimal, Division) {
       // Bringing both operands to one scale would cross the bound.
       {Op::divide, power_of_ten(4000), "0." + repeat('0', 199) + "1", "fail"},
   });
+}
+
+// Whole numbers divided on their magnitudes write decimal_divide's quotient; divisors from
+// 10^18 on, and zero, are left to it.
+TEST(Decimal, WholeNumberQuotients) {
+  const int64_t numbers[] = {0,
+                             1,
+                             -1,
+                             2,
+                             3,
+                             -3,
+                             7,
+                             10,
+                             100,
+                             -6,
+                             999999999,
+                             1000000007,
+                             123456789012,
+                             999999999999999999,
+                             -999999999999999999,
+                             INT64_MAX,
+                             INT64_MIN};
+  for (const int64_t a : numbers) {
+    for (const int64_t b : numbers) {
+      const std::string text = divide_whole_numbers(a, b);
+      const uint64_t magnitude = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+      if (b == 0 || magnitude >= 1000000000000000000ULL) {
+        EXPECT_EQ(text, "") << a << " / " << b;
+        continue;
+      }
+      EXPECT_EQ(text, run(Op::divide, dec(std::to_string(a)), dec(std::to_string(b))))
+          << a << " / " << b;
+    }
+  }
 }
 
 TEST(Decimal, Remainder) {
