@@ -37,6 +37,9 @@ class MetadataUniverse;
 
 namespace pelmora77::module {
 
+class ValueTableRuntime;
+class ValueListRuntime;
+
 using VariableMap = std::map<std::string, RuntimeValue>;
 
 // The tracked-object key of a value that holds a session object (accounting totals, account
@@ -177,6 +180,9 @@ class ModuleContext : public IRuntimeContext {
   const std::string& module_identity() const { return module_identity_; }
   const std::shared_ptr<RuntimeSessionState>& session_state() const { return session_state_; }
   GlobalContext& global_context() { return global_; }
+  // The context's value tables and value lists.
+  ValueTableRuntime& value_tables() { return *value_tables_; }
+  ValueListRuntime& value_lists() { return *value_lists_; }
   const VariableMap& variables() const { return *variable_map_; }
   const std::set<std::string>& declared_variable_names() const { return declared_variable_names_; }
   const RuntimeValue& subject() const { return subject_; }
@@ -196,6 +202,8 @@ class ModuleContext : public IRuntimeContext {
                       std::set<std::string>& candidates);
   void untrack_locked(const std::string& name, std::set<std::string>& candidates);
   void register_members(RuntimeEnvironment environment, RuntimeLanguageServices services);
+  void register_value_collections(RuntimeEnvironment& environment,
+                                  RuntimeLanguageServices& services);
 
   std::optional<RuntimeResponse> dispatch_session_variable(const RuntimeRequest& request,
                                                            const std::string& name,
@@ -215,6 +223,8 @@ class ModuleContext : public IRuntimeContext {
   std::string metadata_handle_prefix_;
   std::shared_ptr<RuntimeSessionState> session_state_;
   GlobalContext global_;
+  std::unique_ptr<ValueTableRuntime> value_tables_;
+  std::unique_ptr<ValueListRuntime> value_lists_;
   VariableMap own_variables_;
   VariableMap* variable_map_;
   std::string module_identity_;

@@ -7,6 +7,8 @@
 #include "core/value/runtime/runtime_responses.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/metadata_universe.h"
+#include "runtime/collections/value_list_runtime.h"
+#include "runtime/collections/value_table_runtime.h"
 #include "runtime/collections/value_table_session_storage.h"
 #include "runtime/module/legacy_write_detection.h"
 #include "runtime/module/module_context.h"
@@ -188,7 +190,7 @@ std::optional<RuntimeResponse> ModuleContext::dispatch_form_stage(const RuntimeR
   }
   if (callbacks_.form_context &&
       ((request.name == "value_table" && !owns_value_collection(request)) ||
-       request.name == "value_list")) {
+       (request.name == "value_list" && !owns_value_collection(request)))) {
     RuntimeResponse response = callbacks_.form_context(request);
     if (response.handled) return response;
   }
@@ -234,6 +236,11 @@ std::optional<RuntimeResponse> ModuleContext::dispatch_session_variable(
 }
 
 RuntimeResponse ModuleContext::dispatch_fallback(const RuntimeRequest& request) {
+  // Column identifiers read and write the current row's cells.
+  if (request.kind == request_kind::object_member && request.name == "value_table") {
+    RuntimeResponse column = value_tables_->dynamic_member(request);
+    if (column.handled) return column;
+  }
   RuntimeResponse response = call_enumeration_member(request);
   if (response.handled) return response;
   response = call_form_member(request);
@@ -264,6 +271,11 @@ bool ModuleContext::owns_value_collection(const RuntimeRequest& request) {
   if (request.name == "value_table")
     return session_state_->value_table_storage &&
            session_state_->value_table_storage->find_table(request.owner) != nullptr;
+  if (request.name == "value_list" && session_state_->value_list_storage) {
+    ValueListSessionStorage& lists = *session_state_->value_list_storage;
+    std::lock_guard<std::recursive_mutex> lock(lists.mutex);
+    return lists.lists.count(request.owner) != 0;
+  }
   return false;
 }
 
