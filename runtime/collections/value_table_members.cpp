@@ -859,9 +859,10 @@ RuntimeResponse ValueTableRuntime::dynamic_member(const RuntimeRequest& request)
     return RuntimeResponse();
   Snapshot* table = find_table(request.owner);
   if (!table) return RuntimeResponse();
-  const std::string name = valid_utf8_or_empty(request.member);
+  const std::string_view name = request.member;
+  if (name.empty() || !text::is_valid_utf8(name)) return RuntimeResponse();
   const auto found = std::find(table->identifiers.begin(), table->identifiers.end(), name);
-  if (name.empty() || found == table->identifiers.end()) return RuntimeResponse();
+  if (found == table->identifiers.end()) return RuntimeResponse();
   const size_t column = static_cast<size_t>(found - table->identifiers.begin());
   const auto& a = request.arguments;
   if (a.size() > 1) return make_error_response("value-table-dynamic-member-arity-mismatch");

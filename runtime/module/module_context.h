@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/value/applied/v7_value.h"
@@ -211,6 +212,7 @@ class ModuleContext : public IRuntimeContext {
   std::optional<RuntimeResponse> dispatch_form_stage(const RuntimeRequest& request,
                                                      const std::string& folded_member);
   RuntimeResponse dispatch_fallback(const RuntimeRequest& request);
+  bool value_table_member_is_registered(const std::string& member);
 
   std::shared_ptr<const application::ApplicationModel> model_;
   const metadata::MetadataUniverse* universe_ = nullptr;
@@ -241,6 +243,8 @@ class ModuleContext : public IRuntimeContext {
   std::optional<std::string> module_periodic_date_;
   std::map<std::string, std::string> accounting_totals_by_name_;
   std::map<std::string, std::string> account_cursors_by_name_;
+  // Member names of value tables: whether the registry has an entry for the name.
+  std::unordered_map<std::string, bool> value_table_members_;
 };
 
 }  // namespace pelmora77::module

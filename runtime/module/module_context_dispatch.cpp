@@ -136,7 +136,13 @@ RuntimeResponse ModuleContext::dispatch_member(const RuntimeRequest& request) {
     if (!member.empty() && name == member && folded_equals(member, "СоздатьКласс")) return exported;
   }
 
-  // Stage 6: the method registry.
+  // Stage 6: the method registry; a value table's column names, which the registry never
+  // answers, go straight to the table.
+  if (request.kind == request_kind::object_member && request.name == "value_table" &&
+      !value_table_member_is_registered(request.member)) {
+    RuntimeResponse column = value_tables_->dynamic_member(request);
+    if (column.handled) return column;
+  }
   RuntimeResponse registered = global_.invoke(request);
   if (registered.handled) {
     if (request.kind == request_kind::create_object && registered.ok &&
@@ -256,6 +262,20 @@ RuntimeResponse ModuleContext::dispatch_fallback(const RuntimeRequest& request) 
     return suppressed;
   }
   return response;
+}
+
+bool ModuleContext::value_table_member_is_registered(const std::string& member) {
+  const auto known = value_table_members_.find(member);
+  if (known != value_table_members_.end()) return known->second;
+  const RuntimeMethodRegistry& registry = global_.registry();
+  const bool registered =
+      member.empty() ||
+      registry.find_member(request_kind::object_member, "value_table", member) != nullptr ||
+      registry.find_member(request_kind::object_member, "value_table", "*") != nullptr;
+  // The registry is sealed, so an answer stays true; the cache only stays small.
+  if (value_table_members_.size() >= 256) value_table_members_.clear();
+  value_table_members_.emplace(member, registered);
+  return registered;
 }
 
 bool ModuleContext::holds_object(const RuntimeValue& value) {
