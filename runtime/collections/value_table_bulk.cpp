@@ -624,12 +624,17 @@ RuntimeResponse ValueTableRuntime::total(const RuntimeRequest& request) {
   if (!table) return make_error_response(kTableScopeMismatch);
   const std::optional<uint32_t> column = resolve_value_table_column(request.arguments[0], *table);
   if (!column) return make_error_response("value-table-column-not-found");
-  const auto cached = table->totals_cache.find(*column);
-  if (cached != table->totals_cache.end() && cached->second.revision == table->content_revision)
+  return column_total(*table, *column);
+}
+
+RuntimeResponse ValueTableRuntime::column_total(Snapshot& table, uint32_t column) {
+  const auto cached = table.totals_cache.find(column);
+  if (cached != table.totals_cache.end() && cached->second.revision == table.content_revision)
     return make_value_response(cached->second.total);
   GroupSum sum;
-  for (const auto& row : table->rows) {
-    const RuntimeValue& cell = row[*column];
+  for (const auto& row : table.rows) {
+    if (row.size() <= column) return make_error_response("posting-bound-shape-mismatch");
+    const RuntimeValue& cell = row[column];
     const int32_t kind = cell.value_kind();
     if (kind == value::kind::undefined || kind == value::kind::empty) continue;
     if (kind != value::kind::number)
@@ -659,8 +664,92 @@ RuntimeResponse ValueTableRuntime::total(const RuntimeRequest& request) {
     if (!formatted) return make_error_response("value-table-total-format-invalid");
     result = std::move(*formatted);
   }
-  table->totals_cache[*column] = {table->content_revision, result};
+  table.totals_cache[column] = {table.content_revision, result};
   return make_value_response(std::move(result));
+}
+
+// Posting rows and bound reads.
+
+namespace {
+const std::vector<std::string>& posting_columns() {
+  static const std::vector<std::string> kColumns = {"счет_дебета",
+                                                    "субконто_дебета",
+                                                    "счет_кредита",
+                                                    "субконто_кредита",
+                                                    "сумма",
+                                                    "количество",
+                                                    "валюта",
+                                                    "сумма_вал",
+                                                    "содержание",
+                                                    "журнал",
+                                                    "разделитель_учета",
+                                                    "флагзаписатьпроводки",
+                                                    "период"};
+  return kColumns;
+}
+}  // namespace
+
+RuntimeResponse ValueTableRuntime::append_posting_row(Snapshot& table,
+                                                      const RuntimeRequest& request) {
+  if (table.identifiers != posting_columns()) return RuntimeResponse();
+  if (request.arguments.size() != 13)
+    return make_error_response("value-table-append-row-arity-mismatch");
+  std::string error;
+  if (!append_converted_row(ValueTableSessionStorage::make_handle(request.owner), request.arguments,
+                            &error))
+    return make_error_response(error.empty() ? "value-table-append-row-failed" : error);
+  return make_value_response(RuntimeValue::from_integer(static_cast<int64_t>(table.row_count())));
+}
+
+ValueTableRuntime::Snapshot* ValueTableRuntime::bound_table(const BoundColumnRead& read,
+                                                            std::string& failure) {
+  Snapshot* table = read.table ? read.table : find_table(read.table_id);
+  if (!read.shape_lease || !read.shape_lease->valid) {
+    failure = "posting-bound-shape-mismatch";
+    return nullptr;
+  }
+  if (!table || read.instance_identity == 0 || read.instance_identity != table->instance_identity) {
+    failure = "posting-bound-instance-mismatch";
+    return nullptr;
+  }
+  if (read.column >= table->column_count()) {
+    failure = "posting-bound-shape-mismatch";
+    return nullptr;
+  }
+  return table;
+}
+
+RuntimeResponse ValueTableRuntime::read_bound_current(const BoundColumnRead& read) {
+  std::string failure;
+  Snapshot* table = bound_table(read, failure);
+  if (!table) return make_error_response(failure);
+  if (read.column >= table->default_values.size())
+    return make_error_response("posting-bound-shape-mismatch");
+  if (!table->has_valid_current_row())
+    return make_value_response(table->default_values[read.column]);
+  const std::vector<RuntimeValue>& row = table->rows[*table->current_row];
+  if (read.column >= row.size()) return make_error_response("posting-bound-shape-mismatch");
+  return make_value_response(row[read.column]);
+}
+
+RuntimeResponse ValueTableRuntime::read_bound_row(const BoundColumnRead& read,
+                                                  const RuntimeValue& row_number) {
+  std::string failure;
+  Snapshot* table = bound_table(read, failure);
+  if (!table) return make_error_response(failure);
+  size_t index = 0;
+  if (!argument_to_row_index(row_number, table->row_count(), index))
+    return make_error_response("value-table-row-out-of-range");
+  const std::vector<RuntimeValue>& row = table->rows[index];
+  if (read.column >= row.size()) return make_error_response("posting-bound-shape-mismatch");
+  return make_value_response(row[read.column]);
+}
+
+RuntimeResponse ValueTableRuntime::bound_column_total(const BoundColumnRead& read) {
+  std::string failure;
+  Snapshot* table = bound_table(read, failure);
+  if (!table) return make_error_response(failure);
+  return column_total(*table, read.column);
 }
 
 }  // namespace pelmora77::module

@@ -858,7 +858,8 @@ RuntimeResponse ValueTableRuntime::dynamic_member(const RuntimeRequest& request)
   if (request.kind != request_kind::object_member || request.name != "value_table")
     return RuntimeResponse();
   Snapshot* table = find_table(request.owner);
-  if (!table) return RuntimeResponse();
+  if (!table) return make_error_response(kScopeMismatch);
+  if (request.member == "__append_row_tzprovodka") return append_posting_row(*table, request);
   const std::string_view name = request.member;
   if (name.empty() || !text::is_valid_utf8(name)) return RuntimeResponse();
   const auto found = std::find(table->identifiers.begin(), table->identifiers.end(), name);

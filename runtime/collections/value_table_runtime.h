@@ -116,7 +116,18 @@ class ValueTableRuntime {
   RuntimeResponse total(const RuntimeRequest& request);
   RuntimeResponse choose_row(const RuntimeRequest& request);
 
+  // Prepared column reads of compiled posting code: the current row's cell, a numbered row's
+  // cell, and the column total; stale reads fail instead of reading a moved column.
+  RuntimeResponse read_bound_current(const BoundColumnRead& read);
+  RuntimeResponse read_bound_row(const BoundColumnRead& read, const RuntimeValue& row);
+  RuntimeResponse bound_column_total(const BoundColumnRead& read);
+
  private:
+  // The column total, from the table's cache while its content is unchanged.
+  RuntimeResponse column_total(Snapshot& table, uint32_t column);
+  Snapshot* bound_table(const BoundColumnRead& read, std::string& failure);
+  RuntimeResponse append_posting_row(Snapshot& table, const RuntimeRequest& request);
+
   std::string scope_name_;
   std::shared_ptr<ValueTableSessionStorage> storage_;
   SelectionDialog selection_dialog_;

@@ -502,6 +502,62 @@ TEST_F(ValueTableFixture, ChoiceGoesThroughTheSelectionDialog) {
   EXPECT_EQ(code(&ValueTableRuntime::choose_row), "selection-dialog-create-failed");
 }
 
+TEST_F(ValueTableFixture, PostingRowsAndBoundReads) {
+  const char* const columns[] = {"счет_дебета",
+                                 "субконто_дебета",
+                                 "счет_кредита",
+                                 "субконто_кредита",
+                                 "сумма",
+                                 "количество",
+                                 "валюта",
+                                 "сумма_вал",
+                                 "содержание",
+                                 "журнал",
+                                 "разделитель_учета",
+                                 "флагзаписатьпроводки",
+                                 "период"};
+  for (const char* name : columns)
+    call(&ValueTableRuntime::new_column,
+         {text(name), std::string_view(name) == "сумма" ? text("Число") : RuntimeValue()});
+  RuntimeRequest append;
+  append.kind = request_kind::object_member;
+  append.name = "value_table";
+  append.owner = id;
+  append.member = "__append_row_tzprovodka";
+  append.arguments.assign(12, RuntimeValue());
+  EXPECT_EQ(runtime.dynamic_member(append).code, "value-table-append-row-arity-mismatch");
+  ValueTableRuntime::BoundColumnRead sum;
+  std::string error;
+  ASSERT_TRUE(bind_value_table_column(runtime, handle, "сумма", &sum, &error));
+  EXPECT_EQ(shown(runtime.read_bound_current(sum).value), "0");  // no rows: the default
+  append.arguments.assign(13, RuntimeValue());
+  append.arguments[4] = text("2.5");
+  EXPECT_EQ(shown(runtime.dynamic_member(append).value), "1");
+  EXPECT_EQ(table().current_row, 0u);
+  append.arguments[4] = integer(1);
+  runtime.dynamic_member(append);
+  append.arguments[4] = RuntimeValue();
+  runtime.dynamic_member(append);
+  EXPECT_EQ(shown(runtime.read_bound_current(sum).value), "0");
+  EXPECT_EQ(shown(runtime.read_bound_row(sum, integer(1)).value), "2.5");
+  EXPECT_EQ(runtime.read_bound_row(sum, integer(0)).code, "value-table-row-out-of-range");
+  EXPECT_EQ(shown(runtime.bound_column_total(sum).value), "3.5");
+  // The total is shared with "Итог" through the table's cache.
+  table().rows[0][4] = integer(100);
+  EXPECT_EQ(code(&ValueTableRuntime::total, {text("сумма")}), "ok:3.5");
+  call(&ValueTableRuntime::new_row);  // rows do not make a read stale
+  EXPECT_TRUE(runtime.read_bound_current(sum).ok);
+  call(&ValueTableRuntime::new_column, {text("лишняя")});
+  EXPECT_EQ(runtime.read_bound_current(sum).code, "posting-bound-shape-mismatch");
+  // Fourteen columns are no posting shape: the hidden member is not handled.
+  EXPECT_FALSE(runtime.dynamic_member(append).handled);
+  ValueTableRuntime::BoundColumnRead stale = sum;
+  stale.shape_lease = table().shape_lease;
+  stale.instance_identity = 99;
+  stale.table = nullptr;
+  EXPECT_EQ(runtime.bound_column_total(stale).code, "posting-bound-instance-mismatch");
+}
+
 TEST(ValueTableRegistration, RevisionAdvancesOnlyAfterSuccessfulChangingMembers) {
   ValueTableRuntime runtime("r", nullptr);
   GlobalContext global;
