@@ -93,8 +93,7 @@ struct Timing {
 }
 
 Timing python_run() {
-  const std::string command = std::string("python3 - <<'PELMORA_PY_END'\nimport time\n") +
-                              kPython +
+  const std::string command = std::string("python3 - <<'PELMORA_PY_END'\nimport time\n") + kPython +
                               "start = time.perf_counter()\ncpu = time.process_time()\n"
                               "result = run()\n"
                               "print(time.perf_counter() - start, time.process_time() - cpu)\n"
