@@ -93,7 +93,9 @@ TEST(ValueTableArguments, IntegerConversion) {
     int64_t out = 0;
     const bool ok = integer_from_value(c.value, out);
     EXPECT_EQ(ok, c.expected.has_value()) << c.value.text();
-    if (ok && c.expected) EXPECT_EQ(out, *c.expected) << c.value.text();
+    if (ok && c.expected) {
+      EXPECT_EQ(out, *c.expected) << c.value.text();
+    }
   }
   EXPECT_EQ(exact_integer_from_value(number_text("5.0")), 5);
   EXPECT_EQ(exact_integer_from_value(number_text("5.5")), std::nullopt);
@@ -157,7 +159,9 @@ TEST(ValueTableArguments, CellConversionFollowsTheColumnDefault) {
     const std::optional<RuntimeValue> converted =
         convert_to_value_table_column(c.value, c.column_default);
     EXPECT_EQ(converted.has_value(), c.expected.has_value()) << shown(c.value);
-    if (converted && c.expected) EXPECT_EQ(shown(*converted), *c.expected) << shown(c.value);
+    if (converted && c.expected) {
+      EXPECT_EQ(shown(*converted), *c.expected) << shown(c.value);
+    }
   }
   EXPECT_EQ(convert_to_value_table_column(integer(12), string_default)->value_kind(),
             value::kind::string);
