@@ -7,6 +7,8 @@
 
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "runtime/collections/value_list_runtime.h"
+#include "runtime/collections/value_table_runtime.h"
 #include "runtime/module/thread_markers.h"
 #include "runtime/system/core_catalogue.h"
 #include "runtime/system/message_output.h"
@@ -106,6 +108,7 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
   if (environment.database_directory.empty()) environment.database_directory = base_directory_;
   if (!services.message_window)
     services.message_window = MessageOutput::service(session_state_->message_output);
+  register_value_collections(environment, services);
   // A refused core name is only missing from the context; the assembly goes on.
   register_core_language_methods(global_, std::move(environment), std::move(services));
   RuntimeMethodRegistry& registry = global_.registry();

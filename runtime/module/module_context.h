@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/value/applied/v7_value.h"
@@ -36,6 +37,9 @@ class MetadataUniverse;
 }
 
 namespace pelmora77::module {
+
+class ValueTableRuntime;
+class ValueListRuntime;
 
 using VariableMap = std::map<std::string, RuntimeValue>;
 
@@ -177,6 +181,9 @@ class ModuleContext : public IRuntimeContext {
   const std::string& module_identity() const { return module_identity_; }
   const std::shared_ptr<RuntimeSessionState>& session_state() const { return session_state_; }
   GlobalContext& global_context() { return global_; }
+  // The context's value tables and value lists.
+  ValueTableRuntime& value_tables() { return *value_tables_; }
+  ValueListRuntime& value_lists() { return *value_lists_; }
   const VariableMap& variables() const { return *variable_map_; }
   const std::set<std::string>& declared_variable_names() const { return declared_variable_names_; }
   const RuntimeValue& subject() const { return subject_; }
@@ -196,6 +203,8 @@ class ModuleContext : public IRuntimeContext {
                       std::set<std::string>& candidates);
   void untrack_locked(const std::string& name, std::set<std::string>& candidates);
   void register_members(RuntimeEnvironment environment, RuntimeLanguageServices services);
+  void register_value_collections(RuntimeEnvironment& environment,
+                                  RuntimeLanguageServices& services);
 
   std::optional<RuntimeResponse> dispatch_session_variable(const RuntimeRequest& request,
                                                            const std::string& name,
@@ -203,6 +212,7 @@ class ModuleContext : public IRuntimeContext {
   std::optional<RuntimeResponse> dispatch_form_stage(const RuntimeRequest& request,
                                                      const std::string& folded_member);
   RuntimeResponse dispatch_fallback(const RuntimeRequest& request);
+  bool value_table_member_is_registered(const std::string& member);
 
   std::shared_ptr<const application::ApplicationModel> model_;
   const metadata::MetadataUniverse* universe_ = nullptr;
@@ -215,6 +225,8 @@ class ModuleContext : public IRuntimeContext {
   std::string metadata_handle_prefix_;
   std::shared_ptr<RuntimeSessionState> session_state_;
   GlobalContext global_;
+  std::unique_ptr<ValueTableRuntime> value_tables_;
+  std::unique_ptr<ValueListRuntime> value_lists_;
   VariableMap own_variables_;
   VariableMap* variable_map_;
   std::string module_identity_;
@@ -231,6 +243,8 @@ class ModuleContext : public IRuntimeContext {
   std::optional<std::string> module_periodic_date_;
   std::map<std::string, std::string> accounting_totals_by_name_;
   std::map<std::string, std::string> account_cursors_by_name_;
+  // Member names of value tables: whether the registry has an entry for the name.
+  std::unordered_map<std::string, bool> value_table_members_;
 };
 
 }  // namespace pelmora77::module

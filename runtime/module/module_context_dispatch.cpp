@@ -7,6 +7,8 @@
 #include "core/value/runtime/runtime_responses.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/metadata_universe.h"
+#include "runtime/collections/value_list_runtime.h"
+#include "runtime/collections/value_table_runtime.h"
 #include "runtime/collections/value_table_session_storage.h"
 #include "runtime/module/legacy_write_detection.h"
 #include "runtime/module/module_context.h"
@@ -134,7 +136,13 @@ RuntimeResponse ModuleContext::dispatch_member(const RuntimeRequest& request) {
     if (!member.empty() && name == member && folded_equals(member, "СоздатьКласс")) return exported;
   }
 
-  // Stage 6: the method registry.
+  // Stage 6: the method registry; a value table's column names, which the registry never
+  // answers, go straight to the table.
+  if (request.kind == request_kind::object_member && request.name == "value_table" &&
+      !value_table_member_is_registered(request.member)) {
+    RuntimeResponse column = value_tables_->dynamic_member(request);
+    if (column.handled) return column;
+  }
   RuntimeResponse registered = global_.invoke(request);
   if (registered.handled) {
     if (request.kind == request_kind::create_object && registered.ok &&
@@ -188,7 +196,7 @@ std::optional<RuntimeResponse> ModuleContext::dispatch_form_stage(const RuntimeR
   }
   if (callbacks_.form_context &&
       ((request.name == "value_table" && !owns_value_collection(request)) ||
-       request.name == "value_list")) {
+       (request.name == "value_list" && !owns_value_collection(request)))) {
     RuntimeResponse response = callbacks_.form_context(request);
     if (response.handled) return response;
   }
@@ -234,6 +242,11 @@ std::optional<RuntimeResponse> ModuleContext::dispatch_session_variable(
 }
 
 RuntimeResponse ModuleContext::dispatch_fallback(const RuntimeRequest& request) {
+  // Column identifiers read and write the current row's cells.
+  if (request.kind == request_kind::object_member && request.name == "value_table") {
+    RuntimeResponse column = value_tables_->dynamic_member(request);
+    if (column.handled) return column;
+  }
   RuntimeResponse response = call_enumeration_member(request);
   if (response.handled) return response;
   response = call_form_member(request);
@@ -251,6 +264,20 @@ RuntimeResponse ModuleContext::dispatch_fallback(const RuntimeRequest& request) 
   return response;
 }
 
+bool ModuleContext::value_table_member_is_registered(const std::string& member) {
+  const auto known = value_table_members_.find(member);
+  if (known != value_table_members_.end()) return known->second;
+  const RuntimeMethodRegistry& registry = global_.registry();
+  const bool registered =
+      member.empty() ||
+      registry.find_member(request_kind::object_member, "value_table", member) != nullptr ||
+      registry.find_member(request_kind::object_member, "value_table", "*") != nullptr;
+  // The registry is sealed, so an answer stays true; the cache only stays small.
+  if (value_table_members_.size() >= 256) value_table_members_.clear();
+  value_table_members_.emplace(member, registered);
+  return registered;
+}
+
 bool ModuleContext::holds_object(const RuntimeValue& value) {
   if (value.kind() != runtime_kind::object || value.context() != "value_table") return false;
   const std::string prefix = scope_key_ + "/value-table/";
@@ -264,6 +291,11 @@ bool ModuleContext::owns_value_collection(const RuntimeRequest& request) {
   if (request.name == "value_table")
     return session_state_->value_table_storage &&
            session_state_->value_table_storage->find_table(request.owner) != nullptr;
+  if (request.name == "value_list" && session_state_->value_list_storage) {
+    ValueListSessionStorage& lists = *session_state_->value_list_storage;
+    std::lock_guard<std::recursive_mutex> lock(lists.mutex);
+    return lists.lists.count(request.owner) != 0;
+  }
   return false;
 }
 

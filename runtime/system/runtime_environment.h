@@ -20,6 +20,7 @@
 
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_call.h"
+#include "runtime/collections/collection_services.h"
 #include "runtime/system/runtime_session_state.h"
 
 namespace pelmora77::module {
@@ -130,6 +131,8 @@ struct RuntimeLanguageServices {
   ServiceCall chart_of_accounts_input;
   ServiceCall period_input;
   std::function<WarningDialogResult(const WarningDialogRequest&)> warning_dialog;
+  // The choice of a row or value of a value table or value list, and the marks of a list.
+  std::function<SelectionDialogResult(const SelectionDialogRequest&)> selection_dialog;
   // The runtime's message output: "Сообщить" and "ОчиститьОкноСообщений" reach it.
   std::function<MessageWindowResult(const MessageWindowRequest&)> message_window;
   ServiceCall registration_journal;

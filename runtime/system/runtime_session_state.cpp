@@ -3,13 +3,15 @@
 
 #include <ctime>
 
+#include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_session_storage.h"
 #include "runtime/system/message_output.h"
 
 namespace pelmora77::module {
 
 RuntimeSessionState::RuntimeSessionState()
-    : value_table_storage(std::make_shared<ValueTableSessionStorage>()) {
+    : value_table_storage(std::make_shared<ValueTableSessionStorage>()),
+      value_list_storage(std::make_shared<ValueListSessionStorage>()) {
   message_output = std::make_shared<MessageOutput>();
   session_date = local_date_time();
   session_date.hour = session_date.minute = session_date.second = 0;

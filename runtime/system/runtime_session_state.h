@@ -32,6 +32,7 @@ namespace pelmora77::module {
 class MessageOutput;
 class SourceModuleProgram;
 class ValueTableSessionStorage;
+class ValueListSessionStorage;
 
 // A session storage of objects that variables may hold (accounting totals, account cursors,
 // operation cursors): the state only asks whether a handle is alive and releases handles that
@@ -94,6 +95,7 @@ struct RuntimeSessionState {
 
   // Session storages.
   std::shared_ptr<ValueTableSessionStorage> value_table_storage;
+  std::shared_ptr<ValueListSessionStorage> value_list_storage;
   std::shared_ptr<ISessionObjectStorage> accounting_totals_storage;
   std::shared_ptr<ISessionObjectStorage> account_cursor_storage;
   std::shared_ptr<ISessionObjectStorage> operation_cursor_storage;
