@@ -245,6 +245,17 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
   std::vector<RuntimeValue> working = arguments;
   call.arguments = &working;
   ExecutionOutcome executed = run_card_module_event(call);
+  // A procedure declared with fewer parameters than the event passes runs again with the last
+  // argument dropped: the value-choice event from three arguments only, the others from fewer
+  // than three.
+  const bool choice_processing = event == "ОбработкаВыбораЗначения";
+  while (executed.entry_signature && !working.empty() &&
+         (choice_processing ? working.size() == 3 : working.size() < 3)) {
+    restore_card_form_state(card, snapshot);
+    arguments.pop_back();
+    working = arguments;
+    executed = run_card_module_event(call);
+  }
   std::string code = executed.code;
 
   if (code == "ok" || code == "procedure-not-found") {

@@ -121,6 +121,25 @@ TEST_F(CardEvents, FailedEventRollsTheFormAndModuleVariablesBack) {
   EXPECT_EQ(card->status_line.rfind(u"Не выполнено: Сломать — ", 0), 0u);
 }
 
+TEST_F(CardEvents, ProceduresWithFewerParametersRunWithFewerArguments) {
+  auto card = demo.card("document", u"Приход",
+                        "Перем Вызовы, Выбор;\n"
+                        "Процедура ВводНового()\n  Вызовы = 1;\nКонецПроцедуры\n"
+                        "Процедура ОбработкаВыбораЗначения(Значение, Элемент)\n"
+                        "  Выбор = Значение;\nКонецПроцедуры\n"
+                        "Процедура Кнопка()\n  Вызовы = 2;\nКонецПроцедуры\n");
+  run_card_logical_open(*card);
+  EXPECT_TRUE(card->open_succeeded) << card->last_event_code;
+  EXPECT_EQ(card->named_values.at("вызовы").integer(), 1);
+  const std::vector<RuntimeValue> three = {
+      RuntimeValue::from_integer(7), RuntimeValue::from_integer(8), RuntimeValue::from_integer(9)};
+  EXPECT_TRUE(run_form_module_event(*card, 5, "ОбработкаВыбораЗначения", three));
+  EXPECT_EQ(card->named_values.at("выбор").integer(), 7);
+  // Other events drop arguments only from fewer than three.
+  EXPECT_FALSE(run_form_module_event(*card, 4, "Кнопка", three));
+  EXPECT_EQ(card->last_event_code.rfind("parameters-mismatch", 0), 0u) << card->last_event_code;
+}
+
 TEST_F(CardEvents, CardsWithoutModuleOrWithBorrowedModuleRunNothing) {
   auto plain = demo.card("document", u"Приход", "");
   EXPECT_TRUE(create_card_context(*plain, "ПриОткрытии", {}));
