@@ -159,6 +159,25 @@ bool set_form_module_variable(ApplicationCardContext& card, std::u16string_view 
   return true;
 }
 
+ExecutionOutcome call_card_procedure_for_expression(ApplicationCardContext* card,
+                                                    ExecutionOutcome* failure,
+                                                    std::string_view name,
+                                                    std::vector<RuntimeValue> arguments) {
+  if (!card) return outcome_with_code("procedure-not-found");
+  if (card->source_module &&
+      !module::has_local_symbol(*card->source_module, text::utf8_copy_or_empty(name),
+                                module::local_symbol_table::exports))
+    return outcome_with_code("procedure-not-found");
+  std::string error;
+  CardEventOutcome outcome;
+  if (create_card_context(*card, name, std::move(arguments), nullptr, nullptr, &error, &outcome))
+    return outcome.execution;
+  ExecutionOutcome failed = std::move(outcome.execution);
+  failed.code = error;
+  if (failure) *failure = failed;
+  return failed;
+}
+
 QueryParameterResolution resolve_card_query_parameter(ApplicationCardContext& card,
                                                       std::u16string_view name) {
   QueryParameterResolution resolution;

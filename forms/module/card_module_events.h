@@ -81,6 +81,13 @@ void copy_back_module_variables(const module_ir::ModuleProgram& program,
 bool set_form_module_variable(ApplicationCardContext& card, std::u16string_view name,
                               const module::RuntimeValue& value);
 
+// The procedure call of the card's expression evaluation: a procedure of the card's module by
+// name; each failure is kept in `failure` (when given). "procedure-not-found" for a name the
+// module does not export and for a missing card.
+module::ExecutionOutcome call_card_procedure_for_expression(
+    ApplicationCardContext* card, module::ExecutionOutcome* failure, std::string_view name,
+    std::vector<module::RuntimeValue> arguments);
+
 struct QueryParameterResolution {
   module::RuntimeValue value;
   std::string source;

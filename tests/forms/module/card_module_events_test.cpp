@@ -140,6 +140,28 @@ TEST_F(CardEvents, ProceduresWithFewerParametersRunWithFewerArguments) {
   EXPECT_EQ(card->last_event_code.rfind("parameters-mismatch", 0), 0u) << card->last_event_code;
 }
 
+TEST_F(CardEvents, ExpressionsCallOnlyExportedProceduresOfTheModule) {
+  auto card = demo.card("document", u"Приход",
+                        "Функция Удвоить(Х) Экспорт\n  Возврат Х * 2;\nКонецФункции\n"
+                        "Функция Скрытая()\n  Возврат 1;\nКонецФункции\n"
+                        "Функция Сломанная() Экспорт\n  Возврат 1 / 0;\nКонецФункции\n");
+  ASSERT_TRUE(create_card_context(*card, "ПриОткрытии", {}));
+  module::ExecutionOutcome failure;
+  EXPECT_EQ(call_card_procedure_for_expression(card.get(), &failure, "Удвоить",
+                                               {RuntimeValue::from_integer(21)})
+                .value.integer(),
+            42);
+  EXPECT_EQ(call_card_procedure_for_expression(card.get(), &failure, "Скрытая", {}).code,
+            "procedure-not-found");
+  EXPECT_EQ(call_card_procedure_for_expression(nullptr, &failure, "Удвоить", {}).code,
+            "procedure-not-found");
+  EXPECT_TRUE(failure.code.empty() || failure.code == "ok");
+  const module::ExecutionOutcome broken =
+      call_card_procedure_for_expression(card.get(), &failure, "Сломанная", {});
+  EXPECT_NE(broken.code, "ok");
+  EXPECT_EQ(failure.code, broken.code);
+}
+
 TEST_F(CardEvents, CardsWithoutModuleOrWithBorrowedModuleRunNothing) {
   auto plain = demo.card("document", u"Приход", "");
   EXPECT_TRUE(create_card_context(*plain, "ПриОткрытии", {}));
