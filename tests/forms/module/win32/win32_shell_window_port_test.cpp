@@ -11,7 +11,7 @@
 namespace pelmora77::forms {
 namespace {
 
-struct NullContext : module::IRuntimeContext {
+struct PortTestContext : module::IRuntimeContext {
   void call(module::RuntimeResponse& response, const module::RuntimeRequest&) override {
     response = module::RuntimeResponse();
   }
@@ -37,7 +37,7 @@ TEST(Win32ShellWindowPort, MenuItemsAndStyleOfARealWindow) {
   {
     const std::unique_ptr<ShellWindowPort> port = make_win32_shell_window_port(window, nullptr);
     RuntimeWindowsState state;
-    NullContext context;
+    PortTestContext context;
     auto member = [&](const char* name, std::vector<module::RuntimeValue> arguments) {
       module::RuntimeRequest request;
       request.kind = module::request_kind::object_member;
