@@ -39,7 +39,9 @@ TEST(BoundContextFields, ReadsEachKindOfRecord) {
     std::string error;
     EXPECT_EQ(read_bound_context_field(&context, c.index, value, error), c.result) << c.index;
     EXPECT_EQ(error, c.error) << c.index;
-    if (c.result == 1 && c.index != 0) EXPECT_EQ(value.text(), c.text);
+    if (c.result == 1 && c.index != 0) {
+      EXPECT_EQ(value.text(), c.text);
+    }
   }
   module::RuntimeValue value;
   std::string error;
