@@ -12,6 +12,7 @@
 #include "language/ir/module_request.h"
 #include "language/source/source_module_program.h"
 #include "metadata/source/src_workspace.h"
+#include "runtime/module/module_source_scan.h"
 
 namespace pelmora77 {
 namespace {
@@ -104,7 +105,10 @@ StartupGlobalModuleResult prepare_src_global_module(const std::u16string& src_ro
     return result;
   }
   const uint64_t prepare_start = startup_tick_milliseconds();
-  result.source_program = std::make_shared<module::SourceModuleProgram>(utf8);
+  // The module with its body (the statements outside procedures), which the session's start runs
+  // as the module's initialisation.
+  result.source_program = std::make_shared<module::SourceModuleProgram>();
+  result.source_program->load(utf8, module::module_top_level_statements(utf8));
   result.prepare_ms = startup_tick_milliseconds() - prepare_start;
   const uint64_t compile_start = startup_tick_milliseconds();
   auto program = std::make_shared<module_ir::ModuleProgram>();

@@ -69,6 +69,7 @@ void install_src_registration(State& state) {
 }  // namespace
 
 void release_session_runtime(State& state) {
+  state.startup_runtime.reset();
   state.source_publisher.reset();
   state.compiled_module_bundle.reset();
   release_runtime_library(state.runtime_binding);

@@ -86,6 +86,8 @@ RuntimeValue make_form_bookmarks_value(std::string_view handle);
 struct ContextHostCallbacks {
   // Answers requests for objects and forms of other contexts; may be empty.
   std::function<RuntimeResponse(const RuntimeRequest&)> form_context;
+  // Whether the procedure an action text calls may run (its entry's flag); may be empty.
+  std::function<bool(std::u16string_view action)> action_procedure_check;
 };
 
 // What a module context is built from.
@@ -187,6 +189,7 @@ class ModuleContext : public IRuntimeContext {
   const VariableMap& variables() const { return *variable_map_; }
   const std::set<std::string>& declared_variable_names() const { return declared_variable_names_; }
   const RuntimeValue& subject() const { return subject_; }
+  const ContextHostCallbacks& host_callbacks() const { return callbacks_; }
   const metadata::MetadataUniverse* universe() const { return universe_; }
   const std::string& base_directory() const { return base_directory_; }
   // The handle prefixes of the objects the context creates.

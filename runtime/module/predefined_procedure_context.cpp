@@ -19,6 +19,16 @@ bool PredefinedProcedureContext::answers_return_status(const RuntimeRequest& req
          (request.member == "СтатусВозврата" || request.member == "ReturnStatus");
 }
 
+void PredefinedProcedureContext::call_registered(RuntimeResponse& response,
+                                                 const RegisteredCallDescriptor& descriptor,
+                                                 const RuntimeRequest& request) {
+  if (answers_return_status(request)) {
+    call(response, request);
+    return;
+  }
+  parent_->call_registered(response, descriptor, request);
+}
+
 void PredefinedProcedureContext::call(RuntimeResponse& response, const RuntimeRequest& request) {
   if (!answers_return_status(request)) {
     ThreadMarkerScope<PredefinedProcedureContext*> marker(current_procedure_context(), this);

@@ -28,10 +28,9 @@ class PredefinedProcedureContext : public IRuntimeContext {
   void call_object_member(RuntimeResponse& response, const MemberCallView& view) override {
     parent_->call_object_member(response, view);
   }
+  // A linked call of the return-status member is answered here too, as its call by name is.
   void call_registered(RuntimeResponse& response, const RegisteredCallDescriptor& descriptor,
-                       const RuntimeRequest& request) override {
-    parent_->call_registered(response, descriptor, request);
-  }
+                       const RuntimeRequest& request) override;
   void read_value(RuntimeResponse& response, std::string_view name) override {
     parent_->read_value(response, name);
   }

@@ -55,6 +55,9 @@ struct SessionPolicy;
 namespace data {
 class DbfApplicationDataProvider;
 }
+namespace forms {
+class ApplicationCardContext;
+}
 namespace metadata {
 class MetadataUniverse;
 }
@@ -212,6 +215,8 @@ class State {
   // The language session's start-up status (null until the language session exists), the
   // session's access policy and what its evaluator is given.
   std::shared_ptr<LanguageSessionStatus> language_session;
+  // The business session's start-up runtime (a headless card) once the session started.
+  std::shared_ptr<forms::ApplicationCardContext> startup_runtime;
   std::shared_ptr<security::SessionPolicy> session_policy;
   std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
 

@@ -72,19 +72,36 @@ TEST(SrcModelLoader, DemoConfigurationLoadsWithTheStandardSteps) {
   ASSERT_NE(journal, nullptr);
   ASSERT_EQ(journal->form_designations.forms.size(), 1u);
 
-  // The element form of the goods: every field bound to its attribute by the attribute's id.
-  ASSERT_EQ(forms.size(), 1u);
-  EXPECT_EQ(forms[0].object_id, goods->id);
-  ASSERT_TRUE(forms[0].description.valid) << u8(forms[0].description.error);
-  for (const char* name : {"Цена", "Единица", "Артикул", "Комментарий"}) {
-    SCOPED_TRACE(name);
-    const MetadataParameter* attribute = attribute_of(goods, u16(name));
-    ASSERT_NE(attribute, nullptr);
-    int fields = 0;
-    for (const auto& control : forms[0].description.controls) {
-      if (control.data_path == attribute->name && control.text_13 == attribute->id) ++fields;
+  // The element form of the goods and the receipt's document form: every field bound to its
+  // attribute by the attribute's id.
+  ASSERT_EQ(forms.size(), 2u);
+  const MetadataObject* receipt = model.find_object_by_name(u"document", u"Приход");
+  ASSERT_NE(receipt, nullptr);
+  struct ElementForm {
+    const MetadataObject* object;
+    std::vector<const char*> fields;
+  };
+  const ElementForm element_forms[] = {
+      {goods, {"Цена", "Единица", "Артикул", "Комментарий"}},
+      {receipt, {"Контрагент", "Склад"}},
+  };
+  for (const ElementForm& expected : element_forms) {
+    const source::ObjectFormResource* form = nullptr;
+    for (const auto& candidate : forms) {
+      if (candidate.object_id == expected.object->id) form = &candidate;
     }
-    EXPECT_EQ(fields, 1);
+    ASSERT_NE(form, nullptr) << u8(expected.object->name);
+    ASSERT_TRUE(form->description.valid) << u8(form->description.error);
+    for (const char* name : expected.fields) {
+      SCOPED_TRACE(name);
+      const MetadataParameter* attribute = attribute_of(expected.object, u16(name));
+      ASSERT_NE(attribute, nullptr);
+      int fields = 0;
+      for (const auto& control : form->description.controls) {
+        if (control.data_path == attribute->name && control.text_13 == attribute->id) ++fields;
+      }
+      EXPECT_EQ(fields, 1);
+    }
   }
 
   // The list forms: found where the tree keeps them, a browser and fixed columns each.

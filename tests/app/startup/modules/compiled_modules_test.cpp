@@ -16,7 +16,8 @@
 namespace pelmora77 {
 namespace {
 
-constexpr char16_t kModule[] = u"Документы/Приход/МодульФормы.1s";
+// A form module the demo base does not have (its receipt has one of its own).
+constexpr char16_t kModule[] = u"Документы/Расход/МодульФормы.1s";
 constexpr char kGood[] =
     "Перем Счётчик;\nПроцедура ПриОткрытии()\n  Счётчик = 1;\nКонецПроцедуры\n";
 constexpr char kBroken[] = "Процедура (\n";

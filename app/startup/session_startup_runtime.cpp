@@ -1,0 +1,84 @@
+// The business session's start-up runtime and the installation of the language session.
+#include "app/startup/session_startup_runtime.h"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "app/startup/data_session_opening.h"
+#include "core/text/text.h"
+#include "core/value/saved/saved_values_path.h"
+#include "forms/module/card_context.h"
+#include "forms/module/card_module_runtime.h"
+#include "language/ir/module_program.h"
+#include "language/source/source_module_program.h"
+#include "runtime/system/runtime_session_state.h"
+
+namespace pelmora77 {
+
+namespace {
+
+constexpr char kStartupTitle[] = "Инициализация сеанса";
+constexpr char kStartupStage[] = "global-session-startup";
+
+// The programs the session prepared for its global module, so that the start reuses them.
+void seed_global_programs(State& state, module::RuntimeSessionState& session) {
+  if (!state.session_runtime) return;
+  std::lock_guard<std::mutex> lock(state.session_runtime->mutex);
+  session.global_program = state.session_runtime->global_ir_program;
+  session.source_program = state.session_runtime->global_source_program;
+}
+
+}  // namespace
+
+bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext& runtime,
+                                     const module::RuntimeValue& argument, std::string* error) {
+  const auto fail = [error](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (!state.data_session) adopt_background_data_session(state);
+  const std::shared_ptr<data::DbfApplicationDataProvider> provider =
+      acquire_application_data_session(state);
+  if (!provider || !state.metadata_index)
+    return fail("Подробная модель данных не готова для инициализации сеанса.");
+
+  forms::CardDescription& description = runtime.description;
+  description.title = kStartupTitle;
+  description.identifier = "runtime.language-session-startup";
+  description.state = {"processing", kStartupStage, "", ""};
+  description.stages = {kStartupStage, kStartupStage, kStartupTitle};
+  description.marker = true;
+  description.base_path = utf16_to_utf8(state.current_base_path);
+  description.saved_values_path = utf16_to_utf8(
+      value::saved_values_file_path(state.current_base_path, state.logged_in_user.name));
+  description.argument = argument;
+
+  runtime.kind_word = "processing";
+  runtime.model = state.model;
+  runtime.universe = state.metadata_index.get();
+  runtime.base_directory = description.base_path;
+  runtime.environment.database_directory = description.base_path;
+  runtime.environment.saved_values_path = description.saved_values_path;
+  runtime.has_status_line = false;
+  if (!runtime.session_state)
+    runtime.session_state = std::make_shared<module::RuntimeSessionState>();
+
+  auto services = std::make_shared<forms::CardApplicationServices>();
+  services->fast_runtime = state.fast_runtime;
+  const std::shared_ptr<module::RuntimeSessionState> session = runtime.session_state;
+  services->prepare_global_module = [&state, session](std::string& text, std::string& message) {
+    if (!prepare_global_module(state, &text, &message)) return false;
+    seed_global_programs(state, *session);
+    return true;
+  };
+  services->session_number = state.session_identity;
+  runtime.application = std::move(services);
+  runtime.global_module_requested = true;
+
+  forms::construct_card_module_runtime(runtime);
+  if (!runtime.module_error_text.empty()) return fail(runtime.module_error_text);
+  return true;
+}
+
+}  // namespace pelmora77

@@ -1,0 +1,84 @@
+// The business session's start-up runtime over the demo base: the start installs the language
+// session with the global module started in a headless card, reuses the session's prepared
+// programs, and refuses to start without a data session.
+#include "app/startup/session_startup_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include "app/startup/session_lifecycle.h"
+#include "app/startup/session_rights_policy.h"
+#include "app/startup/stages/business_session_stage.h"
+#include "core/text/text.h"
+#include "forms/module/card_context.h"
+#include "forms/module/card_module_runtime.h"
+#include "runtime/system/runtime_session_state.h"
+#include "tests/app/launcher/state/fake_user_registry.h"
+#include "tests/app/startup/startup_test_base.h"
+#include "tests/support/temp_dir.h"
+
+namespace pelmora77 {
+namespace {
+
+class SessionStartupRuntime : public ::testing::Test {
+ protected:
+  void open(bool with_data) {
+    test::write_demo_base_copy(dir_.path(), with_data);
+    state_.current_base_path = test::wide(dir_.path()) + u"/";
+    state_.configuration_authority = kConfigurationSourceSrc;
+    start_startup_futures(state_, state_.current_base_path);
+    std::u16string message;
+    ASSERT_TRUE(prepare_runtime_model(state_, state_.current_base_path, &message));
+  }
+  test::BuildCompilerScope compiler_;
+  test::TempDir dir_;
+  test::FakeUserRegistry registry_;
+  State state_{registry_};
+};
+
+TEST_F(SessionStartupRuntime, TheBusinessSessionStartsTheGlobalModuleInTheStartupRuntime) {
+  open(true);
+  std::u16string message;
+  ASSERT_TRUE(start_business_session(state_, &message)) << utf16_to_utf8(message);
+  ASSERT_NE(state_.language_session, nullptr);
+  EXPECT_TRUE(state_.language_session->started);
+  EXPECT_FALSE(state_.language_session->startup_running);
+  ASSERT_NE(state_.language_session->global_module, nullptr);
+  EXPECT_NE(state_.language_session->global_module->source_text.find("ПриНачалеРаботыСистемы"),
+            std::string::npos);
+
+  ASSERT_NE(state_.startup_runtime, nullptr);
+  const forms::ApplicationCardContext& startup = *state_.startup_runtime;
+  EXPECT_EQ(startup.description.title, "Инициализация сеанса");
+  EXPECT_EQ(startup.description.identifier, "runtime.language-session-startup");
+  EXPECT_EQ(startup.description.state[1], "global-session-startup");
+  ASSERT_NE(startup.runtime, nullptr);
+  ASSERT_NE(startup.session_state, nullptr);
+  EXPECT_TRUE(startup.session_state->started);
+  EXPECT_EQ(startup.session_state->start_code, startup.global_module_code);
+  // The start event reads the base's constants, which the language offers with the object
+  // runtime; until then the start ends with that read's code and the session runs on.
+  EXPECT_FALSE(startup.global_module_code.empty());
+  // The session's declared globals exist, and the prepared compiled program was reused.
+  EXPECT_EQ(startup.session_state->global_variables.count("глчислосообщений"), 1u);
+  EXPECT_EQ(startup.session_state->global_program, state_.session_runtime->global_ir_program);
+
+  release_session_runtime(state_);
+  EXPECT_EQ(state_.startup_runtime, nullptr);
+}
+
+TEST_F(SessionStartupRuntime, NoDataSessionNoStart) {
+  open(false);
+  forms::ApplicationCardContext runtime;
+  std::string error;
+  state_.metadata_index.reset();
+  EXPECT_FALSE(prepare_session_startup_runtime(state_, runtime, module::RuntimeValue(), &error));
+  EXPECT_EQ(error, "Подробная модель данных не готова для инициализации сеанса.");
+  std::u16string message;
+  EXPECT_FALSE(start_business_session(state_, &message));
+  EXPECT_EQ(message, u"Подробная модель данных не готова для инициализации сеанса.");
+  EXPECT_EQ(state_.language_session, nullptr);
+  EXPECT_EQ(state_.startup_runtime, nullptr);
+}
+
+}  // namespace
+}  // namespace pelmora77
