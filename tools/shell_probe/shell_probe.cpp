@@ -13,20 +13,20 @@
 
 namespace {
 
+BOOL CALLBACK collect_shell(HWND window, LPARAM l) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpW(name, L"Pelmora77RuntimeShell") != 0 || !IsWindowVisible(window) ||
+      !IsWindowEnabled(window)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(l) = window;
+  return FALSE;
+}
+
 HWND find_shell() {
   HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM l) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (lstrcmpW(name, L"Pelmora77RuntimeShell") != 0 || !IsWindowVisible(window) ||
-            !IsWindowEnabled(window)) {
-          return TRUE;
-        }
-        *reinterpret_cast<HWND*>(l) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(collect_shell, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -17,6 +17,7 @@
 #include "app/launcher/window/win32/launcher_window.h"
 #include "app/presentation/command_glyphs.h"
 #include "app/presentation/win32/command_image_list.h"
+#include "app/presentation/win32/context_toolbar.h"
 #include "app/presentation/win32/modal_scope.h"
 #include "app/presentation/win32/native_controls.h"
 #include "app/presentation/win32/shell_toolbar.h"
@@ -484,7 +485,12 @@ void on_timer(State& state, HWND window, UINT_PTR id) {
       {
         LASTINPUTINFO input{};
         input.cbSize = sizeof(input);
-        if (GetLastInputInfo(&input) && GetTickCount() - input.dwTime < 750) {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof(thread);
+        const bool menu_open =
+            presentation::open_popup_menus().load() != 0 ||
+            (GetGUIThreadInfo(GetCurrentThreadId(), &thread) && thread.hwndMenuOwner != nullptr);
+        if ((GetLastInputInfo(&input) && GetTickCount() - input.dwTime < 750) || menu_open) {
           SetTimer(window, kAiStartTimer, kAiStartRetryMs, nullptr);
           return;
         }

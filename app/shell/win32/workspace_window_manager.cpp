@@ -239,6 +239,8 @@ void WorkspaceWindowManager::restore_window(ManagedWorkspaceWindow& record) {
   record.maximized = false;
   record.normal_rect = to_rect(fit_normal_rect(to_layout(record.normal_rect), area_rect(true)));
   ShowWindow(record.window, SW_RESTORE);
+  // A minimized window was hidden: restoring it shows it again.
+  ShowWindow(record.window, SW_SHOWNA);
   move_to(record.window, record.normal_rect, SWP_FRAMECHANGED | SWP_NOACTIVATE);
   relayout(false);
   activate_window(record.window);
@@ -372,7 +374,9 @@ void WorkspaceWindowManager::after_default(ManagedWorkspaceWindow& record, UINT 
                                            LPARAM l) {
   switch (message) {
     case WM_SYSCOMMAND: {
-      record.in_system_command = false;
+      // The flag stays up while the command's own restore and relayout run: their size
+      // notifications are not the user's (a maximized window would otherwise take the restore
+      // that places it for a change back to normal).
       const UINT command = static_cast<UINT>(w & 0xFFF0);
       if (command == SC_MINIMIZE) {
         minimize_window(record);
@@ -385,6 +389,7 @@ void WorkspaceWindowManager::after_default(ManagedWorkspaceWindow& record, UINT 
       } else if (command == SC_RESTORE) {
         restore_window(record);
       }
+      record.in_system_command = false;
       return;
     }
     case WM_ACTIVATE:

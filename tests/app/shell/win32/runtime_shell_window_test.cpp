@@ -68,10 +68,12 @@ TEST(RuntimeShellWindow, TheDemoShellAndItsExitCodePath) {
   HWND toolbar = static_cast<HWND>(state.shell_toolbar);
   ASSERT_NE(toolbar, nullptr);
   ASSERT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 5);
+  // The panel's commands keep the ids the menu bar gave them.
+  const int ids[] = {30000, 30003, 30004, 30005, 30006};
   for (int i = 0; i < 5; ++i) {
     TBBUTTON button{};
     SendMessageW(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
-    EXPECT_EQ(button.idCommand, 30000 + i);
+    EXPECT_EQ(button.idCommand, ids[i]);
     EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONENABLED, button.idCommand, 0));
   }
   EXPECT_NE(state.shell_content, nullptr);

@@ -47,6 +47,9 @@ HWND make_window(const wchar_t* title, DWORD style = WS_OVERLAPPEDWINDOW, HWND p
                          GetModuleHandleW(nullptr), nullptr);
 }
 
+// The window's own visibility (the test's frame is never shown, so IsWindowVisible is false).
+bool shown(HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 std::vector<std::wstring> tab_texts(HWND tabs) {
   std::vector<std::wstring> texts;
   const auto count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
@@ -208,7 +211,7 @@ TEST_F(RuntimeWindowRegistryTest, TheWorkspaceTilesMinimizesAndMaximizes) {
   // Minimizing two windows hides them and takes a row of tiles from the area.
   SendMessageW(windows[0], WM_SYSCOMMAND, SC_MINIMIZE, 0);
   SendMessageW(windows[1], WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  EXPECT_FALSE(IsWindowVisible(windows[0]));
+  EXPECT_FALSE(shown(windows[0]));
   EXPECT_EQ(workspace.minimized_count(), 2u);
   const RECT area = workspace.client_area(true);
   EXPECT_EQ(area.bottom, 370);
@@ -221,7 +224,7 @@ TEST_F(RuntimeWindowRegistryTest, TheWorkspaceTilesMinimizesAndMaximizes) {
   EXPECT_EQ((LayoutRect{r.left, r.top, r.right, r.bottom}), (LayoutRect{0, 0, 600, 370}));
   // Activating a minimized window restores it inside the workspace.
   activate_window(state, windows[0]);
-  EXPECT_TRUE(IsWindowVisible(windows[0]));
+  EXPECT_TRUE(shown(windows[0]));
   EXPECT_EQ(workspace.minimized_count(), 1u);
   EXPECT_EQ(state.active_runtime_window, windows[0]);
   EXPECT_EQ(workspace.active(), windows[0]);
