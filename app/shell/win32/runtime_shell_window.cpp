@@ -29,6 +29,7 @@
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/session_shutdown.h"
 #include "app/shell/win32/shell_menus.h"
+#include "app/shell/win32/shell_service_seams.h"
 #include "app/shell/win32/workspace_window_manager.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/session_lifecycle.h"
@@ -99,35 +100,6 @@ bool register_shell_class() {
   if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
   shell_class_registered = true;
   return true;
-}
-
-// The message panel: a hidden child with its edit control; the shell services fill it in.
-LRESULT CALLBACK message_panel_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  switch (message) {
-    case WM_CREATE:
-      CreateWindowExW(
-          WS_EX_CLIENTEDGE, L"EDIT", L"",
-          WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0, 1,
-          1, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kShellMessageEditId)),
-          GetModuleHandleW(nullptr), nullptr);
-      return 0;
-    case WM_SIZE:
-      MoveWindow(GetDlgItem(window, kShellMessageEditId), 0, 0, LOWORD(l), HIWORD(l), TRUE);
-      return 0;
-    default:
-      return DefWindowProcW(window, message, w, l);
-  }
-}
-
-void register_message_panel_class() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = message_panel_proc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  wc.lpszClassName = kMessagePanelClassName;
-  RegisterClassExW(&wc);  // a class that exists already is as good
 }
 
 std::u16string status_text(const State& state) {
@@ -277,13 +249,8 @@ void deliver_queued(HWND window) {
   std::deque<std::u16string> texts;
   texts.swap(ui_record.pending_texts);
   State* state = state_of(window);
-  HWND edit = state != nullptr ? static_cast<HWND>(state->shell_message_edit) : nullptr;
-  for (const std::u16string& text : texts) {
-    if (edit == nullptr || !IsWindow(edit)) break;
-    const std::wstring line = shell_wide(text) + L"\r\n";
-    const int length = GetWindowTextLengthW(edit);
-    SendMessageW(edit, EM_SETSEL, length, length);
-    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+  if (state != nullptr) {
+    for (const std::u16string& text : texts) deliver_external_message(*state, text);
   }
   std::vector<MSG> messages;
   messages.swap(ui_record.deferred_messages);

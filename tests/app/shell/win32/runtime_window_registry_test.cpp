@@ -160,6 +160,48 @@ TEST_F(RuntimeWindowRegistryTest, OwnedWindowsCloseFirstAndARefusalKeepsTheOwner
   EXPECT_TRUE(IsWindow(opened));
 }
 
+TEST_F(RuntimeWindowRegistryTest, TheLastWindowOfAKeptExternalSessionTellsTheLauncherOnce) {
+  HWND launcher = make_window(L"Запуск");
+  state.launcher_window = launcher;
+  const auto notices = [launcher] {
+    int count = 0;
+    MSG message;
+    while (PeekMessageW(&message, launcher, WM_APP + 0x7B, WM_APP + 0x7B, PM_REMOVE)) ++count;
+    return count;
+  };
+  struct Case {
+    const char* name;
+    bool authorized;
+    bool keep;
+    bool closing;
+    int notices;
+  };
+  const Case cases[] = {
+      {"authorized and kept", true, true, false, 1},
+      {"while the session shuts down", true, true, true, 0},
+      {"without keeping the authorization", true, false, false, 0},
+      {"without an authorized session", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.external_session_authorized = c.authorized;
+    state.keep_authorization = c.keep;
+    state.closing = c.closing;
+    HWND first = make_window(L"Первое");
+    HWND second = make_window(L"Второе");
+    register_runtime_window(state, first, u"runtime.card", false, {});
+    register_runtime_window(state, second, u"runtime.card", false, {});
+    close_runtime_window(state, first);
+    EXPECT_EQ(notices(), 0);  // one window is still open
+    close_runtime_window(state, second);
+    EXPECT_EQ(notices(), c.notices);
+    DestroyWindow(first);
+    DestroyWindow(second);
+  }
+  state.closing = false;
+  DestroyWindow(launcher);
+}
+
 TEST_F(RuntimeWindowRegistryTest, ShutdownAsksEveryWindowAndARefusalKeepsTheSession) {
   HWND stubborn = make_window(L"Упрямое");
   HWND willing = make_window(L"Сговорчивое");
