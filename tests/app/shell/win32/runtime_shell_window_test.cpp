@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher/state/win32/session_hooks.h"
+#include "app/presentation/win32/modal_scope.h"
+#include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/shell_menus.h"
 #include "app/startup/interface_layout_loading.h"
 #include "tests/app/startup/demo_session_fixture.h"
@@ -99,6 +101,54 @@ TEST(RuntimeShellWindow, TheDemoShellAndItsExitCodePath) {
   // The session is ended: the model and the lock are released.
   EXPECT_EQ(state.model, nullptr);
   EXPECT_EQ(state.lock_file, nullptr);
+}
+
+void pump_for(DWORD milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  MSG message;
+  while (GetTickCount64() < deadline) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(10);
+  }
+}
+
+// While the global module's own code waits in a dialog, "Закрыть активное окно" runs at once,
+// while "Диагностический контур" is queued (once, though chosen twice) and runs when the start-up
+// code has finished.
+TEST(RuntimeShellWindow, CommandsWaitWhileTheGlobalModuleWaitsInADialog) {
+  DemoSession session;
+  State& state = session.state;
+  state.saved_use_main_window = true;
+  ASSERT_TRUE(create_runtime_shell(state));
+  HWND shell = static_cast<HWND>(state.shell_window);
+  HWND dialog = CreateWindowExW(0, L"STATIC", L"Диалог модуля", WS_POPUP, 0, 0, 10, 10, shell,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND card = CreateWindowExW(0, L"STATIC", L"Карточка", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  register_runtime_window(state, card, u"runtime.card", false, {});
+  state.active_runtime_window = card;
+  {
+    presentation::ModalScope scope(dialog, shell);
+    set_startup_suppression(true);
+    SendMessageW(shell, WM_COMMAND, 45001, 0);
+    SendMessageW(shell, WM_COMMAND, 45001, 0);
+    SendMessageW(shell, WM_COMMAND, 45004, 0);
+    EXPECT_FALSE(IsWindow(card));
+    pump_for(200);
+    EXPECT_FALSE(state.diagnostic_contour);
+    set_startup_suppression(false);
+    scope.end(false);
+  }
+  pump_for(400);
+  EXPECT_TRUE(state.diagnostic_contour);
+  DestroyWindow(dialog);
+  SendMessageW(shell, WM_APP + 0x3C, 0, 0);
+  pump_until_closed(state);
+  EXPECT_EQ(state.exit_code, 19);
+  EXPECT_EQ(state.shell_window, nullptr);
 }
 
 }  // namespace
