@@ -2,9 +2,19 @@
 # Builds the Windows program, prepares the demo base and runs the program on it under Wine.
 # Without a display it runs under Xvfb, saves a screenshot of the launcher to
 # build/run-screenshot.png and ends the program.
+# ./run.sh --enter enters the demo base as "Кладовщик" instead; without a display it saves a
+# screenshot of the shell to build/shell-screenshot.png and ends the program with the shell's
+# exit-code request WM_APP+0x3C (exit code 19).
 set -uo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
+enter=0
+for argument in "$@"; do
+  case "$argument" in
+    --enter) enter=1 ;;
+    *) echo "unknown option: $argument" >&2; exit 2 ;;
+  esac
+done
 
 source "$root/tools/scripts/setup.sh"
 pelmora_install_packages || exit 1
@@ -17,8 +27,9 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 [ -f "$build/CMakeCache.txt" ] && generator=()
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" --target pelmora_dovoruzudi || exit 1
+cmake --build "$build" -j "$(nproc)" --target pelmora_dovoruzudi pelmora_shell_probe || exit 1
 program="$build/app/pelmora_dovoruzudi.exe"
+probe="$build/tools/pelmora_shell_probe.exe"
 
 # The demo base folder: its source tree from tools/demo_base, its data (1Zu7.DD and the DBF/CDX
 # tables) written by the demo-base builder, a native tool built beside the program.
@@ -61,9 +72,36 @@ if ! "$PELMORA_WINE" reg query "$preferences" /v CheckFileAssociations </dev/nul
     </dev/null >/dev/null 2>&1
 fi
 
+# The demo user of the entry; the password is the demo base's own (tools/demo_base/data).
+arguments=()
+[ $enter = 1 ] && arguments=(--database "$demo_windows" --login "Кладовщик" --password "склад77")
+
 if [ $headless = 0 ]; then
-  "$PELMORA_WINE" "$program" </dev/null
+  "$PELMORA_WINE" "$program" "${arguments[@]}" </dev/null
   status=$?
+  pelmora_stop_wine
+  exit $status
+fi
+
+if [ $enter = 1 ]; then
+  "$PELMORA_WINE" "$program" "${arguments[@]}" </dev/null >/dev/null 2>&1 &
+  wine_pid=$!
+  status=1
+  if "$PELMORA_WINE" "$probe" wait 120000 </dev/null >/dev/null 2>&1; then
+    sleep 2
+    import -window root "$root/build/shell-screenshot.png" &&
+      echo "screenshot: build/shell-screenshot.png"
+    # WM_APP+0x3C: the shell closes the session and the program ends with exit code 19.
+    "$PELMORA_WINE" "$probe" post 0x803C </dev/null >/dev/null 2>&1
+    for _ in $(seq 1 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
+    wait "$wine_pid"
+    status=$?
+    echo "program ended with exit code $status"
+    [ $status = 19 ] && status=0
+  else
+    echo "the shell window did not appear" >&2
+    kill "$wine_pid" 2>/dev/null
+  fi
   pelmora_stop_wine
   exit $status
 fi

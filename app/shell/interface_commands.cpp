@@ -4,6 +4,7 @@
 
 #include "app/launcher/login/session_rights.h"
 #include "app/launcher/state/application_state.h"
+#include "app/shell/command_dispatch_plan.h"
 #include "metadata/interfaces/interface_layout.h"
 
 namespace pelmora77 {
@@ -81,7 +82,15 @@ void classify_metadata_command(const State& state, InterfaceCommandBinding& bind
   }
 }
 
-void classify(const State& state, InterfaceCommandBinding& binding) {
+// List forms, report and processing forms, external files and form sessions do not open yet: a
+// command that would reach one is shown disabled, and choosing it says why.
+void withhold_unbuilt_target(InterfaceCommandBinding& binding) {
+  if (!binding.enabled || binding.shell_command != 0) return;
+  binding.enabled = false;
+  binding.refusal_reason = kNotWorkingYet;
+}
+
+void classify_command_text(const State& state, InterfaceCommandBinding& binding) {
   const std::u16string& text = binding.command_text;
   if (text == u"Операция.ОткрытьЖурнал") return classify_journal(state, binding, false);
   if (text == u"Проводка.ОткрытьЖурнал:Основной" || text == u"Проводка.ОткрытьЖурнал") {
@@ -110,6 +119,11 @@ void classify(const State& state, InterfaceCommandBinding& binding) {
     return;
   }
   classify_metadata_command(state, binding);
+}
+
+void classify(const State& state, InterfaceCommandBinding& binding) {
+  classify_command_text(state, binding);
+  withhold_unbuilt_target(binding);
 }
 
 void add_entries(const application::ApplicationModel& model, const std::u16string& kind,
@@ -214,6 +228,7 @@ InterfaceCommandBinding* bind_navigator_command(State& state, size_t navigator_i
   binding->navigator_index = static_cast<int32_t>(navigator_index);
   binding->caption = entry.caption;
   binding->enabled = true;
+  withhold_unbuilt_target(*binding);
   return binding;
 }
 

@@ -127,8 +127,8 @@ void append_navigator_menus(State& state, MenuPlan& bar) {
         kind_matches = kind_matches || entry.kind == kind;
       if (!kind_matches || entry.action != menu.action) continue;
       const InterfaceCommandBinding* binding = bind_navigator_command(state, i);
-      popup.children.push_back(
-          command_item(entry.caption, binding ? binding->id : 0, binding == nullptr));
+      popup.children.push_back(command_item(entry.caption, binding ? binding->id : 0,
+                                            binding == nullptr || !binding->enabled));
     }
     if (!popup.children.empty()) bar.push_back(std::move(popup));
   }

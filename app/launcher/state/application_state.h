@@ -24,6 +24,7 @@
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
 #include "app/shell/base_file_snapshot.h"
+#include "app/shell/runtime_windows.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
 #include "app/startup/native_worker/native_worker_session.h"
@@ -39,6 +40,7 @@
 namespace pelmora77 {
 
 class IUserRegistry;
+class WorkspaceWindowManager;
 struct CompiledModuleBundle;
 struct LanguageSessionStatus;
 struct PolicyEvaluatorContext;
@@ -328,6 +330,38 @@ class State {
   form::ResourceModule resource_module;
   // The last form read out of the configuration file by read_md_form_dialog_stream.
   form::ObjectFormDescription md_form;
+
+  // the runtime shell of the session (app/shell/): its children, the runtime windows and the
+  // workspace that holds them in the classic mode; closing (above) is set while the session
+  // shuts down
+  WindowHandle shell_toolbar = nullptr;
+  WindowHandle shell_content = nullptr;
+  WindowHandle shell_tabs = nullptr;
+  WindowHandle shell_close_all = nullptr;
+  WindowHandle shell_status = nullptr;
+  WindowHandle shell_message_edit = nullptr;
+  std::u16string window_title;
+  std::vector<RuntimeWindowEntry> runtime_windows;
+  WindowHandle active_runtime_window = nullptr;
+  std::shared_ptr<WorkspaceWindowManager> workspace;
+  // Both clear before a new window is adopted into the workspace.
+  bool workspace_adoption_blocked = false;
+  uint32_t workspace_adoption_holds = 0;
+  bool first_paint_seen = false;
+  bool api_driven_start = false;
+  // Running module and editor operations; the shell closes when the depth returns to 0.
+  int32_t busy_depth = 0;
+  bool deferred_close = false;
+  std::vector<DeferredRelease> deferred_releases;
+  bool background_data_session_acknowledged = false;
+  uint64_t activation_generation = 0;
+  // The business session (global module) still has to start in the shell (WM_APP+0x88).
+  bool global_module_pending = false;
+  bool ai_start_pending = false;
+  bool ai_start_running = false;
+  bool ai_start_failed = false;
+  // The configuration object that the last interface command opened.
+  NavigatorEntry current_interface_object;
 };
 
 // Reads one environment variable; empty optional when it is not set.

@@ -1,11 +1,13 @@
 #include "app/startup/win32/working_window_stage.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "app/launcher/state/launcher_internal.h"
 #include "app/launcher/state/operating_mode.h"
 #include "app/launcher/state/win32/session_hooks.h"
 #include "app/launcher/window/win32/launcher_window.h"
+#include "app/shell/win32/runtime_shell_window.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/session_lifecycle.h"
 #include "app/startup/win32/information_base_entry.h"
@@ -80,6 +82,21 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
   report += line("detailed_model_pending", std::string(state.detailed_model_pending ? "1" : "0"));
   report += line("native_worker", std::string(state.native_worker != nullptr ? "1" : "0"));
   report += line("lock_held", std::string(state.lock_file != nullptr ? "1" : "0"));
+  report += line("shell", std::string(state.shell_window != nullptr ? "1" : "0"));
+  std::u16string menus;
+  if (HMENU bar = state.shell_window ? GetMenu(static_cast<HWND>(state.shell_window)) : nullptr) {
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+      wchar_t text[128] = {};
+      GetMenuStringW(bar, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      if (!menus.empty()) menus += u"|";
+      menus += std::u16string(text, text + lstrlenW(text));
+    }
+  }
+  report += line("shell_menus", menus);
+  HWND toolbar = static_cast<HWND>(state.shell_toolbar);
+  report +=
+      line("toolbar_buttons",
+           std::to_string(toolbar != nullptr ? SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0) : 0));
   report += line("password_held", std::string(state.password.held() ? "1" : "0"));
   std::u16string flat = summary;
   for (char16_t& c : flat)
@@ -97,10 +114,19 @@ void write_entry_test_report(State& state, const std::u16string& summary) {
 bool open_working_window(State& state, const std::u16string& summary) {
   HWND launcher = static_cast<HWND>(state.launcher_window);
   if (launcher != nullptr) ShowWindow(launcher, SW_HIDE);
+  // The shell starts the business session itself when the entry deferred it.
+  state.global_module_pending = state.defer_business_session;
   // The HTML5 working window comes with the shell as well; both renderers reach the same seam.
-  create_runtime_shell(state);
+  const bool shown = create_runtime_shell(state);
   write_entry_test_report(state, summary);
-  close_session_until_the_shell_holds_it(state);
+  if (!shown) {
+    // Without a shell nobody holds the session: the launcher shows its list again.
+    state.global_module_pending = false;
+    close_session_until_the_shell_holds_it(state);
+    return true;
+  }
+  HWND shell = static_cast<HWND>(state.shell_window);
+  if (state.global_module_pending) PostMessageW(shell, kStartBusinessSessionMessage, 0, 0);
   return true;
 }
 

@@ -1,7 +1,7 @@
-// The last stage of an entry, "Открытие рабочего окна...": the runtime shell is created with the
-// session summary. While the shell does not yet hold a session of its own, the session is closed
-// again right after (runtime, start-up futures, lock) so that the launcher shows its list and the
-// next entry is not refused.
+// The last stage of an entry, "Открытие рабочего окна...": the runtime shell is created and holds
+// the session from then on; a deferred business session is started by the shell (WM_APP+0x88).
+// When the shell cannot be created, the session is closed again (runtime, start-up futures,
+// lock) so that the launcher shows its list and the next entry is not refused.
 #pragma once
 
 #include <string>

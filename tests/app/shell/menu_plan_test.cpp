@@ -61,7 +61,9 @@ TEST(MenuPlan, TheDemoInterfaceBetweenTheRuntimeMenus) {
   const MenuItem& documents = bar[3];
   EXPECT_EQ(captions(documents.children),
             (std::vector<std::string>{"Приход", "Расход", "-", "Журнал документов"}));
-  for (const MenuItem& item : documents.children) EXPECT_FALSE(item.grayed);
+  // Documents do not open yet: their commands are grey until their forms are built.
+  for (const MenuItem& item : documents.children)
+    EXPECT_EQ(item.grayed, item.type != MenuItem::Type::separator);
   EXPECT_EQ(captions(bar[7].children), (std::vector<std::string>{"О программе"}));
   EXPECT_EQ(ids(bar[6].children), (std::vector<int32_t>{45002, 45003, 45004}));
 
@@ -190,7 +192,7 @@ TEST(MenuPlan, WithoutALayoutTheNavigatorMenusAreShown) {
   EXPECT_EQ(captions(popup_named(bar, u"Документы").children),
             (std::vector<std::string>{"Приход товаров", "Расход товаров"}));
   for (const MenuItem& item : popup_named(bar, u"Справочники").children) {
-    EXPECT_FALSE(item.grayed);
+    EXPECT_TRUE(item.grayed);  // list forms do not open yet
     EXPECT_GE(item.id, 30000);
   }
 }

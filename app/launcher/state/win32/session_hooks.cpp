@@ -45,14 +45,7 @@ void run_association_check_prompt(State&, HWND owner) { check_file_associations_
 
 void show_operation_notices(State&) {}
 
-bool refresh_owner_wait_cursor(HWND) { return false; }
-
-void create_runtime_shell(State&) {}
-std::vector<HWND> list_open_runtime_windows(State&) { return {}; }
-
 void session_clock_tick(State&) {}
-bool begin_session_shutdown(State&) { return false; }
-void end_session(State& state) { state.password.clear(); }
 
 SrcCreationResult create_src_from_md(const std::u16string& base_path,
                                      const std::atomic<bool>& cancel, bool extract_mxl_as_is) {

@@ -1,7 +1,8 @@
 // Operations that the launcher window calls and that belong to neighbouring work not built
 // yet: the tray authorization of external-report sessions, the runtime API pipe, the
-// power-exit observer, the association check, the operation notices, the runtime shell, the
-// registry of runtime windows, the session clock and the session shutdown. Each does the least
+// power-exit observer, the association check, the operation notices and the session clock; the
+// runtime shell, its registry of runtime windows and the session shutdown are declared here for
+// the launcher and built in app/shell/win32/. Each does the least
 // that keeps the launcher's own behaviour whole; the work that builds the subsystem replaces
 // the body here and keeps the signature.
 #pragma once
@@ -41,19 +42,22 @@ void run_association_check_prompt(State& state, HWND owner);
 // Shows the operation notices that wait for the user.
 void show_operation_notices(State& state);
 
-// Sets the wait cursor over a window whose owner is busy; true when it did.
+// Sets the wait cursor over a window whose owner is busy; true when an ancestor is busy
+// (app/shell/win32/runtime_window_registry.cpp).
 bool refresh_owner_wait_cursor(HWND window);
 
-// The runtime shell main window of the session.
-void create_runtime_shell(State& state);
-// The runtime windows of the session that are still open.
+// The runtime shell main window of the session (app/shell/win32/runtime_shell_window.cpp);
+// false when it could not be created.
+bool create_runtime_shell(State& state);
+// The runtime windows of the session that are still open (app/shell/win32/).
 std::vector<HWND> list_open_runtime_windows(State& state);
 
 // Tick of the session clock (timer 1571).
 void session_clock_tick(State& state);
-// Starts closing the session's windows; true when some window refused and stays open.
+// Asks every runtime window to close; true when none is left and the session may end now
+// (app/shell/win32/session_shutdown.cpp).
 bool begin_session_shutdown(State& state);
-// Ends the business session and releases what it held.
+// Releases what the session held and closes the base's lock; never fails.
 void end_session(State& state);
 
 // The Src creation worker: builds the source tree of the base from its 1Zu7.MD.

@@ -383,7 +383,8 @@ void on_close(State& state) {
     }
   } else {
     if (state.keep_authorization && !state.exit_requested && hide_to_tray(state)) return;
-    if (begin_session_shutdown(state)) {
+    // Windows that refuse to close keep the session, and the launcher with it.
+    if (!begin_session_shutdown(state)) {
       state.exit_requested = false;
       return;
     }

@@ -83,6 +83,84 @@ HWND find_launcher(DWORD process_id, DWORD timeout) {
   return nullptr;
 }
 
+BOOL CALLBACK collect_shell(HWND window, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner == d->process_id && lstrcmpW(name, L"Pelmora77RuntimeShell") == 0 &&
+      IsWindowVisible(window) && IsWindowEnabled(window)) {
+    d->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The shell of the process once it is shown and enabled (its business session started).
+HWND find_shell(DWORD process_id, DWORD timeout) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  while (GetTickCount64() < deadline) {
+    FindData data{process_id, nullptr};
+    EnumWindows(collect_shell, reinterpret_cast<LPARAM>(&data));
+    if (data.found != nullptr) return data.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+// A visible top-level window of the process (other than the one given) that shows the text in
+// one of its children, or null.
+HWND find_window_showing(DWORD process_id, HWND other, const wchar_t* text, DWORD timeout) {
+  struct Search {
+    DWORD process_id;
+    HWND other;
+    const wchar_t* text;
+    HWND found;
+  };
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  while (GetTickCount64() < deadline) {
+    Search search{process_id, other, text, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM l) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(l);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner != s->process_id || window == s->other || !IsWindowVisible(window)) return TRUE;
+          struct Inner {
+            const wchar_t* text;
+            bool found;
+          } inner{s->text, false};
+          EnumChildWindows(
+              window,
+              [](HWND child, LPARAM il) -> BOOL {
+                auto* in = reinterpret_cast<Inner*>(il);
+                wchar_t value[512] = {};
+                GetWindowTextW(child, value, 512);
+                if (wcsstr(value, in->text) != nullptr) in->found = true;
+                return in->found ? FALSE : TRUE;
+              },
+              reinterpret_cast<LPARAM>(&inner));
+          if (!inner.found) return TRUE;
+          s->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+// True when nobody holds the base's lock file: an exclusive open succeeds.
+bool lock_released(const std::filesystem::path& base) {
+  HANDLE lock = CreateFileW((base / "1zu7.lck").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(lock);
+  return true;
+}
+
 // The texts of the process's visible windows and of their children (a message box shows its
 // caption and text), for a test that waited in vain for the launcher.
 std::string describe_windows(DWORD process_id) {
@@ -288,7 +366,8 @@ std::string u8(const wchar_t* text) {
 }
 
 // The main road: the program enters the demo base with a login from the command line, through
-// every stage, up to the working window; the test hook reports what the session held there.
+// every stage, into the shell; the test hook reports what the session held there. Closing the
+// base ends the process and releases the lock.
 TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   AssociationCheckOff no_association_prompt;
   test::TempDir dir;
@@ -301,9 +380,8 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
                                           L"\" --login Кладовщик --password склад77");
   platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", std::nullopt);
   ASSERT_TRUE(started);
-  // The session closes again at the working window, and the launcher shows its list.
-  HWND launcher = find_launcher(process.info.dwProcessId, 90000);
-  ASSERT_NE(launcher, nullptr) << describe_windows(process.info.dwProcessId);
+  HWND shell = find_shell(process.info.dwProcessId, 90000);
+  ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
   ASSERT_TRUE(std::filesystem::exists(report));
   const auto values = read_report(report);
   EXPECT_EQ(values.at("stages"),
@@ -331,13 +409,40 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_EQ(values.at("native_worker"), "0");
   EXPECT_EQ(values.at("lock_held"), "1");
   EXPECT_EQ(values.at("password_held"), "0");
-  // The lock file was released when the session closed: an exclusive open succeeds.
-  HANDLE lock = CreateFileW((dir / "demo" / "1zu7.lck").wstring().c_str(),
-                            GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(lock, INVALID_HANDLE_VALUE);
-  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  // The shell holds the session: the demo interface's menus between the runtime's own, and the
+  // toolbar of its panel.
+  EXPECT_EQ(values.at("shell"), "1");
+  EXPECT_EQ(values.at("shell_menus"),
+            u8(L"Файл|Операции|Справочники|Документы|Отчеты|Настройка|Окна|Помощь"));
+  EXPECT_EQ(values.at("toolbar_buttons"), "5");
+  EXPECT_FALSE(lock_released(dir / "demo"));
+  // "Закрыть базу" ends the session and the process, and the lock file is free again.
+  PostMessageW(shell, WM_COMMAND, 1201, 0);
   EXPECT_EQ(process.wait_exit_code(20000), 0u);
+  EXPECT_TRUE(lock_released(dir / "demo"));
+}
+
+// Interface commands whose targets do not open yet say so; the exit-code request WM_APP+0x3C
+// ends the process with code 19 and the lock is released.
+TEST(LauncherProgram, TheShellRefusesUnbuiltCommandsAndEndsOnAnExitCodeRequest) {
+  AssociationCheckOff no_association_prompt;
+  test::TempDir dir;
+  test::write_demo_base_copy(dir / "demo", true);
+  test::BuildCompilerScope compiler;
+  Process process;
+  ASSERT_TRUE(start(process, L"--database \"" + (dir / "demo").wstring() +
+                                 L"\" --login Кладовщик --password склад77"));
+  HWND shell = find_shell(process.info.dwProcessId, 90000);
+  ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
+  // "Товары" of the catalogs menu.
+  PostMessageW(shell, WM_COMMAND, 30000, 0);
+  HWND box = find_window_showing(process.info.dwProcessId, shell, L"Пока не работает", 20000);
+  ASSERT_NE(box, nullptr) << describe_windows(process.info.dwProcessId);
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 100 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(50);
+  PostMessageW(shell, WM_APP + 0x3C, 0, 0);
+  EXPECT_EQ(process.wait_exit_code(20000), 19u);
+  EXPECT_TRUE(lock_released(dir / "demo"));
 }
 
 // The same road for a base that has only its configuration file: the configuration is projected
@@ -359,8 +464,8 @@ TEST(LauncherProgram, EntersAnMdOnlyCopyOfTheDemoBaseThroughTheRuntimeLibrary) {
                                           L"\" --login Кладовщик --password склад77");
   platform::set_environment_variable(u"PELMORA77_TEST_ENTRY_REPORT", std::nullopt);
   ASSERT_TRUE(started);
-  HWND launcher = find_launcher(process.info.dwProcessId, 90000);
-  ASSERT_NE(launcher, nullptr) << describe_windows(process.info.dwProcessId);
+  HWND shell = find_shell(process.info.dwProcessId, 90000);
+  ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
   ASSERT_TRUE(std::filesystem::exists(report));
   const auto values = read_report(report);
   EXPECT_EQ(values.at("stages"),
@@ -383,12 +488,10 @@ TEST(LauncherProgram, EntersAnMdOnlyCopyOfTheDemoBaseThroughTheRuntimeLibrary) {
   EXPECT_EQ(values.at("runtime_library_bound"), "1");
   EXPECT_EQ(values.at("data_provider"), "1") << values.at("data_error");
   EXPECT_EQ(values.at("password_held"), "0");
-  HANDLE lock = CreateFileW((dir / "demo" / "1zu7.lck").wstring().c_str(),
-                            GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(lock, INVALID_HANDLE_VALUE);
-  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-  PostMessageW(launcher, WM_CLOSE, 0, 0);
+  EXPECT_EQ(values.at("shell"), "1");
+  PostMessageW(shell, WM_CLOSE, 0, 0);
   EXPECT_EQ(process.wait_exit_code(20000), 0u);
+  EXPECT_TRUE(lock_released(dir / "demo"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(ShellMenus, TheDemoMenuBar) {
   HMENU catalogs = GetSubMenu(bar, 2);
   EXPECT_EQ(texts(catalogs), (std::vector<std::string>{"Товары", "Контрагенты", "Склады"}));
   EXPECT_EQ(GetMenuItemID(catalogs, 0), 30000u);
-  EXPECT_FALSE(state_of(catalogs, 0) & MFS_GRAYED);
+  EXPECT_TRUE(state_of(catalogs, 0) & MFS_GRAYED);  // list forms do not open yet
   DestroyMenu(bar);
 }
 
