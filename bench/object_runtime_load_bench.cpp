@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/text/text.h"
@@ -41,6 +42,15 @@ struct LoadBase {
   std::shared_ptr<object_runtime::IObjectRuntime> runtime;
   std::vector<value::Reference> goods;
   std::vector<value::Reference> documents;
+
+  // The base is written for this run only.
+  ~LoadBase() {
+    runtime.reset();
+    provider.reset();
+    session.reset();
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
 };
 
 // The identities of the live rows of a table's first column.
@@ -53,8 +63,8 @@ std::vector<std::u16string> live_identities(const fs::path& table) {
 }
 
 LoadBase& load_base() {
-  static LoadBase base = [] {
-    LoadBase b;
+  static LoadBase base;
+  static const bool prepared = [](LoadBase& b) {
     demo::DemoDescription description = demo::read_demo_description(runtime_bench_wide(
         fs::path(PELMORA_SOURCE_ROOT) / "tools" / "demo_base" / "data" / "demo_base.txt"));
     for (demo::DemoObject& object : description.objects) {
@@ -86,8 +96,9 @@ LoadBase& load_base() {
                                                       kind, identity, kind, {}));
       }
     }
-    return b;
-  }();
+    return true;
+  }(base);
+  (void)prepared;
   return base;
 }
 

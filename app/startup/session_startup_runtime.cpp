@@ -10,6 +10,7 @@
 #include "core/value/saved/saved_values_path.h"
 #include "forms/module/card_context.h"
 #include "forms/module/card_module_runtime.h"
+#include "forms/module/runtime_windows.h"
 #include "language/ir/module_program.h"
 #include "language/source/source_module_program.h"
 #include "runtime/system/runtime_session_state.h"
@@ -73,6 +74,10 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
     return true;
   };
   services->session_number = state.session_identity;
+  if (!state.runtime_windows)
+    state.runtime_windows = std::make_shared<forms::RuntimeWindowsState>();
+  services->windows = state.runtime_windows.get();
+  services->shell = state.shell_window_port.get();
   runtime.application = std::move(services);
   runtime.global_module_requested = true;
 

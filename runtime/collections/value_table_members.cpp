@@ -5,6 +5,7 @@
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
 #include "core/value/runtime/runtime_value_compare.h"
+#include "language/ir/lazy_binding_metrics.h"
 #include "runtime/collections/value_table_runtime.h"
 #include "runtime/registry/call_conventions.h"
 
@@ -889,6 +890,8 @@ RuntimeResponse ValueTableRuntime::dynamic_member(const RuntimeRequest& request)
 bool bind_value_table_column(ValueTableRuntime& runtime, const RuntimeValue& handle,
                              std::string_view column_name, ValueTableRuntime::BoundColumnRead* out,
                              std::string* error) {
+  constexpr uint32_t kColumnBindingMetric = 14;
+  module_ir::record_lazy_binding_metric(kColumnBindingMetric);
   if (error) error->clear();
   auto fail = [error](const char* code) {
     if (error) *error = code;

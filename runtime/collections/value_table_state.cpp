@@ -250,8 +250,13 @@ std::optional<RuntimeValue> convert_to_value_table_column(const RuntimeValue& va
     if (is_empty_cell_value(value)) return column_default;
     if (value.kind() == runtime_kind::text &&
         (value.value_kind() == value::kind::string || value.value_kind() == value::kind::scalar ||
-         value.value_kind() == value::kind::number))
-      return make_runtime_value_from_text(value::kind::string, value.text());
+         value.value_kind() == value::kind::number)) {
+      // The same text as a string: the copy shares the text instead of allocating it again.
+      RuntimeValue string = value;
+      string.set_value_kind(value::kind::string);
+      string.set_typed(nullptr);
+      return string;
+    }
     if (value.kind() == runtime_kind::integer)
       return make_runtime_value_from_text(value::kind::string, std::to_string(value.integer()));
     return std::nullopt;

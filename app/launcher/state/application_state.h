@@ -59,7 +59,9 @@ class DbfApplicationDataProvider;
 }
 namespace forms {
 class ApplicationCardContext;
-}
+class ShellWindowPort;
+struct RuntimeWindowsState;
+}  // namespace forms
 namespace metadata {
 class MetadataUniverse;
 }
@@ -219,6 +221,11 @@ class State {
   std::shared_ptr<LanguageSessionStatus> language_session;
   // The business session's start-up runtime (a headless card) once the session started.
   std::shared_ptr<forms::ApplicationCardContext> startup_runtime;
+  // The windows collection of module code ("Окна") and the port over the shell window, which the
+  // shell sets when its window exists; the system caption module code set.
+  std::shared_ptr<forms::RuntimeWindowsState> runtime_windows;
+  std::shared_ptr<forms::ShellWindowPort> shell_window_port;
+  std::u16string system_caption;
   std::shared_ptr<security::SessionPolicy> session_policy;
   std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
 

@@ -167,7 +167,17 @@ int on_create(State& state, HWND window) {
   HWND status_bar =
       child(window, STATUSCLASSNAMEW, status.c_str(), WS_CHILD | WS_VISIBLE, kShellStatusId, 0, 0);
   state.shell_status = status_bar;
-  if (status_bar != nullptr) SendMessageW(status_bar, SB_SETBKCOLOR, 0, RGB(231, 248, 241));
+  if (status_bar != nullptr) {
+    // A themed status bar paints its own background: the theme is taken off so that the
+    // shell's colour shows (uxtheme is resolved at run time, as the DPI functions are).
+    using SetThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    if (HMODULE theme = LoadLibraryW(L"uxtheme.dll")) {
+      if (auto set_theme = reinterpret_cast<SetThemeFunction>(
+              reinterpret_cast<void*>(GetProcAddress(theme, "SetWindowTheme"))))
+        set_theme(status_bar, L"", L"");
+    }
+    SendMessageW(status_bar, SB_SETBKCOLOR, 0, RGB(231, 248, 241));
+  }
   layout_runtime_shell(state);
   PostMessageW(window, kToolbarWarmupMessage, 0, 0);
   return 0;

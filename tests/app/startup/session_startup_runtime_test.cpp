@@ -29,6 +29,10 @@ class SessionStartupRuntime : public ::testing::Test {
     std::u16string message;
     ASSERT_TRUE(prepare_runtime_model(state_, state_.current_base_path, &message));
   }
+  // A background preparation that no start took must not outlive the test.
+  void TearDown() override {
+    if (state_.global_module_future.valid()) state_.global_module_future.wait();
+  }
   test::BuildCompilerScope compiler_;
   test::TempDir dir_;
   test::FakeUserRegistry registry_;
@@ -61,6 +65,15 @@ TEST_F(SessionStartupRuntime, TheBusinessSessionStartsTheGlobalModuleInTheStartu
   // The session's declared globals exist, and the prepared compiled program was reused.
   EXPECT_EQ(startup.session_state->global_variables.count("глчислосообщений"), 1u);
   EXPECT_EQ(startup.session_state->global_program, state_.session_runtime->global_ir_program);
+
+  // Module code of the session reaches the windows collection of the state.
+  module::RuntimeRequest create;
+  create.kind = module::request_kind::create_object;
+  create.name = "Окна";
+  module::RuntimeResponse windows;
+  startup.runtime->call(windows, create);
+  ASSERT_TRUE(windows.ok) << windows.code;
+  EXPECT_EQ(windows.value.text(), "windows/" + std::to_string(state_.session_identity));
 
   release_session_runtime(state_);
   EXPECT_EQ(state_.startup_runtime, nullptr);
