@@ -35,6 +35,7 @@
 #include "app/startup/session_lifecycle.h"
 #include "app/startup/stages/shell_business_session.h"
 #include "app/startup/win32/startup_failure_report.h"
+#include "forms/module/win32/win32_shell_window_port.h"
 
 namespace pelmora77 {
 namespace {
@@ -197,6 +198,10 @@ void start_business_session_in_shell(State& state, HWND window) {
   if (!state.global_module_pending || state.closing) return;
   StartupTimingScope timing(&state, "startup-global-ui-profile");
   state.business_session_start_tick = GetTickCount64();
+  // Module code's "Окна" reaches the shell window and its status bar through this port.
+  if (state.shell_window_port == nullptr) {
+    state.shell_window_port = forms::make_win32_shell_window_port(window, state.shell_status);
+  }
   std::u16string error;
   const ShellSessionStart outcome = start_shell_business_session(state, &error);
   if (outcome == ShellSessionStart::failed) {
