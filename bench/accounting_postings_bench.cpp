@@ -34,8 +34,9 @@ constexpr uint32_t kEntriesPerOperation = 10;
 
 std::u16string wide(const fs::path& path) { return utf8_to_utf16(path.string()); }
 
-std::string stored_identity(uint64_t number) {
-  return test::accounting_base::right_in(std::to_string(number), 6) + "   ";
+// Written operations take the suffix "   ", the entries already in the base "  B".
+std::string stored_identity(uint64_t number, const char* suffix = "   ") {
+  return test::accounting_base::right_in(std::to_string(number), 6) + suffix;
 }
 
 // The accounting tables, 1SENTRY filled with entries of other documents (one per document,
@@ -63,7 +64,7 @@ fs::path entries_base() {
     };
     for (uint32_t row = 0; row < kBaseEntries; ++row) {
       record.assign(empty.schema.record_length, ' ');
-      const std::string identity = stored_identity(1'000'000 + row);
+      const std::string identity = stored_identity(row, "  B");
       put("DOCID", identity);
       put("DATE", "20250615");
       put("TIME", "  1000");
