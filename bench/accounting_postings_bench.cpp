@@ -46,7 +46,8 @@ fs::path entries_base() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   test::accounting_base::write_accounting_tables(dir);
-  const Image empty = *data::own_document_storage::parse_dbf_record_layout(wide(dir / "1SENTRY.DBF"));
+  const Image empty =
+      *data::own_document_storage::parse_dbf_record_layout(wide(dir / "1SENTRY.DBF"));
   std::string header = test::read_file(dir / "1SENTRY.DBF");
   header.resize(empty.schema.header_length);
   for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kBaseEntries >> (8 * i)) & 0xFF);
@@ -85,10 +86,10 @@ fs::path entries_base() {
     out.put(0x1A);
   }
   fs::remove(dir / "1SENTRY.CDX");
-  test::write_cdx_fixture(dir, "1SENTRY.CDX",
-                          {test::tag_spec("DOCID", "DOCID", 9),
-                           test::tag_spec("DATE", "DTOS(DATE)", 8)},
-                          {{"DOCID", by_document}, {"DATE", by_date}});
+  test::write_cdx_fixture(
+      dir, "1SENTRY.CDX",
+      {test::tag_spec("DOCID", "DOCID", 9), test::tag_spec("DATE", "DTOS(DATE)", 8)},
+      {{"DOCID", by_document}, {"DATE", by_date}});
   fs::remove(dir / "1SENTRY.CDX.template.cdx");
   return dir;
 }
@@ -142,8 +143,8 @@ double seconds_per_operation(const fs::path& base, bool with_entries, uint64_t f
     }
     std::vector<Image*> changed = {images["1SOPER"].get()};
     if (with_entries) {
-      changed.insert(changed.end(), {images["1SENTRY"].get(), images["1SBKTTL"].get(),
-                                     images["1SBKTTLC"].get()});
+      changed.insert(changed.end(),
+                     {images["1SENTRY"].get(), images["1SBKTTL"].get(), images["1SBKTTLC"].get()});
     }
     data::commit_storage_images(wide(base), changed);
   }
