@@ -34,8 +34,9 @@ constexpr uint32_t kEntriesPerOperation = 10;
 
 std::u16string wide(const fs::path& path) { return utf8_to_utf16(path.string()); }
 
-std::string stored_identity(uint64_t number) {
-  return test::accounting_base::right_in(std::to_string(number), 6) + "   ";
+// Written operations take the suffix "   ", the entries already in the base "  B".
+std::string stored_identity(uint64_t number, const char* suffix = "   ") {
+  return test::accounting_base::right_in(std::to_string(number), 6) + suffix;
 }
 
 // The accounting tables, 1SENTRY filled with entries of other documents (one per document,
@@ -45,7 +46,8 @@ fs::path entries_base() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   test::accounting_base::write_accounting_tables(dir);
-  const Image empty = *data::own_document_storage::parse_dbf_record_layout(wide(dir / "1SENTRY.DBF"));
+  const Image empty =
+      *data::own_document_storage::parse_dbf_record_layout(wide(dir / "1SENTRY.DBF"));
   std::string header = test::read_file(dir / "1SENTRY.DBF");
   header.resize(empty.schema.header_length);
   for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((kBaseEntries >> (8 * i)) & 0xFF);
@@ -63,7 +65,7 @@ fs::path entries_base() {
     };
     for (uint32_t row = 0; row < kBaseEntries; ++row) {
       record.assign(empty.schema.record_length, ' ');
-      const std::string identity = stored_identity(1'000'000 + row);
+      const std::string identity = stored_identity(row, "  B");
       put("DOCID", identity);
       put("DATE", "20250615");
       put("TIME", "  1000");
@@ -84,10 +86,10 @@ fs::path entries_base() {
     out.put(0x1A);
   }
   fs::remove(dir / "1SENTRY.CDX");
-  test::write_cdx_fixture(dir, "1SENTRY.CDX",
-                          {test::tag_spec("DOCID", "DOCID", 9),
-                           test::tag_spec("DATE", "DTOS(DATE)", 8)},
-                          {{"DOCID", by_document}, {"DATE", by_date}});
+  test::write_cdx_fixture(
+      dir, "1SENTRY.CDX",
+      {test::tag_spec("DOCID", "DOCID", 9), test::tag_spec("DATE", "DTOS(DATE)", 8)},
+      {{"DOCID", by_document}, {"DATE", by_date}});
   fs::remove(dir / "1SENTRY.CDX.template.cdx");
   return dir;
 }
@@ -141,8 +143,8 @@ double seconds_per_operation(const fs::path& base, bool with_entries, uint64_t f
     }
     std::vector<Image*> changed = {images["1SOPER"].get()};
     if (with_entries) {
-      changed.insert(changed.end(), {images["1SENTRY"].get(), images["1SBKTTL"].get(),
-                                     images["1SBKTTLC"].get()});
+      changed.insert(changed.end(),
+                     {images["1SENTRY"].get(), images["1SBKTTL"].get(), images["1SBKTTLC"].get()});
     }
     data::commit_storage_images(wide(base), changed);
   }

@@ -12,6 +12,7 @@
 
 #include "core/text/text.h"
 #include "data/dbf/values/dbf_identity.h"
+#include "data/dbf/values/identity_text.h"
 #include "metadata/model/application_model.h"
 #include "storage/dbf/dbf_field_text.h"
 #include "storage/dbf/dbf_text.h"
@@ -48,7 +49,70 @@ bool selectable_kind(const application::ApplicationModel& model, const std::stri
   return false;
 }
 
+const application::AccountDefinition* find_definition(const application::ApplicationModel& model,
+                                                      const std::u16string& id) {
+  for (const application::ChartOfAccountsDefinition& chart : model.accounting.charts) {
+    for (const application::AccountDefinition& account : chart.accounts) {
+      if (account.id == id) return &account;
+    }
+  }
+  return nullptr;
+}
+
+size_t definition_count(const application::ApplicationModel& model) {
+  size_t count = 0;
+  for (const application::ChartOfAccountsDefinition& chart : model.accounting.charts) {
+    count += chart.accounts.size();
+  }
+  return count;
+}
+
 }  // namespace
+
+std::vector<std::string> account_selection_chain(Image& accounts,
+                                                 const application::ApplicationModel& model,
+                                                 const std::string& identity) {
+  if (is_blank_or_zero(identity.data(), identity.size())) return {};
+  std::vector<std::string> chain = {identity};
+  const std::optional<uint32_t> row = accounts.find_first_row("ID", identity);
+  if (!row) throw std::runtime_error("selection account is missing");
+  if (!database::find_field_index(accounts.schema, "PLANID") ||
+      !database::find_field_index(accounts.schema, "MDID")) {
+    return chain;
+  }
+  const std::string plan = text_of(accounts, *row, "PLANID");
+  const std::optional<std::u16string> own =
+      parse_base36(utf8_to_utf16(database::trim_ascii_spaces(text_of(accounts, *row, "MDID"))));
+  const application::AccountDefinition* current = own ? find_definition(model, *own) : nullptr;
+  for (size_t steps = definition_count(model);
+       current != nullptr && !current->parent.empty() && steps > 0; --steps) {
+    const application::AccountDefinition* parent = find_definition(model, current->parent);
+    for (const application::ChartOfAccountsDefinition& chart : model.accounting.charts) {
+      for (const application::AccountDefinition& account : chart.accounts) {
+        if (parent == nullptr && account.account_code == current->parent) parent = &account;
+      }
+    }
+    if (parent == nullptr) break;
+    const std::u16string wanted = decimal_to_base36(parent->id);
+    std::optional<uint32_t> found;
+    for (uint32_t candidate = 0; candidate < accounts.row_count && !found; ++candidate) {
+      if (accounts.is_row_deleted(candidate, false)) continue;
+      if (utf8_to_utf16(database::trim_ascii_spaces(text_of(accounts, candidate, "MDID"))) ==
+              wanted &&
+          text_of(accounts, candidate, "PLANID") == plan) {
+        found = candidate;
+      }
+    }
+    if (!found) throw std::runtime_error("selection parent account is missing");
+    const std::string parent_id = text_of(accounts, *found, "ID");
+    if (std::find(chain.begin(), chain.end(), parent_id) != chain.end()) {
+      throw std::runtime_error("selection account parent cycle");
+    }
+    chain.push_back(parent_id);
+    current = parent;
+  }
+  return chain;
+}
 
 void write_accounting_selection_rows(Image* account_selection, Image* subconto_selection,
                                      Image& entries, Image& accounts,
@@ -61,6 +125,7 @@ void write_accounting_selection_rows(Image* account_selection, Image* subconto_s
   const std::vector<uint32_t> postings = entries.rows_with_field_value("DOCID", identity);
   if (postings.empty()) return;
   std::unordered_map<std::string, bool> selectable;
+  std::unordered_map<std::string, std::vector<std::string>> chains;
   for (const uint32_t posting : postings) {
     std::array<std::string, 5> common;
     for (size_t i = 0; i < kCommonFields.size(); ++i) {
@@ -79,10 +144,11 @@ void write_accounting_selection_rows(Image* account_selection, Image* subconto_s
       for (const bool debit : {true, false}) {
         const std::string account = text_of(entries, posting, debit ? "ACCDTID" : "ACCKTID");
         if (is_blank_or_zero(account.data(), account.size())) continue;
-        if (!accounts.find_first_row("ID", account)) {
-          throw std::runtime_error("selection account is missing");
+        auto known = chains.find(account);
+        if (known == chains.end()) {
+          known = chains.emplace(account, account_selection_chain(accounts, model, account)).first;
         }
-        sides[account] |= debit ? 1 : 2;
+        for (const std::string& member : known->second) sides[member] |= debit ? 1 : 2;
       }
       for (const auto& [account, flags] : sides) {
         const uint32_t row = start_row(*account_selection);

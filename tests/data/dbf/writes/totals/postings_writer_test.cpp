@@ -16,6 +16,7 @@
 #include "core/text/text.h"
 #include "data/dbf/writes/totals/accounting_operation_row.h"
 #include "data/dbf/writes/totals/accounting_recalculation.h"
+#include "data/dbf/writes/totals/accounting_selection_rows.h"
 #include "data/dbf/writes/totals/posting_toggle.h"
 #include "storage/images/commit/storage_image_commit.h"
 #include "storage/images/dbf_storage_image.h"
@@ -310,6 +311,50 @@ TEST_F(AccountingTables, PostingsThatCannotBeStoredAreRefused) {
   operation.postings.clear();
   EXPECT_THROW(write_accounting_postings(accounting(), model_, kLink, &operation, switches),
                std::runtime_error);
+}
+
+}  // namespace postings_writer_test
+}  // namespace pelmora77::data
+
+namespace pelmora77::data {
+namespace postings_writer_test {
+
+// The selection chain of a sub-account climbs to its parents through the definitions of the
+// chart; a chain that comes back to itself is refused.
+TEST(AccountSelectionChain, ClimbsThroughTheParentDefinitions) {
+  test::TempDir dir;
+  test::DbfSpec chart;
+  chart.fields = {{"ID", 'C', 9}, {"PLANID", 'C', 4}, {"MDID", 'C', 9}};
+  chart.rows = {{false, {right_in("A41", 9), "   A", right_in("2S", 9)}},
+                {false, {right_in("A411", 9), "   A", right_in("2T", 9)}},
+                {false, {right_in("B41", 9), "   B", right_in("2S", 9)}}};
+  test::write_dbf(dir / "1SACCS.DBF", chart);
+  const std::unique_ptr<Image> image =
+      own_document_storage::parse_dbf_record_layout(test::wide(dir / "1SACCS.DBF"));
+  application::ApplicationModel model;
+  application::ChartOfAccountsDefinition definitions;
+  application::AccountDefinition parent;
+  parent.id = u"100";  // "2S"
+  parent.account_code = u"41";
+  application::AccountDefinition child;
+  child.id = u"101";  // "2T"
+  child.account_code = u"41.1";
+  child.parent = u"100";
+  definitions.accounts = {parent, child};
+  model.accounting.charts = {definitions};
+  EXPECT_EQ(account_selection_chain(*image, model, right_in("A411", 9)),
+            (std::vector<std::string>{right_in("A411", 9), right_in("A41", 9)}));
+  EXPECT_EQ(account_selection_chain(*image, model, right_in("A41", 9)),
+            std::vector<std::string>{right_in("A41", 9)});
+  EXPECT_TRUE(account_selection_chain(*image, model, "     0   ").empty());
+  EXPECT_THROW(account_selection_chain(*image, model, right_in("C1", 9)), std::runtime_error);
+  model.accounting.charts[0].accounts[0].parent = u"101";
+  try {
+    account_selection_chain(*image, model, right_in("A411", 9));
+    ADD_FAILURE() << "a cycle was followed";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "selection account parent cycle");
+  }
 }
 
 }  // namespace postings_writer_test
