@@ -221,9 +221,10 @@ class State {
   std::shared_ptr<LanguageSessionStatus> language_session;
   // The business session's start-up runtime (a headless card) once the session started.
   std::shared_ptr<forms::ApplicationCardContext> startup_runtime;
-  // The windows collection of module code ("Окна") and the port over the shell window, which the
-  // shell sets when its window exists; the system caption module code set.
-  std::shared_ptr<forms::RuntimeWindowsState> runtime_windows;
+  // The windows collection of module code ("Окна", not the shell's registry below) and the port
+  // over the shell window, which the shell sets when its window exists; the system caption module
+  // code set.
+  std::shared_ptr<forms::RuntimeWindowsState> module_windows;
   std::shared_ptr<forms::ShellWindowPort> shell_window_port;
   std::u16string system_caption;
   std::shared_ptr<security::SessionPolicy> session_policy;
