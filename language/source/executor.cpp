@@ -1039,16 +1039,24 @@ bool evaluate_statement_expression(Frame& f, const CachedExpression& expression,
 
 enum class Flow : uint8_t { next, jump, finish, fail, end_call };
 
+// Every statement returns one; only a failure carries a text, so the text is held apart and
+// the common steps make and drop no string.
 struct Step {
   Flow flow = Flow::next;
   size_t target = 0;
-  std::string code;
+  std::unique_ptr<std::string> failure_code;
+
+  std::string code() const { return failure_code ? *failure_code : std::string(); }
 };
 
 Step next() { return {}; }
-Step jump(size_t target) { return {Flow::jump, target, {}}; }
-Step failure(std::string code) { return {Flow::fail, 0, std::move(code)}; }
-Step end_call(std::string code) { return {Flow::end_call, 0, std::move(code)}; }
+Step jump(size_t target) { return {Flow::jump, target, nullptr}; }
+Step failure(std::string code) {
+  return {Flow::fail, 0, std::make_unique<std::string>(std::move(code))};
+}
+Step end_call(std::string code) {
+  return {Flow::end_call, 0, std::make_unique<std::string>(std::move(code))};
+}
 
 // A failing statement: its own code, or the detailed text of the failed evaluation.
 Step failed(Frame& f, const char* code) {
@@ -1424,7 +1432,7 @@ Step execute_counted(Frame& f, const StatementPlan& plan, size_t index) {
       if (plan.expression &&
           !evaluate_statement_expression(f, *plan.expression, *f.return_value, true))
         return failed(f, "expression-failed");
-      return {Flow::finish, 0, {}};
+      return {Flow::finish, 0, nullptr};
     }
     case StatementKind::continue_: {
       if (f.loops.empty()) return end_call("continue-outside-loop");
@@ -1681,12 +1689,12 @@ SourceProcedureResult execute_source_procedure(const SourceExecution& run) {
       break;
     }
     if (step.flow == Flow::fail) {
-      if (std::optional<size_t> target = raise_to_try_handler(f, step.code)) {
+      if (std::optional<size_t> target = raise_to_try_handler(f, step.code())) {
         i = *target + 1;
         continue;
       }
     }
-    return fail_result(std::move(step.code), module.statement_number(i), 1);
+    return fail_result(step.code(), module.statement_number(i), 1);
   }
   if (i >= module.statements.size()) {
     return fail_result(f.conditionals.empty() ? "unterminated-procedure" : "if-unterminated",
