@@ -299,27 +299,30 @@ TEST_F(ObjectReads, ALineWindowIsWhatPython3DbfReadsFromTheSameTable) {
 // The table part as plain columns: the receipt's lines (goods, quantity, price, sum) project,
 // and the projection holds the lines the document read shows, presented the same way.
 TEST_F(ObjectReads, ALineProjectionListsTheDocumentsLinesAsTheDocumentReadDoes) {
-  // The demo model types the goods by the type word alone, which means any catalog: such a
-  // column does not project. Named as a reference to the goods catalog, it does.
+  // The demo model types the goods as a reference to a catalog of known kind: the column
+  // projects. Typed by the type word alone, which means any catalog, it does not.
   RecordSelectionRequest kind;
   kind.metadata_identity = u"50";
-  const LineSchemaAnswer any_catalog = provider_->describe_document_line_schema(kind);
-  EXPECT_EQ(any_catalog.code, u"ok");
-  EXPECT_FALSE(any_catalog.supported);
-  EXPECT_TRUE(any_catalog.complete);
-  auto named =
-      std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
-  for (application::MetadataObject& object : named->objects) {
-    for (application::MetadataParameter& attribute : object.attributes) {
-      if (object.id == u"50" && attribute.id == u"53") attribute.reference_kind = u"Справочник";
-    }
-  }
-  const auto named_provider = open_data_session(wide(dir_.path()), named, 1)
-                                  ->create_provider(wide(dir_ / "settings-named"));
-  const LineSchemaAnswer schema = named_provider->describe_document_line_schema(kind);
+  const LineSchemaAnswer schema = provider_->describe_document_line_schema(kind);
   EXPECT_EQ(schema.code, u"ok");
   EXPECT_TRUE(schema.supported);
   EXPECT_TRUE(schema.complete);
+  auto untyped =
+      std::make_shared<application::ApplicationModel>(demo::demo_model(test::demo_description()));
+  for (application::MetadataObject& object : untyped->objects) {
+    for (application::MetadataParameter& attribute : object.attributes) {
+      if (object.id == u"50" && attribute.id == u"53") {
+        attribute.reference_kind.clear();
+        attribute.reference_resolved = false;
+      }
+    }
+  }
+  const auto untyped_provider = open_data_session(wide(dir_.path()), untyped, 1)
+                                    ->create_provider(wide(dir_ / "settings-untyped"));
+  const LineSchemaAnswer any_catalog = untyped_provider->describe_document_line_schema(kind);
+  EXPECT_EQ(any_catalog.code, u"ok");
+  EXPECT_FALSE(any_catalog.supported);
+  EXPECT_TRUE(any_catalog.complete);
   kind.metadata_identity = u"999";
   EXPECT_EQ(provider_->describe_document_line_schema(kind).code, u"unsupported");
 
