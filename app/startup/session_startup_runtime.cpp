@@ -74,9 +74,9 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
     return true;
   };
   services->session_number = state.session_identity;
-  if (!state.runtime_windows)
-    state.runtime_windows = std::make_shared<forms::RuntimeWindowsState>();
-  services->windows = state.runtime_windows.get();
+  if (!state.module_windows)
+    state.module_windows = std::make_shared<forms::RuntimeWindowsState>();
+  services->windows = state.module_windows.get();
   services->shell = state.shell_window_port.get();
   runtime.application = std::move(services);
   runtime.global_module_requested = true;

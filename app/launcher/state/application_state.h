@@ -223,7 +223,7 @@ class State {
   std::shared_ptr<forms::ApplicationCardContext> startup_runtime;
   // The windows collection of module code ("Окна") and the port over the shell window, which the
   // shell sets when its window exists; the system caption module code set.
-  std::shared_ptr<forms::RuntimeWindowsState> runtime_windows;
+  std::shared_ptr<forms::RuntimeWindowsState> module_windows;
   std::shared_ptr<forms::ShellWindowPort> shell_window_port;
   std::u16string system_caption;
   std::shared_ptr<security::SessionPolicy> session_policy;
