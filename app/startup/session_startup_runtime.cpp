@@ -74,8 +74,7 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
     return true;
   };
   services->session_number = state.session_identity;
-  if (!state.module_windows)
-    state.module_windows = std::make_shared<forms::RuntimeWindowsState>();
+  if (!state.module_windows) state.module_windows = std::make_shared<forms::RuntimeWindowsState>();
   services->windows = state.module_windows.get();
   services->shell = state.shell_window_port.get();
   runtime.application = std::move(services);
