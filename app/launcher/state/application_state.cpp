@@ -40,7 +40,7 @@ State::State(IUserRegistry& registry) {
 State::~State() {
   // The start-up runtime points into the model's index, which goes before it otherwise.
   startup_runtime.reset();
-  runtime_windows.reset();
+  module_windows.reset();
   if (src_creation.cancel) src_creation.cancel->store(true);
   if (src_creation.worker.joinable()) src_creation.worker.join();
   release_runtime_library(runtime_binding);
