@@ -66,7 +66,9 @@ TEST_F(SessionStartupRuntime, TheBusinessSessionStartsTheGlobalModuleInTheStartu
     std::lock_guard<std::recursive_mutex> lock(startup.session_state->mutex);
     const auto& globals = startup.session_state->global_variables;
     ASSERT_EQ(globals.count("глназваниеорганизации"), 1u);
-    EXPECT_EQ(globals.at("глназваниеорганизации").text(), "ООО Пелмора");
+    // The stored text keeps the constant's declared length of 50.
+    const std::string name(globals.at("глназваниеорганизации").text());
+    EXPECT_EQ(name.substr(0, name.find_last_not_of(' ') + 1), "ООО Пелмора");
     ASSERT_EQ(globals.count("глосновнойсклад"), 1u);
     EXPECT_EQ(globals.at("глосновнойсклад").value_kind(), value::kind::catalog_reference);
     EXPECT_EQ(globals.at("глчислосообщений").integer(), 1);  // the organisation's message
