@@ -8,6 +8,7 @@
 #include "app/startup/data_session_opening.h"
 #include "core/text/text.h"
 #include "core/value/saved/saved_values_path.h"
+#include "data/constants/constant_value_source.h"
 #include "forms/module/card_context.h"
 #include "forms/module/card_module_runtime.h"
 #include "forms/module/runtime_windows.h"
@@ -64,6 +65,14 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
   runtime.has_status_line = false;
   if (!runtime.session_state)
     runtime.session_state = std::make_shared<module::RuntimeSessionState>();
+  {
+    // Module code reads the base's constants ("Константа") through this source.
+    std::lock_guard<std::recursive_mutex> lock(runtime.session_state->mutex);
+    if (!runtime.session_state->constants_source) {
+      runtime.session_state->constants_source =
+          std::make_shared<constant::DbfConstantValueSource>(state.current_base_path);
+    }
+  }
 
   auto services = std::make_shared<forms::CardApplicationServices>();
   services->fast_runtime = state.fast_runtime;

@@ -615,6 +615,7 @@ bool Activation::write_member(const CallSite& site, RuntimeValue& receiver, Runt
   request.owner = std::string(receiver.text());
   request.member = site.name;
   request.arguments.push_back(std::move(value));
+  request.assigns = true;
   RuntimeResponse response;
   const module::LinkedMethodDescriptor* linked = module::find_unique_linked_method(
       request.name, site.name, module::linked_call_form::property_write, 1);
@@ -634,7 +635,7 @@ bool Activation::write_member(const CallSite& site, RuntimeValue& receiver, Runt
   if (!response.handled)
     context_->call_object_member(
         response,
-        module::MemberCallView{receiver, site.name, request.arguments, kNoNames, {}, false});
+        module::MemberCallView{receiver, site.name, request.arguments, kNoNames, {}, false, true});
   if (!response.handled) {
     response = RuntimeResponse();
     context_->call(response, request);

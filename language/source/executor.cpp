@@ -1339,6 +1339,7 @@ Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
     request.owner = std::string(receiver.text());
     request.member = plan.member;
     request.arguments.push_back(std::move(value));
+    request.assigns = true;
     RuntimeResponse response;
     // Linked fast path: the record found when the module was prepared, else the receiver's
     // type with the member name.
@@ -1369,7 +1370,8 @@ Step run_assignment(Frame& f, const StatementPlan& plan, size_t index) {
     static const ArgumentNames kNoNames;
     if (!response.handled) {
       context->call_object_member(
-          response, MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false});
+          response,
+          MemberCallView{receiver, plan.member, request.arguments, kNoNames, {}, false, true});
     }
     if (!response.handled) {
       response = RuntimeResponse();

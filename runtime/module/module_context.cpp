@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "core/text/text.h"
+#include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_responses.h"
 #include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_runtime.h"
+#include "runtime/module/constant_members.h"
 #include "runtime/module/thread_markers.h"
 #include "runtime/system/core_catalogue.h"
 #include "runtime/system/message_output.h"
@@ -109,6 +111,7 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
   if (!services.message_window)
     services.message_window = MessageOutput::service(session_state_->message_output);
   register_value_collections(environment, services);
+  register_constant_members();
   // A refused core name is only missing from the context; the assembly goes on.
   register_core_language_methods(global_, std::move(environment), std::move(services));
   RuntimeMethodRegistry& registry = global_.registry();
@@ -133,6 +136,28 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
     subject_ = RuntimeValue::from_text_with_context("form.context", scope_key_);
   subject_.set_language_type("ГрупповойКонтекст");
   global_.add_constant("Контекст", subject_);
+}
+
+void ModuleContext::register_constant_members() {
+  ConstantMembersSetup constants;
+  {
+    std::lock_guard<std::recursive_mutex> lock(session_state_->mutex);
+    constants.source = session_state_->constants_source;
+  }
+  constants.universe = universe_;
+  constants.handle = constant_handle_prefix_;
+  // The session's working date, for the periodic constants' "Получить" without a date.
+  constants.working_date = [session = std::weak_ptr<RuntimeSessionState>(
+                                session_state_)]() -> std::optional<std::string> {
+    const std::shared_ptr<RuntimeSessionState> state = session.lock();
+    if (!state) return std::nullopt;
+    std::lock_guard<std::recursive_mutex> lock(state->mutex);
+    const value::V7Date empty;
+    if (value::compare_dates(state->session_date, empty) == 0) return std::nullopt;
+    return value::format_date_time(state->session_date);
+  };
+  // A refused name is only missing from the context; the assembly goes on.
+  periodic_constant_state_ = register_constant_members_of_context(global_, std::move(constants));
 }
 
 void ModuleContext::call_registered(RuntimeResponse& response,

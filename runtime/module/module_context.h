@@ -40,6 +40,7 @@ namespace pelmora77::module {
 
 class ValueTableRuntime;
 class ValueListRuntime;
+struct PeriodicConstantContextState;
 
 using VariableMap = std::map<std::string, RuntimeValue>;
 
@@ -208,6 +209,7 @@ class ModuleContext : public IRuntimeContext {
   void register_members(RuntimeEnvironment environment, RuntimeLanguageServices services);
   void register_value_collections(RuntimeEnvironment& environment,
                                   RuntimeLanguageServices& services);
+  void register_constant_members();
 
   std::optional<RuntimeResponse> dispatch_session_variable(const RuntimeRequest& request,
                                                            const std::string& name,
@@ -244,6 +246,7 @@ class ModuleContext : public IRuntimeContext {
   std::shared_ptr<PeriodicCatalogContextState> periodic_catalog_state_ =
       std::make_shared<PeriodicCatalogContextState>();
   std::optional<std::string> module_periodic_date_;
+  std::shared_ptr<PeriodicConstantContextState> periodic_constant_state_;
   std::map<std::string, std::string> accounting_totals_by_name_;
   std::map<std::string, std::string> account_cursors_by_name_;
   // Member names of value tables: whether the registry has an entry for the name.

@@ -68,6 +68,7 @@ void ModuleContext::call_object_member(RuntimeResponse& response, const MemberCa
   request.arguments = view.arguments;
   request.argument_targets = view.argument_targets;
   request.nested = view.nested;
+  request.assigns = view.assigns;
   request.receiver_name = std::string(view.receiver_name);
   call(response, request);
 }

@@ -26,6 +26,9 @@
 namespace pelmora77::module_ir {
 class ModuleProgram;
 }
+namespace pelmora77::constant {
+class IConstantValueSource;
+}
 
 namespace pelmora77::module {
 
@@ -100,6 +103,8 @@ struct RuntimeSessionState {
   std::shared_ptr<ISessionObjectStorage> account_cursor_storage;
   std::shared_ptr<ISessionObjectStorage> operation_cursor_storage;
   std::shared_ptr<void> crypto_storage;  // made on first use by the crypto storage members
+  // The constants of the session's base; module contexts offer "Константа" when it is set.
+  std::shared_ptr<constant::IConstantValueSource> constants_source;
   std::set<std::string> text_object_handles;
   uint64_t next_text_handle = 1;
 

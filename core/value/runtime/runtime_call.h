@@ -80,6 +80,7 @@ struct MemberCallView {
   const std::vector<std::optional<std::string>>& argument_targets;
   std::string_view receiver_name;
   bool nested = false;
+  bool assigns = false;  // a property assignment: the one argument is the value assigned
 };
 
 // A registered method of the method registry (group 1: the global functions). A compiled module

@@ -59,9 +59,20 @@ TEST_F(SessionStartupRuntime, TheBusinessSessionStartsTheGlobalModuleInTheStartu
   ASSERT_NE(startup.session_state, nullptr);
   EXPECT_TRUE(startup.session_state->started);
   EXPECT_EQ(startup.session_state->start_code, startup.global_module_code);
-  // The start event reads the base's constants, which the language offers with the object
-  // runtime; until then the start ends with that read's code and the session runs on.
-  EXPECT_FALSE(startup.global_module_code.empty());
+  // The start event read the base's constants: the organisation's name and the main warehouse.
+  EXPECT_TRUE(startup.global_module_code.empty() || startup.global_module_code == "ok")
+      << startup.global_module_code;
+  {
+    std::lock_guard<std::recursive_mutex> lock(startup.session_state->mutex);
+    const auto& globals = startup.session_state->global_variables;
+    ASSERT_EQ(globals.count("глназваниеорганизации"), 1u);
+    // The stored text keeps the constant's declared length of 50.
+    const std::string name(globals.at("глназваниеорганизации").text());
+    EXPECT_EQ(name.substr(0, name.find_last_not_of(' ') + 1), "ООО Пелмора");
+    ASSERT_EQ(globals.count("глосновнойсклад"), 1u);
+    EXPECT_EQ(globals.at("глосновнойсклад").value_kind(), value::kind::catalog_reference);
+    EXPECT_EQ(globals.at("глчислосообщений").integer(), 1);  // the organisation's message
+  }
   // The session's declared globals exist, and the prepared compiled program was reused.
   EXPECT_EQ(startup.session_state->global_variables.count("глчислосообщений"), 1u);
   EXPECT_EQ(startup.session_state->global_program, state_.session_runtime->global_ir_program);
