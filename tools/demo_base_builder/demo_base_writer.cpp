@@ -735,19 +735,22 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
   builder.tables.push_back(std::move(constants));
 
   // The charts of accounts: one row per account in 1SACCS, its plan the chart's base-36 id, its
-  // level the number of code segments, its subconto kinds in SC0..SC2.
+  // level the number of code segments, its subconto kinds in SC0..SC2
+  // (4-character kind ids, blank when the slot is unused) with their turnover-only flags in
+  // OSC0..OSC2.
   TableOut accounts;
   accounts.folder = base;
   accounts.name = "1SACCS";
   accounts.description = u"План счетов";
   accounts.columns = {
-      {"ID", 'C', 9, 0, u"ID account"},       {"PLANID", 'C', 4, 0, u"ID plan"},
-      {"SCHKOD", 'C', 20, 0, u"Code"},        {"SCHIM", 'C', 40, 0, u"Name"},
-      {"MDID", 'C', 9, 0, u"Metadata ID"},    {"SCHV", 'C', 1, 0, u"Currency"},
-      {"SCHKOL", 'C', 1, 0, u"Quantity"},     {"ISFOLDER", 'C', 1, 0, u"Group"},
-      {"ACTIVE", 'C', 1, 0, u"Activity"},     {"LEVEL", 'C', 2, 0, u"Level"},
-      {"SC0", 'C', 9, 0, u"Subconto kind 1"}, {"SC1", 'C', 9, 0, u"Subconto kind 2"},
-      {"SC2", 'C', 9, 0, u"Subconto kind 3"}};
+      {"ID", 'C', 9, 0, u"ID account"},        {"PLANID", 'C', 4, 0, u"ID plan"},
+      {"SCHKOD", 'C', 20, 0, u"Code"},         {"SCHIM", 'C', 40, 0, u"Name"},
+      {"MDID", 'C', 9, 0, u"Metadata ID"},     {"SCHV", 'C', 1, 0, u"Currency"},
+      {"SCHKOL", 'C', 1, 0, u"Quantity"},      {"ISFOLDER", 'C', 1, 0, u"Group"},
+      {"ACTIVE", 'C', 1, 0, u"Activity"},      {"LEVEL", 'C', 2, 0, u"Level"},
+      {"SC0", 'C', 4, 0, u"Subconto kind 1"},  {"SC1", 'C', 4, 0, u"Subconto kind 2"},
+      {"SC2", 'C', 4, 0, u"Subconto kind 3"},  {"OSC0", 'C', 1, 0, u"Turnover only 1"},
+      {"OSC1", 'C', 1, 0, u"Turnover only 2"}, {"OSC2", 'C', 1, 0, u"Turnover only 3"}};
   uint64_t account_rows = 0;
   for (const DemoObject& object : description.objects) {
     if (object.kind != u"chart") continue;
@@ -766,9 +769,11 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
           1 + static_cast<size_t>(std::count(account.code.begin(), account.code.end(), u'.'));
       accounts.set(row, "LEVEL", std::to_string(level));
       for (size_t slot = 0; slot < account.subconto.size() && slot < 3; ++slot) {
-        accounts.set(row, "SC" + std::to_string(slot),
-                     right(base36(std::stoull(utf16_to_utf8(account.subconto[slot]))), 9));
+        // The subconto kind as the 4-character kind id that totals and entries rows carry.
+        accounts.set(row, "SC" + std::to_string(slot), kind_id(account.subconto[slot]));
       }
+      // Every subconto keeps balances as well as turnovers.
+      for (const char* flag : {"OSC0", "OSC1", "OSC2"}) accounts.set(row, flag, "0");
     }
   }
   if (account_rows != 0) builder.tables.push_back(std::move(accounts));

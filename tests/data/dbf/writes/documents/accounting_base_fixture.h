@@ -26,6 +26,7 @@
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
+#include "tools/demo_base_builder/accounting_tables.h"
 
 namespace pelmora77::test::accounting_base {
 
@@ -51,9 +52,6 @@ inline void write_empty_table(
 }
 
 inline void write_accounting_tables(const std::filesystem::path& folder) {
-  write_empty_table(folder, "1SSYSTEM", {{"ACCDATE", 'D', 8}},
-                    {tag_spec("ACCDATE", "DTOS(ACCDATE)", 8)}, {{false, {"20261001"}}},
-                    {{"ACCDATE", {{cdx_key("20261001"), 1}}}});
   std::vector<DbfRowSpec> accounts;
   std::vector<database::CdxLeafEntry> account_keys;
   const std::vector<std::vector<std::string>> chart = {{"A41", "0", "1", "   C", "1"},
@@ -80,59 +78,20 @@ inline void write_accounting_tables(const std::filesystem::path& folder) {
                      {"OSC1", 'C', 1},
                      {"OSC2", 'C', 1}},
                     {tag_spec("ID", "ID", 9)}, accounts, {{"ID", account_keys}});
-  write_empty_table(folder, "1SOPER",
-                    {{"DOCID", 'C', 9},
-                     {"DATE", 'D', 8},
-                     {"TIME", 'C', 6},
-                     {"SUM", 'N', 15, 2},
-                     {"DESCR", 'C', 50},
-                     {"ACTIVE", 'C', 1}},
-                    {tag_spec("DOCID", "DOCID", 9)});
-  std::vector<DbfFieldSpec> entry_fields = {
-      {"DOCID", 'C', 9},  {"DATE", 'D', 8},       {"TIME", 'C', 6},       {"NUMBER", 'N', 4},
-      {"CORNO", 'N', 4},  {"ACCDTID", 'C', 9},    {"ACCKTID", 'C', 9},    {"SUM", 'N', 15, 2},
-      {"CURRID", 'C', 9}, {"CURSUM", 'N', 15, 2}, {"AMOUNT", 'N', 15, 3}, {"PROVKIND", 'C', 1},
-      {"ACTIVE", 'C', 1}, {"DTFLAGS", 'C', 1},    {"KTFLAGS", 'C', 1},    {"DOCLINENO", 'N', 4}};
-  for (const char* side : {"DT", "KT"}) {
-    for (int slot = 0; slot < 3; ++slot) {
-      const std::string digit = std::to_string(slot);
-      entry_fields.push_back({"V" + std::string(side) + "SC" + digit, 'C', 4});
-      entry_fields.push_back({std::string(side) + "SC" + digit, 'C', 13});
-      entry_fields.push_back({"O" + std::string(side) + "SC" + digit, 'C', 1});
+  // The tables beside the chart, as the demo builder lays them out; totals are maintained up to
+  // October 2026.
+  for (const demo::AccountingTableLayout& table : demo::accounting_table_layouts()) {
+    std::vector<CdxTagSpec> tags;
+    for (const demo::AccountingTagLayout& tag : table.tags) {
+      tags.push_back(tag_spec(tag.name, tag.expression, tag.key_width));
+    }
+    if (table.name == "1SSYSTEM") {
+      write_empty_table(folder, table.name, table.fields, tags, {{false, {"20261001"}}},
+                        {{"ACCDATE", {{cdx_key("20261001"), 1}}}});
+    } else {
+      write_empty_table(folder, table.name, table.fields, tags);
     }
   }
-  write_empty_table(folder, "1SENTRY", entry_fields,
-                    {tag_spec("DOCID", "DOCID", 9), tag_spec("DATE", "DTOS(DATE)", 8)});
-  write_empty_table(
-      folder, "1SBKTTL",
-      {{"DATE", 'D', 8},      {"KIND", 'C', 1},      {"ACCID", 'C', 9},     {"SC0", 'C', 13},
-       {"SC1", 'C', 13},      {"SC2", 'C', 13},      {"CURRID", 'C', 9},    {"FLAGS", 'C', 1},
-       {"VSC0", 'C', 4},      {"VSC1", 'C', 4},      {"VSC2", 'C', 4},      {"OSC0", 'C', 1},
-       {"OSC1", 'C', 1},      {"OSC2", 'C', 1},      {"SD", 'N', 17, 2},    {"OBDT1", 'N', 17, 2},
-       {"OBKT1", 'N', 17, 2}, {"OBDT2", 'N', 17, 2}, {"OBKT2", 'N', 17, 2}, {"OBDT3", 'N', 17, 2},
-       {"OBKT3", 'N', 17, 2}},
-      {tag_spec("ACCKEY", "DTOS(DATE)+KIND+ACCID+SC0+SC1+SC2+CURRID", 8 + 1 + 9 + 3 * 13 + 9)});
-  write_empty_table(folder, "1SBKTTLC",
-                    {{"DATE", 'D', 8},
-                     {"ACCDTID", 'C', 9},
-                     {"ACCKTID", 'C', 9},
-                     {"CURRID", 'C', 9},
-                     {"KIND", 'C', 1},
-                     {"DTFLAGS", 'C', 1},
-                     {"KTFLAGS", 'C', 1},
-                     {"OB1", 'N', 17, 2},
-                     {"OB2", 'N', 17, 2},
-                     {"OB3", 'N', 17, 2}},
-                    {tag_spec("CORKEY", "DTOS(DATE)+ACCDTID+ACCKTID", 26)});
-  const std::vector<DbfFieldSpec> common = {
-      {"DATE", 'D', 8}, {"TIME", 'C', 6}, {"DOCID", 'C', 9}, {"NUMBER", 'N', 4}, {"CORNO", 'N', 4}};
-  std::vector<DbfFieldSpec> account_selection = common;
-  account_selection.insert(account_selection.end(),
-                           {{"ACCID", 'C', 9}, {"DT", 'C', 1}, {"KT", 'C', 1}});
-  write_empty_table(folder, "1SACCSEL", account_selection, {tag_spec("DOCID", "DOCID", 9)});
-  std::vector<DbfFieldSpec> subconto_selection = common;
-  subconto_selection.insert(subconto_selection.end(), {{"SBKINDID", 'C', 4}, {"VAL", 'C', 13}});
-  write_empty_table(folder, "1SSBSEL", subconto_selection, {tag_spec("DOCID", "DOCID", 9)});
 }
 
 // The demo model with kind 60 as "Операция" and the subconto kind 12 of goods.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/data/dbf/demo_base_fixture.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_helpers.h"
@@ -84,6 +85,37 @@ TEST(AccountLayouts, AnAccountHasFlagTextWhenSomeSubcontoIsKeptForTurnoversOnly)
     AccountLayout layout;
     layout.turnover_only = flags;
     EXPECT_EQ(account_has_flag_text(layout), expected) << flags[0] << flags[1] << flags[2];
+  }
+}
+
+// The demo base's chart as the accounting writers read it: the subconto kinds are the
+// 4-character kind ids that entries and totals rows carry in VSCn, unused slots blank.
+TEST(AccountLayouts, TheDemoChartCarriesTheKindsOfTotalsRows) {
+  TempDir dir;
+  test::write_demo_base_into(dir.path());
+  auto chart = own_document_storage::parse_dbf_record_layout(wide(dir / "1SACCS.DBF"));
+  const std::shared_ptr<const AccountLayouts> layouts = account_layouts(*chart);
+  ASSERT_EQ(layouts->size(), 13u);
+  struct Case {
+    std::string id;  // the account's row: 01, 41, 51, 60, 90.1
+    std::array<std::string, 3> kinds;
+    bool currency, quantity;
+  };
+  const std::vector<Case> cases = {
+      {"     1   ", {"    ", "    ", "    "}, false, false},
+      {"     5   ", {"  2N", "  2O", "    "}, false, true},
+      {"     7   ", {"    ", "    ", "    "}, true, false},
+      {"     8   ", {"  2M", "    ", "    "}, false, false},
+      {"     B   ", {"  2N", "    ", "    "}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(layouts->count(c.id), 1u);
+    const AccountLayout& layout = layouts->at(c.id);
+    EXPECT_EQ(layout.subconto_kinds, c.kinds);
+    EXPECT_EQ(layout.turnover_only, (std::array<std::string, 3>{"0", "0", "0"}));
+    EXPECT_EQ(layout.keeps_currency, c.currency);
+    EXPECT_EQ(layout.keeps_quantity, c.quantity);
   }
 }
 
