@@ -266,6 +266,10 @@ ObjectState ProviderObjectRuntime::execute_document_command(const ObjectCommand&
         u"document-posting-invocation-invalid",
         u"параметры проведения допустимы только для команды проведения");
   }
+  if (command.posting) {
+    request.posting_value = command.posting->value;
+    request.posting_language_value = command.posting->argument;
+  }
 
   data::MutationResult result;
   if (fixture_writes_only()) {

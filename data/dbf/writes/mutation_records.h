@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/value/applied/logical_field_ref.h"
+#include "core/value/runtime/runtime_value.h"
 #include "data/dbf/provider/provider_requests.h"
 #include "data/dbf/session/saved_operation_header.h"
 #include "data/dbf/writes/documents/operation_snapshot.h"
@@ -65,6 +66,10 @@ struct DocumentMutationRequest {
   std::vector<DeferredHeaderWrite> deferred_header_writes;
   bool references_checked = false;  // the caller found nothing referring to the document
   std::optional<SavedOperationHeader> saved_header;
+  // The parameters of a posting, taken unchanged from a post command (0 and none otherwise);
+  // their meaning belongs to the posting path, which answers "Закрыто" before reading them.
+  int64_t posting_value = 0;
+  std::optional<module::RuntimeValue> posting_language_value;
 };
 
 // The result of the constant and periodic writers: "ok" with an empty message, or a refusal.

@@ -272,6 +272,33 @@ TEST_F(DemoRuntime, PostingAReceiptIsAnsweredClosed) {
   EXPECT_FALSE(posted.committed || posted.storage_may_have_changed);
 }
 
+// Posting parameters travel with a post to the writer, which still answers post and unpost
+// "Закрыто" and writes nothing.
+TEST_F(DemoRuntime, PostingParametersDoNotOpenPosting) {
+  const ObjectState loaded = runtime_->load_document(receipt(receipt_with_lines()));
+  ASSERT_TRUE(loaded.ok);
+  ObjectCommand post;
+  post.kind = ObjectCommandKind::post;
+  post.document = loaded.document;
+  post.posting = PostingInvocation{1, module::RuntimeValue::from_boolean(true)};
+  const ObjectState posted = runtime_->execute_object_command(post, kDemoContext);
+  EXPECT_EQ(posted.code, u"Закрыто");
+  EXPECT_FALSE(posted.ok || posted.committed || posted.storage_may_have_changed);
+  ObjectCommand unpost = post;
+  unpost.kind = ObjectCommandKind::unpost;
+  unpost.posting.reset();
+  const ObjectState unposted = runtime_->execute_object_command(unpost, kDemoContext);
+  EXPECT_EQ(unposted.code, u"Закрыто");
+  EXPECT_EQ(unposted.message, u"Закрыто");
+  EXPECT_FALSE(unposted.ok || unposted.committed);
+  // Nothing was written: the revision the card read still saves.
+  ObjectCommand save = post;
+  save.kind = ObjectCommandKind::update;
+  save.posting.reset();
+  const ObjectState saved = runtime_->execute_object_command(save, kDemoContext);
+  EXPECT_TRUE(saved.ok) << utf16_to_utf8(saved.code) << " " << utf16_to_utf8(saved.message);
+}
+
 }  // namespace demo_runtime_test
 }  // namespace pelmora77::object_runtime
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,70 @@ TEST_F(RuntimeCommands, DocumentRequestsCarryHeaderLinesAndTheRepostFlag) {
   provider_->fixture_writes = true;
   run(ObjectCommandKind::update, std::nullopt, posted);
   EXPECT_EQ(provider_->count("aggregate"), 1);
+}
+
+// Posting parameters reach the provider unchanged with a post, and only with a post: every
+// other kind that carries them is refused before anything is written, and a request without
+// them holds 0 and no language value (never what an earlier command left).
+TEST_F(RuntimeCommands, PostingParametersReachTheWriterOnlyWithAPost) {
+  const PostingInvocation with_argument{7, module::RuntimeValue::from_text("Оперативно")};
+  const PostingInvocation negative{-1, std::nullopt};
+  struct Case {
+    const char* name;
+    ObjectCommandKind kind;
+    std::optional<PostingInvocation> posting;
+    bool written;
+    int32_t provider_kind;
+    int64_t value;
+    const char* language_text;  // nullptr: no language value
+  };
+  const std::vector<Case> cases = {
+      {"post with both", ObjectCommandKind::post, with_argument, true, data::mutation_kind::post, 7,
+       "Оперативно"},
+      {"post with value only", ObjectCommandKind::post, negative, true, data::mutation_kind::post,
+       -1, nullptr},
+      {"post without", ObjectCommandKind::post, std::nullopt, true, data::mutation_kind::post, 0,
+       nullptr},
+      {"save without", ObjectCommandKind::update, std::nullopt, true, data::mutation_kind::save, 0,
+       nullptr},
+      {"unpost without", ObjectCommandKind::unpost, std::nullopt, true, data::mutation_kind::unpost,
+       0, nullptr},
+      {"toggle without", ObjectCommandKind::toggle_postings, std::nullopt, true,
+       data::mutation_kind::toggle_posting, 0, nullptr},
+      {"save with", ObjectCommandKind::update, with_argument, false, 0, 0, nullptr},
+      {"create with", ObjectCommandKind::create, negative, false, 0, 0, nullptr},
+      {"unpost with", ObjectCommandKind::unpost, with_argument, false, 0, 0, nullptr},
+      {"toggle with", ObjectCommandKind::toggle_postings, negative, false, 0, 0, nullptr},
+      {"mark with", ObjectCommandKind::mark_delete, with_argument, false, 0, 0, nullptr},
+  };
+  for (const Case& test_case : cases) {
+    ObjectCommand command;
+    command.kind = test_case.kind;
+    command.document = receipt_part();
+    command.posting = test_case.posting;
+    provider_->mutation.object.key = make_object_key(command.document->reference);
+    data::DocumentMutationRequest stale;
+    stale.posting_value = 99;
+    stale.posting_language_value = module::RuntimeValue::from_integer(99);
+    provider_->last_document_request = stale;
+    const int writes = provider_->writes();
+    const ObjectState state = runtime_->execute_object_command(command, kCommandContext);
+    if (!test_case.written) {
+      EXPECT_EQ(state.code, u"document-posting-invocation-invalid") << test_case.name;
+      EXPECT_EQ(provider_->writes(), writes) << test_case.name;
+      continue;
+    }
+    ASSERT_EQ(provider_->writes(), writes + 1) << test_case.name;
+    const data::DocumentMutationRequest& request = provider_->last_document_request;
+    EXPECT_EQ(request.kind, test_case.provider_kind) << test_case.name;
+    EXPECT_EQ(request.posting_value, test_case.value) << test_case.name;
+    if (test_case.language_text == nullptr) {
+      EXPECT_FALSE(request.posting_language_value.has_value()) << test_case.name;
+    } else {
+      ASSERT_TRUE(request.posting_language_value.has_value()) << test_case.name;
+      EXPECT_EQ(request.posting_language_value->text(), test_case.language_text) << test_case.name;
+    }
+  }
 }
 
 TEST_F(RuntimeCommands, ADocumentIsReloadedWholeAfterItsWrite) {
