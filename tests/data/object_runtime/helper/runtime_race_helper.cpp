@@ -28,18 +28,38 @@ using pelmora77::platform::utf8_to_utf16;
 
 namespace {
 
+// Opening the session while the other process opens it too can meet its lock on the base
+// ("LockFileEx failed: 33"); the race under test is the save, so the open is tried again.
+std::shared_ptr<pelmora77::data::DbfApplicationDataSession> open_session_when_free(
+    const std::u16string& base,
+    const std::shared_ptr<pelmora77::application::ApplicationModel>& model) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return pelmora77::data::open_data_session(base, model, 1);
+    } catch (const std::exception& error) {
+      if (attempt >= 400 || std::string(error.what()) != "LockFileEx failed: 33") throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
 int run_save(const std::vector<std::string>& args) {
   const std::u16string base = utf8_to_utf16(args[1]);
   auto model = std::make_shared<pelmora77::application::ApplicationModel>(
       pelmora77::demo::demo_model(pelmora77::demo::read_demo_description(utf8_to_utf16(args[2]))));
-  const auto session = pelmora77::data::open_data_session(base, model, 1);
+  const auto session = open_session_when_free(base, model);
   const auto provider = session->create_provider(base + u"/settings-" + utf8_to_utf16(args[4]));
   const std::shared_ptr<ort::IObjectRuntime> runtime =
       ort::make_session_object_runtime(*session, provider);
   const std::optional<pelmora77::value::Reference> element = pelmora77::make_context_reference(
       pelmora77::value::kind::catalog_reference, u"catalog", u"20", utf8_to_utf16(args[3]), {}, {});
   if (!element) return 1;
-  const ort::ObjectState loaded = runtime->load_catalog_object(*element);
+  // The other process may hold the base while it opens or loads: a busy base is asked again.
+  ort::ObjectState loaded = runtime->load_catalog_object(*element);
+  for (int attempt = 0; attempt < 1000 && loaded.code == u"storage-busy"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loaded = runtime->load_catalog_object(*element);
+  }
   if (!loaded.ok) {
     std::printf("load %s\n", pelmora77::utf16_to_utf8(loaded.code).c_str());
     return 1;
