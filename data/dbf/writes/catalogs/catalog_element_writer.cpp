@@ -31,6 +31,7 @@
 #include "data/dbf/writes/documents/document_header_write.h"
 #include "data/dbf/writes/encoding/account_reference_encoding.h"
 #include "data/dbf/writes/encoding/catalog_blob_field.h"
+#include "data/dbf/writes/image_commit.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "metadata/model/application_model.h"
 #include "platform/file_system.h"
@@ -46,10 +47,6 @@ namespace {
 using own_document_storage::Image;
 
 constexpr const char* kEmptyIdentity = "     0   ";
-constexpr const char* kValidationFailed = "transaction original validation failed";
-// The text of a commit that found the base's write lock held by another writer: nothing was
-// written, and the caller may try again.
-constexpr const char* kLockContention = "LockFileEx failed: 33";
 constexpr char16_t kBusyMessage[] = u"База занята записью другого сеанса; повторите операцию";
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
@@ -293,47 +290,16 @@ struct WriteImages {
   }
 };
 
-// True when a table file of the write is no longer the file its image was loaded from.
-bool changed_since_loaded(const std::vector<Image*>& images) {
-  for (const Image* image : images) {
-    platform::PathInfo info;
-    if (!platform::path_info(image->path, &info) || info.size != image->file_size ||
-        info.write_time != image->revision) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void commit(DbfApplicationDataProvider& provider, std::vector<Image*> images, std::string& phase) {
-  StorageCommitRequest request;
-  request.stage = &phase;
-  request.invalidate_cache = [&provider] { provider.reset_caches(); };
-  try {
-    commit_storage_images(provider.base_directory(), images, std::move(request));
-  } catch (const std::exception& error) {
-    // Another writer committed to these tables since they were loaded: its index keys may meet
-    // this write's before the transaction's own check does. Either way nothing was written.
-    if (std::string(error.what()) != kLockContention && changed_since_loaded(images)) {
-      throw std::runtime_error(kValidationFailed);
-    }
-    throw;
-  }
-  provider.count_committed_write();
-  provider.forget_presentations_and_write_state();
-  provider.reset_caches();
-}
-
 enum class Writer { create, save };
 
 void map_failure(MutationResult& result, Writer writer, const std::string& phase,
                  const std::exception& error) {
   const std::string text = error.what();
-  if (text == kValidationFailed) {
+  if (text == kWriteValidationFailed) {
     return refuse(result, u"revision-conflict",
                   u"Данные изменились во время подготовки записи; повторите сохранение");
   }
-  if (text == kLockContention) return refuse(result, u"storage-busy", kBusyMessage);
+  if (text == kWriteLockContention) return refuse(result, u"storage-busy", kBusyMessage);
   if (text == "catalog code already exists") {
     return refuse(result, u"catalog-code-duplicate",
                   utf8_to_utf16("catalog code already exists;phase=" + phase));
@@ -387,18 +353,6 @@ CatalogFieldWriteContext field_context(const DbfApplicationDataProvider& provide
   context.storage_identity = identity;
   images.blobs.base_directory = provider.base_directory();
   return context;
-}
-
-// The object as storage holds it after a commit. A read that meets another writer's commit
-// answers "storage-busy"; the commit of this write is done, so the read is tried again for a
-// while before the write is reported unconfirmed.
-ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const ObjectKey& key) {
-  ObjectRecord read = provider.read_object(key);
-  for (int attempt = 0; attempt < 1000 && read.code == u"storage-busy"; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    read = provider.read_object(key);
-  }
-  return read;
 }
 
 void read_back_created(DbfApplicationDataProvider& provider, MutationResult& result,
@@ -510,7 +464,7 @@ void create_catalog_element(DbfApplicationDataProvider& provider, MutationResult
                              request.attribute_changes);
     }
     if (has_code) check_code_unique(catalog, row, model, *meta);
-    commit(provider, images.all(), phase);
+    commit_write_images(provider, images.all(), phase);
   } catch (const std::exception& error) {
     return map_failure(result, Writer::create, phase, error);
   }
@@ -602,7 +556,7 @@ void save_catalog_element(DbfApplicationDataProvider& provider, MutationResult& 
     if (has_column(catalog, "VERSTAMP")) {
       catalog.write_exact_width_field(*row, "VERSTAMP", next_version_stamp(catalog, *row));
     }
-    commit(provider, images.all(), phase);
+    commit_write_images(provider, images.all(), phase);
   } catch (const std::exception& error) {
     return map_failure(result, Writer::save, phase, error);
   }
@@ -684,13 +638,13 @@ void delete_catalog_element_physically(DbfApplicationDataProvider& provider, Mut
     }
     catalog->mark_row_deleted(*row);
     provider.session_token();
-    commit(provider, {catalog.get()}, phase);
+    commit_write_images(provider, {catalog.get()}, phase);
   } catch (const std::exception& error) {
-    if (std::string(error.what()) == kValidationFailed) {
+    if (std::string(error.what()) == kWriteValidationFailed) {
       return refuse(result, u"revision-conflict",
                     u"Данные изменились во время подготовки удаления; повторите операцию");
     }
-    if (std::string(error.what()) == kLockContention) {
+    if (std::string(error.what()) == kWriteLockContention) {
       return refuse(result, u"storage-busy", kBusyMessage);
     }
     return refuse(result, u"own-catalog-physical-delete-failed",
@@ -791,13 +745,13 @@ void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& r
       image->write_exact_width_field(*row, "VERSTAMP", next_version_stamp(*image, *row));
     }
     provider.session_token();
-    commit(provider, {image.get()}, phase);
+    commit_write_images(provider, {image.get()}, phase);
   } catch (const std::exception& error) {
-    if (std::string(error.what()) == kValidationFailed) {
+    if (std::string(error.what()) == kWriteValidationFailed) {
       return refuse(result, u"revision-conflict",
                     u"Данные изменились во время подготовки пометки; повторите операцию");
     }
-    if (std::string(error.what()) == kLockContention) {
+    if (std::string(error.what()) == kWriteLockContention) {
       return refuse(result, u"storage-busy", kBusyMessage);
     }
     return refuse(result, u"own-delete-mark-write-failed",

@@ -28,6 +28,7 @@
 #include "data/dbf/writes/documents/saved_operation_values.h"
 #include "data/dbf/writes/encoding/account_reference_encoding.h"
 #include "data/dbf/writes/encoding/catalog_blob_field.h"
+#include "data/dbf/writes/image_commit.h"
 #include "data/dbf/writes/totals/accounting_operation_row.h"
 #include "data/dbf/writes/totals/accounting_selection_rows.h"
 #include "data/dbf/writes/totals/posting_toggle.h"
@@ -48,9 +49,6 @@ namespace pelmora77::data {
 namespace {
 
 using own_document_storage::Image;
-
-constexpr const char* kValidationFailed = "transaction original validation failed";
-constexpr const char* kLockContention = "LockFileEx failed: 33";
 
 [[noreturn]] void fail_document(const std::string& text) { throw std::runtime_error(text); }
 
@@ -246,54 +244,17 @@ void load_selection_tables(const DbfApplicationDataProvider& provider, WriteImag
   }
 }
 
-bool changed_since_loaded(const std::vector<Image*>& images) {
-  for (const Image* image : images) {
-    platform::PathInfo info;
-    if (!platform::path_info(image->path, &info) || info.size != image->file_size ||
-        info.write_time != image->revision) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void commit_write(DbfApplicationDataProvider& provider, const std::vector<Image*>& images,
-                  std::string& phase, StorageCommitRequest request) {
-  request.stage = &phase;
-  request.invalidate_cache = [&provider] { provider.reset_caches(); };
-  try {
-    commit_storage_images(provider.base_directory(), images, std::move(request));
-  } catch (const std::exception& error) {
-    if (std::string(error.what()) != kLockContention && changed_since_loaded(images)) {
-      throw std::runtime_error(kValidationFailed);
-    }
-    throw;
-  }
-  provider.count_committed_write();
-  provider.forget_presentations_and_write_state();
-  provider.reset_caches();
-}
-
-ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const ObjectKey& key) {
-  ObjectRecord read = provider.read_object(key);
-  for (int attempt = 0; attempt < 1000 && read.code == u"storage-busy"; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    read = provider.read_object(key);
-  }
-  return read;
-}
-
 void map_failure(MutationResult& result, const std::string& phase, const std::exception& error) {
   if (const auto* rejected =
           dynamic_cast<const own_document_storage::DocumentDeleteRejected*>(&error)) {
     return refuse_document(result, utf8_to_utf16(rejected->code), utf8_to_utf16(rejected->what()));
   }
   const std::string text = error.what();
-  if (text == kValidationFailed) {
+  if (text == kWriteValidationFailed) {
     return refuse_document(result, u"revision-conflict",
                            u"Данные изменились во время подготовки записи; повторите сохранение");
   }
-  if (text == kLockContention) {
+  if (text == kWriteLockContention) {
     return refuse_document(result, u"storage-busy",
                            u"База занята записью другого сеанса; повторите операцию");
   }
@@ -526,7 +487,7 @@ void answer_toggle(DbfApplicationDataProvider& provider, MutationResult& result,
     prepare_posting_toggle(images.accounting(), *identity);
   }
   provider.session_token();
-  commit_write(provider, images.commit, phase, {});
+  commit_write_images(provider, images.commit, phase, {});
   result = MutationResult{};
   result.ok = true;
   result.object.key = request.key;
@@ -907,7 +868,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
       };
     }
     commit.transaction_mode = 1;
-    commit_write(provider, images.commit, phase, std::move(commit));
+    commit_write_images(provider, images.commit, phase, std::move(commit));
   } catch (const std::exception& error) {
     map_failure(result, phase, error);
     return;

@@ -1,0 +1,35 @@
+// The commit of a writer's table images and the read of the object it wrote, shared by the
+// catalog element writer and the document writer.
+//
+// Promises: a commit that fails because a table changed since its image was loaded throws
+// `kWriteValidationFailed`; one that found the base's write lock held throws
+// `kWriteLockContention` (nothing was written; the caller may try again); after a commit the
+// provider's caches and presentations are dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/dbf/provider/dbf_provider.h"
+#include "storage/images/commit/storage_image_commit.h"
+#include "storage/images/dbf_storage_image.h"
+
+namespace pelmora77::data {
+
+inline constexpr const char* kWriteValidationFailed = "transaction original validation failed";
+inline constexpr const char* kWriteLockContention = "LockFileEx failed: 33";
+
+// True when a table file of the write is no longer the file its image was loaded from.
+bool images_changed_since_loaded(const std::vector<own_document_storage::Image*>& images);
+
+// Commits the images in one transaction (`phase` names the step for failure reports).
+void commit_write_images(DbfApplicationDataProvider& provider,
+                         const std::vector<own_document_storage::Image*>& images,
+                         std::string& phase, StorageCommitRequest request = {});
+
+// The object as storage holds it after a commit. A read that meets another writer's commit
+// answers "storage-busy"; the commit of this write is done, so the read is tried again for a
+// while before the write is reported unconfirmed.
+ObjectRecord read_after_commit(DbfApplicationDataProvider& provider, const ObjectKey& key);
+
+}  // namespace pelmora77::data
