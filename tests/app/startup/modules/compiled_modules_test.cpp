@@ -151,6 +151,9 @@ TEST(PublicationValidators, TheModelHandOverInstallsTheSessionsRegistrationAndVa
   release_session_runtime(state);
   EXPECT_EQ(state.source_publisher, nullptr);
   EXPECT_EQ(state.compiled_module_bundle, nullptr);
+  // The global module compiles on a start-up worker; the test must not end (and tear down the
+  // process's crypto library) while that compile still runs.
+  if (state.global_module_future.valid()) state.global_module_future.wait();
 }
 
 }  // namespace
