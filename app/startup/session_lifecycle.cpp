@@ -70,6 +70,8 @@ void install_src_registration(State& state) {
 
 void release_session_runtime(State& state) {
   state.startup_runtime.reset();
+  state.form_gateway.reset();
+  state.object_runtime.reset();
   state.language_session.reset();
   state.shell_window_port.reset();
   state.source_publisher.reset();

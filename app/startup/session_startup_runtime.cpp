@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/startup/data_session_opening.h"
+#include "app/startup/session_form_gateway.h"
 #include "core/text/text.h"
 #include "core/value/saved/saved_values_path.h"
 #include "data/constants/constant_value_source.h"
@@ -44,6 +45,9 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
       acquire_application_data_session(state);
   if (!provider || !state.metadata_index)
     return fail("Подробная модель данных не готова для инициализации сеанса.");
+  // Cards, lists and the shell's commands reach the session's data through this gateway; the
+  // windows that open them come later and take it from the state.
+  install_session_form_gateway(state);
 
   forms::CardDescription& description = runtime.description;
   description.title = kStartupTitle;

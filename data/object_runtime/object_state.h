@@ -108,6 +108,50 @@ struct AccountObjectState {
   ObjectFlags flags{};
 };
 
+// The accounting record a card attaches to a document before writing it: its entries and two
+// alternative pairs of flags, the second pair chosen by `second_pair_selected`.
+struct AccountingRecord {
+  std::vector<FieldValue> entries;
+  std::array<bool, 2> first_pair{};
+  std::array<bool, 2> second_pair{};
+  bool second_pair_selected = false;
+  const std::array<bool, 2>& selected_pair() const {
+    return second_pair_selected ? second_pair : first_pair;
+  }
+};
+
+// The card's extra accounting data of a document.
+struct FormExtra {
+  int64_t number = 0;
+  std::u16string first_text;
+  std::u16string second_text;
+  std::array<int64_t, 4> numbers{};
+  std::string narrow_text;
+  std::vector<FieldValue> values;
+};
+
+// One posting (accounting entry) a card made for a document.
+struct PostingRecord {
+  std::vector<FieldValue> fields;
+};
+
+// The posting-related parts a card attaches to a document before writing it.
+struct DocumentPostingParts {
+  std::optional<AccountingRecord> accounting_record;
+  bool accounting_flag = false;
+  std::optional<FormExtra> form_extra;
+  std::array<uint8_t, 3> accounting_marks{};
+  std::vector<PeriodicEntry> table_parts;
+  bool postings_changed = false;
+  std::vector<PostingRecord> postings;
+
+  // Entries, postings or periodic values to be written with the document.
+  bool carries_entries() const {
+    return postings_changed || !postings.empty() || !table_parts.empty() ||
+           (accounting_record && !accounting_record->entries.empty());
+  }
+};
+
 struct DocumentObjectState {
   value::Reference reference;
   std::u16string position_key;  // 31 characters, or empty when it cannot be made
@@ -122,6 +166,7 @@ struct DocumentObjectState {
   ObjectFlags flags{};
   // Set by a card that wants a posted document posted again when it is saved.
   bool repost_on_write = false;
+  DocumentPostingParts posting_parts;
 };
 
 // The answer of every load and every command. A failed state has only its code and message.

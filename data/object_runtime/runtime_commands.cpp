@@ -246,6 +246,13 @@ ObjectState ProviderObjectRuntime::execute_document_command(const ObjectCommand&
   if (kind == data::mutation_kind::permanent_delete && !command.confirmed) {
     return make_object_command_failure(kConfirmationCode, kConfirmationMessage);
   }
+  // The document writer takes no entries, postings or periodic values from a card yet; writing
+  // the document without them would lose what the card sent while answering success.
+  if (part.posting_parts.carries_entries()) {
+    return make_object_command_failure(
+        u"document-posting-parts-unsupported",
+        u"проводки и периодические значения документа из формы пока не записываются");
+  }
 
   data::DocumentMutationRequest request;
   if (kind != data::mutation_kind::toggle_posting) {

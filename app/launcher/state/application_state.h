@@ -57,6 +57,12 @@ struct SessionPolicy;
 namespace data {
 class DbfApplicationDataProvider;
 }
+namespace object_runtime {
+class IObjectRuntime;
+}
+namespace application {
+class IFormGateway;
+}
 namespace forms {
 class ApplicationCardContext;
 class ShellWindowPort;
@@ -221,6 +227,11 @@ class State {
   std::shared_ptr<LanguageSessionStatus> language_session;
   // The business session's start-up runtime (a headless card) once the session started.
   std::shared_ptr<forms::ApplicationCardContext> startup_runtime;
+  // The business session's object runtime over the session's data provider and the form gateway
+  // over it with the user's rights: what cards, lists and the shell's commands read and change
+  // applied data through (made with the start-up runtime, released with the session).
+  std::shared_ptr<object_runtime::IObjectRuntime> object_runtime;
+  std::shared_ptr<application::IFormGateway> form_gateway;
   // The windows collection of module code ("Окна", not the shell's registry below) and the port
   // over the shell window, which the shell sets when its window exists; the system caption module
   // code set.

@@ -9,6 +9,7 @@
 #include "app/startup/session_rights_policy.h"
 #include "app/startup/stages/business_session_stage.h"
 #include "core/text/text.h"
+#include "data/form_gateway/form_gateway.h"
 #include "forms/module/card_context.h"
 #include "forms/module/card_module_runtime.h"
 #include "runtime/system/runtime_session_state.h"
@@ -51,6 +52,22 @@ TEST_F(SessionStartupRuntime, TheBusinessSessionStartsTheGlobalModuleInTheStartu
             std::string::npos);
 
   ASSERT_NE(state_.startup_runtime, nullptr);
+  // The session holds a form gateway over its object runtime: the goods list reads through it.
+  ASSERT_NE(state_.object_runtime, nullptr);
+  ASSERT_NE(state_.form_gateway, nullptr);
+  // The source tree's model names its objects by name; the list target takes the identifier.
+  const application::MetadataObject* goods = nullptr;
+  for (const application::MetadataObject& object : state_.model->objects) {
+    if (object.name == u"Товары") goods = &object;
+  }
+  ASSERT_NE(goods, nullptr);
+  application::FormListRequest list;
+  list.kind = u"catalog";
+  list.identifier = goods->id;
+  list.common.set_page_size(10);
+  const application::ObjectSessionRecord page = state_.form_gateway->read_list_page(list);
+  EXPECT_EQ(page.code, u"ok") << utf16_to_utf8(page.message);
+  EXPECT_FALSE(page.rows.empty());
   const forms::ApplicationCardContext& startup = *state_.startup_runtime;
   EXPECT_EQ(startup.description.title, "Инициализация сеанса");
   EXPECT_EQ(startup.description.identifier, "runtime.language-session-startup");

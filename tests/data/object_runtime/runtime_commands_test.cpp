@@ -316,6 +316,10 @@ TEST_F(RuntimeCommands, DocumentChecksComeInTheirOrder) {
   unread.revision = 0;
   DocumentObjectState partial = receipt_part();
   partial.lines_complete = false;
+  DocumentObjectState with_postings = receipt_part();
+  with_postings.posting_parts.postings.emplace_back();
+  DocumentObjectState with_entries = receipt_part();
+  with_entries.posting_parts.accounting_record.emplace().entries.emplace_back();
   DocumentObjectState new_partial = partial;
   new_partial.reference.storage.clear();
   new_partial.reference.empty = true;
@@ -342,6 +346,12 @@ TEST_F(RuntimeCommands, DocumentChecksComeInTheirOrder) {
       {"delete unconfirmed", ObjectCommandKind::physical_delete, partial,
        u"maintenance-confirmation-required",
        u"для окончательного удаления требуется явное подтверждение"},
+      // The writer takes no entries from a card yet: they are refused, never dropped.
+      {"postings", ObjectCommandKind::update, with_postings, u"document-posting-parts-unsupported",
+       u"проводки и периодические значения документа из формы пока не записываются"},
+      {"operation entries", ObjectCommandKind::update, with_entries,
+       u"document-posting-parts-unsupported",
+       u"проводки и периодические значения документа из формы пока не записываются"},
   };
   for (const Case& test_case : cases) {
     const ObjectState state = run(test_case.kind, std::nullopt, test_case.part);
