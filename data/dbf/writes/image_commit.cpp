@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/text/fnv_hash.h"
+#include "core/text/text.h"
+#include "data/dbf/reads/objects/object_system_row.h"
 #include "platform/file_system.h"
 
 namespace pelmora77::data {
@@ -32,6 +34,18 @@ uint64_t image_row_revision(own_document_storage::Image& image, uint32_t row) {
     hash = fnv1a64_byte(hash, 0xFF);
   }
   return hash == 0 ? 1 : hash;
+}
+
+uint64_t image_journal_row_revision(own_document_storage::Image& journal, uint32_t row) {
+  bool has_stamp = false;
+  for (const database::Field& field : journal.schema.fields) {
+    has_stamp = has_stamp || field.name == "VERSTAMP";
+  }
+  if (!has_stamp) return 1;
+  const std::vector<uint8_t> stamp = journal.field_bytes(row, "VERSTAMP", true);
+  const uint64_t revision =
+      verstamp_revision(utf8_to_utf16(std::string(stamp.begin(), stamp.end())));
+  return revision == 0 ? 1 : revision;
 }
 
 void commit_write_images(DbfApplicationDataProvider& provider,

@@ -27,6 +27,9 @@ bool images_changed_since_loaded(const std::vector<own_document_storage::Image*>
 // revision of its stored cells), so that a writer can check the row it changes is still the one
 // the caller read: the commit refuses the write if the row changes after the image read it.
 uint64_t image_row_revision(own_document_storage::Image& image, uint32_t row);
+// The same for a document, whose revision is its journal row's VERSTAMP (1 when the column is
+// missing, blank or zero).
+uint64_t image_journal_row_revision(own_document_storage::Image& journal, uint32_t row);
 
 // Commits the images in one transaction (`phase` names the step for failure reports).
 void commit_write_images(DbfApplicationDataProvider& provider,

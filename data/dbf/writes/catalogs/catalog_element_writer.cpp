@@ -756,9 +756,11 @@ void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& r
     std::unique_ptr<Image> image = load_image(*table);
     const std::optional<uint32_t> row = image->find_first_row(document ? "IDDOC" : "ID", *identity);
     if (!row) fail("marked object storage row is missing");
-    if (!document && !row_read_at(*image, *row, read_revision)) {
+    const uint64_t image_revision =
+        document ? image_journal_row_revision(*image, *row) : image_row_revision(*image, *row);
+    if (image_revision != read_revision) {
       refuse(result, u"revision-conflict", u"Объект изменён другим сеансом; откройте его заново");
-      result.revision = image_row_revision(*image, *row);
+      result.revision = image_revision;
       return;
     }
     const size_t width = column(*image, "ISMARK").length;
