@@ -1,6 +1,8 @@
 // The object commands: one change of one catalog element or document, checked completely before
 // the provider's write operation is called, then answered with the object as stored (reloaded
 // after a write, the caller's own copy after a physical deletion).
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/profiling/phase_span.h"
@@ -51,6 +53,20 @@ std::vector<data::AttributeValueChange> periodic_changes(
     changes.push_back(std::move(change));
   }
   return changes;
+}
+
+// The object as a stored write left it. A read that meets another writer's commit answers
+// "storage-busy"; the write is already stored, so the read is asked again for a while instead of
+// answering the write with a busy base, which a caller would take for a save to repeat (and the
+// repeat would then conflict with the write itself).
+template <typename Load>
+ObjectState load_after_write(const Load& load) {
+  ObjectState state = load();
+  for (int attempt = 0; attempt < 1000 && state.code == u"storage-busy"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state = load();
+  }
+  return state;
 }
 
 }  // namespace
@@ -198,7 +214,7 @@ ObjectState ProviderObjectRuntime::finish_catalog_command(const data::MutationRe
     state.committed = true;
     return state;
   }
-  ObjectState state = load_catalog(*written, nullptr);
+  ObjectState state = load_after_write([&] { return load_catalog(*written, nullptr); });
   state.committed = true;
   if (!state.ok) {
     state.storage_may_have_changed = true;
@@ -312,7 +328,7 @@ ObjectState ProviderObjectRuntime::finish_document_command(const data::MutationR
   ObjectState state;
   {
     profiling::PhaseSpan span("gateway.load-after");
-    state = load_document(*written);
+    state = load_after_write([&] { return load_document(*written); });
   }
   state.committed = true;
   if (!state.ok) {

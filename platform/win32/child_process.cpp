@@ -62,11 +62,18 @@ bool ChildProcess::start(const std::u16string& executable,
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  // The system's internal error means the child died before it was set up, a transient failure
-  // (no memory for it at that moment); a few tries with a short pause ride over it.
+  // A console child of a process without a console gets a console of its own, which under Wine
+  // is one more process, a console host, that the child must start and wait for while it sets
+  // itself up; under heavy load that start failed now and then, the child ended before it was set
+  // up and CreateProcessW reported the system's internal error (1359). Such a child starts
+  // without a console instead: its output had nowhere visible to go either way (these children
+  // report through files and exit codes). A parent with a console shares it, as before.
+  const DWORD flags = GetConsoleWindow() == nullptr ? DETACHED_PROCESS : 0;
+  // The internal error may still come from a child that died before it was set up for another
+  // reason of the moment (no memory for it); a few tries with a short pause ride over it.
   for (DWORD attempt = 1;; ++attempt) {
     if (CreateProcessW(reinterpret_cast<const wchar_t*>(executable.c_str()), line.data(), nullptr,
-                       nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+                       nullptr, FALSE, flags, nullptr, nullptr, &startup, &info))
       break;
     if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return false;
     Sleep(50 * attempt);

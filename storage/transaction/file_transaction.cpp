@@ -163,6 +163,8 @@ const std::u16string& FileTransaction::root() const { return state_->root; }
 
 const std::u16string& FileTransaction::journal() const { return state_->journal; }
 
+bool FileTransaction::targets_changed() const { return state_->targets_changed; }
+
 void FileTransaction::retire_journal(State& state) {
   std::unique_ptr<PacketLease> readers_out;
   // Byte 0 is held only for moments while this transaction lives (another writer's set-up or

@@ -73,6 +73,9 @@ class FileTransaction {
                        std::vector<uint8_t>& out);
 
   void commit();
+  // Whether the last commit changed a target file: a commit that threw after this puts its files
+  // back before it throws (or, when that fails, leaves them to the recovery's rollback).
+  bool targets_changed() const;
 
   const std::u16string& root() const;
   const std::u16string& journal() const;

@@ -176,7 +176,18 @@ void FileTransaction::commit() {
   reach_commit_step("manifest-prepared");
 
   std::vector<size_t> applied;
+  const auto restore_and_rethrow = [&] {
+    const std::string errors = rollback(applied);
+    if (errors.empty()) throw;
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& original) {
+      fail_commit(std::string(original.what()) + "; rollback failed: " + errors);
+    }
+  };
   try {
+    state.targets_changed = true;
     for (uint32_t slot = 0; slot < staged.size(); ++slot) {
       Target& target = state.targets[staged[slot]];
       // A created file counts as applied only once this step has made it (below): a file that
@@ -213,25 +224,21 @@ void FileTransaction::commit() {
       }
       reach_commit_step("target-applied");
     }
+    // Until the final state replaces "prepared", the commit has not taken effect: a failure
+    // here puts the targets back at once, as recovery would, instead of leaving the new bytes
+    // in place for readers until the next recovery.
+    if (durable) {
+      for (const size_t i : applied) {
+        Target& target = state.targets[i];
+        if (!target.create && !target.remove) flush_file(live_handle(target));
+      }
+      reach_commit_step("targets-flushed");
+    }
+    replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version,
+                                 durable, digests.all());
   } catch (const std::exception&) {
-    const std::string errors = rollback(applied);
-    if (errors.empty()) throw;
-    const std::exception_ptr failure = std::current_exception();
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& original) {
-      fail_commit(std::string(original.what()) + "; rollback failed: " + errors);
-    }
+    restore_and_rethrow();
   }
-  if (durable) {
-    for (const size_t i : applied) {
-      Target& target = state.targets[i];
-      if (!target.create && !target.remove) flush_file(live_handle(target));
-    }
-    reach_commit_step("targets-flushed");
-  }
-  replace_transaction_manifest(state.journal, durable ? "committed" : "logical", entries, version,
-                               durable, digests.all());
   reach_commit_step("manifest-final");
   state.committed = true;
   // A deleted target's handle moved with it into the journal; closing it now lets the journal

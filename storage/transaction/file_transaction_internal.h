@@ -23,6 +23,7 @@ struct FileTransaction::State {
   std::vector<Target> targets;
   std::vector<CommitCheck> checks;
   bool committed = false;
+  bool targets_changed = false;
   CommitMode commit_mode = CommitMode::logical;
 };
 

@@ -1,10 +1,11 @@
 // The commit of a writer's table images and the read of the object it wrote, shared by the
 // catalog element writer and the document writer.
 //
-// Promises: a commit that fails because a table changed since its image was loaded throws
-// `kWriteValidationFailed`; one that found the base's write lock held throws
-// `kWriteLockContention` (nothing was written; the caller may try again); after a commit the
-// provider's caches and presentations are dropped.
+// Promises: `commit_write_images` returns when the write is stored and throws when it is not,
+// with the base's tables as they were: `kWriteValidationFailed` when another writer changed a
+// table since its image was loaded, `kWriteLockContention` when the base's write lock was held
+// (the caller may try again), else the failure itself. After a commit the provider's caches and
+// presentations are dropped.
 #pragma once
 
 #include <string>
@@ -21,6 +22,14 @@ inline constexpr const char* kWriteLockContention = "LockFileEx failed: 33";
 
 // True when a table file of the write is no longer the file its image was loaded from.
 bool images_changed_since_loaded(const std::vector<own_document_storage::Image*>& images);
+
+// The revision a read of the object gives for this committed row of the image (the content
+// revision of its stored cells), so that a writer can check the row it changes is still the one
+// the caller read: the commit refuses the write if the row changes after the image read it.
+uint64_t image_row_revision(own_document_storage::Image& image, uint32_t row);
+// The same for a document, whose revision is its journal row's VERSTAMP (1 when the column is
+// missing, blank or zero).
+uint64_t image_journal_row_revision(own_document_storage::Image& journal, uint32_t row);
 
 // Commits the images in one transaction (`phase` names the step for failure reports).
 void commit_write_images(DbfApplicationDataProvider& provider,

@@ -147,8 +147,13 @@ PreparedFileDelta prepare_dbf_delta(own_document_storage::Image& image,
   delta.patches.push_back(patch_at(image, 1, std::move(header)));
 
   for (const own_document_storage::ChangedRow& row : rows) {
-    delta.patches.push_back(patch_at(image, header_length + row.row * width,
-                                     std::vector<uint8_t>(row.current, row.current + width)));
+    const uint64_t offset = header_length + row.row * width;
+    database::DeltaPatch patch =
+        patch_at(image, offset, std::vector<uint8_t>(row.current, row.current + width));
+    if (row.committed != nullptr && patch.original.size() == width) {
+      patch.original.assign(row.committed, row.committed + width);
+    }
+    delta.patches.push_back(std::move(patch));
   }
   delta.patches.push_back(patch_at(image, rows_end, {0x1A}));
   database::coalesce_delta(delta);
@@ -159,6 +164,7 @@ PreparedFileDelta prepare_dbf_delta(own_document_storage::Image& image,
 void commit_storage_images(const std::u16string& root,
                            const std::vector<own_document_storage::Image*>& images,
                            StorageCommitRequest request) {
+  if (request.outcome) *request.outcome = StorageCommitOutcome::untouched;
   profiling::PhaseSpan commit_span("storage.commit-images");
   auto prepare_span = std::make_unique<profiling::PhaseSpan>("storage.prepare-delta-batch");
   std::vector<std::u16string> targets;
@@ -236,7 +242,15 @@ void commit_storage_images(const std::u16string& root,
   if (request.callback) transaction.add_commit_check(request.callback);
   profiling::PhaseScope phase("persistence");
   if (request.invalidate_cache) request.invalidate_cache();
-  transaction.commit();
+  try {
+    transaction.commit();
+  } catch (...) {
+    if (request.outcome && transaction.targets_changed()) {
+      *request.outcome = StorageCommitOutcome::restored;
+    }
+    throw;
+  }
+  if (request.outcome) *request.outcome = StorageCommitOutcome::committed;
   phase.switch_phase("result_readback");
   for (const PreparedFileDelta& delta : prepared) {
     const std::u16string& path = delta.path;

@@ -38,6 +38,14 @@ struct PreparedFileDelta {
   database::DeltaJournal delta;
 };
 
+// What became of the base's files when a commit returned or threw, so that a caller can tell a
+// stored write from one that was not.
+enum class StorageCommitOutcome : int32_t {
+  untouched = 0,  // no file was changed
+  restored = 1,   // files were changed, then put back as they were before the commit threw
+  committed = 2,  // every file holds the new state; anything thrown afterwards changed nothing
+};
+
 // What the commit needs beside the images, in the order the writes hand it over.
 struct StorageCommitRequest {
   // Receives "index:<table file>" while a table's index changes are prepared, then "commit".
@@ -51,10 +59,14 @@ struct StorageCommitRequest {
   std::shared_ptr<void>* holder = nullptr;
   // The caller's read cache, invalidated just before the commit.
   std::function<void()> invalidate_cache;
+  // Receives the outcome, also when the commit throws.
+  StorageCommitOutcome* outcome = nullptr;
 };
 
 // The DBF delta of an image's changed rows: the header's record count and date of last update,
-// the changed rows and the end-of-file byte after the last row.
+// the changed rows and the end-of-file byte after the last row. A changed row's original is the
+// row as the image first read it, so the transaction refuses the commit when another writer
+// changed that row since: the write was made from the bytes it replaces.
 PreparedFileDelta prepare_dbf_delta(own_document_storage::Image& image,
                                     const std::vector<own_document_storage::ChangedRow>& rows);
 

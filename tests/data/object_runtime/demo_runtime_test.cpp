@@ -344,20 +344,27 @@ TEST_F(DemoRuntime, TwoProcessesRacingOnOneElementEndWithOneWriteAndOneConflict)
     ASSERT_TRUE(code.has_value()) << "helper did not finish";
     codes.push_back(*code);
   }
+  const std::vector<uint32_t> by_helper = codes;
   std::sort(codes.begin(), codes.end());
-  // Never two writes, never another failure. Known fault, still open: rarely (about once in
-  // thirty runs) both saves answer "revision-conflict" although one of them was stored, when the
-  // commit fails after its files were written and the writer takes its own change for another
-  // writer's. The element then holds one of the two texts all the same.
-  ASSERT_TRUE(codes == (std::vector<uint32_t>{0, 2}) || codes == (std::vector<uint32_t>{2, 2}))
-      << codes[0] << " " << codes[1];
+  // Exactly one write and one conflict: never two writes (one would be lost), never two
+  // conflicts (a stored write answered as refused), never another failure.
+  const auto answers = [&] {
+    std::string all;
+    for (int i = 0; i < 2; ++i) {
+      const std::filesystem::path log = dir_ / (std::string("ready-") + std::to_string(i) + ".log");
+      all += "\nhelper " + std::to_string(i) + " answered:\n" +
+             (std::filesystem::exists(log) ? test::read_file(log) : std::string("nothing"));
+    }
+    return all;
+  };
+  ASSERT_EQ(codes, (std::vector<uint32_t>{0, 2})) << codes[0] << " " << codes[1] << answers();
 
   provider_->reset_caches();
   const ObjectState stored = runtime_->load_catalog_object(goods(identity));
   ASSERT_TRUE(stored.ok);
   const std::u16string text =
       v7value_text(find_field_value(stored.catalog->fields, standard_field::description)->value);
-  EXPECT_TRUE(text == u"first" || text == u"second") << utf16_to_utf8(text);
+  EXPECT_EQ(text, texts[by_helper[0] == 0 ? 0 : 1]) << "the stored text is the written one";
 }
 
 }  // namespace demo_runtime_test

@@ -275,6 +275,13 @@ void write_attribute_values(const DbfApplicationDataProvider& provider, Image& c
   }
 }
 
+// Whether the element's row, as the image read it, is still at the revision its read gave. The
+// read may come from the provider's record cache before it has seen another process's commit;
+// the image reads the table itself, and the commit refuses the write if the row changes later.
+bool row_read_at(Image& image, uint32_t row, uint64_t revision) {
+  return image_row_revision(image, row) == revision;
+}
+
 struct WriteImages {
   std::unique_ptr<Image> catalog;
   std::unique_ptr<Image> allocator;
@@ -523,6 +530,12 @@ void save_catalog_element(DbfApplicationDataProvider& provider, MutationResult& 
     }
     const std::optional<uint32_t> row = catalog.find_first_row("ID", *identity);
     if (!row) fail("catalog storage row is missing");
+    if (!row_read_at(catalog, *row, read_revision)) {
+      refuse(result, u"revision-conflict",
+             u"Элемент справочника изменён другим сеансом; откройте его заново");
+      result.revision = image_row_revision(catalog, *row);
+      return;
+    }
     const CatalogFieldWriteContext fields =
         field_context(provider, *meta, images, *row, *identity, nullptr);
     for (const FieldChange& change : request.changes) {
@@ -626,6 +639,11 @@ void delete_catalog_element_physically(DbfApplicationDataProvider& provider, Mut
     if (!row) {
       refuse(result, u"provider-unavailable", u"Строка элемента отсутствует");
       result.revision = before.revision;
+      return;
+    }
+    if (!row_read_at(*catalog, *row, before.revision)) {
+      refuse(result, u"revision-conflict", u"Элемент изменён другим сеансом; откройте его заново");
+      result.revision = image_row_revision(*catalog, *row);
       return;
     }
     const std::optional<std::u16string> holder =
@@ -738,6 +756,13 @@ void set_own_delete_mark(DbfApplicationDataProvider& provider, MutationResult& r
     std::unique_ptr<Image> image = load_image(*table);
     const std::optional<uint32_t> row = image->find_first_row(document ? "IDDOC" : "ID", *identity);
     if (!row) fail("marked object storage row is missing");
+    const uint64_t image_revision =
+        document ? image_journal_row_revision(*image, *row) : image_row_revision(*image, *row);
+    if (image_revision != read_revision) {
+      refuse(result, u"revision-conflict", u"Объект изменён другим сеансом; откройте его заново");
+      result.revision = image_revision;
+      return;
+    }
     const size_t width = column(*image, "ISMARK").length;
     image->write_exact_width_field(
         *row, "ISMARK", std::string(width, kind == mutation_kind::set_delete_mark ? '*' : ' '));

@@ -632,6 +632,16 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
       const std::optional<uint32_t> journal_row = images.journal->find_first_row("IDDOC", identity);
       const std::optional<uint32_t> header_row = images.header->find_first_row("IDDOC", identity);
       if (!journal_row || !header_row) fail_document("document aggregate is missing");
+      // The read may come from the provider's record cache before it has seen another process's
+      // commit: the journal row as the image read it must be at the same revision (the commit
+      // refuses the write if the row changes after that).
+      const uint64_t image_revision = image_journal_row_revision(*images.journal, *journal_row);
+      if (image_revision != request.expected_revision) {
+        refuse_document(result, u"revision-conflict",
+                        u"Документ изменён другим сеансом; откройте его заново");
+        result.revision = image_revision;
+        return;
+      }
       state.identity = identity;
       state.journal_row = {*journal_row, true};
       state.header_row = {*header_row, true};

@@ -2,9 +2,10 @@
 //   save <base> <description> <storage> <text> <ready> <go>
 // opens the base (its model from the demo description file), loads the goods element whose
 // storage identity is given through an object runtime, creates the ready marker, waits for the
-// go marker and saves the element with the new description text (again while the base is busy).
-// Exit 0 when the save was stored, 2 when it was refused as a revision conflict, 1 on any other
-// outcome; the code and message go to standard output.
+// go marker and saves the element with the new description text (again while the base is busy,
+// unless the answer says the write was stored). Exit 0 when the save was stored, 2 when it was
+// refused as a revision conflict, 1 on any other outcome; the code and message of every answer go
+// to standard output and to "<ready>.log".
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -81,14 +82,23 @@ int run_save(const std::vector<std::string>& args) {
                                            utf8_to_utf16(args[4]), 1};
   // While the other process holds the base's write lock the provider answers "storage-busy";
   // a caller tries the same command again, as a card does when the user saves once more.
+  // Every answer goes to "<ready>.log" as well, so that the test can show how an unexpected
+  // outcome came about.
+  std::ofstream log(args[5] + ".log");
   ort::ObjectState saved = runtime->execute_object_command(save, context);
-  for (int attempt = 0; attempt < 1000 && saved.code == u"storage-busy"; ++attempt) {
+  log << pelmora77::utf16_to_utf8(saved.code) << " committed=" << saved.committed << " "
+      << pelmora77::utf16_to_utf8(saved.message) << "\n";
+  for (int attempt = 0; attempt < 1000 && saved.code == u"storage-busy" && !saved.committed;
+       ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     saved = runtime->execute_object_command(save, context);
+    log << pelmora77::utf16_to_utf8(saved.code) << " committed=" << saved.committed << " "
+        << pelmora77::utf16_to_utf8(saved.message) << "\n";
   }
+  log.flush();
   std::printf("%s %s\n", pelmora77::utf16_to_utf8(saved.code).c_str(),
               pelmora77::utf16_to_utf8(saved.message).c_str());
-  if (saved.ok) return 0;
+  if (saved.ok || saved.committed) return 0;
   return saved.code == u"revision-conflict" ? 2 : 1;
 }
 

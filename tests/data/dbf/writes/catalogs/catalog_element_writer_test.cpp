@@ -32,6 +32,7 @@
 #include "storage/cdx/cdx_reader.h"
 #include "storage/dbf/dbf_table.h"
 #include "storage/images/dbf_storage_image.h"
+#include "storage/transaction/file_transaction.h"
 #include "storage/transaction/read_coordination.h"
 #include "tests/data/accounts/account_fixture.h"
 #include "tests/data/dbf/demo_base_fixture.h"
@@ -407,6 +408,109 @@ TEST_F(CatalogWrites, AFailureAtAnyCommitStepLeavesTheTablesAsTheyWere) {
   EXPECT_TRUE(created);
   EXPECT_GT(failed_runs, 2u);
   expect_identity_tag_in_step();
+}
+
+// A failure after the save's table files were changed, before the commit took effect (the
+// final state of the journal cannot be written): the writer puts the files back at once, before
+// any recovery, and answers the failure itself, not a conflict with another writer; the first run
+// without a failure stores the save.
+TEST_F(CatalogWrites, AFailureLateInTheCommitIsReportedAsItselfWithTheTablesPutBack) {
+  namespace fault = platform::fault;
+  const MutationResult created = create(u"Поздний сбой");
+  ASSERT_TRUE(created.ok) << utf16_to_utf8(created.message);
+  const std::vector<std::string> before = file_contents();
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+  bool stored = false;
+  uint64_t failed_runs = 0;
+  for (uint64_t fail_at = 1; fail_at < 20 && !stored; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ObjectMutationRequest save = command(created, mutation_kind::save);
+    save.changes.push_back(text_change(field::LogicalFieldRef::standard_field(2), u"Stored"));
+    fault::FaultPlan plan(fault::operation_bit(fault::Operation::move), fail_at, 5);
+    const MutationResult result = mutate(save);
+    plan.disarm();
+    if (plan.failures() == 0) {
+      EXPECT_TRUE(result.ok) << utf16_to_utf8(result.message);
+      EXPECT_EQ(trimmed(column_of(identity, "DESCR")), "Stored");
+      stored = true;
+      continue;
+    }
+    ++failed_runs;
+    EXPECT_EQ(result.code, u"own-catalog-update-failed") << utf16_to_utf8(result.message);
+    EXPECT_FALSE(result.ok || result.committed);
+    EXPECT_EQ(file_contents(), before);
+  }
+  EXPECT_TRUE(stored);
+  EXPECT_GE(failed_runs, 2u);  // the journal's prepared state and its final state
+}
+
+// Another writer's transaction changes the element's row at each file call of a save in turn
+// (as another process might, unseen by this provider's record cache): the save either conflicts,
+// leaving the other writer's text, or is stored before the change; it never overwrites the change
+// it did not see.
+TEST_F(CatalogWrites, ASaveNeverOverwritesARowChangedAfterItsRead) {
+  namespace fault = platform::fault;
+  const MutationResult created = create(u"Гонка");
+  ASSERT_TRUE(created.ok) << utf16_to_utf8(created.message);
+  const std::string identity = *parse_dbf_identity(created.object.key.object_identity);
+  const database::Table table = database::read_table(dir_ / "SC20.DBF", false);
+  const size_t descr = *database::find_field_index(table, "DESCR");
+  uint64_t descr_offset = 1;
+  for (size_t field = 0; field < descr; ++field) descr_offset += table.fields[field].length;
+  uint32_t row = 0;
+  for (const auto& [id, at] : live_ids()) {
+    if (id == identity) row = at;
+  }
+  const uint64_t at = table.header_length + uint64_t{row} * table.record_length + descr_offset;
+  int conflicts = 0;
+  bool finished = false;
+  for (uint64_t call = 1; call < 400 && !finished; ++call) {
+    SCOPED_TRACE(call);
+    provider_->reset_caches();
+    const ObjectRecord current = provider_->read_object(created.object.key);
+    ASSERT_EQ(current.code, u"ok");
+    // ASCII text: the raw bytes written below are then the stored form as well.
+    const std::string theirs = "theirs " + std::to_string(call);
+    const std::string ours = "ours " + std::to_string(call);
+    bool landed = false;
+    ObjectMutationRequest save;
+    save.key = created.object.key;
+    save.kind = mutation_kind::save;
+    save.expected_revision = current.revision;
+    save.changes.push_back(
+        text_change(field::LogicalFieldRef::standard_field(2), utf8_to_utf16(ours)));
+    MutationResult result;
+    {
+      fault::FaultPlan plan(fault::every_operation, call, [&] {
+        // Another writer's transaction changing the row's description, refused while this
+        // save holds the table (as it would be for another process).
+        try {
+          const std::u16string path = wide(dir_ / "SC20.DBF");
+          database::FileTransaction other(wide(dir_.path()), {path}, database::CommitMode::logical,
+                                          database::LockMode::shared);
+          const uint64_t width = table.fields[descr].length;
+          std::vector<uint8_t> bytes(theirs.begin(), theirs.end());
+          bytes.resize(width, ' ');
+          database::DeltaJournal delta;
+          delta.original_size = delta.intended_size = fs::file_size(dir_ / "SC20.DBF");
+          delta.patches.push_back({at, other.read_delta(path, at, width), std::move(bytes)});
+          other.stage_delta(path, std::move(delta));
+          other.commit();
+          landed = true;
+        } catch (...) {
+        }
+      });
+      result = mutate(save);
+      finished = plan.calls() < call;
+    }
+    const std::string stored = trimmed(column_of(identity, "DESCR"));
+    if (!landed) continue;
+    if (result.code == u"revision-conflict") ++conflicts;
+    EXPECT_FALSE(result.ok && stored != theirs) << "the other writer's change was lost";
+    if (!result.ok) EXPECT_EQ(stored, theirs) << utf16_to_utf8(result.code);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(conflicts, 2);
 }
 
 // A periodic price given with a new element lands in 1SCONST as a dated row of the element,
