@@ -20,6 +20,8 @@
 #include "tests/support/cdx_template_builder.h"
 #include "tests/support/dbf_builder.h"
 #include "tests/support/users_file_writer.h"
+#include "tools/demo_base_builder/accounting_tables.h"
+#include "tools/demo_base_builder/demo_operations.h"
 
 namespace pelmora77::demo {
 
@@ -502,6 +504,31 @@ void write_users(const std::vector<DemoUser>& users, const fs::path& base) {
 
 namespace {
 
+// The tables beside the chart of accounts (accounting_tables.h), empty but for 1SSYSTEM, whose
+// one row maintains the totals up to the quarter of the data's last month.
+void add_accounting_tables(std::vector<TableOut>& tables, const fs::path& base,
+                           const DemoData& data) {
+  const uint32_t last_month = std::max<uint32_t>(1, data.months) - 1;
+  char quarter[9];
+  std::snprintf(quarter, sizeof quarter, "%04d%02u01",
+                data.start_year + static_cast<int>(last_month / 12), (last_month % 12) / 3 * 3 + 1);
+  for (const AccountingTableLayout& layout : accounting_table_layouts()) {
+    TableOut table;
+    table.folder = base;
+    table.name = layout.name;
+    table.description = utf8_to_utf16(layout.name);
+    for (const test::DbfFieldSpec& field : layout.fields) {
+      table.columns.push_back(
+          {field.name, field.type, field.length, field.decimals, utf8_to_utf16(field.name)});
+    }
+    for (const AccountingTagLayout& tag : layout.tags) {
+      table.tags.push_back({tag.name, tag.expression, ""});
+    }
+    if (layout.name == "1SSYSTEM") table.set(table.add_row(), "ACCDATE", quarter);
+    tables.push_back(std::move(table));
+  }
+}
+
 std::u16string generated_number(uint64_t value) { return utf8_to_utf16(std::to_string(value)); }
 
 void write_cp1251_crlf(const fs::path& path, const std::u16string& text, bool append) {
@@ -589,10 +616,12 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
   }
 
   // Documents: header and line tables per kind, every document in the journal.
-  std::vector<const DemoObject*> kinds;
+  std::vector<const DemoObject*> kinds;     // every document kind: its tables
+  std::vector<const DemoObject*> rotation;  // the kinds of the generated documents, in turn
   const DemoObject* journal = nullptr;
   for (const DemoObject& object : description.objects) {
     if (object.kind == u"document") kinds.push_back(&object);
+    if (object.kind == u"document" && object.generated) rotation.push_back(&object);
     if (object.kind == u"journal") journal = &object;
   }
   std::map<const DemoObject*, std::pair<size_t, size_t>> kind_tables;
@@ -623,12 +652,12 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
   const DemoData& data = description.data;
   const std::optional<uint32_t> journal_size =
       options.journal_rows ? options.journal_rows : options.rows;
-  const uint32_t documents = kinds.empty() ? 0 : (journal_size ? *journal_size : data.documents);
+  const uint32_t documents = rotation.empty() ? 0 : (journal_size ? *journal_size : data.documents);
   const uint32_t max_lines = std::min(data.max_lines, options.max_lines.value_or(data.max_lines));
   const uint32_t min_lines = std::min(data.min_lines, max_lines);
   std::map<const DemoObject*, uint32_t> numbers;
   for (uint32_t index = 0; index < documents; ++index) {
-    const DemoObject* kind = kinds[index % kinds.size()];
+    const DemoObject* kind = rotation[index % rotation.size()];
     const std::string id = demo_object_id(index + 1);
     const uint32_t month =
         data.months == 0 ? 0 : index * data.months / std::max<uint32_t>(documents, 1);
@@ -776,7 +805,10 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
       for (const char* flag : {"OSC0", "OSC1", "OSC2"}) accounts.set(row, flag, "0");
     }
   }
-  if (account_rows != 0) builder.tables.push_back(std::move(accounts));
+  if (account_rows != 0) {
+    builder.tables.push_back(std::move(accounts));
+    add_accounting_tables(builder.tables, base, data);
+  }
 
   TableOut identities;
   identities.folder = base;
@@ -798,6 +830,7 @@ void write_demo_base(const DemoDescription& given, const std::u16string& folder,
   write_dictionary(builder.tables, base);
   for (TableOut& table : builder.tables) table.finish();
   write_users(description.users, base);
+  if (account_rows != 0) write_demo_operations(description, folder);
 }
 
 }  // namespace pelmora77::demo

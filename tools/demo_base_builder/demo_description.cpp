@@ -78,6 +78,14 @@ void read_option(DemoObject& object, DemoData* data, const std::string& word, si
   if (key == "rows") return void(object.rows = number_of(value, line));
   if (key == "folders") return void(object.folders = number_of(value, line));
   if (key == "posting") return void(object.posting = value == "yes");
+  if (key == "accounting") return void(object.accounting = value == "yes");
+  if (key == "generated") return void(object.generated = value != "no");
+  if (key == "operation") {
+    if (value == "always") return void(object.operation_mode = 1);
+    if (value == "selective") return void(object.operation_mode = 2);
+    if (value == "posting") return void(object.operation_mode = 3);
+    fail(line, "operation= takes always, selective or posting");
+  }
   if (key == "names") return void(object.names = split_list(value, ';'));
   if (key == "documents") return void(object.members = split_list(value, ','));
   fail(line, "unknown option " + key);
@@ -114,6 +122,44 @@ DemoAccount read_account(const std::vector<std::string>& words, size_t line) {
     }
   }
   return account;
+}
+
+// operation <document id> date=<YYYYMMDD> text=<content> entries=<debit>/<credit>/<sum>[/<qty>],..
+DemoOperation read_operation(const std::vector<std::string>& words, size_t line) {
+  if (words.size() < 3) fail(line, "expected: operation <document id> date=.. entries=..");
+  DemoOperation operation;
+  operation.document = wide(words[1]);
+  for (size_t at = 2; at < words.size(); ++at) {
+    const size_t equals = words[at].find('=');
+    if (equals == std::string::npos) fail(line, "expected key=value: " + words[at]);
+    const std::string key = words[at].substr(0, equals);
+    const std::string value = words[at].substr(equals + 1);
+    if (key == "date") {
+      if (value.size() != 8 || value.find_first_not_of("0123456789") != std::string::npos) {
+        fail(line, "date=YYYYMMDD expected");
+      }
+      operation.date = value;
+    } else if (key == "text") {
+      // Words of the content are joined by "_" in the description.
+      std::string text = value;
+      for (char& c : text) c = c == '_' ? ' ' : c;
+      operation.content = wide(text);
+    } else if (key == "entries") {
+      for (const std::u16string& item : split_list(value, ',')) {
+        const std::vector<std::u16string> parts = split_list(utf16_to_utf8(item), '/');
+        if (parts.size() != 3 && parts.size() != 4) fail(line, "entry: debit/credit/sum[/qty]");
+        DemoEntry entry{parts[0], parts[1], utf16_to_utf8(parts[2]),
+                        parts.size() == 4 ? utf16_to_utf8(parts[3]) : std::string()};
+        operation.entries.push_back(std::move(entry));
+      }
+    } else {
+      fail(line, "unknown option " + key);
+    }
+  }
+  if (operation.date.empty() || operation.entries.empty()) {
+    fail(line, "an operation needs date= and entries=");
+  }
+  return operation;
 }
 
 DemoUser read_user(const std::vector<std::string>& words, size_t line) {
@@ -240,6 +286,10 @@ DemoDescription parse_demo_description(const std::string& utf8_text) {
       description.users.push_back(read_user(words, line));
       continue;
     }
+    if (head == "operation") {
+      description.operations.push_back(read_operation(words, line));
+      continue;
+    }
     if (head == "attribute" || head == "header" || head == "line") {
       if (description.objects.empty()) fail(line, "attribute before any object");
       DemoAttribute attribute = read_attribute(words, line);
@@ -323,6 +373,8 @@ application::ApplicationModel demo_model(const DemoDescription& description) {
       entry.description_length = object.description_length;
       entry.number_length = object.number_length;
       entry.posting_allowed = object.posting;
+      entry.bookkeeping = object.accounting;
+      entry.operation_creation_mode = object.operation_mode;
       for (const DemoAttribute& attribute : object.attributes) {
         entry.attributes.push_back(model_attribute(attribute));
       }

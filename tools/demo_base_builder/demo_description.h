@@ -49,6 +49,12 @@ struct DemoObject {
   int32_t levels = 1;
   int32_t number_length = 0;
   bool posting = false;
+  // Documents: the accounting flag, the operation mode (1 always, 2 selective, 3 on posting only,
+  // 0 none) and whether the generated documents of the journal include this kind (the
+  // "Операция" document is written by the document writer instead, see DemoOperation).
+  bool accounting = false;
+  uint8_t operation_mode = 0;
+  bool generated = true;
   uint32_t rows = 0;
   uint32_t folders = 0;
   std::vector<std::u16string> names;        // catalog rows' descriptions, used in turn
@@ -81,10 +87,29 @@ struct DemoUser {
   std::u16string password;
 };
 
+// One posting of a demo operation: the debit and credit accounts by code, the sum and the
+// quantity (empty when none). The subconto slots of the accounts are filled by the builder.
+struct DemoEntry {
+  std::u16string debit;
+  std::u16string credit;
+  std::string sum;
+  std::string quantity;
+};
+
+// An accounting operation the builder writes through the document writer: a standalone
+// operation of the document kind `document` on `date` ("YYYYMMDD") with its content and entries.
+struct DemoOperation {
+  std::u16string document;
+  std::string date;
+  std::u16string content;
+  std::vector<DemoEntry> entries;
+};
+
 struct DemoDescription {
   std::vector<DemoObject> objects;  // in file order
   DemoData data;
-  std::vector<DemoUser> users;  // in file order
+  std::vector<DemoUser> users;            // in file order
+  std::vector<DemoOperation> operations;  // in file order
 
   const DemoObject* find(const std::u16string& kind, const std::u16string& id) const;
 };

@@ -51,6 +51,11 @@ struct ProviderCapabilities {
   bool catalog_save = false;
   bool catalog_delete_mark = false;
   bool catalog_physical_delete = false;
+  // What it confirms for document writes: a plain write, a write through the posting path (also
+  // the posting toggle) and the delete mark.
+  bool document_write = false;
+  bool document_posting = false;
+  bool document_delete_mark = false;
 
   ProviderCapabilities() { flags[17] = true; }
 };
@@ -71,6 +76,12 @@ class IDataBackendHooks {
   // without a catalog writer answers "native-operation-unavailable".
   virtual void on_catalog_mutation(MutationResult& result, const ObjectMutationRequest& request,
                                    const ObjectMutationContext& context);
+  // Writes a document (the request carries the native names, number, date and the confirmed line
+  // schema the provider filled); a hook without a document writer answers
+  // "native-operation-unavailable".
+  virtual void execute_document_operation(MutationResult& result,
+                                          const DocumentMutationRequest& request,
+                                          const ObjectMutationContext& context);
 };
 
 class ICandidateSelectionScope {

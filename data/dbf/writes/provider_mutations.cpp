@@ -26,6 +26,7 @@
 #include "data/dbf/values/row_content_hash.h"
 #include "data/dbf/writes/catalogs/catalog_element_writer.h"
 #include "data/dbf/writes/catalogs/catalog_hierarchy_rules.h"
+#include "data/dbf/writes/documents/document_line_schema.h"
 #include "data/dbf/writes/documents/document_writer.h"
 #include "data/dbf/writes/mutation_records.h"
 #include "data/dbf/writes/view_only_flag.h"
@@ -165,6 +166,13 @@ void IDataBackendHooks::on_catalog_mutation(MutationResult& result, const Object
                                             const ObjectMutationContext&) {
   answer(result, u"native-operation-unavailable",
          u"подключенный writer не подтверждён для этой операции справочника");
+}
+
+void IDataBackendHooks::execute_document_operation(MutationResult& result,
+                                                   const DocumentMutationRequest&,
+                                                   const ObjectMutationContext&) {
+  answer(result, u"native-operation-unavailable",
+         u"подключенный writer не подтверждён для этой операции документа");
 }
 
 void DbfApplicationDataProvider::write_fixture_object(MutationResult& result,
@@ -589,9 +597,103 @@ void DbfApplicationDataProvider::execute_document_mutation(MutationResult& resul
     return answer(result, u"document-header-write-backend-unavailable",
                   u"Отложенная запись шапки поддержана собственным writer");
   }
-  // No attached backend confirms document writes: the native worker has no document writer.
-  answer(result, u"native-writer-required",
-         u"проверенный document hook не подключён для этой операции");
+  ProviderCapabilities capabilities;
+  hooks->describe_capabilities(capabilities);
+  bool allowed = false;
+  switch (request.kind) {
+    case mutation_kind::save:
+    case mutation_kind::create:
+      allowed = capabilities.document_write || capabilities.document_posting;
+      break;
+    case mutation_kind::set_delete_mark:
+    case mutation_kind::clear_delete_mark:
+      allowed = capabilities.document_delete_mark;
+      break;
+    case mutation_kind::toggle_posting:
+      allowed = capabilities.document_posting;
+      break;
+    default:
+      break;  // a permanent deletion and unknown kinds never go to the native side
+  }
+  if (!allowed) {
+    return answer(result, u"native-writer-required",
+                  u"проверенный document hook не подключён для этой операции");
+  }
+  if (!context.security_bound()) {
+    return answer(result, u"security-context-required",
+                  u"document writer требует session/principal/correlation binding");
+  }
+  if (!context.idempotency_bound()) {
+    return answer(result, u"idempotency-required",
+                  u"document writer требует idempotency key и request sequence");
+  }
+  if (request.kind != mutation_kind::create && request.expected_revision == 0) {
+    return answer(result, u"revision-required",
+                  u"document writer требует ожидаемую ревизию документа");
+  }
+  DocumentMutationRequest copy = request;
+  const application::MetadataObject* object = nullptr;
+  if (model_) {
+    for (const application::MetadataObject& candidate : model_->objects) {
+      if (object == nullptr && name_key_equals(candidate.kind, request.key.kind) &&
+          candidate.id == request.key.metadata_identity) {
+        object = &candidate;
+      }
+    }
+  }
+  if (object == nullptr || object->name.empty()) {
+    return answer(result, u"metadata-object-name-required",
+                  u"document writer требует логическое имя объекта метаданных");
+  }
+  copy.native_object_name = object->name;
+  if (request.kind != mutation_kind::create) {
+    DocumentReadRequest read_request;
+    read_request.key = request.key;
+    const DocumentRead read = read_document_header_fields(read_request);
+    if (read.code != u"ok") {
+      return answer(
+          result, read.code,
+          read.message.empty() ? u"canonical aggregate документа не прочитан" : read.message,
+          read.revision);
+    }
+    if (read.revision == 0 || read.revision != request.expected_revision) {
+      return answer(result, u"revision-conflict", u"документ был изменён до native writer boundary",
+                    read.revision);
+    }
+    const auto standard_value = [&](int32_t number) -> std::optional<std::u16string> {
+      const ObjectRecord& header = read.header;
+      for (size_t i = 0; i < header.fields.size() && i < header.values.size(); ++i) {
+        const field::LogicalFieldRef& field = header.fields[i].field;
+        if (field.kind == field::form::standard && field.number == number) {
+          const FieldValue& value = header.values[i];
+          return value.stored.empty() ? value.display : value.stored;
+        }
+      }
+      return std::nullopt;
+    };
+    const std::optional<std::u16string> number = standard_value(7);
+    const std::optional<std::u16string> date = standard_value(8);
+    if (!number || !date) {
+      return answer(result, u"native-selector-unavailable",
+                    u"номер или дата документа отсутствуют в canonical record", read.revision);
+    }
+    copy.native_number = *number;
+    copy.native_date = *date;
+  }
+  if (request.kind == mutation_kind::save || request.kind == mutation_kind::create) {
+    std::u16string detail;
+    if (!model_ ||
+        !validate_document_line_schema(&copy, *model_, bindings_.get(), dictionary_map_, detail)) {
+      return answer(
+          result, u"document-line-schema-unresolved",
+          u"табличная часть документа не содержит полной подтвержденной schema: " + detail);
+    }
+  }
+  hooks->execute_document_operation(result, copy, context);
+  if (result.ok) {
+    forget_presentations_and_write_state();
+    reset_caches();
+  }
 }
 
 }  // namespace pelmora77::data

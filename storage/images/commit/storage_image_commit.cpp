@@ -63,6 +63,32 @@ class CdxDeltaMeasure {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Adds the time the commit spends preparing its deltas to the thread's action counters (when
+// it has them), whether the preparation ends in the transaction or in a failure; the
+// transaction itself counts its own time.
+class DeltaPreparationTimer {
+ public:
+  DeltaPreparationTimer() : start_(std::chrono::steady_clock::now()) {}
+  ~DeltaPreparationTimer() { stop(); }
+  DeltaPreparationTimer(const DeltaPreparationTimer&) = delete;
+  DeltaPreparationTimer& operator=(const DeltaPreparationTimer&) = delete;
+
+  void stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    if (ProviderTelemetryCounters* counters = installed_provider_telemetry()) {
+      counters->delta_prepare_ms +=
+          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - start_)
+                                    .count());
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  bool stopped_ = false;
+};
+
 struct LocalDate {
   int year = 1900;
   int month = 1;
@@ -167,6 +193,7 @@ void commit_storage_images(const std::u16string& root,
   if (request.outcome) *request.outcome = StorageCommitOutcome::untouched;
   profiling::PhaseSpan commit_span("storage.commit-images");
   auto prepare_span = std::make_unique<profiling::PhaseSpan>("storage.prepare-delta-batch");
+  DeltaPreparationTimer preparation;
   std::vector<std::u16string> targets;
   std::vector<PreparedFileDelta> prepared;
   for (own_document_storage::Image* image : images) {
@@ -219,6 +246,7 @@ void commit_storage_images(const std::u16string& root,
     }
   }
   prepare_span.reset();
+  preparation.stop();
   if (request.holder) request.holder->reset();
 
   profiling::PhaseSpan transaction_span("storage.transaction");

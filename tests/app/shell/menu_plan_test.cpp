@@ -188,9 +188,9 @@ TEST(MenuPlan, WithoutALayoutTheNavigatorMenusAreShown) {
   EXPECT_EQ(captions(bar),
             (std::vector<std::string>{"Файл", "Операции", "Справочники", "Документы", "Журналы",
                                       "Отчеты", "Настройка", "Окна", "Помощь"}));
-  // Captions are the documents' synonyms.
+  // Captions are the documents' synonyms (the accounting operation document among them).
   EXPECT_EQ(captions(popup_named(bar, u"Документы").children),
-            (std::vector<std::string>{"Приход товаров", "Расход товаров"}));
+            (std::vector<std::string>{"Приход товаров", "Расход товаров", "Операция"}));
   for (const MenuItem& item : popup_named(bar, u"Справочники").children) {
     EXPECT_TRUE(item.grayed);  // list forms do not open yet
     EXPECT_GE(item.id, 30000);

@@ -71,6 +71,13 @@ TEST(SrcModelLoader, DemoConfigurationLoadsWithTheStandardSteps) {
   const MetadataObject* journal = model.find_object_by_name(u"journal", u"Основной");
   ASSERT_NE(journal, nullptr);
   ASSERT_EQ(journal->form_designations.forms.size(), 1u);
+  // The accounting operation document: the accounting flag, an operation always, no journal.
+  const MetadataObject* operation = model.find_object_by_name(u"document", u"Операция");
+  ASSERT_NE(operation, nullptr);
+  EXPECT_EQ(operation->id, u"93");
+  EXPECT_TRUE(operation->bookkeeping);
+  EXPECT_EQ(operation->operation_creation_mode, 1);
+  EXPECT_TRUE(operation->journal_reference.empty());
 
   // The element form of the goods and the receipt's document form: every field bound to its
   // attribute by the attribute's id.
@@ -146,11 +153,13 @@ TEST(SrcModelLoader, DemoConfigurationLoadsAlikeOnOneAndFourWorkers) {
   ASSERT_TRUE(one.indexable) << u8(one.status_text);
   EXPECT_TRUE(one.diagnostics.empty()) << diagnostics_of(one);
   EXPECT_EQ(timings.worker_count, 4u);
-  EXPECT_EQ(timings.object_count, 7u);
+  // Three catalogs, three documents (the operation document among them), the journal, the
+  // report.
+  EXPECT_EQ(timings.object_count, 8u);
   // Field by field: every record of the model compares equal.
   EXPECT_EQ(one, four);
 
-  ASSERT_EQ(one.objects.size(), 7u);
+  ASSERT_EQ(one.objects.size(), 8u);
   const MetadataObject* goods = one.find_object_by_name(u"catalog", u"Товары");
   ASSERT_NE(goods, nullptr);
   EXPECT_TRUE(goods->hierarchical);

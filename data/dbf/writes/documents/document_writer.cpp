@@ -25,6 +25,7 @@
 #include "data/dbf/writes/deletes/document_reference_integrity.h"
 #include "data/dbf/writes/documents/document_field_changes.h"
 #include "data/dbf/writes/documents/document_header_write.h"
+#include "data/dbf/writes/documents/document_periodic_rows.h"
 #include "data/dbf/writes/documents/saved_operation_values.h"
 #include "data/dbf/writes/encoding/account_reference_encoding.h"
 #include "data/dbf/writes/encoding/catalog_blob_field.h"
@@ -110,18 +111,12 @@ int64_t stored_flags(Image& image, uint32_t row, const char* name) {
   }
 }
 
-// The document's operation mode: 1 always, 2 selective, 3 on posting only.
+// The document's operation mode as the model keeps it: 1 always, 2 selective, 3 on posting
+// only, 0 when the metadata names none (the model's loaders already turned the stored "0", "1"
+// and "2" into 1, 2 and 3).
 int operation_mode(const application::MetadataObject& meta) {
-  switch (meta.operation_creation_mode) {
-    case 0:
-      return 1;
-    case 1:
-      return 2;
-    case 2:
-      return 3;
-    default:
-      return 0;
-  }
+  const int mode = meta.operation_creation_mode;
+  return mode >= 1 && mode <= 3 ? mode : 0;
 }
 
 struct RuleRefusal {
@@ -472,6 +467,19 @@ void check_saved_header_unchanged(database::FileTransaction& transaction,
   }
 }
 
+// The document's periodic rows in 1SCONST: replaced by the request's movements, or removed.
+void write_periodic_history(const DbfApplicationDataProvider& provider, WriteImages& images,
+                            std::string& phase, const DocumentAccountingLink& link,
+                            const DocumentMutationRequest& request, bool remove_only) {
+  profiling::PhaseSpan span("storage.periodic-history");
+  images.constants = load_table(base_table(provider, "1SCONST"), phase);
+  images.commit.push_back(images.constants.get());
+  phase = "periodic-history";
+  write_document_periodic_rows(*images.constants, link.identity, utf8_to_utf16(link.date),
+                               link.time, request.periodic_movements, remove_only,
+                               *provider.model(), provider.base_directory());
+}
+
 void answer_toggle(DbfApplicationDataProvider& provider, MutationResult& result,
                    const DocumentMutationRequest& request, std::string& phase) {
   const std::optional<std::string> identity = parse_dbf_identity(request.key.object_identity);
@@ -552,12 +560,6 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
   if (!provider.model()) {
     return refuse_document(result, u"metadata-required",
                            u"Для записи нужна подтверждённая структура метаданных");
-  }
-  if (!request.periodic_movements.empty()) {
-    // Periodic movements of documents are not written by the own writer yet; refusing them keeps
-    // a document from being saved without the values it sets.
-    return refuse_document(result, u"own-document-operation-unavailable",
-                           u"Собственная запись не записывает периодические движения документа");
   }
   const char* action = kind == mutation_kind::permanent_delete ? "document-physical-delete"
                        : kind == mutation_kind::toggle_posting ? "toggle"
@@ -720,6 +722,10 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
     const std::string time = stored_text(*images.journal, state.journal_row.row, "TIME");
     const DocumentAccountingLink link{identity, utf16_to_utf8(state.date), time};
     std::optional<OperationHeaderValues> operation_values;
+    // A write that carries periodic movements replaces the document's rows in 1SCONST with them.
+    if (write && !request.periodic_movements.empty()) {
+      write_periodic_history(provider, images, phase, link, request, false);
+    }
 
     if (remove || request.standalone_operation) {
       if (images.operations == nullptr || images.entries == nullptr) {
@@ -727,14 +733,7 @@ void write_document(DbfApplicationDataProvider& provider, MutationResult& result
       }
       bool selections = false;
       if (remove) {
-        phase = "periodic-history";
-        {
-          profiling::PhaseSpan span("storage.periodic-history");
-          images.constants = load_table(base_table(provider, "1SCONST"), phase);
-          images.commit.push_back(images.constants.get());
-          phase = "periodic-history";
-          images.constants->mark_rows_deleted_by_docid(identity);
-        }
+        write_periodic_history(provider, images, phase, link, request, true);
         phase = "accounting-movements";
         profiling::PhaseSpan span("storage.accounting-movements");
         PostingsWriteSwitches switches;

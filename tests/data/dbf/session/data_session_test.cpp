@@ -301,10 +301,12 @@ TEST_F(DemoBase, TableMapBindingsAndRoutesMatchTheModel) {
   for (const auto& [id, path] : map.document_line_tables)
     printed["lines " + utf16_to_utf8(id)] = file_name(path);
   printed["journal"] = file_name(map.journal_table);
+  // The operation document (93) has its header and line tables as every document kind does.
   const std::map<std::string, std::string> expected = {
       {"catalog 20", "SC20.DBF"},  {"catalog 30", "SC30.DBF"},  {"catalog 40", "SC40.DBF"},
-      {"document 50", "DH50.DBF"}, {"document 60", "DH60.DBF"}, {"lines 50", "DT50.DBF"},
-      {"lines 60", "DT60.DBF"},    {"journal", "1SJOURN.DBF"}};
+      {"document 50", "DH50.DBF"}, {"document 60", "DH60.DBF"}, {"document 93", "DH93.DBF"},
+      {"lines 50", "DT50.DBF"},    {"lines 60", "DT60.DBF"},    {"lines 93", "DT93.DBF"},
+      {"journal", "1SJOURN.DBF"}};
   EXPECT_EQ(printed, expected);
 
   const SharedBindings bindings = session->bindings();

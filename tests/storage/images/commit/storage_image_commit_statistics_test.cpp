@@ -48,6 +48,11 @@ TEST(StorageImageCommitStatistics, OnlyTablesWhoseIndexChangedAreCountedWithThei
     EXPECT_GE(sc1.seconds, 0.0) << action_counters;
     // The action's own counters still see every page the patcher read.
     if (action_counters) EXPECT_GE(outer.cdx_pages, sc1.pages);
+    // The commit's time: its delta preparation and its transaction, each counted once.
+    if (action_counters) {
+      EXPECT_GT(outer.delta_prepare_ms, 0u);
+      EXPECT_GT(outer.commit_ms, 0u);
+    }
   }
   EXPECT_EQ(installed_provider_telemetry(), nullptr);
   EXPECT_EQ(installed_cdx_table_statistics(), nullptr);

@@ -64,8 +64,11 @@ std::vector<std::u16string> full_scan(const std::filesystem::path& base, const E
     const std::string kind = trim(raw(journal, row, "IDDOCDEF"));
     const std::string date = raw(journal, row, "DATE");
     const std::string id = raw(journal, row, "IDDOC");
-    if (kind != "1E" && kind != "1O") continue;  // the journal's members: 50 and 60
-    if (!want.kind.empty() && kind != (want.kind == u"50" ? "1E" : "1O")) continue;
+    // The journal's members are 50 and 60; the operation document 93 ("2L") is in no journal
+    // and is listed only when asked for by its kind.
+    const bool operations = want.kind == u"93";
+    if (operations ? kind != "2L" : kind != "1E" && kind != "1O") continue;
+    if (!operations && !want.kind.empty() && kind != (want.kind == u"50" ? "1E" : "1O")) continue;
     if (date < want.from || date > want.to) continue;
     if (want.posted_only && trim(raw(journal, row, "CLOSED")) != "1") continue;
     if (!want.counterparty.empty()) {
@@ -478,7 +481,7 @@ TEST_F(JournalPage, WindowWithoutTheChronologyTagIsRefused) {
 // in the order asked, as the per-kind reads would list them.
 TEST_F(JournalPage, DocumentCandidatesComeKindByKindFromOneTraversal) {
   RecordSelectionRequest request;
-  request.document_kinds = {u"60", u"50", u"60"};
+  request.document_kinds = {u"60", u"50", u"93", u"60"};
   request.period_from = kFrom;
   request.period_to = u"2026-02-28 00:00:00";
   const ReadViewLease view = provider_->acquire_read_view();
@@ -492,10 +495,15 @@ TEST_F(JournalPage, DocumentCandidatesComeKindByKindFromOneTraversal) {
   receipts.to = "20260228";
   const std::vector<std::u16string> sold = full_scan(dir_.path(), sales, false);
   const std::vector<std::u16string> received = full_scan(dir_.path(), receipts, false);
+  Expected operations{u"93"};
+  operations.to = "20260228";
+  const std::vector<std::u16string> operated = full_scan(dir_.path(), operations, false);
   ASSERT_FALSE(sold.empty());
   ASSERT_FALSE(received.empty());
+  ASSERT_FALSE(operated.empty());
   std::vector<std::u16string> expected = sold;
   expected.insert(expected.end(), received.begin(), received.end());
+  expected.insert(expected.end(), operated.begin(), operated.end());
   expected.insert(expected.end(), sold.begin(), sold.end());
   std::vector<std::u16string> listed;
   for (const DocumentCandidate& candidate : batch.candidates) {

@@ -1,7 +1,9 @@
 // A copy of the demo base that keeps accounts: its document kind 60 becomes the standalone
-// operation document "Операция" (accounting flag set, operation always), and the base gets the
-// accounting tables with their indexes: 1SSYSTEM (totals maintained up to October 2026), a chart
-// 1SACCS of four accounts, and empty 1SOPER, 1SENTRY, 1SBKTTL, 1SBKTTLC, 1SACCSEL and 1SSBSEL.
+// operation document "Операция" (accounting flag set, operation always), and the base gets
+// these accounting tables with their indexes in place of the demo's own (whose operations of
+// kind 93 keep only their journal and header rows here): 1SSYSTEM (totals maintained up to October
+// 2026), a chart 1SACCS of four accounts, and empty 1SOPER, 1SENTRY, 1SBKTTL, 1SBKTTLC, 1SACCSEL
+// and 1SSBSEL.
 //
 // Accounts: A41 keeps quantity and one subconto of kind 12 (goods); A60 keeps one subconto of
 // kind 12 for turnovers only; A90 and A10 keep no subconto.
@@ -47,6 +49,8 @@ inline void write_empty_table(
   spec.fields = fields;
   spec.rows = rows;
   write_dbf(folder / (name + ".DBF"), spec);
+  // The demo base has the accounting tables already (with its own operations): replaced here.
+  std::filesystem::remove(folder / (name + ".CDX"));
   write_cdx_fixture(folder, name + ".CDX", tags, entries);
   std::filesystem::remove(folder / (name + ".CDX.template.cdx"));
 }
@@ -101,7 +105,7 @@ inline application::ApplicationModel accounting_model() {
     if (object.id == u"60") {
       object.name = u"Операция";
       object.bookkeeping = true;
-      object.operation_creation_mode = 0;
+      object.operation_creation_mode = 1;  // always
     }
   }
   application::SubcontoKindDefinition goods;

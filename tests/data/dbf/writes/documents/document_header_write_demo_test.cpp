@@ -117,15 +117,16 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
   const DocumentHeaderState first = write_receipt(u"2027-01-15");
   const DocumentHeaderState second = write_receipt(u"2027-01-16");
   const DocumentHeaderState old_year = write_receipt(u"2026-03-20");
-  // The demo base holds 100 documents, 50 of them receipts numbered 1 to 50.
-  EXPECT_EQ(first.identity, test::fixture_identity(101));
+  // The demo base holds 100 generated documents, 50 of them receipts numbered 1 to 50, and after
+  // them the 3 accounting operations its builder writes.
+  EXPECT_EQ(first.identity, test::fixture_identity(104));
   EXPECT_EQ(first.number, u"1");
-  EXPECT_EQ(second.identity, test::fixture_identity(102));
+  EXPECT_EQ(second.identity, test::fixture_identity(105));
   EXPECT_EQ(second.number, u"2");
-  EXPECT_EQ(old_year.identity, test::fixture_identity(103));
+  EXPECT_EQ(old_year.identity, test::fixture_identity(106));
   EXPECT_EQ(old_year.number, u"51");
   EXPECT_EQ(open("1SUIDCTL")->field_bytes(0, "MAXID", false),
-            test::bytes(test::fixture_identity(103)));
+            test::bytes(test::fixture_identity(106)));
 
 #ifndef _WIN32
   if (!test::outside_tool_present(
@@ -136,13 +137,13 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
     std::ofstream script(dir_ / "read.py");
     script << "import dbf, sys\n"
               "t = dbf.Table(sys.argv[1]); t.open()\n"
-              "for r in list(t)[100:]:\n"
+              "for r in list(t)[103:]:\n"
               "    print('|'.join([r.iddoc, r.iddocdef, r.idjournal, str(r.date), r.time,\n"
               "                    r.dnprefix, r.docno.strip(), str(r.actcnt), r.ismark,\n"
               "                    r.verstamp.strip()]))\n"
               "l = dbf.Table(sys.argv[2]); l.open()\n"
               "for r in l:\n"
-              "    if r.iddoc.strip() in ('2T', '2U', '2V'):\n"
+              "    if r.iddoc.strip() in ('2W', '2X', '2Y'):\n"
               "        print('|'.join([r.iddoc, str(r.lineno), str(r.sp56)]))\n"
               "u = dbf.Table(sys.argv[3]); u.open()\n"
               "print(u[0].typeid + '|' + u[0].maxid)\n";
@@ -151,16 +152,16 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
       "/usr/bin/python3 '" + (dir_ / "read.py").string() + "' '" + (dir_ / "1SJOURN.DBF").string() +
       "' '" + (dir_ / "DT50.DBF").string() + "' '" + (dir_ / "1SUIDCTL.DBF").string() + "'");
   EXPECT_EQ(rows,
-            "    2T   |  1E|  1Y|2027-01-15|7579C0|        502027    |1|0|"
+            "    2W   |  1E|  1Y|2027-01-15|7579C0|        502027    |1|0|"
             " |1\n"
-            "    2U   |  1E|  1Y|2027-01-16|7579C0|        502027    |2|0|"
+            "    2X   |  1E|  1Y|2027-01-16|7579C0|        502027    |2|0|"
             " |1\n"
-            "    2V   |  1E|  1Y|2026-03-20|7579C0|        502026    |51|0|"
+            "    2Y   |  1E|  1Y|2026-03-20|7579C0|        502026    |51|0|"
             " |1\n"
-            "    2T   |1|12.5\n    2T   |2|7.25\n"
-            "    2U   |1|12.5\n    2U   |2|7.25\n"
-            "    2V   |1|12.5\n    2V   |2|7.25\n"
-            "   0|    2V   \n");
+            "    2W   |1|12.5\n    2W   |2|7.25\n"
+            "    2X   |1|12.5\n    2X   |2|7.25\n"
+            "    2Y   |1|12.5\n    2Y   |2|7.25\n"
+            "   0|    2Y   \n");
 
   if (!test::outside_tool_present(fs::exists("/usr/bin/index_dump"), "index_dump")) return;
   // Every tag of the written tables holds the new rows' keys (record numbers from 1).
@@ -171,11 +172,11 @@ TEST_F(DemoReceiptWriteTest, NewReceiptsAreNumberedAndIdentifiedAndReadBackByOth
     uint32_t record;
   };
   const TagKey keys[] = {
-      {"1SJOURN", "IDDOC", "    2T   ", 101},
-      {"1SJOURN", "ACDATETIM", "202701167579C0    2U   ", 102},
-      {"1SJOURN", "DOCTYPE", "  1E202603207579C0    2V   ", 103},
-      {"DH50", "IDDOC", "    2V   ", 53},
-      {"DT50", "IDDOC", "    2U      2", 0},
+      {"1SJOURN", "IDDOC", "    2W   ", 104},
+      {"1SJOURN", "ACDATETIM", "202701167579C0    2X   ", 105},
+      {"1SJOURN", "DOCTYPE", "  1E202603207579C0    2Y   ", 106},
+      {"DH50", "IDDOC", "    2Y   ", 53},
+      {"DT50", "IDDOC", "    2X      2", 0},
       {"1SUIDCTL", "TYPEID", "   0", 1},
   };
   for (const TagKey& key : keys) {
