@@ -10,6 +10,8 @@
 #include "core/text/text.h"
 #include "core/value/saved/saved_values_path.h"
 #include "data/constants/constant_value_source.h"
+#include "data/dbf/provider/dbf_provider.h"
+#include "data/object_runtime/object_runtime.h"
 #include "forms/module/card_context.h"
 #include "forms/module/card_module_runtime.h"
 #include "forms/module/runtime_windows.h"
@@ -76,6 +78,14 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
       runtime.session_state->constants_source =
           std::make_shared<constant::DbfConstantValueSource>(state.current_base_path);
     }
+    // Module code writes (constants, periodic settings) in the name of the logged-in user of
+    // this session, through the session's object runtime.
+    module::RuntimeSessionState& session = *runtime.session_state;
+    session.write_session = utf8_to_utf16(std::to_string(state.session_identity));
+    session.write_principal = state.logged_in_user.name;
+    if (!session.object_runtime && state.data_session)
+      session.object_runtime =
+          object_runtime::make_session_object_runtime(*state.data_session, provider);
   }
 
   auto services = std::make_shared<forms::CardApplicationServices>();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "core/value/applied/value_date_number.h"
 #include "core/value/bridge/value_bridge.h"
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_responses.h"
@@ -12,6 +13,7 @@
 #include "data/constants/constant_value_source.h"
 #include "metadata/model/application_model.h"
 #include "metadata/model/metadata_universe.h"
+#include "runtime/module/type_descriptors.h"
 #include "runtime/registry/global_context.h"
 
 namespace pelmora77::module {
@@ -76,9 +78,23 @@ RuntimeResponse read_as_runtime_value(const ConstantBinding& binding,
   return make_value_response(std::move(value));
 }
 
-bool served_receiver(const ConstantBinding& binding, const RuntimeRequest& request) {
-  if (request.kind == request_kind::object_member) return request.owner == binding.receiver;
+bool served_receiver(const std::string& receiver, const RuntimeRequest& request) {
+  if (request.kind == request_kind::object_member) return request.owner == receiver;
   return request.kind == request_kind::global_name && request.owner.empty();
+}
+
+bool served_receiver(const ConstantBinding& binding, const RuntimeRequest& request) {
+  return served_receiver(binding.receiver, request);
+}
+
+RuntimeResponse write_through(const ConstantWriter& writer,
+                              const application::ConstantDefinition& definition,
+                              const value::V7Value& value,
+                              const std::optional<value::V7Date>& date) {
+  if (!writer) return make_error_response("constant-writer-unavailable");
+  RuntimeResponse written = writer(definition, value, date);
+  if (!written.handled) return make_error_response("constant-writer-unhandled");
+  return written;
 }
 
 RuntimeResponse constant_member(const ConstantBinding& binding, const RuntimeRequest& request) {
@@ -90,9 +106,7 @@ RuntimeResponse constant_member(const ConstantBinding& binding, const RuntimeReq
     std::string error;
     if (!value::restore_v7_value(request.arguments[0], &converted, &error))
       return make_error_response(error.empty() ? "constant-write-value-invalid" : error);
-    RuntimeResponse written = binding.writer(*binding.definition, converted);
-    if (!written.handled) return make_error_response("constant-writer-unhandled");
-    return written;
+    return write_through(binding.writer, *binding.definition, converted, std::nullopt);
   }
   if (request.arguments.empty() && binding.periodic) {
     return make_value_response(
@@ -128,6 +142,98 @@ RuntimeResponse periodic_get_value(const PeriodicConstantContextState& state,
   binding.universe = state.universe;
   binding.name = bound->second;
   return read_as_runtime_value(binding, date);
+}
+
+// The binding a constant's member would have, made from the shared state.
+ConstantBinding binding_of(const PeriodicConstantContextState& state,
+                           const application::ConstantDefinition& definition) {
+  ConstantBinding binding;
+  binding.source = state.source;
+  binding.universe = state.universe;
+  binding.definition = &definition;
+  binding.name = definition.name;
+  binding.receiver = state.receiver;
+  binding.periodic = definition.periodic;
+  binding.periodic_handle = state.receiver + ":periodic-constant:" + utf16_to_utf8(definition.name);
+  binding.writer = state.writer;
+  return binding;
+}
+
+// "Установить"(date, value): the periodic constant's value from the date.
+RuntimeResponse periodic_set_value(const PeriodicConstantContextState& state,
+                                   const RuntimeRequest& request) {
+  const auto bound = state.bindings.find(request.owner);
+  if (request.kind != request_kind::object_member || bound == state.bindings.end())
+    return make_scope_mismatch_response();
+  if (request.arguments.size() != 2) return make_error_response("constant-write-value-required");
+  value::V7Value date_value;
+  value::V7Date date;
+  if (!value::restore_v7_value(request.arguments[0], &date_value) ||
+      date_value.kind != value::kind::date || !value::read_date_value(date_value, date))
+    return make_error_response(kEffectiveDateInvalid);
+  const application::ConstantDefinition* definition =
+      state.universe ? state.universe->find_constant(bound->second) : nullptr;
+  if (!definition) return make_error_response("constant-unknown");
+  value::V7Value converted;
+  std::string error;
+  if (!value::restore_v7_value(request.arguments[1], &converted, &error))
+    return make_error_response(error.empty() ? "constant-write-value-invalid" : error);
+  return write_through(state.writer, *definition, converted, date);
+}
+
+// A member that names no constant of the configuration, and "ПолучитьАтрибут"(name): the
+// constant found by its name is served as its own member would be.
+RuntimeResponse constant_by_name(const PeriodicConstantContextState& state,
+                                 const RuntimeRequest& request, std::u16string_view name,
+                                 bool by_attribute) {
+  if (!served_receiver(state.receiver, request)) return make_scope_mismatch_response();
+  const application::ConstantDefinition* definition =
+      state.universe ? state.universe->find_constant(name) : nullptr;
+  if (!definition) return make_error_response("constant-unknown");
+  const ConstantBinding binding = binding_of(state, *definition);
+  if (!by_attribute) return constant_member(binding, request);
+  RuntimeRequest read = request;
+  read.arguments.clear();
+  read.assigns = false;
+  return constant_member(binding, read);
+}
+
+RuntimeResponse get_attribute(const PeriodicConstantContextState& state,
+                              const RuntimeRequest& request) {
+  if (!served_receiver(state.receiver, request)) return make_scope_mismatch_response();
+  const std::optional<std::u16string> name =
+      request.arguments.size() == 1 ? type_name_argument(request.arguments[0]) : std::nullopt;
+  if (!name || name->empty()) return make_error_response("constant-name-required");
+  return constant_by_name(state, request, *name, true);
+}
+
+// "НазначитьТип"(constant, type, length, precision).
+RuntimeResponse set_constant_type(PeriodicConstantContextState& state,
+                                  const RuntimeRequest& request) {
+  if (!served_receiver(state.receiver, request)) return make_scope_mismatch_response();
+  const std::optional<std::u16string> name =
+      request.arguments.empty() ? std::nullopt : type_name_argument(request.arguments[0]);
+  if (!name) return make_error_response("set-type-target-invalid");
+  const std::optional<std::u16string> type_name =
+      request.arguments.size() < 2 ? std::nullopt : type_name_argument(request.arguments[1]);
+  const std::optional<value::V7Value> descriptor =
+      type_name ? resolve_type_descriptor(state.universe, *type_name) : std::nullopt;
+  if (!descriptor) return make_error_response("set-type-descriptor-unresolved");
+  int32_t length = 0;
+  int32_t precision = 0;
+  if (!read_optional_size_argument(request, 2, length) ||
+      !read_optional_size_argument(request, 3, precision))
+    return make_error_response("set-type-size-invalid");
+  const SetValueTypeResult set = set_value_type(state.types, *name, *descriptor, length, precision);
+  if (!set.ok) return make_error_response(set.code);
+  return make_value_response(RuntimeValue());
+}
+
+// A constant declared without a type may be given one at run time.
+bool declared_untyped(const application::ConstantDefinition& constant) {
+  if (!constant.reference_kind.empty() || !constant.reference_target.empty()) return false;
+  const std::u16string& type = constant.type_code;
+  return type.empty() || type == u"U" || type == u"Undefined" || type == u"Неопределенный";
 }
 
 RuntimeMethodRegistry::MethodEntry member_entry(int32_t kind, std::string owner, std::string member,
@@ -170,6 +276,24 @@ ConstantValueRead read_periodic_value_at(constant::IConstantValueSource& source,
   return read;
 }
 
+ValueDefinitionStore constant_type_store(const metadata::MetadataUniverse& universe) {
+  ValueDefinitionStore types;
+  for (const application::ConstantDefinition* definition : universe.constants()) {
+    if (!definition || definition->name.empty()) continue;
+    ValueDefinitionStore::Definition stored;
+    stored.name = definition->name;
+    stored.type.key = definition->id;
+    stored.type.name = definition->name;
+    stored.type.type_name = definition->type_code;
+    stored.type.type_text = definition->reference_target;
+    stored.type.length = definition->length;
+    stored.type.precision = definition->precision;
+    types.definitions.push_back(std::move(stored));
+    types.dynamic_definitions[definition->name] = declared_untyped(*definition);
+  }
+  return types;
+}
+
 std::shared_ptr<PeriodicConstantContextState> register_constant_members_of_context(
     GlobalContext& global, ConstantMembersSetup setup, bool* all) {
   bool registered = true;
@@ -182,6 +306,9 @@ std::shared_ptr<PeriodicConstantContextState> register_constant_members_of_conte
   state->source = setup.source;
   state->universe = setup.universe;
   state->working_date = std::move(setup.working_date);
+  state->receiver = setup.handle;
+  state->writer = setup.writer;
+  state->types = constant_type_store(*setup.universe);
 
   registered = global.add_group(kConstantGroup);
   const RuntimeValue object = RuntimeValue::from_text_with_context(kConstantObject, setup.handle);
@@ -229,6 +356,37 @@ std::shared_ptr<PeriodicConstantContextState> register_constant_members_of_conte
   registered = registry.declare_member({request_kind::object_member, kPeriodicObject, "GetValue",
                                         kPeriodicObject, "Получить"}) &&
                registered;
+
+  const auto add = [&](int32_t kind, const char* owner, const char* member, uint32_t least,
+                       uint32_t most, bool changes, RuntimeMethodRegistry::Handler handler) {
+    RuntimeMethodRegistry::MethodEntry entry = member_entry(kind, owner, member, most);
+    entry.min_arguments = least;
+    entry.changes_state = changes;
+    entry.handler = std::move(handler);
+    registered = registry.add_method(std::move(entry)) && registered;
+  };
+  // The members of the object and of the names written before them.
+  const std::vector<std::pair<int32_t, const char*>> owners = {
+      {request_kind::object_member, kConstantObject},
+      {request_kind::global_name, "Константа"},
+      {request_kind::global_name, "Const"}};
+  for (const auto& [kind, owner] : owners) {
+    for (const char* member : {"НазначитьТип", "SetType"}) {
+      add(kind, owner, member, 2, 4, true,
+          [state](const RuntimeRequest& request) { return set_constant_type(*state, request); });
+    }
+    for (const char* member : {"ПолучитьАтрибут", "GetAttrib", "GetAttribute"}) {
+      add(kind, owner, member, 1, 1, false,
+          [state](const RuntimeRequest& request) { return get_attribute(*state, request); });
+    }
+    add(kind, owner, "*", 0, 1, false, [state](const RuntimeRequest& request) {
+      return constant_by_name(*state, request, utf8_to_utf16(request.member), false);
+    });
+  }
+  for (const char* member : {"Установить", "SetValue"}) {
+    add(request_kind::object_member, kPeriodicObject, member, 2, 2, true,
+        [state](const RuntimeRequest& request) { return periodic_set_value(*state, request); });
+  }
   return finish(state);
 }
 

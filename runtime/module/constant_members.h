@@ -1,7 +1,10 @@
 // The configuration's constants as module code sees them: the global object "Константа"
 // ("Const") of type "constant" with one member per constant (read, write through a writer, read
-// on a date), the periodic-constant objects ("periodic_constant") a periodic constant read
-// without a date gives, and their "Получить" ("GetValue").
+// on a date), "ПолучитьАтрибут" (a constant by its name given as a value), "НазначитьТип" (the
+// run-time type of a constant declared without one), the periodic-constant objects
+// ("periodic_constant") a periodic constant read without a date gives, with their "Получить"
+// ("GetValue") and "Установить" ("SetValue"). The same state is the module context's constants
+// context, which the periodic object reads its history through.
 //
 // Promises: every read goes to the constants source (nothing is cached here); the bindings are
 // fixed when the members are registered and only read afterwards; failures are response codes,
@@ -15,7 +18,9 @@
 #include <string>
 
 #include "core/value/applied/v7_value.h"
+#include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_call.h"
+#include "runtime/module/value_type_assignment.h"
 
 namespace pelmora77::application {
 struct ConstantDefinition;
@@ -31,17 +36,24 @@ namespace pelmora77::module {
 
 class GlobalContext;
 
-// Writes a constant's value; a response not marked handled means the write was not taken.
+// Writes a constant's value (on the date, for a periodic constant); a response not marked
+// handled means the write was not taken.
 using ConstantWriter =
-    std::function<RuntimeResponse(const application::ConstantDefinition&, const value::V7Value&)>;
+    std::function<RuntimeResponse(const application::ConstantDefinition&, const value::V7Value&,
+                                  const std::optional<value::V7Date>&)>;
 
-// The periodic-constant objects of one module context.
+// The constants context of one module context: the periodic-constant objects, the source, the
+// writer and the types assigned at run time to constants declared without one.
 struct PeriodicConstantContextState {
   std::map<std::string, std::u16string> bindings;  // handle text -> constant name
   std::shared_ptr<constant::IConstantValueSource> source;
   const metadata::MetadataUniverse* universe = nullptr;
   // The working date ("YYYY-MM-DD ..."), for "Получить" without a date; may be empty.
   std::function<std::optional<std::string>()> working_date;
+  std::string receiver;  // the handle text of the context's "Константа" object
+  ConstantWriter writer;
+  // Every constant of the configuration; those without a declared type may be given one.
+  ValueDefinitionStore types;
 };
 
 struct ConstantMembersSetup {
@@ -64,6 +76,10 @@ ConstantValueRead read_periodic_value_at(constant::IConstantValueSource& source,
                                          const metadata::MetadataUniverse& universe,
                                          std::u16string_view name,
                                          const std::optional<std::u16string>& date);
+
+// The types of every constant of the configuration; those declared without one are open to a
+// type assignment.
+ValueDefinitionStore constant_type_store(const metadata::MetadataUniverse& universe);
 
 // Registers the group "constant.read.v1", the global object and the members; nothing when the
 // source or the universe is absent. The state the handlers share, or null when nothing was

@@ -3,6 +3,7 @@
 #include "runtime/module/module_context.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <utility>
 
 #include "core/text/text.h"
@@ -11,7 +12,9 @@
 #include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_runtime.h"
 #include "runtime/module/constant_members.h"
+#include "runtime/module/module_writes.h"
 #include "runtime/module/thread_markers.h"
+#include "runtime/periodic/periodic_writer.h"
 #include "runtime/system/core_catalogue.h"
 #include "runtime/system/message_output.h"
 
@@ -114,6 +117,11 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
   register_constant_members();
   // A refused core name is only missing from the context; the assembly goes on.
   register_core_language_methods(global_, std::move(environment), std::move(services));
+  // The periodic object reads through the constants context and writes through this context.
+  if (!periodic::register_periodic_runtime_object(
+          global_, periodic_constant_state_.get(), universe_,
+          periodic::make_periodic_writer(universe_, write_target())))
+    throw std::runtime_error("periodic-runtime-registration-failed");
   RuntimeMethodRegistry& registry = global_.registry();
   // The form extension: one object per session, whatever context asks for it.
   RuntimeMethodRegistry::MethodEntry form_extension;
@@ -146,6 +154,16 @@ void ModuleContext::register_constant_members() {
   }
   constants.universe = universe_;
   constants.handle = constant_handle_prefix_;
+  // Assignments to constants go to the base's constants table, in the session's name.
+  if (!base_directory_.empty()) {
+    constants.writer = [target = write_target()](const application::ConstantDefinition& constant,
+                                                 const value::V7Value& value,
+                                                 const std::optional<value::V7Date>& date) {
+      const ModuleWriteResult written = write_module_constant(target, constant, value, date);
+      if (!written.ok) return make_error_response(written.code);
+      return make_value_response(RuntimeValue());
+    };
+  }
   // The session's working date, for the periodic constants' "Получить" without a date.
   constants.working_date = [session = std::weak_ptr<RuntimeSessionState>(
                                 session_state_)]() -> std::optional<std::string> {
@@ -158,6 +176,14 @@ void ModuleContext::register_constant_members() {
   };
   // A refused name is only missing from the context; the assembly goes on.
   periodic_constant_state_ = register_constant_members_of_context(global_, std::move(constants));
+}
+
+ModuleWriteTarget ModuleContext::write_target() const {
+  ModuleWriteTarget target;
+  target.session = session_state_;
+  target.base_directory = utf8_to_utf16(base_directory_);
+  target.scope = scope_key_;
+  return target;
 }
 
 void ModuleContext::call_registered(RuntimeResponse& response,

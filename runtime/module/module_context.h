@@ -41,6 +41,7 @@ namespace pelmora77::module {
 class ValueTableRuntime;
 class ValueListRuntime;
 struct PeriodicConstantContextState;
+struct ModuleWriteTarget;
 
 using VariableMap = std::map<std::string, RuntimeValue>;
 
@@ -210,6 +211,8 @@ class ModuleContext : public IRuntimeContext {
   void register_value_collections(RuntimeEnvironment& environment,
                                   RuntimeLanguageServices& services);
   void register_constant_members();
+  // Where module code of this context writes stored data.
+  ModuleWriteTarget write_target() const;
 
   std::optional<RuntimeResponse> dispatch_session_variable(const RuntimeRequest& request,
                                                            const std::string& name,

@@ -29,6 +29,9 @@ class ModuleProgram;
 namespace pelmora77::constant {
 class IConstantValueSource;
 }
+namespace pelmora77::object_runtime {
+class IObjectRuntime;
+}
 
 namespace pelmora77::module {
 
@@ -105,6 +108,14 @@ struct RuntimeSessionState {
   std::shared_ptr<void> crypto_storage;  // made on first use by the crypto storage members
   // The constants of the session's base; module contexts offer "Константа" when it is set.
   std::shared_ptr<constant::IConstantValueSource> constants_source;
+  // Writes of module code (constants, periodic settings, catalog elements): the session and the
+  // logged-in user that every write's mutation context names, the number of the last write, and
+  // the object runtime that loads and saves catalog elements. Without a user the data writers
+  // refuse every write ("security-context-required").
+  std::u16string write_session;
+  std::u16string write_principal;
+  uint64_t write_sequence = 0;
+  std::shared_ptr<object_runtime::IObjectRuntime> object_runtime;
   std::set<std::string> text_object_handles;
   uint64_t next_text_handle = 1;
 

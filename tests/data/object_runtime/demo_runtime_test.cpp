@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "core/text/text.h"
+#include "core/value/applied/value_date_number.h"
 #include "core/value/runtime/context_reference.h"
+#include "data/constants/constant_reads.h"
+#include "data/constants/constant_value_source.h"
 #include "data/dbf/provider/dbf_provider.h"
 #include "data/dbf/session/data_session.h"
 #include "data/dbf/values/dbf_identity.h"
@@ -143,6 +146,40 @@ TEST_F(DemoRuntime, AGoodsElementLoadsChangesSavesAndAStaleRevisionConflicts) {
 
 namespace pelmora77::object_runtime {
 namespace demo_runtime_test {
+
+// A price set through the element's save is what a constants source that read before the save
+// reads after it: the writer tells the process's sources that 1SCONST changed.
+TEST_F(DemoRuntime, APeriodicPriceSavedWithItsElementIsReadBackByAnOpenConstantsSource) {
+  const value::Reference element = goods("     A   ");
+  const application::MetadataParameter* price = nullptr;
+  for (const application::MetadataObject& object : session_->model()->objects) {
+    for (const application::MetadataParameter& attribute : object.attributes) {
+      if (object.name == u"Товары" && attribute.name == u"ЦенаПродажи") price = &attribute;
+    }
+  }
+  ASSERT_NE(price, nullptr);
+  constant::DbfConstantValueSource source(wide(dir_.path()));
+  const auto price_on = [&](const char16_t* date) {
+    return constant::read_constant_value(source, *price, element, date, std::nullopt).value.number;
+  };
+  const std::u16string march = price_on(u"2026-04-10");
+
+  const ObjectState loaded = runtime_->load_catalog_object(element);
+  ASSERT_TRUE(loaded.ok) << utf16_to_utf8(loaded.code);
+  ObjectCommand save;
+  save.kind = ObjectCommandKind::update;
+  save.catalog = loaded.catalog;
+  save.catalog->fields.clear();
+  PeriodicEntry entry;
+  entry.attribute = price->id;
+  entry.date = u"2026-04-01";
+  entry.value = value::make_number_value(value::Decimal(false, "12345", 2));
+  save.catalog->periodic_entries = {entry};
+  const ObjectState saved = runtime_->execute_object_command(save, kDemoContext);
+  ASSERT_TRUE(saved.ok) << utf16_to_utf8(saved.code) << " " << utf16_to_utf8(saved.message);
+  EXPECT_EQ(price_on(u"2026-04-10"), u"123.45");
+  EXPECT_EQ(price_on(u"2026-03-31"), march);
+}
 
 TEST_F(DemoRuntime, AReceiptLoadsWithAllItsLinesOrOnePage) {
   const value::Reference document = receipt(receipt_with_lines());

@@ -60,7 +60,10 @@ application::ApplicationModel constants_model() {
   rate.type_code = u"N";
   rate.length = 5;
   rate.periodic = true;
-  model.constants = {name, rate};
+  application::ConstantDefinition loose;
+  loose.id = u"82";
+  loose.name = u"Произвольная";
+  model.constants = {name, rate, loose};
   model.constants_loaded = true;
   model.indexable = true;
   return model;
@@ -223,6 +226,63 @@ TEST_F(ConstantMembers, FailureCodes) {
   // The source's failure passes through.
   source->failing = true;
   EXPECT_EQ(member("Название", {}).code, "constant-source-failure");
+}
+
+TEST_F(ConstantMembers, TypesByNameAttributesAndUnknownNames) {
+  struct Case {
+    const char* name;
+    const char* member;
+    std::vector<RuntimeValue> arguments;
+    bool through_object;
+    const char* code;
+  };
+  const auto text = [](const char* value) { return RuntimeValue::from_text(value); };
+  const std::vector<Case> cases = {
+      {"a typed constant",
+       "НазначитьТип",
+       {text("Название"), text("Число")},
+       true,
+       "set-type-target-not-dynamic"},
+      {"no such constant", "SetType", {text("Нет"), text("Число")}, false, "constant-unknown"},
+      {"a name that is no text",
+       "НазначитьТип",
+       {RuntimeValue::from_integer(5), text("Число")},
+       false,
+       "set-type-target-invalid"},
+      {"no such catalog",
+       "НазначитьТип",
+       {text("Произвольная"), text("Справочник.Нет")},
+       false,
+       "set-type-descriptor-unresolved"},
+      {"a negative length",
+       "НазначитьТип",
+       {text("Произвольная"), text("Число"), RuntimeValue::from_integer(-1)},
+       true,
+       "set-type-size-invalid"},
+      {"an open type",
+       "НазначитьТип",
+       {text("Произвольная"), text("Число"), RuntimeValue::from_integer(10),
+        RuntimeValue::from_integer(2)},
+       true,
+       "ok"},
+      {"an attribute by name", "ПолучитьАтрибут", {text("Название")}, true, "ok"},
+      {"an attribute of no constant", "GetAttribute", {text("Нет")}, false, "constant-unknown"},
+      {"a member of no constant", "Неизвестная", {}, true, "constant-unknown"},
+      {"a member of no constant by name", "Неизвестная", {}, false, "constant-unknown"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    EXPECT_EQ(member(one.member, one.arguments, one.through_object).code, one.code);
+  }
+  EXPECT_EQ(member("ПолучитьАтрибут", {text("Название")}).value.text(), "ООО Тест");
+
+  // A periodic constant's "Установить" takes a date and goes to the writer, which is absent.
+  const RuntimeValue handle = member("Ставка", {}, true).value;
+  EXPECT_EQ(periodic_member(handle, "Установить", {text("2024-01-01"), text("5")}).code,
+            "constant-effective-date-invalid");
+  EXPECT_EQ(
+      periodic_member(handle, "SetValue", {date_value(u"2024-01-01 00:00:00"), text("5")}).code,
+      "constant-writer-unavailable");
 }
 
 TEST_F(ConstantMembers, ModuleCodeReadsAndCannotWriteWithoutAWriter) {

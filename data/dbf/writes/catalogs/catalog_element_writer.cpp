@@ -16,6 +16,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text.h"
+#include "data/constants/constant_value_source.h"
 #include "data/dbf/bindings/binding_registry.h"
 #include "data/dbf/bindings/name_keys.h"
 #include "data/dbf/provider/dbf_provider.h"
@@ -472,6 +473,8 @@ void create_catalog_element(DbfApplicationDataProvider& provider, MutationResult
     }
     if (has_code) check_code_unique(catalog, row, model, *meta);
     commit_write_images(provider, images.all(), phase);
+    // Constant sources of this process keep their image until told the table has changed.
+    if (images.constants) constant::invalidate_constant_snapshot(provider.base_directory());
   } catch (const std::exception& error) {
     return map_failure(result, Writer::create, phase, error);
   }
@@ -570,6 +573,8 @@ void save_catalog_element(DbfApplicationDataProvider& provider, MutationResult& 
       catalog.write_exact_width_field(*row, "VERSTAMP", next_version_stamp(catalog, *row));
     }
     commit_write_images(provider, images.all(), phase);
+    // Constant sources of this process keep their image until told the table has changed.
+    if (images.constants) constant::invalidate_constant_snapshot(provider.base_directory());
   } catch (const std::exception& error) {
     return map_failure(result, Writer::save, phase, error);
   }
