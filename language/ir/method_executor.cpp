@@ -14,6 +14,7 @@
 #include "core/profiling/runtime_thread_state.h"
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_value_negate.h"
+#include "language/ir/direct_value_members.h"
 #include "language/ir/ir_format.h"
 #include "language/ir/lazy_binding_metrics.h"
 #include "language/ir/module_machine.h"
@@ -267,6 +268,8 @@ class Activation {
   bool member_call(RuntimeValue receiver, std::string_view receiver_name, std::string_view member,
                    std::vector<RuntimeValue> arguments, module::ArgumentNames names,
                    const CallSite* site, bool nested, bool resolved, RuntimeValue& result);
+  bool posting_member_allowed(const BoundStatement& record, const CallSite& site,
+                              const RuntimeValue& receiver, uint32_t argc);
   bool known_member(const BoundStatement& record, RuntimeValue* window, RuntimeValue& result,
                     bool nested);
   void append_known_member_tail(const KnownMemberPlan& plan, const BoundValue& receiver);
@@ -632,6 +635,9 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
       return apply_response(site, response, result);
     }
   }
+  if (binding == nullptr && context_ != nullptr && receiver->kind() == runtime_kind::object &&
+      !posting_member_allowed(record, site, *receiver, record.argument_count - first))
+    return false;
   if (site.node_kind == ir_node::member_write) {
     if (record.argument_count != first + 1) return fail("module-ir-operand-contract-invalid");
     // A refused member assignment is the statement's failure, not its expression's: the source
@@ -652,6 +658,45 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
   names.resize(arguments.size());
   return member_call(std::move(*receiver), site.receiver_name, site.name, std::move(arguments),
                      std::move(names), &site, nested, resolved, result);
+}
+
+// Under a sealed strict epoch a member of an object the context does not hold must have been
+// prepared: a direct value member for calls and reads, a prepared posting binding (or one value
+// written to a document reference) for writes; a registered member its link did not serve is
+// refused as unlinked.
+bool Activation::posting_member_allowed(const BoundStatement& record, const CallSite& site,
+                                        const RuntimeValue& receiver, uint32_t argc) {
+  const module::BoundEpoch* epoch = bank().posting.bank.get();
+  if (epoch == nullptr || !epoch->sealed || !epoch->strict || context_->holds_object(receiver))
+    return true;
+  const bool write = site.node_kind == ir_node::member_write;
+  if (record.opcode == opcode::member_linked && !write) {
+    error_ = "module-ir-registered-call-unlinked";
+    if (record.operand < module_.linked_calls.size()) {
+      const LinkedCall& entry = module_.linked_calls[record.operand];
+      error_ += ";owner=" + std::to_string(entry.owner_kind) +
+                ";handler=" + std::to_string(entry.member_id) + ";context=" + entry.owner_name +
+                ";member=" + entry.member_name;
+    } else {
+      error_ += ";slot=" + std::to_string(record.operand);
+    }
+    return false;
+  }
+  const std::string_view type = receiver.context();
+  constexpr std::string_view kDocument = "pelmora77.reference.document.";
+  if (write ? (argc == 1 && type.substr(0, kDocument.size()) == kDocument) ||
+                  is_prepared_posting_binding_kind(site.receiver_proof_kind)
+            : is_direct_value_member(MemberAccess{site.receiver_name, false, argc}, receiver,
+                                     site.name))
+    return true;
+  error_ = site.receiver_proof_kind != 0 ? "posting-known-member-unimplemented"
+                                         : "posting-late-binding-not-prepared";
+  error_ += ";owner=" + std::to_string(site.receiver_proof_kind) +
+            ";site=" + std::to_string(record.node) + ";method=" + procedure_.name +
+            ";member=" + site.name + ";receiver=" + site.receiver_name +
+            ";context=" + std::string(type);
+  if (write) error_ += ";write_kind=member";
+  return false;
 }
 
 bool Activation::member_call(RuntimeValue receiver, std::string_view receiver_name,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "language/ir/bound_records.h"
+#include "language/ir/direct_value_members.h"
 #include "language/ir/module_compiler.h"
 #include "language/ir/module_machine.h"
 #include "language/ir/module_program.h"
@@ -218,6 +219,78 @@ TEST(KnownMembers, AFailedAttachAddsItsTextToTheRefusal) {
   const module::ExecutionOutcome outcome = program->run_procedure("Выполнить", {}, &context);
   EXPECT_NE(outcome.code.find(";attach=posting-invocation-receiver-unavailable"), std::string::npos)
       << outcome.code;
+}
+
+TEST(KnownMembers, AStrictBankRefusesMembersThatWereNotPrepared) {
+  struct Case {
+    const char* name;
+    const char* statement;
+    Banks banks;
+    std::string code;  // prefix
+  };
+  const Case cases[] = {
+      {"a linked member its context did not link", "Т.КоличествоСтрок();", Banks::strict,
+       "module-ir-registered-call-unlinked;owner=4;handler=3;context=value_table;"
+       "member=КоличествоСтрок"},
+      {"a late-bound member of a proven table", "Т.ВыбратьСтроки();", Banks::strict,
+       "posting-known-member-unimplemented;owner=4;site="},
+      {"a member write of a table, whose kind is a prepared one", "Т.Колонка = 1;", Banks::strict,
+       "ok"},
+      {"an object the context holds", "Т.ВыбратьСтроки();", Banks::strict_owned, "ok"},
+      {"a bank that is not strict", "Т.ВыбратьСтроки();", Banks::plain, "ok"},
+  };
+  for (const Case& c : cases) {
+    const auto program = known_member_program(
+        std::string("Процедура Выполнить()\n\tТ = СоздатьОбъект(\"ТаблицаЗначений\");\n\t") +
+        c.statement + "\nКонецПроцедуры\n");
+    ASSERT_NE(program, nullptr) << c.name;
+    TableContext context(c.banks);
+    const module::ExecutionOutcome outcome = program->run_procedure("Выполнить", {}, &context);
+    EXPECT_EQ(outcome.code.substr(0, c.code.size()), c.code) << c.name << ": " << outcome.code;
+  }
+}
+
+TEST(DirectValueMembers, TheFixedListDecides) {
+  struct Case {
+    const char* name;
+    const char* receiver_name;
+    const char* type;
+    const char* member;
+    uint32_t arguments;
+    bool write;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"Пометка of a value list with two arguments", "", "value_list", "Пометка", 2, false, false},
+      {"Пометка of a value list with one", "", "value_list", "Пометка", 1, false, true},
+      {"an account attribute written", "", "pelmora77.reference.account.Основной", "Наименование",
+       1, true, true},
+      {"Провести of a document", "", "pelmora77.reference.document.Приход", "Провести", 0, false,
+       false},
+      {"Номер of a document", "", "pelmora77.reference.document.Приход", "Номер", 0, false, true},
+      {"a document member written", "", "pelmora77.reference.document.Приход", "Номер", 1, true,
+       false},
+      {"an enumeration member with arguments", "", "pelmora77.reference.enumeration.Виды", "Выбран",
+       1, false, false},
+      {"a constant written", "Константа", "constant", "Ставка", 1, true, true},
+      {"metadata written", "Метаданные", "metadata", "Имя", 1, true, false},
+      {"a periodic Получить", "", "periodic_attribute", "Получить", 1, false, true},
+      {"a catalog reference without arguments", "", "pelmora77.reference.catalog.Товары", "Код", 0,
+       false, true},
+      {"a legacy catalog read with arguments", "", "catalog.legacy", "НайтиПоКоду", 1, false, true},
+      {"a legacy catalog write", "", "catalog.legacy", "Записать", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const RuntimeValue receiver = RuntimeValue::from_text_with_context(c.type, "h");
+    EXPECT_EQ(is_direct_value_member(MemberAccess{c.receiver_name, c.write, c.arguments}, receiver,
+                                     c.member),
+              c.direct)
+        << c.name;
+  }
+  EXPECT_TRUE(is_prepared_posting_binding_kind(4));
+  EXPECT_TRUE(is_prepared_posting_binding_kind(13));
+  EXPECT_FALSE(is_prepared_posting_binding_kind(5));
+  EXPECT_FALSE(is_prepared_posting_binding_kind(0));
 }
 
 }  // namespace
