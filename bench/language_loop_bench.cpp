@@ -11,6 +11,12 @@
 // The cases "format_mask" and "string_functions" call the built-in function library (Формат,
 // Найти, Сред, СтрЗаменить, ...) through a global context, as module contexts hold it.
 //
+// The cases "member_call" and "global_module_call" run in a module context of a session whose
+// global module exports Сложить (interpreted for the source engine, compiled for the IR machine):
+// a member call of a value list and a call of the global module in the loop of "local_call".
+// Their counters "ir_to_local_call" and "source_to_local_call" are the engine's time per loop
+// step over the same engine's time per step of "local_call", measured in the same run.
+//
 // The IR machine runs the same table: "ir_ratio_to_python3" and "ir_cpu_ratio_to_python3" are its
 // medians over python3's, "ir_to_source" its median over the source engine's, and
 // "ir_compile_ms" and "ir_bind_ms" the medians of compiling the module text with our compiler and
@@ -29,6 +35,9 @@
 #include "language/ir/module_program.h"
 #include "language/source/source_module_program.h"
 #include "runtime/functions/function_table.h"
+#include "runtime/module/global_module.h"
+#include "runtime/module/module_context.h"
+#include "runtime/module/thread_markers.h"
 #include "runtime/registry/global_context.h"
 #include "runtime/system/runtime_session_state.h"
 #include "tests/support/test_runtime_context.h"
@@ -43,7 +52,14 @@ struct LoopCase {
   const char* python;  // defines run()
   const char* expected;
   bool library = false;  // runs against the built-in function library instead of the test context
+  bool module_context = false;  // runs in a module context of a session with a global module
+  double local_call_share = 0;  // when not 0: its loop count over local_call's, for the ratio
 };
+
+constexpr const char* kGlobalModule =
+    "Функция Сложить(А, Б) Экспорт\n"
+    "\tВозврат А + Б;\n"
+    "КонецФункции\n";
 
 const LoopCase kCases[] = {
     {"loop",
@@ -262,6 +278,51 @@ def run():
     return c
 )",
      "6288895", true},
+    {"member_call",
+     R"(Функция Прогон()
+	Список = СоздатьОбъект("СписокЗначений");
+	Список.ДобавитьЗначение(1);
+	С = 0;
+	Для Н = 1 По 200000 Цикл
+		С = С + Список.РазмерСписка();
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(class ValueList:
+    def __init__(self):
+        self.items = []
+    def add(self, value):
+        self.items.append(value)
+    def size(self):
+        return len(self.items)
+def run():
+    values = ValueList()
+    values.add(1)
+    s = 0
+    for n in range(1, 200001):
+        s = s + values.size()
+    return s
+)",
+     "200000", false, true, 0.2},
+    {"global_module_call",
+     R"(Функция Прогон()
+	С = 0;
+	Для Н = 1 По 200000 Цикл
+		С = Сложить(С, Н);
+	КонецЦикла;
+	Возврат С;
+КонецФункции
+)",
+     R"(def add(a, b):
+    return a + b
+def run():
+    s = 0
+    for n in range(1, 200001):
+        s = add(s, n)
+    return s
+)",
+     "20000100000", false, true, 0.2},
 };
 
 constexpr int kRuns = 5;
@@ -301,6 +362,39 @@ Timing python_run(const LoopCase& c) {
   return timing;
 }
 
+// A session whose global module is started, and the module context of a form of it; the global
+// module is compiled for the IR machine.
+struct ModuleHost {
+  explicit ModuleHost(bool compiled) {
+    module::ModuleContextSetup global_setup;
+    global_setup.scope_key = "global";
+    global_setup.session_state = session;
+    global = std::make_unique<module::ModuleContext>(std::move(global_setup));
+    if (module::start_global_module(*global, session, kGlobalModule).code != "ok") std::exit(1);
+    if (compiled) {
+      std::string image;
+      std::string error;
+      auto program = std::make_shared<module_ir::ModuleProgram>();
+      if (!module_ir::compile_module_text(kGlobalModule, image, error) ||
+          !program->load(kGlobalModule, image, "", &error)) {
+        std::fprintf(stderr, "global module: %s\n", error.c_str());
+        std::exit(1);
+      }
+      session->global_program = std::move(program);
+    }
+    module::ModuleContextSetup setup;
+    setup.scope_key = "form";
+    setup.session_state = session;
+    setup.variable_map = &variables;
+    form = std::make_unique<module::ModuleContext>(std::move(setup));
+  }
+  std::shared_ptr<module::RuntimeSessionState> session =
+      std::make_shared<module::RuntimeSessionState>();
+  std::unique_ptr<module::ModuleContext> global;
+  module::VariableMap variables;
+  std::unique_ptr<module::ModuleContext> form;
+};
+
 Timing engine_run(const LoopCase& c) {
   const module::SourceModuleProgram program(c.module);
   test::TestRuntimeContext test_context;  // answers СтрДлина
@@ -311,6 +405,13 @@ Timing engine_run(const LoopCase& c) {
   library.seal();
   module::IRuntimeContext* context =
       c.library ? static_cast<module::IRuntimeContext*>(&library) : &test_context;
+  module::ThreadMarkerScope<int32_t> mode(module::module_executor_mode(),
+                                          module::executor_mode::source);
+  std::unique_ptr<ModuleHost> host;
+  if (c.module_context) {
+    host = std::make_unique<ModuleHost>(false);
+    context = host->form.get();
+  }
   const std::vector<module::RuntimeValue> none;
   const std::clock_t cpu = std::clock();
   const auto start = std::chrono::steady_clock::now();
@@ -353,6 +454,11 @@ IrTiming ir_run(const LoopCase& c) {
   library.seal();
   module::IRuntimeContext* context =
       c.library ? static_cast<module::IRuntimeContext*>(&library) : &test_context;
+  std::unique_ptr<ModuleHost> host;
+  if (c.module_context) {
+    host = std::make_unique<ModuleHost>(true);
+    context = host->form.get();
+  }
   const std::vector<module::RuntimeValue> none;
   const std::clock_t cpu = std::clock();
   const auto start = std::chrono::steady_clock::now();
@@ -408,6 +514,21 @@ void run_case(benchmark::State& state, const LoopCase* c) {
   state.counters["ir_to_source"] = median(ir_wall) / median(engine_wall);
   state.counters["ir_compile_ms"] = median(ir_compile) * 1000;
   state.counters["ir_bind_ms"] = median(ir_bind) * 1000;
+  if (c->local_call_share > 0) {
+    // The baseline runs beside the case, so that both see the same machine load.
+    const LoopCase* local = nullptr;
+    for (const LoopCase& other : kCases)
+      if (std::string(other.name) == "local_call") local = &other;
+    std::vector<double> local_engine;
+    std::vector<double> local_ir;
+    for (int i = 0; i < kRuns; ++i) {
+      local_engine.push_back(engine_run(*local).wall);
+      local_ir.push_back(ir_run(*local).run.wall);
+    }
+    state.counters["source_to_local_call"] =
+        median(engine_wall) / c->local_call_share / median(local_engine);
+    state.counters["ir_to_local_call"] = median(ir_wall) / c->local_call_share / median(local_ir);
+  }
 }
 
 const bool kRegistered = [] {

@@ -14,7 +14,9 @@
 #include "core/profiling/runtime_thread_state.h"
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_value_negate.h"
+#include "language/ir/direct_value_members.h"
 #include "language/ir/ir_format.h"
+#include "language/ir/lazy_binding_metrics.h"
 #include "language/ir/module_machine.h"
 #include "language/source/evaluator.h"
 #include "language/source/lexer.h"
@@ -135,6 +137,15 @@ const ProcedurePlan& ModuleMachine::plan_of(const Procedure& procedure) {
     if (site.receiver_node >= 0 && static_cast<size_t>(site.receiver_node) < plan.receivers.size())
       plan.receivers[static_cast<size_t>(site.receiver_node)] = 1;
   const std::vector<BoundStatement>& program = procedure.bound_program;
+  // A known member's receiver is its node's first child (known members record no call site).
+  for (const BoundStatement& record : program) {
+    if (record.statement_class != statement_class::expression_step ||
+        (record.opcode != opcode::known_member && record.opcode != opcode::known_member_periodic) ||
+        record.node >= procedure.nodes.size() || procedure.nodes[record.node].children.empty())
+      continue;
+    const uint32_t receiver = procedure.nodes[record.node].children[0];
+    if (receiver < plan.receivers.size()) plan.receivers[receiver] = 1;
+  }
   std::vector<uint8_t> targeted(program.size() + 1, 0);
   for (const BoundStatement& record : program) {
     if (record.statement_class == statement_class::expression_step) {
@@ -252,6 +263,21 @@ class Activation {
                     RuntimeValue& result, bool nested);
   bool call_member(const BoundStatement& record, const CallSite& site, RuntimeValue* window,
                    RuntimeValue& result, bool nested);
+  // The engine's ordinary member call on a receiver, as the source engine makes it; by-reference
+  // arguments are written back through the site's argument descriptors when one is given.
+  bool member_call(RuntimeValue receiver, std::string_view receiver_name, std::string_view member,
+                   std::vector<RuntimeValue> arguments, module::ArgumentNames names,
+                   const CallSite* site, bool nested, bool resolved, RuntimeValue& result);
+  bool posting_member_allowed(const BoundStatement& record, const CallSite& site,
+                              const RuntimeValue& receiver, uint32_t argc);
+  bool known_member(const BoundStatement& record, RuntimeValue* window, RuntimeValue& result,
+                    bool nested);
+  void append_known_member_tail(const KnownMemberPlan& plan, const BoundValue& receiver);
+  bool static_enumeration_value(const BoundStatement& record, RuntimeValue& result);
+  ModuleBank& bank() {
+    if (bank_ == nullptr) bank_ = &machine_.bank_for(module_, context_);
+    return *bank_;
+  }
   bool write_member(const CallSite& site, RuntimeValue& receiver, RuntimeValue value);
   bool array_element(const BoundStatement& record, RuntimeValue* window, RuntimeValue& result);
   bool apply_response(const CallSite& site, RuntimeResponse& response, RuntimeValue& result);
@@ -273,6 +299,8 @@ class Activation {
   uint32_t pc_ = 0;
   bool end_call_ = false;             // the error ends the call even inside a try block
   int64_t unresolved_receiver_ = -1;  // the receiver node left unresolved by its read
+  ModuleBank* bank_ = nullptr;        // made on first use: most procedures never need it
+  bool assignment_failed_ = false;    // the failing record was a member assignment
 };
 
 // Inside a handler: the error caught last, also when an inner handler caught it (as the source
@@ -504,6 +532,23 @@ bool Activation::call_by_name(const BoundStatement& record, const CallSite& site
     return true;
   }
   if (context_ == nullptr) return fail("runtime-context-unavailable");
+  // Registered before dispatched: a linked global function goes straight to its link on the
+  // operands in place; what the link does not handle, or a context that links nothing, goes by
+  // name as the source engine sends it.
+  if (record.opcode == opcode::call_linked && !names_equal(name, "Шаблон") &&
+      !names_equal(name, "Template")) {
+    const RegisteredBinding* binding = find_registered_binding(bank(), record.operand, error_);
+    error_.clear();
+    if (binding != nullptr && binding->state == 3) return fail(binding->error);
+    if (binding != nullptr && binding->state == 1) {
+      const module::DirectCallView view{nullptr, argc > 0 ? window : nullptr, argc, nested};
+      RuntimeResponse response = binding->linked_call->call_direct(context_, view);
+      if (response.handled && response.snapshot_names.empty()) {
+        if (!response.ok) return fail(std::move(response.code));
+        return apply_response(site, response, result);
+      }
+    }
+  }
   RuntimeRequest request;
   request.result_expected = nested;
   const module::LinkedGlobalFunction* linked = nullptr;
@@ -552,7 +597,21 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
   RuntimeValue named_receiver;
   bool resolved = true;
   RuntimeValue* receiver = nullptr;
-  if (site.receiver_by_name) {
+  // Registered before dispatched: a linked member goes straight to its link, on a receiver the
+  // link was bound to or the one the statement gives, with the arguments in place; what the link
+  // does not handle takes the ordinary member call.
+  const RegisteredBinding* binding = nullptr;
+  if (record.opcode == opcode::member_linked && site.node_kind != ir_node::member_write &&
+      context_ != nullptr) {
+    binding = find_registered_binding(bank(), record.operand, error_);
+    error_.clear();
+    if (binding != nullptr && binding->state != 1) binding = nullptr;
+  }
+  if (site.receiver_by_name && binding != nullptr && binding->bound_value &&
+      binding->bound_value->kind() != runtime_kind::none) {
+    named_receiver = *binding->bound_value;
+    receiver = &named_receiver;
+  } else if (site.receiver_by_name) {
     if (!read_name(site.receiver_name, false, true, static_cast<uint32_t>(site.receiver_node),
                    named_receiver))
       return false;
@@ -566,9 +625,27 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
     resolved = false;
     unresolved_receiver_ = -1;
   }
+  if (binding != nullptr && receiver->kind() == runtime_kind::object) {
+    const uint32_t argc = record.argument_count - first;
+    const module::DirectCallView view{receiver, argc > 0 ? window + first : nullptr, argc,
+                                      site.node_kind == ir_node::member_read || nested};
+    RuntimeResponse response = binding->linked_call->call_direct(context_, view);
+    if (response.handled && response.snapshot_names.empty()) {
+      if (!response.ok) return fail(std::move(response.code));
+      return apply_response(site, response, result);
+    }
+  }
+  if (binding == nullptr && context_ != nullptr && receiver->kind() == runtime_kind::object &&
+      !posting_member_allowed(record, site, *receiver, record.argument_count - first))
+    return false;
   if (site.node_kind == ir_node::member_write) {
     if (record.argument_count != first + 1) return fail("module-ir-operand-contract-invalid");
-    if (!write_member(site, *receiver, std::move(window[first]))) return false;
+    // A refused member assignment is the statement's failure, not its expression's: the source
+    // engine names no expression text for it.
+    if (!write_member(site, *receiver, std::move(window[first]))) {
+      assignment_failed_ = true;
+      return false;
+    }
     result = RuntimeValue();
     return true;
   }
@@ -579,6 +656,53 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
   for (const CallSiteArgument& argument : site.arguments)
     names.push_back(argument.is_identifier ? std::optional(argument.name) : std::nullopt);
   names.resize(arguments.size());
+  return member_call(std::move(*receiver), site.receiver_name, site.name, std::move(arguments),
+                     std::move(names), &site, nested, resolved, result);
+}
+
+// Under a sealed strict epoch a member of an object the context does not hold must have been
+// prepared: a direct value member for calls and reads, a prepared posting binding (or one value
+// written to a document reference) for writes; a registered member its link did not serve is
+// refused as unlinked.
+bool Activation::posting_member_allowed(const BoundStatement& record, const CallSite& site,
+                                        const RuntimeValue& receiver, uint32_t argc) {
+  const module::BoundEpoch* epoch = bank().posting.bank.get();
+  if (epoch == nullptr || !epoch->sealed || !epoch->strict || context_->holds_object(receiver))
+    return true;
+  const bool write = site.node_kind == ir_node::member_write;
+  if (record.opcode == opcode::member_linked && !write) {
+    error_ = "module-ir-registered-call-unlinked";
+    if (record.operand < module_.linked_calls.size()) {
+      const LinkedCall& entry = module_.linked_calls[record.operand];
+      error_ += ";owner=" + std::to_string(entry.owner_kind) +
+                ";handler=" + std::to_string(entry.member_id) + ";context=" + entry.owner_name +
+                ";member=" + entry.member_name;
+    } else {
+      error_ += ";slot=" + std::to_string(record.operand);
+    }
+    return false;
+  }
+  const std::string_view type = receiver.context();
+  constexpr std::string_view kDocument = "pelmora77.reference.document.";
+  if (write ? (argc == 1 && type.substr(0, kDocument.size()) == kDocument) ||
+                  is_prepared_posting_binding_kind(site.receiver_proof_kind)
+            : is_direct_value_member(MemberAccess{site.receiver_name, false, argc}, receiver,
+                                     site.name))
+    return true;
+  error_ = site.receiver_proof_kind != 0 ? "posting-known-member-unimplemented"
+                                         : "posting-late-binding-not-prepared";
+  error_ += ";owner=" + std::to_string(site.receiver_proof_kind) +
+            ";site=" + std::to_string(record.node) + ";method=" + procedure_.name +
+            ";member=" + site.name + ";receiver=" + site.receiver_name +
+            ";context=" + std::string(type);
+  if (write) error_ += ";write_kind=member";
+  return false;
+}
+
+bool Activation::member_call(RuntimeValue receiver, std::string_view receiver_name,
+                             std::string_view member, std::vector<RuntimeValue> arguments,
+                             module::ArgumentNames names, const CallSite* site, bool nested,
+                             bool resolved, RuntimeValue& result) {
   module::NamedValueTable written;
   cursor_.locals = &written;
   module::SnapshotSupplier supplier = [this](RuntimeRequest& request,
@@ -586,24 +710,266 @@ bool Activation::call_member(const BoundStatement& record, const CallSite& site,
     supply_snapshot(request, requested);
   };
   cursor_.snapshot_supplier = &supplier;
-  std::optional<std::string_view> receiver_name;
-  if (!site.receiver_name.empty()) receiver_name = site.receiver_name;
-  RuntimeValue value = std::move(*receiver);
-  const bool ok = cursor_.call_member(value, site.receiver_name, site.name, arguments, names,
-                                      receiver_name, nested, resolved);
+  std::optional<std::string_view> written_name;
+  if (!receiver_name.empty()) written_name = receiver_name;
+  const bool ok = cursor_.call_member(receiver, receiver_name, member, arguments, names,
+                                      written_name, nested, resolved);
   cursor_.locals = nullptr;
   cursor_.snapshot_supplier = nullptr;
   if (!ok) {
     if (error_.empty()) error_ = "member-call-failed";
     return false;
   }
-  for (size_t i = 0; i < names.size() && i < site.arguments.size(); ++i) {
+  for (size_t i = 0; site != nullptr && i < names.size() && i < site->arguments.size(); ++i) {
     if (!names[i]) continue;
     if (const RuntimeValue* changed = written.find(module::fold(*names[i])))
-      if (!write_back(site.arguments[i], *changed)) return false;
+      if (!write_back(site->arguments[i], *changed)) return false;
   }
-  result = std::move(value);
+  result = std::move(receiver);
   return true;
+}
+
+namespace {
+
+bool binds_receiver(uint32_t owner_kind) {
+  return owner_kind == 4 || owner_kind == 6 || owner_kind == 8 || owner_kind == 10;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool Activation::known_member(const BoundStatement& record, RuntimeValue* window,
+                              RuntimeValue& result, bool nested) {
+  const std::vector<KnownMemberPlan>& table = module_.known_member_plans;
+  if (record.operand >= table.size()) return fail("known-member-descriptor-invalid");
+  const KnownMemberPlan& plan = table[record.operand];
+  const uint32_t count = record.argument_count;
+  if (plan.version != 1 || plan.index != record.operand || count == 0)
+    return fail("known-member-descriptor-version-invalid");
+  ModuleBank& bank = this->bank();
+  PostingBoundState& state = bank.posting;
+  const bool bound_owner = binds_receiver(plan.receiver_proof_kind);
+  BoundValue receiver;
+  if (bound_owner)
+    receiver = find_bound_origin(state, std::move(window[0]));
+  else
+    receiver.value = std::move(window[0]);
+  const uint32_t argc = count - 1;
+  std::vector<BoundValue> arguments;
+  arguments.reserve(argc);
+  for (uint32_t i = 1; i < count; ++i) arguments.push_back(BoundValue{std::move(window[i]), {}});
+  if (argc < plan.min_arguments || argc > plan.max_arguments) return fail("parameters-mismatch");
+  if (!state.bank_error.empty()) return fail(state.bank_error);
+  const std::shared_ptr<module::BoundEpoch> guard = state.bank;
+  const KnownMemberCall call{&receiver, arguments.empty() ? nullptr : arguments.data(), argc,
+                             &guard};
+  record_lazy_binding_metric(12);
+  PostingBoundResult answer = check_posting_bound_epoch(state, plan.index, call);
+  if (answer.failed && context_ != nullptr && bank.context != nullptr && bound_owner) {
+    state.reset_index();
+    ValueOrigin origin;
+    origin.owner_class = 1;
+    std::string attach_error;
+    const std::vector<KnownMemberPlan> attached{plan};
+    if (bank.context->root_context()->resolve_known_member(attached, receiver, state, origin,
+                                                           attach_error)) {
+      record_lazy_binding_metric(13);
+      record_lazy_binding_metric(11);
+      origin.present = 1;
+      receiver.origin = origin;
+      answer = check_posting_bound_epoch(state, plan.index, call);
+    } else if (!attach_error.empty()) {
+      answer.error += ";attach=" + attach_error;
+    }
+  }
+  const std::string_view type = receiver.value.context();
+  const module::BoundEpoch* epoch = state.bank.get();
+  const bool plain = argc == 0 && epoch != nullptr && epoch->strict;
+  const bool reference =
+      plain &&
+      ((starts_with(type, "pelmora77.reference.catalog.") &&
+        (plan.plan_kind == 1 || plan.plan_kind == 4)) ||
+       (plan.plan_kind == 1 && (starts_with(type, "pelmora77.reference.document.") ||
+                                starts_with(type, "pelmora77.reference.account."))) ||
+       starts_with(type, "metadata") || starts_with(type, "pelmora77.reference.enumeration."));
+  if (!answer.failed) {
+    result = std::move(answer.value);
+    return true;
+  }
+  if (context_ != nullptr) {
+    std::string name = plan.member_name;
+    std::vector<RuntimeValue> values;
+    values.reserve(argc + 1);
+    for (BoundValue& argument : arguments) values.push_back(argument.value);
+    if (plan.plan_kind == 3 || plan.plan_kind == 6) {
+      values.push_back(RuntimeValue::from_text(plan.member_name));
+      name = plan.plan_kind == 3 ? "ПолучитьЗначение" : "Итог";
+    }
+    // Outside a strict epoch the member goes the engine's ordinary way, so that both engines
+    // answer it alike (receivers that are no object, lexical snapshots, written-back names).
+    if (epoch != nullptr && !epoch->strict) {
+      const ExpressionNode* node =
+          record.node < procedure_.nodes.size() ? &procedure_.nodes[record.node] : nullptr;
+      std::string_view receiver_name;
+      bool resolved = true;
+      module::ArgumentNames names(values.size());
+      if (node != nullptr && !node->children.empty()) {
+        const uint32_t receiver_node = node->children[0];
+        if (receiver_node < procedure_.nodes.size() &&
+            procedure_.nodes[receiver_node].kind == ir_node::identifier)
+          receiver_name = procedure_.nodes[receiver_node].text;
+        if (unresolved_receiver_ == static_cast<int64_t>(receiver_node)) {
+          resolved = false;
+          unresolved_receiver_ = -1;
+        }
+        for (size_t i = 0; i < argc && i + 1 < node->children.size(); ++i) {
+          const uint32_t child = node->children[i + 1];
+          if (child < procedure_.nodes.size() &&
+              procedure_.nodes[child].kind == ir_node::identifier)
+            names[i] = procedure_.nodes[child].text;
+        }
+      }
+      return member_call(std::move(receiver.value), receiver_name, name, std::move(values),
+                         std::move(names), nullptr, nested, resolved, result);
+    }
+    if (reference || context_->holds_object(receiver.value)) {
+      static const module::ArgumentNames kNoNames;
+      RuntimeResponse response;
+      context_->call_object_member(
+          response, module::MemberCallView{receiver.value, name, values, kNoNames, {}, false});
+      if (!response.handled && epoch != nullptr &&
+          (reference || context_->holds_object(receiver.value))) {
+        RuntimeRequest request;
+        request.kind = module::request_kind::object_member;
+        request.name = std::string(type);
+        request.owner = std::string(receiver.value.text());
+        request.member = name;
+        request.arguments = std::move(values);
+        response = RuntimeResponse();
+        context_->call(response, request);
+      }
+      if (response.handled && response.ok) {
+        result = std::move(response.value);
+        return true;
+      }
+      if (response.handled) answer.error = response.code;
+    }
+  }
+  error_ = std::move(answer.error);
+  if (bound_read_diagnostics_enabled()) append_known_member_tail(plan, receiver);
+  return false;
+}
+
+// A static enumeration value is linked once per bank: through the context's enumerations, else
+// as the members of the global "Перечисление" that module code would read; failures stay too.
+bool Activation::static_enumeration_value(const BoundStatement& record, RuntimeValue& result) {
+  ModuleBank& bank = this->bank();
+  const auto [found, made] = bank.enumeration_values.try_emplace(record.operand);
+  EnumerationLink& link = found->second;
+  if (made) {
+    const auto failed = [&link](std::string text) {
+      link.state = 3;
+      link.error = std::move(text);
+    };
+    module::IRuntimeContext* context = bank.context;
+    if (context == nullptr || record.operand >= module_.static_enumeration_values.size()) {
+      failed("enumeration-static-value-unlinked");
+    } else if (module_.static_enumeration_values[record.operand].kind != 1) {
+      failed("enumeration-static-descriptor-version-invalid");
+    } else {
+      const StaticEnumerationValue& descriptor = module_.static_enumeration_values[record.operand];
+      RuntimeValue value;
+      std::string text;
+      const int32_t answer = context_->resolve_enumeration_value(
+          descriptor.kind_name, descriptor.value_name, value, text);
+      if (answer == 1) {
+        link.value = std::move(value);
+        link.state = 1;
+      } else if (answer == 2) {
+        failed(text.empty() ? "enumeration-static-link-failed" : text);
+      } else {
+        // Each step needs an object to go on with.
+        RuntimeResponse response;
+        context_->read_value(response, "Перечисление");
+        const auto member = [this](const RuntimeValue& owner, const std::string& name) {
+          RuntimeRequest request;
+          request.kind = module::request_kind::object_member;
+          request.name = std::string(owner.context());
+          request.owner = std::string(owner.text());
+          request.member = name;
+          RuntimeResponse answer;
+          context_->call(answer, request);
+          return answer;
+        };
+        const auto object = [](const RuntimeResponse& answer) {
+          return answer.handled && answer.ok && answer.value.kind() == runtime_kind::object;
+        };
+        if (!object(response)) {
+          failed(response.handled && !response.ok ? response.code
+                                                  : "enumeration-static-root-unhandled");
+        } else {
+          RuntimeResponse kind = member(response.value, descriptor.kind_name);
+          if (!object(kind)) {
+            failed(kind.handled && !kind.ok ? kind.code : "enumeration-static-kind-unhandled");
+          } else {
+            RuntimeResponse value_response = member(kind.value, descriptor.value_name);
+            if (value_response.handled && value_response.ok) {
+              link.value = std::move(value_response.value);
+              link.state = 1;
+            } else {
+              failed(value_response.handled ? value_response.code
+                                            : "enumeration-static-value-unhandled");
+            }
+          }
+        }
+      }
+    }
+  }
+  if (link.state == 1) {
+    result = link.value;
+    return true;
+  }
+  return fail(link.error.empty() ? "enumeration-static-value-unlinked" : link.error);
+}
+
+void Activation::append_known_member_tail(const KnownMemberPlan& plan, const BoundValue& receiver) {
+  const PostingBoundState& state = bank().posting;
+  const module::BoundEpoch* epoch = state.bank.get();
+  const bool owned = context_ != nullptr && context_->holds_object(receiver.value);
+  error_ += ";owner=" + std::to_string(plan.receiver_proof_kind) + ";member=" + plan.member_name +
+            ";receiver=" + std::string(receiver.value.context()) + ";method=" + procedure_.name +
+            ";epoch=" + (epoch != nullptr ? "present" : "absent") +
+            ";strict=" + (epoch != nullptr && epoch->strict ? "1" : "0") +
+            ";handle=" + std::string(receiver.value.text()) +
+            ";invocation-owned=" + (owned ? "1" : "0");
+  if (epoch != nullptr)
+    error_ += ";bank-epoch=" + std::to_string(epoch->epoch) +
+              ";bank-active=" + (epoch->active.load(std::memory_order_acquire) ? "1" : "0") +
+              ";bank-sealed=" + (epoch->sealed ? "1" : "0");
+  const ValueOrigin& origin = receiver.origin;
+  if (!origin.present) {
+    error_ += ";handle-sidecar=absent";
+    return;
+  }
+  error_ += ";handle-epoch=" + std::to_string(origin.epoch) +
+            ";handle-slot=" + std::to_string(origin.slot) +
+            ";handle-generation=" + std::to_string(origin.generation);
+  if (origin.slot >= state.slots.size()) {
+    error_ += ";slot=absent";
+    return;
+  }
+  const PostingBoundSlot& slot = state.slots[origin.slot];
+  error_ += ";slot-generation=" + std::to_string(slot.generation);
+  const auto entry = slot.entries.find(plan.index);
+  if (entry == slot.entries.end()) {
+    error_ += ";entry=absent";
+    return;
+  }
+  error_ += ";entry-epoch=" + std::to_string(entry->second.epoch) +
+            ";entry-generation=" + std::to_string(entry->second.generation);
 }
 
 bool Activation::write_member(const CallSite& site, RuntimeValue& receiver, RuntimeValue value) {
@@ -720,7 +1086,7 @@ bool Activation::evaluate(const BoundStatement& record, RuntimeValue* window, Ru
       return read_name(site->name, false, plan_.receivers[record.node] != 0, record.node, result);
     }
     case opcode::static_enumeration_value:
-      return fail("enumeration-static-value-unlinked");
+      return static_enumeration_value(record, result);
     case opcode::negate: {
       RuntimeValue& value = window[0];
       if (value.kind() == runtime_kind::integer &&
@@ -791,6 +1157,9 @@ bool Activation::evaluate(const BoundStatement& record, RuntimeValue* window, Ru
       if (site == nullptr) return fail("module-ir-call-site-invalid");
       return call_by_name(record, *site, window, result, nested);
     }
+    case opcode::known_member:
+    case opcode::known_member_periodic:
+      return known_member(record, window, result, nested);
     case opcode::member_generic:
     case opcode::member_linked: {
       const CallSite* site = site_of(record);
@@ -1206,7 +1575,9 @@ ExecutionOutcome Activation::run() {
         continue;
     }
     if (!failed) continue;
-    if (from_expression && !end_call_) append_expression_text(record.statement);
+    if (from_expression && !end_call_ && !assignment_failed_)
+      append_expression_text(record.statement);
+    assignment_failed_ = false;
     if (end_call_ || handlers.empty())
       return failure_outcome(std::move(error_), record.statement, from_expression);
     // Caught: the handler runs with an empty operand stack and the error as its description.
@@ -1247,8 +1618,7 @@ ExecutionOutcome located(std::string code, const Procedure* procedure) {
 
 bool machine_runs_opcode(uint8_t op) {
   return op <= opcode::last && op != opcode::static_enumeration_value &&
-         op != opcode::indexed_generic && op != opcode::known_member &&
-         op != opcode::known_member_periodic;
+         op != opcode::indexed_generic;
 }
 
 ExecutionOutcome execute_method(const MethodCall& call) {

@@ -1,5 +1,10 @@
-// The machine's undo log and the thread's current machine.
+// The machine's undo log, its banks and the thread's current machine.
 #include "language/ir/module_machine.h"
+
+#include <string>
+#include <utility>
+
+#include "language/ir/linked_shape.h"
 
 namespace pelmora77::module_ir {
 
@@ -10,6 +15,72 @@ thread_local ModuleMachine* thread_machine = nullptr;
 }  // namespace
 
 ModuleMachine* current_machine() { return thread_machine; }
+
+ModuleBank::~ModuleBank() {
+  if (posting.owns_bank && posting.bank)
+    posting.bank->active.store(false, std::memory_order_release);
+}
+
+void prepare_bank(ModuleBank& bank) {
+  PostingBoundState& posting = bank.posting;
+  posting.bank_error.clear();
+  if (bank.context != nullptr &&
+      bank.context->root_context()->bind_object_epoch(posting, posting.bank_error))
+    return;
+  if (bank.module == nullptr || bank.module->known_member_plans.empty()) {
+    posting.bank_error.clear();
+    return;
+  }
+  if (posting.bank_error.empty()) posting.bank_error = "posting-bound-bank-unavailable";
+}
+
+RegisteredBinding* find_registered_binding(ModuleBank& bank, uint32_t slot, std::string& error) {
+  const auto [found, made] = bank.registered.try_emplace(slot);
+  RegisteredBinding& binding = found->second;
+  if (!made) {
+    if (binding.state != 0) return &binding;
+    error = "module-ir-binding-reentry;kind=registered;slot=" + std::to_string(slot);
+    return nullptr;
+  }
+  const auto invalid = [&binding](const char* text) {
+    binding.state = 3;
+    binding.error = text;
+    return &binding;
+  };
+  if (bank.context == nullptr) return invalid("runtime-context-unavailable");
+  const Module* module = bank.module;
+  if (module == nullptr || slot >= module->linked_calls.size() || !module->linked_shape ||
+      slot >= module->linked_shape->registered_descriptors.size())
+    return invalid("module-ir-registered-call-invalid");
+  // The context may run module code while it links; the entry stays at its address meanwhile.
+  std::shared_ptr<const module::LinkedRuntimeCall> linked =
+      bank.context->link_registered_call(module->linked_shape->registered_descriptors[slot]);
+  RegisteredBinding& settled = bank.registered[slot];
+  if (!linked) {
+    settled.state = 2;
+    return &settled;
+  }
+  module::RuntimeValue bound;
+  if (linked->bound_value(bound)) settled.bound_value = std::move(bound);
+  settled.linked_call = std::move(linked);
+  settled.state = 1;
+  return &settled;
+}
+
+ModuleBank& ModuleMachine::bank_for(const Module& module, module::IRuntimeContext* context) {
+  for (const std::unique_ptr<ModuleBank>& bank : banks)
+    if (bank->module == &module && bank->context == context) return *bank;
+  auto bank = std::make_unique<ModuleBank>();
+  bank->module = &module;
+  bank->context = context;
+  prepare_bank(*bank);
+  banks.push_back(std::move(bank));
+  return *banks.back();
+}
+
+void ModuleMachine::release_banks(size_t kept) {
+  while (banks.size() > kept) banks.pop_back();
+}
 
 CurrentMachineScope::CurrentMachineScope(ModuleMachine* machine) : previous_(thread_machine) {
   thread_machine = machine;

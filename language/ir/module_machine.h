@@ -12,12 +12,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/value/runtime/runtime_call.h"
 #include "language/ir/module.h"
+#include "language/ir/posting_bound.h"
 #include "language/source/source_module_program.h"
 
 namespace pelmora77::module_ir {
@@ -63,6 +66,48 @@ struct ProcedurePlan {
   std::vector<uint8_t> fused;  // fusion kind per record, 0 none
 };
 
+// The link of one static enumeration value, made once per bank: 1 linked (value set), 3 failed
+// (error set).
+struct EnumerationLink {
+  uint8_t state = 0;
+  module::RuntimeValue value;
+  std::string error;
+};
+
+// The link of one registered call (an entry of the module's linked-call table) through a bank's
+// context: 0 linking, 1 linked, 2 the context links nothing, 3 invalid (error set).
+struct RegisteredBinding {
+  uint8_t state = 0;
+  std::shared_ptr<const module::LinkedRuntimeCall> linked_call;
+  std::optional<module::RuntimeValue> bound_value;
+  std::string error;
+};
+
+// One module bound to one runtime context on the machine: what it resolved through that context
+// once (registered-call links, the posting-bound state with the epoch the root of the context
+// chain made, static enumeration links), failures included, for as long as the bank lives.
+struct ModuleBank {
+  const Module* module = nullptr;
+  module::IRuntimeContext* context = nullptr;
+  PostingBoundState posting;
+  std::unordered_map<uint32_t, RegisteredBinding> registered;
+  std::unordered_map<uint32_t, EnumerationLink> enumeration_values;
+
+  ModuleBank() = default;
+  ModuleBank(const ModuleBank&) = delete;
+  ModuleBank& operator=(const ModuleBank&) = delete;
+  // A bank's own epoch dies with it: handles issued under it no longer pass the checks.
+  ~ModuleBank();
+};
+
+// Prepares a new bank: the root of its context binds its epoch; without one (no context, or a
+// context that keeps no banks) a module with known members keeps "posting-bound-bank-unavailable".
+void prepare_bank(ModuleBank& bank);
+
+// The bank's link of registered-call slot `slot`, made on first use; null while it is being made
+// further up the stack (with "module-ir-binding-reentry;kind=registered;slot=N" in `error`).
+RegisteredBinding* find_registered_binding(ModuleBank& bank, uint32_t slot, std::string& error);
+
 class ModuleMachine {
  public:
   uint32_t steps = 0;
@@ -84,6 +129,13 @@ class ModuleMachine {
   std::vector<SharedModule> kept_modules;
   const Procedure* last_planned = nullptr;  // the plan asked for last (map nodes stay put)
   const ProcedurePlan* last_plan = nullptr;
+  // Banks in the order they were made; a run nested in another drops the banks it added.
+  std::vector<std::unique_ptr<ModuleBank>> banks;
+
+  // The bank of the module under the context, made and prepared on first use.
+  ModuleBank& bank_for(const Module& module, module::IRuntimeContext* context);
+  // Destroys the banks made after the first `kept`.
+  void release_banks(size_t kept);
 
   const ProcedurePlan& plan_of(const Procedure& procedure);
 

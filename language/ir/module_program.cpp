@@ -278,6 +278,9 @@ module::ExecutionOutcome ModuleProgram::run_on_thread_machine(
     call.out_assigned = &out_assigned;
   }
   module::ExecutionOutcome outcome;
+  // A nested run is transient: the banks it makes go when it ends, so that no bank outlives the
+  // context it was made for.
+  const size_t banks = machine->banks.size();
   if (nested) machine->open_checkpoint();
   try {
     outcome = execute_method(call);
@@ -293,6 +296,7 @@ module::ExecutionOutcome ModuleProgram::run_on_thread_machine(
       machine->rollback_checkpoint();
     // The snapshot goes away below: nothing may restore into it later.
     machine->forget_table(&snapshot);
+    machine->release_banks(banks);
   }
   active_variables = outer;
   if (ok) {

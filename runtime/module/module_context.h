@@ -140,6 +140,17 @@ class ModuleContext : public IRuntimeContext {
       std::string_view scope,
       const std::vector<std::pair<std::string, RuntimeValue>>& values) override;
   void report_runtime_error(std::string_view code, std::string_view where) override;
+  // Banks of compiled code run under this context (module_context_banks.cpp): links of registered
+  // calls answering through this context (none for a global function that the global module's
+  // exported procedure of that name shadows), a fresh epoch per bank, made here, and the
+  // context's value tables attached to it with their column reads.
+  std::shared_ptr<const LinkedRuntimeCall> link_registered_call(
+      const RegisteredCallDescriptor& descriptor) override;
+  bool bind_object_epoch(module_ir::PostingBoundState& state, std::string& error) override;
+  bool resolve_known_member(const std::vector<module_ir::KnownMemberPlan>& members,
+                            const module_ir::BoundValue& receiver,
+                            module_ir::PostingBoundState& state, module_ir::ValueOrigin& origin,
+                            std::string& error) override;
 
   // The form (or shell) that owns the context answers these; a context without one does not.
   virtual RuntimeResponse read_form_attribute(std::string_view name);

@@ -42,7 +42,7 @@ class GlobalContext : public IRuntimeContext {
   // A link of the call site, or empty; object-member sites whose owner is a constant are bound to
   // that constant's value.
   std::shared_ptr<const LinkedRuntimeCall> link_registered_call(
-      const RegisteredCallDescriptor& descriptor);
+      const RegisteredCallDescriptor& descriptor) override;
   // The path of the linked global functions: only requests named exactly (byte for byte) by a
   // row's Russian name are served; everything else is "runtime-context-unhandled".
   RuntimeResponse call_registered(const RegisteredCallDescriptor& descriptor,

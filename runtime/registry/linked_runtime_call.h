@@ -20,14 +20,6 @@
 
 namespace pelmora77::module {
 
-// What a direct call passes: the receiver (null for a global function) and the positional
-// arguments.
-struct DirectCallView {
-  const RuntimeValue* receiver = nullptr;
-  const RuntimeValue* arguments = nullptr;
-  size_t argument_count = 0;
-};
-
 // The call forms a link is made for.
 namespace linked_form {
 inline constexpr int32_t global_function = 0;
@@ -41,16 +33,6 @@ struct LinkedDirectContext {
   std::string_view member;
   const RuntimeValue* receiver = nullptr;  // the bound receiver when the link has one
   IRuntimeContext* context = nullptr;      // where failures are reported
-};
-
-class LinkedRuntimeCall {
- public:
-  virtual ~LinkedRuntimeCall() = default;
-  virtual bool bound_value(RuntimeValue& out) const = 0;
-  virtual RuntimeResponse call(const void* context_identity,
-                               const RuntimeRequest& request) const = 0;
-  virtual RuntimeResponse call_direct(const void* context_identity,
-                                      const DirectCallView& view) const = 0;
 };
 
 class RegistryLinkedRuntimeCall final : public LinkedRuntimeCall {

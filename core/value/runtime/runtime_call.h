@@ -9,7 +9,9 @@
 // nothing, and notifications do nothing. Nothing here throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,15 @@
 #include <vector>
 
 #include "core/value/runtime/runtime_value.h"
+
+// The compiled-code records a context fills for the IR machine's banks; only the machine and the
+// contexts that keep banks see them whole.
+namespace pelmora77::module_ir {
+struct PostingBoundState;
+struct KnownMemberPlan;
+struct BoundValue;
+struct ValueOrigin;
+}  // namespace pelmora77::module_ir
 
 namespace pelmora77::module {
 
@@ -106,6 +117,28 @@ struct ModuleArgumentTypeProof {
   std::vector<std::string> names;
 };
 
+// What a direct call passes: the receiver (null for a global function), the positional arguments
+// in place, and whether the caller uses the value.
+struct DirectCallView {
+  const RuntimeValue* receiver = nullptr;
+  const RuntimeValue* arguments = nullptr;
+  size_t argument_count = 0;
+  bool value_wanted = false;
+};
+
+// A call site of a built-in linked once by a context (IRuntimeContext::link_registered_call) and
+// then run without a name lookup: with a request, or straight on the caller's values. It answers
+// only through the context that linked it; a refusal is "not handled".
+class LinkedRuntimeCall {
+ public:
+  virtual ~LinkedRuntimeCall() = default;
+  virtual bool bound_value(RuntimeValue& out) const = 0;
+  virtual RuntimeResponse call(const void* context_identity,
+                               const RuntimeRequest& request) const = 0;
+  virtual RuntimeResponse call_direct(const void* context_identity,
+                                      const DirectCallView& view) const = 0;
+};
+
 class IRuntimeContext {
  public:
   virtual ~IRuntimeContext() = default;
@@ -119,6 +152,12 @@ class IRuntimeContext {
                                const RuntimeRequest&) {
     response.handled = false;
     response.code = kRuntimeContextUnhandled;
+  }
+  // A link of the registered call, answering when called with this context as identity; empty
+  // when the context links nothing (the caller then calls by name).
+  virtual std::shared_ptr<const LinkedRuntimeCall> link_registered_call(
+      const RegisteredCallDescriptor& /*descriptor*/) {
+    return nullptr;
   }
   // Handled and ok when the context holds the name and could read it.
   virtual void read_value(RuntimeResponse& response, std::string_view name) {
@@ -159,6 +198,22 @@ class IRuntimeContext {
   virtual void leave_snapshot_scope(bool /*committed*/) {}
   virtual void assign_named_values(std::string_view /*owner*/,
                                    const std::vector<std::pair<std::string, RuntimeValue>>&) {}
+  // Binds the epoch of a bank of compiled code (its slots emptied, a bank it owned made inactive,
+  // a new one made unless it holds one it does not own); false when the context keeps no banks.
+  // `error` is emptied first.
+  virtual bool bind_object_epoch(module_ir::PostingBoundState& /*state*/, std::string& error) {
+    error.clear();
+    return false;
+  }
+  // Attaches the receiver to the bank for the given known members: its slot found or made, an
+  // entry per member the context can answer, and the receiver's handle in `origin`; false with a
+  // text (possibly empty) when it cannot.
+  virtual bool resolve_known_member(const std::vector<module_ir::KnownMemberPlan>& /*members*/,
+                                    const module_ir::BoundValue& /*receiver*/,
+                                    module_ir::PostingBoundState& /*state*/,
+                                    module_ir::ValueOrigin& /*origin*/, std::string& /*error*/) {
+    return false;
+  }
   // A failed or unhandled dispatch; `qualified_name` is the request name, "." and the member.
   virtual void report_runtime_error(std::string_view /*code*/,
                                     std::string_view /*qualified_name*/) {}

@@ -1,7 +1,7 @@
 // Runs every module of the collections corpus (tests/runtime/collections/corpus/NAME.txt) in a
 // module context of its own session: its procedure Выполнить reports lines through Сообщить,
-// followed by the failure when the run fails, and they must equal NAME.expected. The IR machine
-// runs the same modules as far as it can.
+// followed by the failure when the run fails, and they must equal NAME.expected, on the source
+// engine and on the IR machine alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,22 +93,12 @@ TEST(CollectionsCorpus, EveryModuleGivesItsExpectedOutputOnTheSourceEngine) {
   EXPECT_GE(modules, 5u);
 }
 
-// Until the IR machine runs calls of known object members whose value is used, a module stops
-// there; every line it gave before must match, and a module that runs through must match whole.
-TEST(CollectionsCorpus, TheIrMachineGivesTheSameOutputUpToAKnownMemberCall) {
-  const std::string pending = "module-ir-operation-unsupported;opcode=36;";
+TEST(CollectionsCorpus, EveryModuleGivesItsExpectedOutputOnTheIrMachine) {
   for (const fs::path& path : corpus_modules()) {
-    fs::path expected_path = path;
-    expected_path.replace_extension(".expected");
-    const std::string expected = read_corpus_text(expected_path);
-    const std::string actual = run_on_ir_machine(read_corpus_text(path));
-    const size_t stop = actual.find("ошибка: " + pending);
-    if (stop == std::string::npos) {
-      EXPECT_EQ(actual, expected) << path.filename().string();
-      continue;
-    }
-    EXPECT_EQ(actual.find('\n', stop), actual.size() - 1) << path.filename().string();
-    EXPECT_EQ(expected.substr(0, stop), actual.substr(0, stop)) << path.filename().string();
+    fs::path expected = path;
+    expected.replace_extension(".expected");
+    EXPECT_EQ(run_on_ir_machine(read_corpus_text(path)), read_corpus_text(expected))
+        << path.filename().string();
   }
 }
 
