@@ -8,6 +8,10 @@
 // - user registry: the object behind user_registry() (app/launcher/state/user_registry.cpp);
 //   it holds nothing of its own, every call goes to the platform.
 //
+// - idle call running: set while an idle processing tick runs module code, so that a tick in
+//   the call's nested message loop does nothing (app/shell/idle_processing.cpp,
+//   idle_call_running). Owned by the tick's scope, which clears it again.
+//
 // Per thread, portable:
 // - exported global dispatch flag (app/launcher/legacy/exported_global_dispatch.cpp): owned by
 //   ExportedGlobalDispatchScope, which puts the previous value back.
@@ -20,6 +24,9 @@
 //   owned by ModalScope; the deferred windows close when the last scope ends.
 // - focus returns of modal windows (modal_scope.cpp, focus_returns): an entry lives while its
 //   modal window does.
+// - idle form lookup: how card and list windows offer their module runtime to the idle call
+//   (app/shell/win32/idle_processing_timer.cpp, idle_form_lookup); empty until those windows
+//   install it.
 // - fonts by DPI (app/presentation/win32/native_controls.cpp) and the background brushes
 //   (window_factory.cpp, message_box.cpp, launcher/win32/control_colours.cpp): made on first
 //   use and kept for the life of the process, never reset.

@@ -79,6 +79,8 @@ struct RuntimeSessionState {
   };
   std::optional<IdleCallbackRegistration> idle_registration;
   uint64_t idle_sequence = 0;
+  // Registrations that a failing idle call ended.
+  uint64_t idle_failure_count = 0;
 
   // The language's own objects: text objects by handle ("text/" + n) and the numbers of the
   // HTTP and DOM objects ("xml-http/" + n, "xml-dom/" + n).

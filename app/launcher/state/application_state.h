@@ -359,6 +359,12 @@ class State {
   WindowHandle shell_close_all = nullptr;
   WindowHandle shell_status = nullptr;
   WindowHandle shell_message_edit = nullptr;
+  // The message log: the separate log window of a session without a shell panel (its edit is
+  // then shell_message_edit), whether the language session's output is connected to the log, and
+  // the freeze of informational output (information and clearing are dropped while it is set).
+  WindowHandle external_message_window = nullptr;
+  bool session_messages_connected = false;
+  bool informational_output_frozen = false;
   std::u16string window_title;
   std::vector<RuntimeWindowEntry> runtime_windows;
   WindowHandle active_runtime_window = nullptr;

@@ -26,10 +26,11 @@
 #include "app/shell/runtime_windows.h"
 #include "app/shell/win32/command_dispatch.h"
 #include "app/shell/win32/command_targets.h"
+#include "app/shell/win32/external_message_log.h"
+#include "app/shell/win32/message_panel.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/session_shutdown.h"
 #include "app/shell/win32/shell_menus.h"
-#include "app/shell/win32/shell_service_seams.h"
 #include "app/shell/win32/workspace_window_manager.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/session_lifecycle.h"
@@ -180,6 +181,8 @@ int on_create(State& state, HWND window) {
     SendMessageW(status_bar, SB_SETBKCOLOR, 0, RGB(231, 248, 241));
   }
   layout_runtime_shell(state);
+  // A session started at entry sends its messages to the panel from now on.
+  if (!state.global_module_pending) connect_session_message_output(state);
   PostMessageW(window, kToolbarWarmupMessage, 0, 0);
   return 0;
 }
@@ -222,6 +225,7 @@ void start_business_session_in_shell(State& state, HWND window) {
   }
   state.business_session_end_tick = GetTickCount64();
   state.global_module_pending = false;
+  connect_session_message_output(state);
   EnableWindow(window, TRUE);
 }
 
@@ -265,7 +269,7 @@ void deliver_queued(HWND window) {
   texts.swap(ui_record.pending_texts);
   State* state = state_of(window);
   if (state != nullptr) {
-    for (const std::u16string& text : texts) deliver_external_message(*state, text);
+    for (const std::u16string& text : texts) append_shell_message(*state, text);
   }
   std::vector<MSG> messages;
   messages.swap(ui_record.deferred_messages);

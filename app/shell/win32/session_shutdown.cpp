@@ -3,6 +3,8 @@
 
 #include "app/launcher/state/win32/session_hooks.h"
 #include "app/launcher/window/win32/launcher_window.h"
+#include "app/shell/win32/external_message_log.h"
+#include "app/shell/win32/idle_processing_timer.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/shell_menus.h"
 #include "app/startup/session_lifecycle.h"
@@ -10,8 +12,6 @@
 
 namespace pelmora77 {
 namespace {
-
-constexpr UINT_PTR kIdleProcessingTimer = 30653;
 
 void close_all(State& state) {
   for (HWND window : list_open_runtime_windows(state)) {
@@ -38,6 +38,7 @@ bool begin_session_shutdown(State& state) {
 }
 
 void end_session(State& state) {
+  close_external_message_log(state);
   state.shell_message_edit = nullptr;
   // The data session, the native worker, the language runtime, the runtime library, the rights
   // and the interface of the user.

@@ -8,6 +8,7 @@
 
 #include "app/presentation/win32/native_controls.h"
 #include "app/presentation/win32/window_factory.h"
+#include "app/shell/win32/message_panel.h"
 #include "app/shell/win32/runtime_window_registry.h"
 
 namespace pelmora77 {
@@ -604,7 +605,7 @@ void layout_runtime_shell(State& state) {
   HWND message_window = panel != nullptr ? panel : edit;
   input.message_in_panel = panel != nullptr;
   input.message_visible = message_window != nullptr && IsWindowVisible(message_window);
-  input.panel_preferred_height = MulDiv(140, dpi_of(shell), 96);
+  input.panel_preferred_height = message_panel_preferred_height(panel);
   HWND tabs = static_cast<HWND>(state.shell_tabs);
   input.tab_row_height = tab_row_height(tabs != nullptr ? tabs : shell);
   HWND button = static_cast<HWND>(state.shell_close_all);

@@ -45,8 +45,6 @@ void run_association_check_prompt(State&, HWND owner) { check_file_associations_
 
 void show_operation_notices(State&) {}
 
-void session_clock_tick(State&) {}
-
 SrcCreationResult create_src_from_md(const std::u16string& base_path,
                                      const std::atomic<bool>& cancel, bool extract_mxl_as_is) {
   const configuration_materializer::SrcCreationResult result =

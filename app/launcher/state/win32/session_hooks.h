@@ -52,7 +52,7 @@ bool create_runtime_shell(State& state);
 // The runtime windows of the session that are still open (app/shell/win32/).
 std::vector<HWND> list_open_runtime_windows(State& state);
 
-// Tick of the session clock (timer 1571).
+// Tick of the session clock (timer 1571; app/shell/win32/session_clock_services.cpp).
 void session_clock_tick(State& state);
 // Asks every runtime window to close; true when none is left and the session may end now
 // (app/shell/win32/session_shutdown.cpp).
