@@ -8,6 +8,7 @@
 #include "core/text/text.h"
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "metadata/model/metadata_universe.h"
 #include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_runtime.h"
 #include "runtime/module/constant_members.h"
@@ -147,6 +148,36 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
         RuntimeValue::from_text_with_context("form.extension", "form-extension/session"));
   };
   registry.add_method(std::move(form_extension));
+  // Перечисление.Вид.Значение: the global name answers the enumeration's manager object, whose
+  // members are the enumeration's values.
+  RuntimeMethodRegistry::MethodEntry enumerations;
+  enumerations.kind = request_kind::global_name;
+  enumerations.owner = "Перечисление";
+  enumerations.member = "*";
+  enumerations.max_arguments = 0;
+  enumerations.handler = [this](const RuntimeRequest& request) {
+    if (!universe_) return make_error_response("enumeration-metadata-unavailable");
+    const application::EnumerationDefinition* found =
+        universe_->find_enumeration(utf8_to_utf16(request.member));
+    if (!found) return make_error_response("enumeration-unknown");
+    return make_value_response(
+        RuntimeValue::from_text_with_context("enumeration.manager", utf16_to_utf8(found->name)));
+  };
+  registry.add_method(std::move(enumerations));
+  registry.declare_member({request_kind::global_name, "Enum", "*", "Перечисление", "*"});
+  RuntimeMethodRegistry::MethodEntry enumeration_values;
+  enumeration_values.kind = request_kind::object_member;
+  enumeration_values.owner = "enumeration.manager";
+  enumeration_values.member = "*";
+  enumeration_values.max_arguments = 0;
+  enumeration_values.handler = [this](const RuntimeRequest& request) {
+    RuntimeValue value;
+    std::string error;
+    if (resolve_enumeration_value(request.owner, request.member, value, error) != 1)
+      return make_error_response(error);
+    return make_value_response(std::move(value));
+  };
+  registry.add_method(std::move(enumeration_values));
   // Neither table documents nor queries are offered by the context yet; their creation is
   // refused with a code that says so.
   register_unavailable_object_kinds(registry, false, false);
