@@ -5,7 +5,9 @@
 #include <mutex>
 #include <utility>
 
+#include "app/launcher/state/startup_timing.h"
 #include "app/startup/data_session_opening.h"
+#include "app/startup/posting_executor.h"
 #include "app/startup/session_form_gateway.h"
 #include "core/text/text.h"
 #include "core/value/saved/saved_values_path.h"
@@ -97,6 +99,13 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
     return true;
   };
   services->session_number = state.session_identity;
+  services->posting_executor_mode = [] {
+    return static_cast<int32_t>(posting_executor_from_environment());
+  };
+  services->open_timing_scope = [&state](std::string_view label) -> std::shared_ptr<void> {
+    return std::make_shared<StartupTimingScope>(&state, label);
+  };
+  services->closing = [&state] { return state.closing; };
   if (!state.module_windows) state.module_windows = std::make_shared<forms::RuntimeWindowsState>();
   services->windows = state.module_windows.get();
   services->shell = state.shell_window_port.get();

@@ -34,6 +34,7 @@ class ModuleProgram;
 
 namespace pelmora77::forms {
 
+class ApplicationCardContext;
 class CardModuleRuntime;
 class ShellWindowPort;
 struct RuntimeWindowsState;
@@ -73,6 +74,25 @@ struct CardApplicationServices {
   ShellWindowPort* shell = nullptr;
   RuntimeWindowsState* windows = nullptr;
   uint64_t session_number = 0;
+  // The state's switch that lets the posting executor setting choose the engine of form events,
+  // and the mode that setting names (read anew on every event).
+  bool posting_executor_switch = false;
+  std::function<int32_t()> posting_executor_mode;
+  // Opens a timing scope of a start-up stage (category "Form/Runtime"); it ends when the returned
+  // holder is dropped. May be empty.
+  std::function<std::shared_ptr<void>(std::string_view label)> open_timing_scope;
+  // Prepares the accounting-operation header of a document card; empty until the accounting
+  // journal views offer it.
+  std::function<void(ApplicationCardContext& card)> prepare_operation_header;
+  // Polls the runtime API pipe while module code runs; empty while the program has no pipe.
+  std::function<void()> poll_runtime_api;
+  // The open-window registry's count and generation and the foreground window, as the focus
+  // snapshot of a form opening takes them; empty without windows.
+  std::function<uint64_t()> window_registry_count;
+  std::function<uint64_t()> window_registry_generation;
+  std::function<void*()> foreground_window;
+  // Whether the application state is closing; empty: it is not.
+  std::function<bool()> closing;
 };
 
 // The description of a headless runtime that is not an object form.
@@ -85,6 +105,12 @@ struct CardDescription {
   std::string base_path;
   std::string saved_values_path;
   module::RuntimeValue argument;
+};
+
+// One periodic attribute value the card saved when it opened, and the field it stands for.
+struct SavedPeriodicValue {
+  field::LogicalFieldRef field;
+  module::RuntimeValue value;
 };
 
 class ApplicationCardContext : public module::IFormContextState {
@@ -115,7 +141,15 @@ class ApplicationCardContext : public module::IFormContextState {
   module::RuntimeLanguageServices services;
   std::shared_ptr<CardApplicationServices> application;  // null: no application state
   std::weak_ptr<module::IRuntimeContext> owner_context;
+  // The card whose object-form window this card was opened from (the window's user data); null
+  // when it was opened otherwise.
+  const ApplicationCardContext* opener_card = nullptr;
   std::optional<std::string> document_position;
+  // The table input of a card whose layout is a table document (none yet: the layout reader of
+  // form windows fills it) and the objects it binds, handed to the runtime at construction.
+  std::shared_ptr<module::TableInputSession> table_input_session;
+  module::BoundTableObjects bound_table_objects;
+  uint32_t table_input_cells = 0;
 
   // The object's data: header fields, tabular lines and the line cursor.
   std::vector<CardField> header_fields;
@@ -164,6 +198,20 @@ class ApplicationCardContext : public module::IFormContextState {
   CardModuleError last_module_error;
   bool has_status_line = true;
   std::u16string status_line;
+  // Periodic saving: the state (0 none), the values saved when the card opened, by attribute
+  // name, and the explicit list of changed attributes set by the saving member.
+  int32_t periodic_saving_state = 0;
+  std::map<std::u16string, SavedPeriodicValue> saved_periodic_values;
+  std::optional<std::u16string> changed_periodic_list;
+  // Window handles that hold the card; the shell is told the card is gone once the last one goes
+  // after the window was destroyed.
+  uint32_t window_handle_count = 0;
+  bool window_destroyed = false;
+  std::function<void(ApplicationCardContext& card)> notify_shell_of_card;
+  // Busy feedback of long commands (form actions) and the cursor the busy command replaced; the
+  // window puts the cursor back when the pointer lies over the card's frame.
+  bool busy_feedback = true;
+  std::function<void(void* cursor)> restore_cursor_over_frame;
   // Told of each module event failure when an application state exists.
   std::function<void(const std::string& code, const std::string& location)> report_error;
 

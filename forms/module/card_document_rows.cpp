@@ -2,6 +2,7 @@
 // the pending new line.
 #include "forms/module/card_document_rows.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/value/bridge/value_bridge.h"
 #include "forms/module/card_module_runtime.h"
 #include "metadata/model/name_keys.h"
+#include "runtime/module/value_conversions.h"
 
 namespace pelmora77::forms {
 
@@ -48,11 +50,27 @@ const std::set<std::string>& line_member_names() {
   return names;
 }
 
-// The empty value a new line's column starts with.
-module::RuntimeValue empty_column_value(const application::MetadataParameter& attribute) {
-  if (attribute.type_code == u"N") return module::RuntimeValue::from_integer(0);
-  if (attribute.type_code == u"S") return module::RuntimeValue::from_text("");
-  return module::RuntimeValue();
+// The empty value a new line's column starts with: of the type text the card's column map gives
+// the column, else of the attribute's declared type (a number 0, an empty text, an empty date,
+// an empty reference of the named catalog, document or enumeration).
+module::RuntimeValue empty_column_value(const ApplicationCardContext& card,
+                                        const application::MetadataParameter& attribute) {
+  std::optional<value::V7Value> empty;
+  const auto typed = card.column_types.find(attribute.id);
+  if (typed != card.column_types.end()) {
+    empty = module::empty_value_of_type(
+        module::RuntimeValue::from_text(utf16_to_utf8(typed->second)), card.universe);
+  } else {
+    module::DeclaredType declared;
+    declared.type_name = attribute.type_code;
+    declared.type_text = attribute.type_code;
+    declared.reference_kind = attribute.reference_kind;
+    declared.reference_object = attribute.reference_target;
+    empty = module::empty_value_of_declared_type(declared, card.universe);
+  }
+  module::RuntimeValue value;
+  if (!empty || !value::retain_v7_value(*empty, &value)) return module::RuntimeValue();
+  return value;
 }
 
 }  // namespace
@@ -117,8 +135,8 @@ CardLine* ensure_pending_document_line(CardModuleRuntime& runtime) {
   line.metadata_name = card.metadata_name;
   for (const application::MetadataParameter& attribute : document->attributes) {
     if (!attribute.table_part) continue;
-    line.fields.push_back(
-        {field::LogicalFieldRef::attribute_field(attribute.id), empty_column_value(attribute)});
+    line.fields.push_back({field::LogicalFieldRef::attribute_field(attribute.id),
+                           empty_column_value(card, attribute)});
   }
   card.pending_line = std::move(line);
   card.pending_line_present = true;

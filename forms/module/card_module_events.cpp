@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/profiling/runtime_thread_state.h"
 #include "core/text/text.h"
 #include "forms/module/card_module_runtime.h"
 #include "forms/module/form_event_runner.h"
@@ -111,6 +112,7 @@ void restore_card_form_state(ApplicationCardContext& card, const CardFormSnapsho
 ExecutionOutcome run_card_module_event(const CardModuleCall& call) {
   if (!call.card) return outcome_with_code("procedure-not-found");
   ApplicationCardContext& card = *call.card;
+  const std::shared_ptr<void> timing = open_card_timing_scope(card, "card-module-event");
   module::IRuntimeContext* context =
       call.context ? call.context : static_cast<module::IRuntimeContext*>(card.runtime.get());
   const int32_t mode = module::module_executor_mode();
@@ -210,10 +212,20 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
                          const std::vector<module::NamedRuntimeValue>* named_values) {
   module::ThreadMarkerScope<bool> view_mode(module::view_mode_active(),
                                             module::view_mode_active() || card.read_only());
+  const UiRuntimeDiagnosticScope diagnostics(card.application ? card.application->poll_runtime_api
+                                                              : std::function<void()>());
   if (outcome) *outcome = CardEventOutcome();
   if (!card.has_form_module()) return true;
   if (card.borrowed_module && card.event_depth == 0 && !is_value_choice_start(event)) return true;
 
+  // The posting executor setting may send form events to the source interpreter.
+  const bool source_executor =
+      card.application && card.application->posting_executor_switch &&
+      card.application->posting_executor_mode &&
+      card.application->posting_executor_mode() == module::executor_mode::source;
+  module::ThreadMarkerScope<int32_t> executor(
+      module::module_executor_mode(),
+      source_executor ? module::executor_mode::source : module::module_executor_mode());
   ++card.events_counter;
   ++card.event_depth;
   struct LeaveEvent {
@@ -222,7 +234,10 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
   } leave{card};
   const bool closing_event = event == "ПриЗакрытии";
 
-  construct_card_module_runtime(card);
+  {
+    const std::shared_ptr<void> create = open_card_timing_scope(card, "card-context-create");
+    construct_card_module_runtime(card);
+  }
   CardModuleRuntime& runtime = *card.runtime;
   for (auto& [name, value] : card.named_values) {
     if (value.kind() == module::runtime_kind::object && !runtime.is_object_available(value))
@@ -230,6 +245,7 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
   }
 
   if (!card.initializer_done) {
+    const std::shared_ptr<void> timing = open_card_timing_scope(card, "card-module-initializer");
     const ExecutionOutcome initialized =
         module::run_global_module_initializer_default(card.form_module_text, runtime);
     if (initialized.code != "ok") {
@@ -255,7 +271,9 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
   bind_event_values(card, named_values);
 
   runtime.last_dispatch.clear();
+  std::shared_ptr<void> snapshot_timing = open_card_timing_scope(card, "card-event-snapshot");
   const CardFormSnapshot snapshot = take_card_form_snapshot(card);
+  snapshot_timing.reset();
 
   CardModuleCall call;
   call.context = context;
@@ -299,9 +317,32 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
   return false;
 }
 
+UiRuntimeDiagnosticScope::UiRuntimeDiagnosticScope(std::function<void()> poll)
+    : poll_(std::move(poll)) {
+  profiling::OperationProgressObserver*& current =
+      profiling::thread_runtime_state().progress_observer;
+  if (current) return;
+  current = this;
+  installed_ = true;
+}
+
+UiRuntimeDiagnosticScope::~UiRuntimeDiagnosticScope() {
+  if (installed_) profiling::thread_runtime_state().progress_observer = nullptr;
+}
+
+void UiRuntimeDiagnosticScope::begin_operation(const char* stage) {
+  stage_ = stage ? stage : "";
+  if (poll_) poll_();
+}
+
+void UiRuntimeDiagnosticScope::heartbeat() {
+  if (poll_) poll_();
+}
+
 void run_card_logical_open(ApplicationCardContext& card) {
   if (card.closing || card.logically_opened) return;
   card.logically_opened = true;
+  const std::shared_ptr<void> timing = open_card_timing_scope(card, "card-logical-open-timing");
   card.logical_open_running = true;
   const auto window_is_ours = [&card] { return card.window_alive && !card.closing; };
 

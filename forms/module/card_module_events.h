@@ -13,11 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/profiling/phase_scope.h"
 #include "core/value/runtime/runtime_call.h"
 #include "forms/module/card_context.h"
 #include "language/source/source_module_program.h"
@@ -58,6 +60,26 @@ bool create_card_context(ApplicationCardContext& card, std::string_view event,
                          module::IRuntimeContext* context = nullptr, std::string* error = nullptr,
                          CardEventOutcome* outcome = nullptr,
                          const std::vector<module::NamedRuntimeValue>* named_values = nullptr);
+
+// Keeps the runtime API answering while module code of a form event runs: the scope becomes the
+// thread's progress observer when the thread has none, and every stage and heartbeat polls the
+// API (the poll itself runs at most every 25 ms and never re-entrantly).
+class UiRuntimeDiagnosticScope : public profiling::OperationProgressObserver {
+ public:
+  explicit UiRuntimeDiagnosticScope(std::function<void()> poll);
+  ~UiRuntimeDiagnosticScope() override;
+  UiRuntimeDiagnosticScope(const UiRuntimeDiagnosticScope&) = delete;
+  UiRuntimeDiagnosticScope& operator=(const UiRuntimeDiagnosticScope&) = delete;
+
+  void begin_operation(const char* stage) override;
+  void heartbeat() override;
+  bool installed() const { return installed_; }
+
+ private:
+  std::function<void()> poll_;
+  bool installed_ = false;
+  std::string stage_;
+};
 
 // The logical opening of a card, once per card.
 void run_card_logical_open(ApplicationCardContext& card);

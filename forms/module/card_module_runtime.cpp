@@ -3,8 +3,10 @@
 #include "forms/module/card_module_runtime.h"
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 
+#include "core/profiling/runtime_thread_state.h"
 #include "core/text/text.h"
 #include "core/value/bridge/value_bridge.h"
 #include "core/value/runtime/runtime_responses.h"
@@ -12,6 +14,7 @@
 #include "forms/module/card_support.h"
 #include "forms/module/runtime_windows.h"
 #include "runtime/module/global_module.h"
+#include "runtime/module/value_conversions.h"
 
 namespace pelmora77::forms {
 
@@ -34,7 +37,51 @@ module::ModuleContextSetup card_context_setup(ApplicationCardContext& card,
   setup.callbacks = std::move(callbacks);
   setup.environment = card.environment;
   setup.services = card.services;
+  setup.table_input_session = card.table_input_session;
+  setup.bound_table_objects = card.bound_table_objects;
   return setup;
+}
+
+// A diagnostic run installs a phase observer or a profile collector on its thread.
+bool thread_has_diagnostics_context() {
+  const profiling::ThreadRuntimeState& thread = profiling::thread_runtime_state();
+  return thread.phase_observer != nullptr || thread.phase_profile != nullptr;
+}
+
+uint64_t call_ticks() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// The key under which a call is counted: its name, and its member when it names one.
+std::string call_member_key(const RuntimeRequest& request) {
+  if (request.member.empty() || request.member == request.name) return request.name;
+  return request.name + "." + request.member;
+}
+
+// The text of the card's document date (standard field 8), when the card holds one.
+std::optional<std::string> document_date_text(const ApplicationCardContext& card) {
+  const field::LogicalFieldRef date = field::LogicalFieldRef::standard_field(8);
+  for (const CardField& field : card.header_fields) {
+    if (field.field == date && field.value.kind() != module::runtime_kind::none)
+      return module::runtime_value_to_text(field.value);
+  }
+  return std::nullopt;
+}
+
+// The position a card opened by module code inherits from the context that opened it.
+std::optional<std::string> inherited_document_position(const ApplicationCardContext& card) {
+  const std::shared_ptr<module::IRuntimeContext> owner = card.owner_context.lock();
+  if (!owner) return std::nullopt;
+  const auto* context = dynamic_cast<const module::ModuleContext*>(owner.get());
+  if (!context) return std::nullopt;
+  if (std::optional<std::string> position = module::document_position_object(*context))
+    return position;
+  const ApplicationCardContext* opener = card.opener_card;
+  if (opener && opener->kind_word == "document" && opener->runtime.get() == owner.get())
+    return document_date_text(*opener);
+  return std::nullopt;
 }
 
 bool folded_is(const std::string& folded, std::string_view russian, std::string_view english) {
@@ -63,15 +110,43 @@ uint64_t next_form_serial() {
 CardModuleRuntime::CardModuleRuntime(ApplicationCardContext& card,
                                      module::ContextHostCallbacks callbacks)
     : ModuleContext(card_context_setup(card, std::move(callbacks))) {
-  diagnostics_enabled_ = !card.application || !card.application->fast_runtime;
+  diagnostics_enabled_ =
+      (!card.application || !card.application->fast_runtime) && thread_has_diagnostics_context();
   card_ = &card;
+  set_document_position(card.document_position);
   rebuild_field_binding_names();
 }
 
 CardModuleRuntime::~CardModuleRuntime() = default;
 
 void CardModuleRuntime::call(RuntimeResponse& response, const RuntimeRequest& request) {
-  if (diagnostics_enabled_) ++call_count;
+  if (!diagnostics_enabled_) {
+    route_call(response, request);
+    return;
+  }
+  ++call_count;
+  const std::string key = call_member_key(request);
+  CardCallSample sample;
+  sample.statistics = &member_stats[key];
+  sample.member_key = key;
+  sample.started = call_ticks();
+  last_member = key;
+  last_call_start = sample.started;
+  call_samples.push_back(std::move(sample));
+  route_call(response, request);
+  const CardCallSample done = std::move(call_samples.back());
+  call_samples.pop_back();
+  const uint64_t elapsed = call_ticks() - done.started;
+  const uint64_t own = elapsed > done.nested_ticks ? elapsed - done.nested_ticks : 0;
+  CardCallStatistics& statistics = *done.statistics;
+  ++statistics.calls;
+  if (response.handled && !response.ok) ++statistics.failures;
+  statistics.total_ticks += own;
+  if (own > statistics.longest_ticks) statistics.longest_ticks = own;
+  if (!call_samples.empty()) call_samples.back().nested_ticks += elapsed;
+}
+
+void CardModuleRuntime::route_call(RuntimeResponse& response, const RuntimeRequest& request) {
   if (card_->application && card_->application->windows) {
     response = card_->application->windows->call_runtime_windows_member(
         *this, request, card_->application->shell, card_->application->session_number);
@@ -79,6 +154,16 @@ void CardModuleRuntime::call(RuntimeResponse& response, const RuntimeRequest& re
   }
   ModuleContext::call(response, request);
   if (response.handled && !response.ok) last_dispatch = response.code;
+}
+
+void CardModuleRuntime::end_busy_command() {
+  if (busy_depth > 0) --busy_depth;
+  if (busy_depth != 0) return;
+  if (cursor_replaced && card_->busy_feedback && card_->restore_cursor_over_frame)
+    card_->restore_cursor_over_frame(saved_cursor);
+  cursor_replaced = false;
+  if (card_->busy_feedback && card_->has_status_line && card_->status_line == busy_text)
+    card_->status_line = saved_status_text;
 }
 
 bool CardModuleRuntime::can_assign(std::string_view name) {
@@ -227,13 +312,31 @@ module::RuntimeValue card_object_value(const ApplicationCardContext& card) {
   return value;
 }
 
+std::shared_ptr<void> open_card_timing_scope(const ApplicationCardContext& card,
+                                             std::string_view label) {
+  if (!card.application || !card.application->open_timing_scope) return nullptr;
+  return card.application->open_timing_scope(label);
+}
+
 std::string card_module_key(const ApplicationCardContext& card) {
   return card.kind_word + ":" + card.object_identity + ":" + utf16_to_utf8(card.metadata_name);
 }
 
 void construct_card_module_runtime(ApplicationCardContext& card) {
   if (!card.form_path.empty()) return;
+  const std::shared_ptr<void> construction =
+      open_card_timing_scope(card, "card-runtime-construction");
+  if (card.application && card.application->prepare_operation_header &&
+      card.kind_word == "document") {
+    const std::shared_ptr<void> header = open_card_timing_scope(card, "card-operation-header");
+    card.application->prepare_operation_header(card);
+  }
+  if (!card.document_position) card.document_position = inherited_document_position(card);
   card.form_path = "form:" + std::to_string(next_form_serial());
+  // The table input is made anew from the form's table layout; a card without one has none.
+  card.bound_table_objects.clear();
+  card.table_input_cells = 0;
+  card.table_input_session.reset();
 
   const RuntimeValue object = card_object_value(card);
   const bool document = object.kind() == module::runtime_kind::object &&
@@ -246,12 +349,18 @@ void construct_card_module_runtime(ApplicationCardContext& card) {
       return card_action_procedure_check(card, action);
     };
   }
-  card.runtime = std::make_shared<CardModuleRuntime>(card, std::move(callbacks));
+  {
+    const std::shared_ptr<void> build = open_card_timing_scope(card, "card-runtime-build");
+    card.runtime = std::make_shared<CardModuleRuntime>(card, std::move(callbacks));
+  }
+  // The runtime holds its copy of the bound objects.
+  card.bound_table_objects.clear();
   // A card of no session gets the one its runtime made, so that later runtimes share it.
   if (!card.session_state) card.session_state = card.runtime->session_state();
 
   if (!card.application || !card.global_module_requested || card.global_module_done) return;
   card.global_module_done = true;
+  const std::shared_ptr<void> start = open_card_timing_scope(card, "card-global-module-start");
   std::string text;
   std::string error;
   if (!card.application->prepare_global_module ||

@@ -9,6 +9,7 @@
 #include "core/text/text.h"
 #include "core/value/dates/calendar_date.h"
 #include "core/value/runtime/runtime_responses.h"
+#include "metadata/model/metadata_universe.h"
 #include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_runtime.h"
 #include "runtime/module/constant_members.h"
@@ -74,7 +75,9 @@ ModuleContext::ModuleContext(ModuleContextSetup setup)
                                          : std::make_shared<RuntimeSessionState>()),
       variable_map_(setup.variable_map ? setup.variable_map : &own_variables_),
       subject_(std::move(setup.subject)),
-      callbacks_(std::move(setup.callbacks)) {
+      callbacks_(std::move(setup.callbacks)),
+      table_input_session_(std::move(setup.table_input_session)),
+      bound_table_objects_(std::move(setup.bound_table_objects)) {
   constant_handle_prefix_ =
       scope_key_ + "/constant/" + std::to_string(next_number(constant_counter));
   catalog_handle_prefix_ = scope_key_ + "/catalog/" + std::to_string(next_number(catalog_counter));
@@ -113,6 +116,23 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
   if (environment.database_directory.empty()) environment.database_directory = base_directory_;
   if (!services.message_window)
     services.message_window = MessageOutput::service(session_state_->message_output);
+  // Without a host's own, ПолучитьПустоеЗначение takes its type from the argument and makes the
+  // type's empty value here.
+  if (!services.empty_value_type_resolver || !services.empty_value_factory) {
+    services.empty_value_type_resolver = [](const RuntimeRequest& request) {
+      return make_value_response(request.arguments.empty() ? RuntimeValue() : request.arguments[0]);
+    };
+    services.empty_value_factory = [this](const RuntimeRequest& request) {
+      if (request.arguments.empty() ||
+          (request.arguments[0].kind() == runtime_kind::none && !request.arguments[0].typed()))
+        return make_value_response(RuntimeValue());
+      const std::optional<value::V7Value> empty = default_value_for_type(request.arguments[0]);
+      RuntimeValue value;
+      if (!empty || !value::retain_v7_value(*empty, &value))
+        return make_error_response("empty-value-type-unresolved");
+      return make_value_response(std::move(value));
+    };
+  }
   register_value_collections(environment, services);
   register_constant_members();
   // A refused core name is only missing from the context; the assembly goes on.
@@ -136,6 +156,39 @@ void ModuleContext::register_members(RuntimeEnvironment environment,
         RuntimeValue::from_text_with_context("form.extension", "form-extension/session"));
   };
   registry.add_method(std::move(form_extension));
+  // Перечисление.Вид.Значение: the global name answers the enumeration's manager object, whose
+  // members are the enumeration's values.
+  RuntimeMethodRegistry::MethodEntry enumerations;
+  enumerations.kind = request_kind::global_name;
+  enumerations.owner = "Перечисление";
+  enumerations.member = "*";
+  enumerations.max_arguments = 0;
+  enumerations.handler = [this](const RuntimeRequest& request) {
+    if (!universe_) return make_error_response("enumeration-metadata-unavailable");
+    const application::EnumerationDefinition* found =
+        universe_->find_enumeration(utf8_to_utf16(request.member));
+    if (!found) return make_error_response("enumeration-unknown");
+    return make_value_response(
+        RuntimeValue::from_text_with_context("enumeration.manager", utf16_to_utf8(found->name)));
+  };
+  registry.add_method(std::move(enumerations));
+  registry.declare_member({request_kind::global_name, "Enum", "*", "Перечисление", "*"});
+  RuntimeMethodRegistry::MethodEntry enumeration_values;
+  enumeration_values.kind = request_kind::object_member;
+  enumeration_values.owner = "enumeration.manager";
+  enumeration_values.member = "*";
+  enumeration_values.max_arguments = 0;
+  enumeration_values.handler = [this](const RuntimeRequest& request) {
+    RuntimeValue value;
+    std::string error;
+    if (resolve_enumeration_value(request.owner, request.member, value, error) != 1)
+      return make_error_response(error);
+    return make_value_response(std::move(value));
+  };
+  registry.add_method(std::move(enumeration_values));
+  // Neither table documents nor queries are offered by the context yet; their creation is
+  // refused with a code that says so.
+  register_unavailable_object_kinds(registry, false, false);
   // The module's subject is its global constant "Контекст"; a context that belongs to no
   // catalog element or document stands for its form.
   const bool reference_subject = subject_.kind() == runtime_kind::object &&

@@ -25,13 +25,12 @@
 
 #include "core/value/applied/v7_value.h"
 #include "core/value/runtime/runtime_call.h"
+#include "data/object_runtime/object_state.h"
+#include "metadata/model/application_model.h"
 #include "runtime/registry/global_context.h"
 #include "runtime/system/runtime_environment.h"
 #include "runtime/system/runtime_session_state.h"
 
-namespace pelmora77::application {
-struct ApplicationModel;
-}
 namespace pelmora77::metadata {
 class MetadataUniverse;
 }
@@ -62,8 +61,16 @@ struct ReceiverBinding {
 // The periodic attributes of a module context: their bindings and the machinery that reads them.
 struct PeriodicCatalogContextState {
   struct Binding {
-    std::string attribute;            // the attribute's description (its key text)
+    std::string attribute;            // the attribute's key text
     std::optional<std::string> date;  // the date of the reads, when the binding has its own
+    // The element whose attribute the binding reads, and the attribute's description.
+    value::Reference reference;
+    std::optional<application::MetadataParameter> description;
+    // The attribute's type is the catalog type without a kind: its description is kept.
+    bool generic_catalog = false;
+    bool second_flag = false;
+    // The handle text of the object that asked for the binding; empty for a reference.
+    std::string owner_kind;
   };
   std::map<std::string, Binding> bindings;  // handle text -> binding
   std::function<RuntimeResponse(const Binding&, const std::string& attribute,
@@ -83,6 +90,22 @@ RuntimeResponse periodic_attribute_at_date(const PeriodicCatalogContextState* st
 std::string combine_layer_names(std::string_view current, std::string_view requested, int64_t mode);
 RuntimeValue make_form_value(std::string_view handle);
 RuntimeValue make_form_bookmarks_value(std::string_view handle);
+
+// The table input of a form whose layout is a table document: the values entered in its input
+// cells, per table. Each entry keeps the document position its value belongs to; the context
+// gives its own position to the entries that have none.
+struct TableInputEntry {
+  std::string table;
+  std::string binding_key;
+  RuntimeValue value;
+  std::optional<std::string> position;
+};
+struct TableInputSession {
+  std::optional<std::string> document_position;
+  std::vector<TableInputEntry> entries;
+};
+// The objects a form's table input binds (cells and areas) by name.
+using BoundTableObjects = std::vector<std::pair<std::string, std::shared_ptr<void>>>;
 
 // Callbacks through which a context reaches the form (or shell) that owns it.
 struct ContextHostCallbacks {
@@ -111,6 +134,9 @@ struct ModuleContextSetup {
   // message output).
   RuntimeEnvironment environment;
   RuntimeLanguageServices services;
+  // The form's table input and the objects it binds; empty for a form without one.
+  std::shared_ptr<TableInputSession> table_input_session;
+  BoundTableObjects bound_table_objects;
 };
 
 class ModuleContext : public IRuntimeContext {
@@ -191,6 +217,32 @@ class ModuleContext : public IRuntimeContext {
   std::shared_ptr<PeriodicCatalogContextState>& periodic_catalog_state() {
     return periodic_catalog_state_;
   }
+  // Binds a periodic attribute object to one periodic attribute of one catalog element; the
+  // owner kind text is the asking object's handle text ("reference" when absent). Asking again
+  // for the same element, attribute and owner reuses the binding.
+  RuntimeResponse make_periodic_catalog_attribute(const value::Reference& element,
+                                                  const application::MetadataParameter& attribute,
+                                                  const std::optional<std::string>& owner_kind,
+                                                  const std::optional<std::string>& date);
+  // The catalog elements module code loaded, by the identity catalog_object_identity gave them.
+  const std::map<std::string, object_runtime::CatalogObjectState>& loaded_catalogs() const {
+    return loaded_catalogs_;
+  }
+  // The empty value of a type designation (a metadata item object or a type text); none when it
+  // names no type.
+  std::optional<value::V7Value> default_value_for_type(const RuntimeValue& designation);
+  // Where metadata items the context does not hold answer their members; may be empty.
+  void set_outer_member_call(std::function<RuntimeResponse(const RuntimeRequest&)> call) {
+    outer_member_call_ = std::move(call);
+  }
+  // The document position of the context: kept for its table input and handed to the cards its
+  // module opens (they inherit it as their own position).
+  void set_document_position(std::optional<std::string> position);
+  const std::optional<std::string>& document_position() const { return document_position_; }
+  const std::shared_ptr<TableInputSession>& table_input_session() const {
+    return table_input_session_;
+  }
+  const BoundTableObjects& bound_table_objects() const { return bound_table_objects_; }
 
   const std::string& scope_key() const { return scope_key_; }
   const std::string& module_identity() const { return module_identity_; }
@@ -260,11 +312,38 @@ class ModuleContext : public IRuntimeContext {
   std::shared_ptr<PeriodicCatalogContextState> periodic_catalog_state_ =
       std::make_shared<PeriodicCatalogContextState>();
   std::optional<std::string> module_periodic_date_;
+  uint64_t catalog_object_counter_ = 1;
+  std::map<std::string, object_runtime::CatalogObjectState> loaded_catalogs_;
+  std::function<RuntimeResponse(const RuntimeRequest&)> outer_member_call_;
+  std::optional<std::string> document_position_;
+  std::shared_ptr<TableInputSession> table_input_session_;
+  BoundTableObjects bound_table_objects_;
+  friend RuntimeResponse catalog_object_identity(ModuleContext& context,
+                                                 const object_runtime::CatalogObjectState& element);
   std::shared_ptr<PeriodicConstantContextState> periodic_constant_state_;
   std::map<std::string, std::string> accounting_totals_by_name_;
   std::map<std::string, std::string> account_cursors_by_name_;
   // Member names of value tables: whether the registry has an entry for the name.
   std::unordered_map<std::string, bool> value_table_members_;
 };
+
+// Gives a catalog element loaded by module code an identity under which the context keeps it
+// (the catalog handle prefix, "/object/" and a counter) and answers the catalog object value.
+RuntimeResponse catalog_object_identity(ModuleContext& context,
+                                        const object_runtime::CatalogObjectState& element);
+
+// The document position of the context's current document: its own position while its subject
+// is a document reference; none otherwise.
+std::optional<std::string> document_position_object(const ModuleContext& context);
+
+// Name.Member where Name holds an object (a caller's snapshot variable, a module variable, a form
+// attribute, a global module variable): the member call goes to that object. Unhandled when the
+// request is not of that shape or no such name holds anything.
+RuntimeResponse read_object_member(ModuleContext& context, const RuntimeRequest& request);
+
+// Registers creators that refuse, with a clear code, the object kinds the context cannot offer;
+// a creator registered before keeps its name. True when every registration succeeded.
+bool register_unavailable_object_kinds(RuntimeMethodRegistry& registry,
+                                       bool table_documents_available, bool queries_available);
 
 }  // namespace pelmora77::module

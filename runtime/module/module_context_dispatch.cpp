@@ -10,6 +10,7 @@
 #include "runtime/collections/value_list_runtime.h"
 #include "runtime/collections/value_table_runtime.h"
 #include "runtime/collections/value_table_session_storage.h"
+#include "runtime/module/document_auto_time.h"
 #include "runtime/module/legacy_write_detection.h"
 #include "runtime/module/module_context.h"
 #include "runtime/module/thread_markers.h"
@@ -32,18 +33,6 @@ bool begins_with_folded(const std::string& folded, std::string_view prefix) {
 constexpr std::string_view kOutdatedAutomation =
     "OLE Automation/COM устарел; перепишите бизнес-код на собственные современные методы "
     "Dovoruzudi; объект=";
-
-bool is_optional_startup_service_call(const RuntimeRequest& request) {
-  if (request.kind != request_kind::global_name && request.kind != request_kind::object_member)
-    return false;
-  if (request.assigns || !folded_equals(folded_name(request.name), "Сервис")) return false;
-  const std::string member = folded_name(request.member);
-  for (const std::string_view name : {"ВключитьРаскраскуТаблиц", "ПоказыватьИндикаторКлавиатуры",
-                                      "УстановитьОбои", "ОбработкаОжидания"}) {
-    if (folded_equals(member, name)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -78,6 +67,10 @@ RuntimeResponse ModuleContext::dispatch_member(const RuntimeRequest& request) {
   if (is_legacy_write_request(request)) return make_error_response("view-mode-write-forbidden");
   const std::string member = folded_name(request.member);
   std::string name = folded_name(request.name);
+
+  // Stage 1: Name.Member where the name holds an object: the member goes to that object.
+  RuntimeResponse through_receiver = read_object_member(*this, request);
+  if (through_receiver.handled) return through_receiver;
 
   // Stage 2: objects of the legacy platform that the language no longer creates.
   if (request.kind == request_kind::create_object && looks_like_automation_progid(request.name) &&
@@ -257,7 +250,7 @@ RuntimeResponse ModuleContext::dispatch_fallback(const RuntimeRequest& request) 
       request.member.empty() && folded_equals(name, "Сервис"))
     return make_value_response(RuntimeValue::from_text_with_context("Сервис", "runtime-service"));
   if (starting_global_session() == session_state_.get() &&
-      is_optional_startup_service_call(request)) {
+      is_startup_optional_service_call(request)) {
     RuntimeResponse suppressed = make_value_response(RuntimeValue::from_integer(0));
     suppressed.code = "startup-optional-service-suppressed";
     return suppressed;

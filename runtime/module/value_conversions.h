@@ -43,6 +43,11 @@ std::optional<value::V7Value> empty_value_of_type(const RuntimeValue& type,
 std::optional<value::V7Value> empty_value_of_declared_type(
     const DeclaredType& type, const metadata::MetadataUniverse* universe);
 
+// An empty value entered for a declared Number type becomes that type's number default; any other
+// value, and an empty value of another type, stays as it is.
+void apply_empty_number_default(const DeclaredType& type, value::V7Value& value,
+                                const metadata::MetadataUniverse* universe);
+
 // The leading optional "-" and decimal digits of a text; none without digits or on overflow.
 std::optional<int64_t> parse_int64_text(std::string_view text);
 
