@@ -3,6 +3,8 @@
 
 #include "app/launcher/state/win32/session_hooks.h"
 #include "app/launcher/window/win32/launcher_window.h"
+#include "app/shell/operation_notices.h"
+#include "app/shell/win32/runtime_language_services.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/shell_menus.h"
 #include "app/startup/session_lifecycle.h"
@@ -10,8 +12,6 @@
 
 namespace pelmora77 {
 namespace {
-
-constexpr UINT_PTR kIdleProcessingTimer = 30653;
 
 void close_all(State& state) {
   for (HWND window : list_open_runtime_windows(state)) {
@@ -59,6 +59,7 @@ void end_session(State& state) {
   release_panel_pictures(state);
   state.interface_bindings.clear();
   state.interface_binding_index.clear();
+  clear_operation_notices(state);
   state.navigator_entries.clear();
   state.main_menu_entries.clear();
   state.menus_built = false;

@@ -43,8 +43,6 @@ void close_api_pipe(State&) {}
 
 void run_association_check_prompt(State&, HWND owner) { check_file_associations_prompt(owner); }
 
-void show_operation_notices(State&) {}
-
 void session_clock_tick(State&) {}
 
 SrcCreationResult create_src_from_md(const std::u16string& base_path,
