@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/launcher/state/startup_timing.h"
+#include "app/shell/access_right_query.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/posting_executor.h"
 #include "app/startup/session_form_gateway.h"
@@ -71,6 +72,8 @@ bool prepare_session_startup_runtime(State& state, forms::ApplicationCardContext
   runtime.environment.database_directory = description.base_path;
   runtime.environment.saved_values_path = description.saved_values_path;
   runtime.has_status_line = false;
+  runtime.environment.access_right_check = make_access_right_query(state);
+  if (state.make_shell_language_services) state.make_shell_language_services(runtime.services);
   if (!runtime.session_state)
     runtime.session_state = std::make_shared<module::RuntimeSessionState>();
   {

@@ -47,6 +47,8 @@ class ModuleProgram {
   bool install_module(std::string source_text, SharedModule compiled, std::string* error);
   // Compiles the text through the compiled-module cache and installs it.
   bool load_source(std::string source_text, std::string_view module_name, std::string* error);
+  // True when the program holds a compiled module that is ready to run.
+  bool is_loaded() const { return module != nullptr && module->ready; }
   // The value of a module variable (case-folded name); null when absent.
   const module::RuntimeValue* find_variable(std::string_view name) const;
   // Runs the procedure of that (case-folded) name: "module-ir-not-loaded" or

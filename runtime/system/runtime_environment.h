@@ -61,6 +61,26 @@ struct QuestionDialogResult {
   std::string message;
 };
 
+// A list of text lines shown, or offered for editing, in the shell's modal text editor.
+struct TextEditorRequest {
+  std::string title;               // UTF-8; the editor shows "Текст" when empty
+  std::string file_path;           // when set, closing the editor asks whether to save to this file
+  std::vector<std::string> lines;  // UTF-8, one entry per line
+  bool read_only = false;
+  uint32_t option = 0;  // carried along unchanged
+};
+
+struct TextEditorResult {
+  bool accepted = false;           // closed through its close path
+  bool changed = false;            // the text differs from the one shown (never when read-only)
+  bool save_to_file = false;       // the user chose to save the text to the request's file path
+  std::vector<std::string> lines;  // UTF-8, filled when changed
+  // "ok" after a normal close; "text-editor-class-unavailable" or
+  // "text-editor-window-create-failed" when the editor could not open; empty when the window went
+  // away otherwise.
+  std::string code;
+};
+
 using ServiceCall = std::function<RuntimeResponse(const RuntimeRequest&)>;
 
 // Writes rows of values under the named columns into the value table the target value names;
@@ -103,7 +123,7 @@ struct RuntimeEnvironment {
 struct RuntimeLanguageServices {
   ServiceCall trim_value_presentation;
   ServiceCall template_renderer;
-  ServiceCall text_editor;
+  std::function<TextEditorResult(const TextEditorRequest&)> text_editor;
   ServiceCall transactions;
   // The string presentation of a value (the request's first argument).
   ServiceCall value_presentation;

@@ -34,7 +34,7 @@ State::State(IUserRegistry& registry) {
   force_md_authority = read_flag(registry, u"ForceMdAuthority");
   use_main_window = read_flag(registry, u"UseMainWindow");
   saved_use_main_window = use_main_window;
-  business_code_control_working = business_code_control;
+  business_code_checker.set_enabled(business_code_control);
 }
 
 State::~State() {

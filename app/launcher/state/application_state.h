@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,11 +25,13 @@
 #include "app/launcher/state/session_interface.h"
 #include "app/launcher/state/startup_background_tasks.h"
 #include "app/shell/base_file_snapshot.h"
+#include "app/shell/operation_notices.h"
 #include "app/shell/runtime_windows.h"
 #include "app/startup/configuration_source.h"
 #include "app/startup/global_module_preparation.h"
 #include "app/startup/native_worker/native_worker_session.h"
 #include "app/startup/runtime_library_binding.h"
+#include "language/source/business_code_checker.h"
 #include "metadata/compound/users_file.h"
 #include "metadata/forms/object_form.h"
 #include "metadata/interfaces/resource_module.h"
@@ -70,6 +73,9 @@ struct RuntimeWindowsState;
 }  // namespace forms
 namespace metadata {
 class MetadataUniverse;
+}
+namespace module {
+struct RuntimeLanguageServices;
 }
 
 using WindowHandle = void*;
@@ -161,7 +167,8 @@ class State {
   bool business_code_control = false;
   bool fast_runtime = false;
   bool force_md_authority = false;
-  bool business_code_control_working = false;
+  // The business-code checker, switched with the business-code control.
+  module::BusinessCodeControlState business_code_checker;
 
   // base
   std::vector<BaseEntry> bases;
@@ -237,6 +244,9 @@ class State {
   // code set.
   std::shared_ptr<forms::RuntimeWindowsState> module_windows;
   std::shared_ptr<forms::ShellWindowPort> shell_window_port;
+  // Fills the language services of module code in the shell (the text editor, the status line,
+  // idle processing); set by the shell when its window exists.
+  std::function<void(module::RuntimeLanguageServices&)> make_shell_language_services;
   std::u16string system_caption;
   std::shared_ptr<security::SessionPolicy> session_policy;
   std::shared_ptr<const PolicyEvaluatorContext> session_policy_context;
@@ -387,6 +397,9 @@ class State {
   bool ai_start_failed = false;
   // The configuration object that the last interface command opened.
   NavigatorEntry current_interface_object;
+  // What the session cannot do yet, and the notices already shown (operation, line feed, reason).
+  OperationNotices operation_notices;
+  std::set<std::string> shown_operation_notices;
 };
 
 // Reads one environment variable; empty optional when it is not set.

@@ -8,6 +8,7 @@
 #include "app/presentation/win32/modal_scope.h"
 #include "app/shell/command_dispatch_plan.h"
 #include "app/shell/win32/command_targets.h"
+#include "app/shell/win32/operation_notice_reports.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/startup/data_session_opening.h"
 #include "app/startup/win32/startup_failure_report.h"
@@ -33,8 +34,7 @@ bool dispatch_interface_command(State& state, HWND shell, int32_t id) {
     case CommandStep::not_found:
       return false;
     case CommandStep::show_unavailable:
-      presentation::show_message_box(shell, dispatch_wide(plan.text),
-                                     dispatch_wide(plan.title).c_str(), MB_OK | MB_ICONINFORMATION);
+      report_operation_notice(state, plan.title, plan.text);
       return true;
     case CommandStep::send_shell_command:
       SendMessageW(shell, WM_COMMAND, static_cast<WPARAM>(plan.shell_command), 0);

@@ -2,7 +2,7 @@
 // or processing, an external report or processing file and a statement of the built-in
 // language. Each target belongs to the work that builds its forms; until a target is built its
 // commands are recorded as unavailable (app/shell/interface_commands.h), and a call that reaches
-// one anyway says "Пока не работает".
+// one anyway is reported as an operation notice with the reason "Пока не работает".
 #pragma once
 
 #include <windows.h>
@@ -22,7 +22,8 @@ void open_external_file(State& state, HWND shell, const std::u16string& path, bo
 bool run_interface_statement(State& state, HWND shell, const std::u16string& statement,
                              std::u16string* error);
 
-// The message box of a shell command whose window is not built yet.
-void show_not_working_yet(HWND shell, const std::u16string& title);
+// Reports a shell command whose window is not built yet (once, in the message log) and lists it
+// under "Пока не работают".
+void show_not_working_yet(State& state, const std::u16string& title);
 
 }  // namespace pelmora77

@@ -22,14 +22,18 @@
 #include "app/presentation/win32/native_controls.h"
 #include "app/presentation/win32/shell_toolbar.h"
 #include "app/presentation/win32/window_factory.h"
+#include "app/shell/command_dispatch_plan.h"
 #include "app/shell/menu_plan.h"
 #include "app/shell/runtime_windows.h"
 #include "app/shell/win32/command_dispatch.h"
 #include "app/shell/win32/command_targets.h"
 #include "app/shell/win32/external_message_log.h"
 #include "app/shell/win32/message_panel.h"
+#include "app/shell/win32/operation_notice_reports.h"
+#include "app/shell/win32/runtime_language_services.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/session_shutdown.h"
+#include "app/shell/win32/settings_commands.h"
 #include "app/shell/win32/shell_menus.h"
 #include "app/shell/win32/workspace_window_manager.h"
 #include "app/startup/configuration_source.h"
@@ -205,6 +209,13 @@ void start_business_session_in_shell(State& state, HWND window) {
   if (state.shell_window_port == nullptr) {
     state.shell_window_port = forms::make_win32_shell_window_port(window, state.shell_status);
   }
+  if (!state.make_shell_language_services) {
+    state.make_shell_language_services = [&state,
+                                          window](module::RuntimeLanguageServices& services) {
+      make_runtime_language_services(services, &state, window,
+                                     [&state] { return static_cast<HWND>(state.shell_status); });
+    };
+  }
   std::u16string error;
   const ShellSessionStart outcome = start_shell_business_session(state, &error);
   if (outcome == ShellSessionStart::failed) {
@@ -227,6 +238,8 @@ void start_business_session_in_shell(State& state, HWND window) {
   state.global_module_pending = false;
   connect_session_message_output(state);
   EnableWindow(window, TRUE);
+  // What the start-up left undone is told once the session runs.
+  show_operation_notices(state);
 }
 
 void acknowledge_data_session(State& state) {
@@ -369,15 +382,7 @@ bool on_command(State* state, HWND window, WPARAM w, LPARAM l) {
     default:
       break;
   }
-  // The dialogs and windows of the runtime's own menus come with their own work.
-  if (id >= 45000 && id < 46000) {
-    wchar_t text[256] = {};
-    GetMenuStringW(GetMenu(window), static_cast<UINT>(id), text, 256, MF_BYCOMMAND);
-    std::u16string title(text, text + lstrlenW(text));
-    show_not_working_yet(window, title.empty() ? u"Pelmora" : title);
-    return true;
-  }
-  return false;
+  return run_shell_settings_command(*state, window, id);
 }
 
 void on_tab_notify(State& state, const NMHDR& header) {
@@ -481,10 +486,12 @@ void on_timer(State& state, HWND window, UINT_PTR id) {
           return;
         }
       }
-      // The AI workspace is not built: the content stays empty, as after a failed start.
+      // The AI workspace is not built: the content stays empty, as after a failed start, and the
+      // user is told once.
       state.ai_start_pending = false;
       state.ai_start_failed = true;
       state.shell_content = nullptr;
+      report_operation_notice(state, u"Рабочее место AI", kNotWorkingYet);
       return;
     case kStoppedTimer:
       KillTimer(window, id);
@@ -529,6 +536,7 @@ void on_destroy(State& state, HWND window) {
   state.shell_close_all = nullptr;
   state.shell_status = nullptr;
   state.shell_message_edit = nullptr;
+  state.make_shell_language_services = nullptr;
   state.runtime_windows.clear();
   state.active_runtime_window = nullptr;
   state.session_ending = false;

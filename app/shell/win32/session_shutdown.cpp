@@ -3,8 +3,10 @@
 
 #include "app/launcher/state/win32/session_hooks.h"
 #include "app/launcher/window/win32/launcher_window.h"
+#include "app/shell/operation_notices.h"
 #include "app/shell/win32/external_message_log.h"
 #include "app/shell/win32/idle_processing_timer.h"
+#include "app/shell/win32/runtime_language_services.h"
 #include "app/shell/win32/runtime_window_registry.h"
 #include "app/shell/win32/shell_menus.h"
 #include "app/startup/session_lifecycle.h"
@@ -60,6 +62,7 @@ void end_session(State& state) {
   release_panel_pictures(state);
   state.interface_bindings.clear();
   state.interface_binding_index.clear();
+  clear_operation_notices(state);
   state.navigator_entries.clear();
   state.main_menu_entries.clear();
   state.menus_built = false;

@@ -8,10 +8,10 @@ namespace pelmora77 {
 
 namespace {
 
-// What follows a successful start: the working-date check, the form openings deferred while the
-// session started and the report of operations that are not available yet. Each belongs to the
-// shell's services (the working-date dialog, the deferred form queue, the operation notices),
-// which do not exist yet; until then a started session goes straight to work.
+// What follows a successful start: the working-date check and the form openings deferred while
+// the session started. Both belong to the shell's services (the working-date dialog, the deferred
+// form queue), which do not exist yet; until then a started session goes straight to work. The
+// operations that are not available yet are reported by the shell once the start returns.
 void run_after_start_checks(State&) {}
 
 }  // namespace

@@ -167,6 +167,8 @@ TEST(ModuleMachine, CallDepthSixteenRunsAndSeventeenFails) {
   const std::shared_ptr<ModuleProgram> program = compiled_program(
       "Процедура Р(Н)\n\tЕсли Н > 0 Тогда\n\t\tР(Н - 1);\n\tКонецЕсли;\nКонецПроцедуры\n");
   ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->is_loaded());
+  EXPECT_FALSE(ModuleProgram().is_loaded());
   EXPECT_EQ(program->run_procedure("Р", {RuntimeValue::from_integer(16)}, nullptr).code, "ok");
   const ExecutionOutcome deep =
       program->run_procedure("Р", {RuntimeValue::from_integer(17)}, nullptr);

@@ -43,8 +43,6 @@ void close_api_pipe(State&) {}
 
 void run_association_check_prompt(State&, HWND owner) { check_file_associations_prompt(owner); }
 
-void show_operation_notices(State&) {}
-
 SrcCreationResult create_src_from_md(const std::u16string& base_path,
                                      const std::atomic<bool>& cancel, bool extract_mxl_as_is) {
   const configuration_materializer::SrcCreationResult result =

@@ -39,7 +39,7 @@ bool power_exit_requested();
 // The prompt that offers to register the ERT and MXL associations, owned by the given window.
 void run_association_check_prompt(State& state, HWND owner);
 
-// Shows the operation notices that wait for the user.
+// Shows the operation notices that wait for the user (app/shell/win32/).
 void show_operation_notices(State& state);
 
 // Sets the wait cursor over a window whose owner is busy; true when an ancestor is busy

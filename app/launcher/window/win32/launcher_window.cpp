@@ -22,6 +22,7 @@
 #include "app/presentation/win32/native_controls.h"
 #include "app/presentation/win32/paint_batch.h"
 #include "app/presentation/win32/window_factory.h"
+#include "app/shell/win32/settings_commands.h"
 
 namespace pelmora77 {
 namespace {
@@ -29,6 +30,7 @@ namespace {
 State* current = nullptr;
 
 constexpr UINT kCheckSrcMdCommand = 45007;
+constexpr UINT kBusinessCodeControlCommand = 45024;
 constexpr UINT kRussianCommand = 45025;
 constexpr UINT kEnglishCommand = 45026;
 constexpr UINT kExtractMxlCommand = 45028;
@@ -85,13 +87,7 @@ HMENU build_menu(const State& state) {
   AppendMenuW(settings, check(state.extract_mxl_as_is), kExtractMxlCommand,
               L"Извлекать MXL без преобразования");
   AppendMenuW(settings, MF_SEPARATOR, 0, nullptr);
-  HMENU language = CreatePopupMenu();
-  const int current_language = presentation::current_ui_language();
-  AppendMenuW(language, check(current_language == 0), kRussianCommand,
-              localized(u"Русский").c_str());
-  AppendMenuW(language, check(current_language == 1), kEnglishCommand,
-              localized(u"Английский").c_str());
-  AppendMenuW(settings, MF_POPUP, reinterpret_cast<UINT_PTR>(language), localized(u"Язык").c_str());
+  append_language_menu(settings);
   if (!state.external_report_mode) {
     AppendMenuW(settings, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(settings, check(state.saved_use_main_window), kUseMainWindowCommand,
@@ -207,21 +203,16 @@ void toggle_menu_setting(State& state, UINT id, std::u16string_view name, bool& 
   DrawMenuBar(launcher(state));
 }
 
-void change_interface_language(State& state, bool english) {
-  uint32_t error = 0;
-  const bool saved = presentation::save_ui_language(english ? 1 : 0, &error);
-  HMENU menu = GetMenu(launcher(state));
-  if (saved) {
-    set_menu_item_checked(menu, kRussianCommand, !english);
-    set_menu_item_checked(menu, kEnglishCommand, english);
-    DrawMenuBar(launcher(state));
+// The launcher keeps its texts after a language change and only moves the marks, in its own
+// menu and in the shell's.
+void change_launcher_language(State& state, bool english) {
+  if (!change_interface_language(launcher(state), english)) return;
+  for (HWND window : {launcher(state), shell(state)}) {
+    if (window == nullptr) continue;
+    set_menu_item_checked(GetMenu(window), kRussianCommand, !english);
+    set_menu_item_checked(GetMenu(window), kEnglishCommand, english);
+    DrawMenuBar(window);
   }
-  const std::u16string text =
-      saved ? u"Язык интерфейса изменён. Новые окна и сообщения уже используют выбранный язык."
-            : u"Не удалось сохранить язык интерфейса.";
-  presentation::show_message_box(launcher(state), localized(text),
-                                 localized(u"Pelmora: настройки").c_str(),
-                                 MB_OK | (saved ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
 void delete_selected_base(State& state) {
@@ -323,10 +314,9 @@ const std::map<UINT, CommandHandler>& command_table() {
          if (enabled) PostMessageW(launcher(state), kShowBaseListMessage, 0, 0);
        }},
       {kCheckSrcMdCommand,
-       [](State& state, WPARAM) {
-         toggle_menu_setting(state, kCheckSrcMdCommand, u"CheckSrcMd", state.check_src_md,
-                             L"Не удалось сохранить настройку проверки Src и MD.");
-       }},
+       [](State& state, WPARAM) { toggle_check_src_md(state, launcher(state)); }},
+      {kBusinessCodeControlCommand,
+       [](State& state, WPARAM) { toggle_business_code_control(state, launcher(state)); }},
       {kExtractMxlCommand,
        [](State& state, WPARAM) {
          toggle_menu_setting(state, kExtractMxlCommand, u"ExtractMxlAsIs", state.extract_mxl_as_is,
@@ -346,8 +336,8 @@ const std::map<UINT, CommandHandler>& command_table() {
          set_menu_item_checked(GetMenu(launcher(state)), kUseMainWindowCommand, wanted);
          DrawMenuBar(launcher(state));
        }},
-      {kRussianCommand, [](State& state, WPARAM) { change_interface_language(state, false); }},
-      {kEnglishCommand, [](State& state, WPARAM) { change_interface_language(state, true); }},
+      {kRussianCommand, [](State& state, WPARAM) { change_launcher_language(state, false); }},
+      {kEnglishCommand, [](State& state, WPARAM) { change_launcher_language(state, true); }},
   };
   return table;
 }

@@ -47,7 +47,7 @@ TEST(ApplicationState, SettingsDefaultsAndStoredValues) {
   registry.write_dword(kSettingsKey, u"FastRuntime", 1);
   State state(registry);
   EXPECT_TRUE(state.business_code_control);
-  EXPECT_TRUE(state.business_code_control_working);
+  EXPECT_TRUE(state.business_code_checker.enabled());
   EXPECT_TRUE(state.fast_runtime);
 }
 

@@ -422,8 +422,28 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   EXPECT_TRUE(lock_released(dir / "demo"));
 }
 
-// Interface commands whose targets do not open yet say so; the exit-code request WM_APP+0x3C
-// ends the process with code 19 and the lock is released.
+// The text of another process's control (WM_GETTEXT crosses processes; the window text does not).
+std::wstring control_text(HWND control) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+    return {};
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+size_t occurrences(const std::wstring& text, const std::wstring& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Interface commands whose targets do not open yet are reported once in the message panel and
+// listed by "Пока не работают" in the text editor; the exit-code request WM_APP+0x3C ends the
+// process with code 19 and the lock is released.
 TEST(LauncherProgram, TheShellRefusesUnbuiltCommandsAndEndsOnAnExitCodeRequest) {
   AssociationCheckOff no_association_prompt;
   test::TempDir dir;
@@ -434,12 +454,35 @@ TEST(LauncherProgram, TheShellRefusesUnbuiltCommandsAndEndsOnAnExitCodeRequest) 
                                  L"\" --login Кладовщик --password склад77"));
   HWND shell = find_shell(process.info.dwProcessId, 90000);
   ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
-  // "Товары" of the catalogs menu.
+  HWND panel = FindWindowExW(shell, nullptr, L"Pelmora77MessagePanel", nullptr);
+  HWND messages = panel != nullptr ? GetDlgItem(panel, 24005) : nullptr;
+  ASSERT_NE(messages, nullptr) << describe_windows(process.info.dwProcessId);
+  // "Товары" of the catalogs menu, chosen twice.
   PostMessageW(shell, WM_COMMAND, 30000, 0);
-  HWND box = find_window_showing(process.info.dwProcessId, shell, L"Пока не работает", 20000);
-  ASSERT_NE(box, nullptr) << describe_windows(process.info.dwProcessId);
-  PostMessageW(box, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 100 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(50);
+  PostMessageW(shell, WM_COMMAND, 30000, 0);
+  const std::wstring notice = L"Операция недоступна: Товары; Пока не работает";
+  std::wstring shown;
+  for (int i = 0; i < 200 && shown.find(notice) == std::wstring::npos; ++i) {
+    Sleep(50);
+    shown = control_text(messages);
+  }
+  Sleep(300);
+  shown = control_text(messages);
+  EXPECT_EQ(occurrences(shown, notice), 1u) << u8(shown.c_str());
+  // "Пока не работают" of the settings opens the list in the text editor.
+  PostMessageW(shell, WM_COMMAND, 45023, 0);
+  HWND editor = nullptr;
+  for (int i = 0; i < 200 && editor == nullptr; ++i) {
+    Sleep(50);
+    editor = FindWindowW(L"Pelmora77RuntimeTextEditor", L"Пока не работают");
+  }
+  ASSERT_NE(editor, nullptr) << describe_windows(process.info.dwProcessId);
+  const std::wstring listed = control_text(GetDlgItem(editor, 100));
+  EXPECT_NE(listed.find(L"Операция: Товары\r\nПричина: Пока не работает"), std::wstring::npos)
+      << u8(listed.c_str());
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 100 && IsWindow(editor); ++i) Sleep(50);
+  EXPECT_FALSE(IsWindow(editor));
   PostMessageW(shell, WM_APP + 0x3C, 0, 0);
   EXPECT_EQ(process.wait_exit_code(20000), 19u);
   EXPECT_TRUE(lock_released(dir / "demo"));
