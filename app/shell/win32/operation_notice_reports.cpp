@@ -4,7 +4,7 @@
 #include "app/launcher/state/win32/session_hooks.h"
 #include "app/launcher/window/win32/launcher_window.h"
 #include "app/shell/operation_notices.h"
-#include "app/shell/win32/shell_service_seams.h"
+#include "app/shell/win32/external_message_log.h"
 #include "app/shell/win32/text_editor_window.h"
 #include "core/text/text.h"
 
@@ -16,13 +16,10 @@ HWND live_window(void* handle) {
   return window != nullptr && IsWindow(window) ? window : nullptr;
 }
 
-// The delivery of a notice as an appended message (marker "!") to the message log. The log
-// answers whether the text reached the user; until it does, a text counts as delivered when the
-// shell's message edit took it.
+// The delivery of a notice as an appended message (marker "!") to the message log; a notice the
+// log did not take stays to be shown again.
 bool deliver_notice_message(State& state, const std::u16string& text) {
-  if (live_window(state.shell_message_edit) == nullptr) return false;
-  deliver_external_message(state, text);
-  return true;
+  return append_shell_message(state, text, 1).code == "ok";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/presentation/win32/window_factory.h"
 #include "app/shell/idle_interval.h"
+#include "app/shell/win32/idle_processing_timer.h"
 #include "app/shell/win32/text_editor_window.h"
 #include "core/text/text.h"
 #include "core/value/runtime/runtime_responses.h"
@@ -13,7 +14,8 @@
 namespace pelmora77 {
 namespace {
 
-std::atomic<TIMERPROC> idle_timer_procedure{nullptr};
+// Idle ticks run the session's idle handler; tests may put another procedure in its place.
+std::atomic<TIMERPROC> idle_timer_procedure{idle_processing_timer_proc};
 
 module::MessageWindowResult status_result(const char* code) { return {true, code}; }
 

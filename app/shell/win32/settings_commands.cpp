@@ -9,9 +9,9 @@
 #include "app/shell/command_dispatch_plan.h"
 #include "app/shell/menu_plan.h"
 #include "app/shell/settings_toggles.h"
+#include "app/shell/win32/external_message_log.h"
 #include "app/shell/win32/operation_notice_reports.h"
 #include "app/shell/win32/shell_menus.h"
-#include "app/shell/win32/shell_service_seams.h"
 
 namespace pelmora77 {
 
@@ -72,7 +72,7 @@ void rebuild_shell_menu(State& state, HWND shell) {
 void toggle_check_src_md(State& state, HWND owner) {
   if (!run_toggle(state, owner, SettingsToggle::check_src_md, kCheckSrcMdCommand)) return;
   if (live(state.shell_window) != nullptr)
-    deliver_external_message(state, check_src_md_switched_text(state.check_src_md));
+    append_shell_message(state, check_src_md_switched_text(state.check_src_md));
 }
 
 void toggle_business_code_control(State& state, HWND owner) {
