@@ -46,7 +46,7 @@ std::string text_of(HWND window) {
   return utf8_text(std::u16string(text.begin(), text.end()));
 }
 
-void pump_for(DWORD milliseconds) {
+void pump_services_for(DWORD milliseconds) {
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
   while (GetTickCount64() < deadline) {
     test::pump_messages();
@@ -54,12 +54,12 @@ void pump_for(DWORD milliseconds) {
   }
 }
 
-HWND editor() { return thread_window(kTextEditorClass); }
+HWND editor_window() { return thread_window(kTextEditorClass); }
 
 // The editor's text, then its close button.
 std::function<bool()> read_and_close(std::string& shown, std::string& caption) {
   return [&shown, &caption] {
-    HWND window = editor();
+    HWND window = editor_window();
     if (window == nullptr) return false;
     shown = text_of(GetDlgItem(window, kTextEditorEditId));
     caption = text_of(window);
@@ -92,7 +92,7 @@ TEST(ShellServices, TheTextEditorAnswersItsCloses) {
     std::string caption;
     std::string shown;
     UiDriver driver([&] {
-      HWND window = editor();
+      HWND window = editor_window();
       if (window == nullptr) return false;
       HWND edit = GetDlgItem(window, kTextEditorEditId);
       shown = text_of(edit);
@@ -123,7 +123,7 @@ TEST(ShellServices, TheTextEditorAsksBeforeSavingToItsFile) {
     int step = 0;
     bool kept_after_cancel = false;
     UiDriver driver([&] {
-      HWND window = editor();
+      HWND window = editor_window();
       HWND box = thread_window(test::kMessageBoxClass);
       switch (step) {
         case 0:
@@ -139,7 +139,7 @@ TEST(ShellServices, TheTextEditorAsksBeforeSavingToItsFile) {
           return false;
         case 2:
           if (box != nullptr) return false;
-          kept_after_cancel = editor() != nullptr;
+          kept_after_cancel = editor_window() != nullptr;
           PostMessageW(window, WM_CLOSE, 0, 0);
           step = 3;
           return false;
@@ -192,7 +192,7 @@ TEST_F(ShellServicesShell, ANotYetWorkingCommandIsReportedOnceAndListed) {
   SendMessageW(shell, WM_COMMAND, 30000, 0);
   SendMessageW(shell, WM_COMMAND, 30000, 0);
   SendMessageW(shell, WM_COMMAND, kSystemParametersCommand, 0);
-  pump_for(200);
+  pump_services_for(200);
   const std::string shown = messages();
   EXPECT_EQ(count_of(shown,
                      "Операция недоступна: Товары; Пока не работает\r\n"
@@ -202,7 +202,7 @@ TEST_F(ShellServicesShell, ANotYetWorkingCommandIsReportedOnceAndListed) {
   EXPECT_EQ(count_of(shown, "Операция недоступна: Параметры системы…; Пока не работает"), 1u)
       << shown;
   PostMessageW(shell, kShowOperationNoticesMessage, 0, 0);
-  pump_for(100);
+  pump_services_for(100);
   EXPECT_EQ(messages(), shown);
 
   std::string listed;
