@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/launcher/state/win32/session_hooks.h"
 #include "app/shell/win32/message_panel.h"
 #include "app/shell/win32/runtime_shell_window.h"
 #include "app/shell/win32/workspace_window_manager.h"
 #include "app/startup/session_lifecycle.h"
 #include "core/text/text.h"
+#include "forms/module/card_context.h"
+#include "runtime/system/message_output.h"
+#include "runtime/system/runtime_environment.h"
+#include "runtime/system/runtime_session_state.h"
 #include "tests/app/launcher/state/fake_user_registry.h"
 #include "tests/app/startup/startup_test_base.h"
 #include "tests/support/temp_dir.h"

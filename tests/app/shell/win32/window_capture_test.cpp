@@ -16,14 +16,14 @@
 namespace pelmora77 {
 namespace {
 
-HWND popup(int width, int height) {
+HWND capture_popup(int width, int height) {
   return CreateWindowExW(0, L"STATIC", L"снимок", WS_POPUP | WS_VISIBLE, 10, 10, width, height,
                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 TEST(WindowCapture, ClientAreasGoToBmpAndPngFilesInNewFolders) {
   test::TempDir dir;
-  HWND window = popup(40, 30);
+  HWND window = capture_popup(40, 30);
   ASSERT_NE(window, nullptr);
   const std::filesystem::path bmp = dir / "a" / "b" / "client.bmp";
   ASSERT_TRUE(capture_window_image(window, CaptureArea::client_area, test::wide(bmp)));
@@ -35,7 +35,7 @@ TEST(WindowCapture, ClientAreasGoToBmpAndPngFilesInNewFolders) {
   EXPECT_EQ(test::read_file(png).substr(0, 4), "\x89PNG");
   DestroyWindow(window);
 
-  HWND flat = popup(0, 30);
+  HWND flat = capture_popup(0, 30);
   const std::filesystem::path none = dir / "none.bmp";
   EXPECT_FALSE(capture_window_image(flat, CaptureArea::client_area, test::wide(none)));
   EXPECT_FALSE(std::filesystem::exists(none)) << "a zero-width window writes no file";
@@ -44,7 +44,7 @@ TEST(WindowCapture, ClientAreasGoToBmpAndPngFilesInNewFolders) {
 }
 
 TEST(ShellWindowPredicates, PlacementAndToolbarCommands) {
-  HWND parent = popup(200, 100);
+  HWND parent = capture_popup(200, 100);
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 5, 6, 20, 10, parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   const RECT same{5, 6, 25, 16};
