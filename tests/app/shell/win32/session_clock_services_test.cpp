@@ -88,10 +88,9 @@ TEST_F(SessionClockServices, ATableChangedByAnotherProcessRefreshesTheOpenLists)
   // Another process appends to the constants table, as a writer of another session would.
   platform::ChildProcess writer;
   const std::u16string table = state_.current_base_path + u"1SCONST.DBF";
-  ASSERT_TRUE(writer.start(u"C:\\windows\\system32\\cmd.exe", {u"/c", u"echo", u"x>>" + table}));
-  const std::optional<uint32_t> written = writer.wait(30000);
-  // Wine's command processor answers 9009 here; the change is then not made by another process.
-  if (written != std::optional<uint32_t>(0)) GTEST_SKIP() << "the writer process failed";
+  const std::string exe = TABLE_WRITER_PROBE_EXE;
+  ASSERT_TRUE(writer.start(std::u16string(exe.begin(), exe.end()), {table}));
+  ASSERT_EQ(writer.wait(30000), std::optional<uint32_t>(0)) << "the writer process failed";
   pump_clock_messages(200);
 
   tick_after_interval();
