@@ -16,11 +16,10 @@
 #include <functional>
 
 #include "app/launcher/state/application_state.h"
+#include "app/shell/win32/idle_processing_timer.h"
 #include "runtime/system/runtime_environment.h"
 
 namespace pelmora77 {
-
-inline constexpr UINT_PTR kIdleProcessingTimer = 30653;
 
 // The window of the owner's status line, or null.
 using StatusLineHost = std::function<HWND()>;

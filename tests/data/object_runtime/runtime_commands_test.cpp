@@ -482,7 +482,8 @@ TEST_F(RuntimeCommands, ADocumentIsReloadedWholeAfterItsWrite) {
   const ObjectState unread = run(ObjectCommandKind::update, std::nullopt, receipt_part());
   EXPECT_EQ(unread.code, u"storage-busy");
   EXPECT_TRUE(unread.committed && unread.storage_may_have_changed);
-  EXPECT_EQ(reloads_, 1);
+  // The write is stored, so a busy base is asked again for a while before it is reported.
+  EXPECT_GT(reloads_, 1);
 
   reloads_ = 0;
   const ObjectState deleted =
