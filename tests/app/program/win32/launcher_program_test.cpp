@@ -109,6 +109,18 @@ HWND find_shell(DWORD process_id, DWORD timeout) {
   return nullptr;
 }
 
+// The entry writes its report right after the shell is made, so the report can still be
+// missing a moment after the shell shows; wait for it.
+bool wait_for_report(const std::filesystem::path& report, DWORD timeout) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  while (!std::filesystem::exists(report)) {
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(50);
+  }
+  Sleep(100);  // let the single write finish
+  return true;
+}
+
 // A visible top-level window of the process (other than the one given) that shows the text in
 // one of its children, or null.
 HWND find_window_showing(DWORD process_id, HWND other, const wchar_t* text, DWORD timeout) {
@@ -382,7 +394,7 @@ TEST(LauncherProgram, EntersTheDemoBaseUpToTheWorkingWindow) {
   ASSERT_TRUE(started);
   HWND shell = find_shell(process.info.dwProcessId, 90000);
   ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
-  ASSERT_TRUE(std::filesystem::exists(report));
+  ASSERT_TRUE(wait_for_report(report, 30000));
   const auto values = read_report(report);
   EXPECT_EQ(values.at("stages"),
             u8(L"Подготовка запуска...|Передача подготовленной модели runtime...|"
@@ -509,7 +521,7 @@ TEST(LauncherProgram, EntersAnMdOnlyCopyOfTheDemoBaseThroughTheRuntimeLibrary) {
   ASSERT_TRUE(started);
   HWND shell = find_shell(process.info.dwProcessId, 90000);
   ASSERT_NE(shell, nullptr) << describe_windows(process.info.dwProcessId);
-  ASSERT_TRUE(std::filesystem::exists(report));
+  ASSERT_TRUE(wait_for_report(report, 30000));
   const auto values = read_report(report);
   EXPECT_EQ(values.at("stages"),
             u8(L"Подготовка запуска...|Передача подготовленной модели runtime...|"
