@@ -44,12 +44,20 @@ struct Process {
   }
 };
 
+// Under a loaded Wine a process start now and then fails at once (seen: 1359, an internal error)
+// before the program runs; the start is tried again then, as the platform's child start does.
 bool start(Process& process, const std::wstring& arguments) {
-  std::wstring command = L"\"" + program_path() + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  process.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process.info) != FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !process.started; ++attempt) {
+    if (attempt > 0) Sleep(250);
+    std::wstring command = L"\"" + program_path() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    process.started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &process.info) != FALSE;
+    if (!process.started) error = GetLastError();
+  }
+  if (!process.started) ADD_FAILURE() << "CreateProcessW failed with " << error;
   return process.started;
 }
 
